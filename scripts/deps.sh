@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the build, the program and the tests need,
+# asking apt only for what is missing. Sourced by scripts/run and scripts/test.
+set -euo pipefail
+
+ORVU_PACKAGES=(
+  cmake ninja-build g++ pkg-config ccache
+  qtbase5-dev libqt5svg5-dev
+  libvlc-dev libvlccore-dev vlc-plugin-base vlc-plugin-video-output
+  libcurl4-openssl-dev nlohmann-json3-dev libsimdjson-dev
+  libsodium-dev libarchive-dev libxcb1-dev
+  libgtest-dev libgmock-dev libcpp-httplib-dev libbenchmark-dev
+  xvfb xauth x11-utils xdotool imagemagick fonts-dejavu ffmpeg
+)
+
+orvu_install_deps() {
+  local missing=()
+  for p in "${ORVU_PACKAGES[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+      missing+=("$p")
+    fi
+  done
+  if [ ${#missing[@]} -eq 0 ]; then
+    return 0
+  fi
+  echo "Installing missing packages: ${missing[*]}"
+  local sudo=""
+  if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+orvu_build() {
+  local root="$1"
+  local build="${ORVU_BUILD_DIR:-$root/build}"
+  if [ ! -f "$build/build.ninja" ]; then
+    cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+  fi
+  cmake --build "$build" --parallel "$(nproc)"
+}

@@ -1,0 +1,37 @@
+#pragma once
+// Reading and writing the program's JSON files: UTF-8 with non-ASCII kept,
+// key order preserved, and every save written to "<name>.tmp" first and then
+// renamed over the target so a failed write never leaves a half file behind.
+#include <QByteArray>
+#include <QString>
+#include <nlohmann/json.hpp>
+#include <optional>
+
+namespace orvu {
+
+using ordered_json = nlohmann::ordered_json;
+
+struct SaveResult {
+    bool ok = false;
+    QString error;  // empty when ok
+    explicit operator bool() const { return ok; }
+};
+
+// Writes |data| to "<path>.tmp", flushes it and renames it over |path|.
+// |private_file| creates the file with mode 0600 (passwords, tokens, PIN).
+SaveResult save_file_atomic(const QString& path, const QByteArray& data, bool private_file = false);
+
+// JSON text as the program's files hold it: indent 2 (or compact with -1),
+// non-ASCII characters kept as UTF-8, invalid UTF-8 replaced rather than thrown.
+QByteArray dump_json(const ordered_json& value, int indent = 2);
+
+SaveResult save_json_atomic(const QString& path, const ordered_json& value, int indent = 2,
+                            bool private_file = false);
+
+// Parses bytes; nullopt when they are not JSON.
+std::optional<ordered_json> parse_json(const QByteArray& bytes);
+
+// Reads and parses a file; nullopt when it is missing, unreadable or not JSON.
+std::optional<ordered_json> read_json_file(const QString& path);
+
+}  // namespace orvu

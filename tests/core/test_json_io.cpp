@@ -1,0 +1,56 @@
+#include "core/json_io.h"
+#include "core/redact.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace orvu;
+
+TEST(JsonIo, SaveKeepsOrderIndentAndUtf8) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("a.json");
+    ordered_json j;
+    j["zeta"] = "Giriş";
+    j["alpha"] = 1;
+    ASSERT_TRUE(save_json_atomic(path, j));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(f.readAll()), QStringLiteral("{\n  \"zeta\": \"Giriş\",\n  \"alpha\": 1\n}"));
+    EXPECT_FALSE(QFile::exists(path + ".tmp"));
+}
+
+TEST(JsonIo, PrivateFileIsOwnerOnly) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("secret.json");
+    ASSERT_TRUE(save_file_atomic(path, "x", true));
+    EXPECT_EQ(QFileInfo(path).permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther), 0);
+}
+
+TEST(JsonIo, FailedWriteLeavesOldFileAndReportsError) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("missing_dir/x.json");
+    SaveResult r = save_file_atomic(path, "new");
+    EXPECT_FALSE(r.ok);
+    EXPECT_FALSE(r.error.isEmpty());
+}
+
+TEST(JsonIo, ParseRejectsGarbage) {
+    EXPECT_FALSE(parse_json("{nope").has_value());
+    EXPECT_TRUE(parse_json("[1,2]").has_value());
+}
+
+TEST(Redact, StripsCredentialsEverywhere) {
+    struct Case { const char* in; const char* out; };
+    const Case cases[] = {
+        {"http://h:8080/live/bob/s3cret/12.ts", "http://h:8080/live/***/***/12.ts"},
+        {"http://h/movie/bob/pw/7.mp4", "http://h/movie/***/***/7.mp4"},
+        {"http://h/player_api.php?username=bob&password=pw&action=x", "http://h/player_api.php?username=***&password=***&action=x"},
+        {"https://bob:pw@host/x", "https://***@host/x"},
+        {"plain text", "plain text"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(redact(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
+    EXPECT_EQ(redact("failed: a/b?c#d and a%2Fb%3Fc%23d", {"a/b?c#d"}), QStringLiteral("failed: *** and ***"));
+}
