@@ -10,7 +10,7 @@ ORVU_PACKAGES=(
   libcurl4-openssl-dev nlohmann-json3-dev libsimdjson-dev
   libsodium-dev libarchive-dev libxcb1-dev
   libgtest-dev libgmock-dev libcpp-httplib-dev libbenchmark-dev
-  xvfb xauth x11-utils xdotool imagemagick fonts-dejavu ffmpeg
+  xvfb xauth x11-utils xdotool imagemagick fonts-dejavu fonts-noto-color-emoji ffmpeg
 )
 
 orvu_install_deps() {

@@ -4,6 +4,7 @@
 
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 
 namespace orvu::test {
 
@@ -21,7 +22,7 @@ std::string FakeRequest::header(const std::string& key) const {
     return {};
 }
 
-FakeHttpServer::FakeHttpServer(int threads) : _server(std::make_unique<httplib::Server>()) {
+FakeHttpServer::FakeHttpServer(int threads, int port) : _server(std::make_unique<httplib::Server>()) {
     _server->new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<size_t>(threads)); };
     _fallback = [](const FakeRequest&) { return FakeResponse::text("not found", 404); };
     auto handle = [this](const httplib::Request& hreq, httplib::Response& hres) {
@@ -51,10 +52,13 @@ FakeHttpServer::FakeHttpServer(int threads) : _server(std::make_unique<httplib::
         FakeResponse res = dispatch(req);
         if (res.delay_ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(res.delay_ms));
         if (res.drop) {
-            hres.status = -1;
+            // Headers go out, then the connection closes before the promised body.
+            hres.set_content_provider(
+                1, "text/plain", [](size_t, size_t, httplib::DataSink&) { return false; });
             return;
         }
-        hres.status = res.status;
+        // -1 lets httplib pick 200 or 206 and cut the asked range itself.
+        hres.status = (res.ranges && res.status == 200) ? -1 : res.status;
         for (const auto& [k, v] : res.headers) hres.set_header(k.c_str(), v);
         hres.set_content(res.body, res.content_type.c_str());
     };
@@ -62,7 +66,13 @@ FakeHttpServer::FakeHttpServer(int threads) : _server(std::make_unique<httplib::
     _server->Post(".*", handle);
     _server->Put(".*", handle);
     _server->Delete(".*", handle);
-    _port = _server->bind_to_any_port("127.0.0.1");
+    if (port > 0) {
+        if (!_server->bind_to_port("127.0.0.1", port))
+            throw std::runtime_error("cannot listen on 127.0.0.1:" + std::to_string(port));
+        _port = port;
+    } else {
+        _port = _server->bind_to_any_port("127.0.0.1");
+    }
     _thread = std::thread([this] { _server->listen_after_bind(); });
     while (!_server->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
@@ -109,6 +119,7 @@ void FakeHttpServer::serve_bytes(const std::string& path, std::string bytes, con
         FakeResponse r{200, *shared};
         r.content_type = content_type;
         r.headers["Accept-Ranges"] = "bytes";
+        r.ranges = true;
         return r;
     });
 }

@@ -37,7 +37,8 @@ struct FakeResponse {
     std::string content_type = "application/json";
     std::map<std::string, std::string> headers;
     int delay_ms = 0;          // wait before answering (time-out tests)
-    bool drop = false;         // close the connection without an answer
+    bool drop = false;         // close the connection before the body (the answer never completes)
+    bool ranges = false;       // honour Range requests (206 with the asked part)
 
     static FakeResponse json(const std::string& body, int status = 200) { return {status, body}; }
     static FakeResponse text(const std::string& body, int status = 200) {
@@ -51,8 +52,10 @@ class FakeHttpServer {
 public:
     using Handler = std::function<FakeResponse(const FakeRequest&)>;
 
-    // Starts listening at once; |threads| bounds concurrent requests.
-    explicit FakeHttpServer(int threads = 8);
+    // Starts listening at once; |threads| bounds concurrent requests. |port| 0
+    // takes an ephemeral port; another port that cannot be bound throws
+    // std::runtime_error.
+    explicit FakeHttpServer(int threads = 8, int port = 0);
     ~FakeHttpServer();
     FakeHttpServer(const FakeHttpServer&) = delete;
     FakeHttpServer& operator=(const FakeHttpServer&) = delete;

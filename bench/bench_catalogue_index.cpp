@@ -1,0 +1,177 @@
+// The whole-catalogue index of 100,000 records (60k channels, 20k films,
+// 20k series) and the global search over it.
+//
+//   BM_BuildIndex        the three answers' bytes -> parsed lists -> ContentItem
+//                        index per category (what the three index jobs do once
+//                        the bytes have arrived; run one after the other here)
+//   BM_PlainSearch       one plain search over the 100,000 items
+//   BM_PresetSearch      one quick-genre search ("Aksiyon")
+//   BM_FilterSort        the grid's filter + name sort over the largest category
+#include "core/item_text.h"
+#include "core/panel_records.h"
+#include "mainwindow/catalogue_index.h"
+#include "mainwindow/grid_logic.h"
+#include "support/fake_panel.h"
+
+#include <QCoreApplication>
+#include <benchmark/benchmark.h>
+
+#include <map>
+
+using namespace orvu;
+
+namespace {
+
+struct Answers {
+    std::map<QString, std::string> bytes;  // mode -> answer text
+    test::PanelCatalogue catalogue;
+};
+
+const Answers& answers() {
+    static const Answers a = [] {
+        Answers out;
+        test::FakePanel panel;
+        out.catalogue = test::generate_catalogue(60000, 20000, 20000, 1);
+        panel.set_catalogue(out.catalogue);
+        out.bytes["live"] = panel.answer_text("get_live_streams");
+        out.bytes["vod"] = panel.answer_text("get_vod_streams");
+        out.bytes["series"] = panel.answer_text("get_series");
+        return out;
+    }();
+    return a;
+}
+
+std::vector<ModeIndex> build_all() {
+    std::vector<ModeIndex> out;
+    for (const char* mode : {"vod", "series", "live"}) {
+        PanelAnswer a = parse_panel_answer(answers().bytes.at(mode));
+        out.push_back(build_mode_index(QString::fromLatin1(mode), *a.list));
+    }
+    return out;  // the lists' records are views into the answers' bytes: ContentItems own copies
+}
+
+CatalogueCache& filled_cache() {
+    static CatalogueCache* cache = [] {
+        auto* c = new CatalogueCache;
+        for (const ModeIndex& idx : build_all()) c->apply_index(idx);
+        c->store_categories("vod", std::make_shared<const ordered_json>(answers().catalogue.vod_categories));
+        c->store_categories("series", std::make_shared<const ordered_json>(answers().catalogue.series_categories));
+        c->store_categories("live", std::make_shared<const ordered_json>(answers().catalogue.live_categories));
+        return c;
+    }();
+    return *cache;
+}
+
+SearchSources no_sources() {
+    SearchSources s;
+    s.is_adult = [](const QString&) { return false; };
+    return s;
+}
+
+}  // namespace
+
+static void BM_BuildIndex(benchmark::State& state) {
+    size_t bytes = 0;
+    for (const auto& [m, b] : answers().bytes) bytes += b.size();
+    size_t items = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::vector<std::string> copies;  // the answers as the HTTP client hands them over
+        for (const char* mode : {"vod", "series", "live"}) copies.push_back(answers().bytes.at(mode));
+        state.ResumeTiming();
+        std::vector<ModeIndex> idx;
+        const char* modes[] = {"vod", "series", "live"};
+        for (int m = 0; m < 3; ++m) {
+            PanelAnswer a = parse_panel_answer(std::move(copies[size_t(m)]));
+            idx.push_back(build_mode_index(QString::fromLatin1(modes[m]), *a.list));
+            state.PauseTiming();  // the answer's bytes are let go after the index is built
+            a = PanelAnswer();
+            state.ResumeTiming();
+        }
+        benchmark::DoNotOptimize(idx);
+        state.PauseTiming();  // freeing the previous index is not part of building one
+        items = 0;
+        for (const ModeIndex& i : idx) items += i.all->size();
+        idx.clear();
+        state.ResumeTiming();
+    }
+    state.counters["items"] = double(items);
+    state.counters["MB"] = double(bytes) / 1e6;
+}
+BENCHMARK(BM_BuildIndex)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The parse alone, for the split of BM_BuildIndex.
+static void BM_ParseAnswers(benchmark::State& state) {
+    for (auto _ : state) {
+        for (const char* mode : {"vod", "series", "live"}) {
+            PanelAnswer a = parse_panel_answer(answers().bytes.at(mode));
+            benchmark::DoNotOptimize(a);
+        }
+    }
+}
+BENCHMARK(BM_ParseAnswers)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+static void BM_PlainSearch(benchmark::State& state) {
+    CatalogueCache& cache = filled_cache();
+    SearchRequest req;
+    req.query = _normalize_text(QStringLiteral("Kara"));
+    size_t found = 0;
+    for (auto _ : state) {
+        const SearchResults r = run_search(cache, req, no_sources());
+        found = 0;
+        for (const auto& [tab, list] : r) found += list->size();
+        benchmark::DoNotOptimize(found);
+    }
+    state.counters["found"] = double(found);
+}
+BENCHMARK(BM_PlainSearch)->Unit(benchmark::kMillisecond);
+
+static void BM_PlainSearchBroad(benchmark::State& state) {
+    CatalogueCache& cache = filled_cache();
+    SearchRequest req;
+    req.query = QStringLiteral("e");  // matches most names: the result copies dominate
+    size_t found = 0;
+    for (auto _ : state) {
+        const SearchResults r = run_search(cache, req, no_sources());
+        found = 0;
+        for (const auto& [tab, list] : r) found += list->size();
+        benchmark::DoNotOptimize(found);
+    }
+    state.counters["found"] = double(found);
+}
+BENCHMARK(BM_PlainSearchBroad)->Unit(benchmark::kMillisecond);
+
+static void BM_PresetSearch(benchmark::State& state) {
+    CatalogueCache& cache = filled_cache();
+    SearchRequest req;
+    req.preset = quick_genre("genre_action")->preset;
+    req.parental_active = true;
+    size_t found = 0;
+    for (auto _ : state) {
+        const SearchResults r = run_search(cache, req, no_sources());
+        found = 0;
+        for (const auto& [tab, list] : r) found += list->size();
+        benchmark::DoNotOptimize(found);
+    }
+    state.counters["found"] = double(found);
+}
+BENCHMARK(BM_PresetSearch)->Unit(benchmark::kMillisecond);
+
+static void BM_FilterSort(benchmark::State& state) {
+    CatalogueCache& cache = filled_cache();
+    const ItemList all = cache.all_items("live");
+    for (auto _ : state) {
+        const FilteredPool pool = filter_and_sort(*all, QStringLiteral("hd"), QStringLiteral("name_asc"));
+        benchmark::DoNotOptimize(pool);
+    }
+    state.counters["items"] = double(all->size());
+}
+BENCHMARK(BM_FilterSort)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

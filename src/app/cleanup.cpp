@@ -1,0 +1,53 @@
+#include "app/cleanup.h"
+
+#include "core/crash_log.h"
+#include "platform/platform.h"
+
+#include <QCoreApplication>
+#include <QThread>
+
+#include <cstdlib>
+
+namespace orvu {
+
+void Cleanup::run() {
+    if (_cleaned_up.exchange(true))
+        return;
+    log_debug(QStringLiteral("cleanup() cagrildi, tum kaynaklar ve surecler temizleniyor..."));
+    // Windows and the media player belong to the GUI thread; a process exit
+    // begun on another thread leaves them to the end of the process.
+    QCoreApplication* app = QCoreApplication::instance();
+    const bool on_gui_thread = !app || QThread::currentThread() == app->thread();
+    if (_release && on_gui_thread) {
+        try {
+            _release();
+        } catch (...) {
+        }
+    }
+    if (_lock) {
+        _lock->release();
+        _lock = nullptr;
+    }
+    if (_end)
+        _end(0);
+    else
+        exit_process_now(0);
+}
+
+Cleanup& app_cleanup() {
+    static Cleanup* cleanup = new Cleanup;  // never destroyed: exit hooks may still reach it
+    return *cleanup;
+}
+
+namespace {
+void _cleanup_at_exit() { app_cleanup().run(); }
+}  // namespace
+
+void install_cleanup_hooks() {
+    if (QCoreApplication* app = QCoreApplication::instance())
+        QObject::connect(app, &QCoreApplication::aboutToQuit, app, [] { app_cleanup().run(); });
+    std::atexit(_cleanup_at_exit);
+    install_quit_signal_handlers([](int) { app_cleanup().run(); });  // a failure is ignored
+}
+
+}  // namespace orvu

@@ -1,0 +1,385 @@
+#include "core/api.h"
+
+#include "core/api_util.h"
+#include "core/redact.h"
+#include "core/settings_manager.h"
+
+#include <QUrl>
+
+namespace orvu {
+
+namespace {
+
+std::mutex& defaults_mutex() {
+    static std::mutex m;
+    return m;
+}
+
+ApiTimeouts& default_timeouts() {
+    static ApiTimeouts t;
+    return t;
+}
+
+// Panel bodies run to tens of MB for whole catalogues; this only stops runaways.
+constexpr std::int64_t kPanelBodyCap = 768LL * 1024 * 1024;
+
+}  // namespace
+
+namespace api_detail {
+
+bool contains_banned(const std::string& body) {
+    static const char needle[] = "banned";
+    const size_t n = sizeof(needle) - 1;
+    if (body.size() < n) return false;
+    for (size_t i = 0; i + n <= body.size(); ++i) {
+        size_t k = 0;
+        while (k < n && std::tolower(static_cast<unsigned char>(body[i + k])) == needle[k]) ++k;
+        if (k == n) return true;
+    }
+    return false;
+}
+
+bool is_empty_json(const ordered_json& v) {
+    if (v.is_null()) return true;
+    if (v.is_array() || v.is_object()) return v.empty();
+    if (v.is_string()) return v.get_ref<const std::string&>().empty();
+    if (v.is_boolean()) return !v.get<bool>();
+    if (v.is_number()) return v.get<double>() == 0.0;
+    return false;
+}
+
+QString id_text(const ordered_json& id) {
+    if (id.is_string()) return QString::fromStdString(id.get<std::string>());
+    if (id.is_number_unsigned()) return QString::number(id.get<unsigned long long>());
+    if (id.is_number_integer()) return QString::number(id.get<long long>());
+    if (id.is_number_float()) {
+        const double d = id.get<double>();
+        if (d >= 0 && d < 9.0e15 && d == static_cast<double>(static_cast<long long>(d)))
+            return QString::number(static_cast<long long>(d));
+    }
+    return {};
+}
+
+}  // namespace api_detail
+
+using namespace api_detail;
+
+XtreamAPI::XtreamAPI(const QString& base_url_, const QString& username_, const QString& password_)
+    : XtreamAPI(base_url_, username_, password_, ProviderCache::default_paths()) {}
+
+XtreamAPI::XtreamAPI(const QString& base_url_, const QString& username_, const QString& password_,
+                     const ProviderCache::Paths& cache_paths)
+    : base_url([&] {
+          QString u = base_url_;
+          while (u.endsWith(QLatin1Char('/'))) u.chop(1);
+          return u;
+      }()),
+      username(username_),
+      password(password_),
+      _http(std::make_unique<HttpClient>()),
+      _cache(ProviderCache::load(cache_paths)) {
+    std::lock_guard<std::mutex> g(defaults_mutex());
+    _timeouts = default_timeouts();
+}
+
+XtreamAPI::~XtreamAPI() = default;
+
+// ---- state ------------------------------------------------------------------
+
+QString XtreamAPI::connection_status() const {
+    std::lock_guard<std::mutex> g(_state_lock);
+    return _connection_status;
+}
+
+QString XtreamAPI::last_error_detail() const {
+    std::lock_guard<std::mutex> g(_state_lock);
+    return _last_error_detail;
+}
+
+std::optional<int> XtreamAPI::last_status_code() const {
+    std::lock_guard<std::mutex> g(_state_lock);
+    return _last_status_code;
+}
+
+ConnectionState XtreamAPI::connection_state() const {
+    std::lock_guard<std::mutex> g(_state_lock);
+    ConnectionState s;
+    s.connection_status = _connection_status;
+    s.is_ip_banned = _is_ip_banned.load();
+    s.is_cache_mode = _is_cache_mode.load();
+    s.last_error_detail = _last_error_detail;
+    s.last_status_code = _last_status_code;
+    return s;
+}
+
+ordered_json XtreamAPI::user_info() const {
+    std::lock_guard<std::mutex> g(_state_lock);
+    return _user_info;
+}
+
+void XtreamAPI::_set_state(const QString* status, const bool* banned, const bool* cache_mode, const QString* detail) {
+    std::lock_guard<std::mutex> g(_state_lock);
+    if (status) _connection_status = *status;
+    if (banned) _is_ip_banned.store(*banned);
+    if (cache_mode) _is_cache_mode.store(*cache_mode);
+    if (detail) _last_error_detail = *detail;
+}
+
+void XtreamAPI::_set_status_code(int code) {
+    std::lock_guard<std::mutex> g(_state_lock);
+    _last_status_code = code;
+}
+
+void XtreamAPI::_set_user_info(const ordered_json& info) {
+    std::lock_guard<std::mutex> g(_state_lock);
+    _user_info = info;
+}
+
+void XtreamAPI::set_connection_state_for_tests(const ConnectionState& s) {
+    std::lock_guard<std::mutex> g(_state_lock);
+    _connection_status = s.connection_status;
+    _is_ip_banned.store(s.is_ip_banned);
+    _is_cache_mode.store(s.is_cache_mode);
+    _last_error_detail = s.last_error_detail;
+    _last_status_code = s.last_status_code;
+}
+
+ApiTimeouts XtreamAPI::timeouts() const {
+    std::lock_guard<std::mutex> g(_state_lock);
+    return _timeouts;
+}
+
+void XtreamAPI::set_timeouts_for_tests(const ApiTimeouts& t) {
+    std::lock_guard<std::mutex> g(_state_lock);
+    _timeouts = t;
+}
+
+void XtreamAPI::set_default_timeouts_for_tests(const ApiTimeouts& t) {
+    std::lock_guard<std::mutex> g(defaults_mutex());
+    default_timeouts() = t;
+}
+
+void XtreamAPI::reset_default_timeouts() { set_default_timeouts_for_tests(ApiTimeouts{}); }
+
+QString XtreamAPI::_redact(const QString& text) const { return redact(text, QStringList{password}); }
+
+CacheInfo XtreamAPI::get_cache_info() const {
+    CacheInfo info;
+    const QString path = _cache->file_path();
+    info.path = path.isEmpty() ? QString::fromUtf8(CACHE_FILE_NAME) : path;
+    const QString ts = _cache->timestamp();
+    info.updated_at = ts.isEmpty() ? QString::fromUtf8(CACHE_TIME_UNKNOWN) : ts;
+    info.stream_count = _cache->stream_count();
+    info.category_count = _cache->category_count();
+    const ConnectionState s = connection_state();
+    info.is_cache_active = s.is_cache_mode;
+    info.is_ip_banned = s.is_ip_banned;
+    info.status = s.connection_status;
+    info.error_detail = s.last_error_detail;
+    return info;
+}
+
+// ---- requests -----------------------------------------------------------------
+
+HttpResponse XtreamAPI::_request(const HttpParams& params, int timeout_ms) {
+    HttpParams q = {{"username", username.toStdString()}, {"password", password.toStdString()}};
+    for (const auto& [k, v] : params) {
+        auto it = std::find_if(q.begin(), q.end(), [&](const auto& p) { return p.first == k; });
+        if (it != q.end()) it->second = v;
+        else q.emplace_back(k, v);
+    }
+    HttpRequest req;
+    req.url = base_url.toStdString() + "/player_api.php";
+    req.query = std::move(q);
+    req.user_agent = PANEL_USER_AGENT;
+    req.connect_timeout_ms = timeout_ms;
+    req.read_timeout_ms = timeout_ms;
+    req.follow_redirects = true;
+    req.max_redirects = 30;
+    req.max_body_bytes = kPanelBodyCap;
+    req.secrets = QStringList{password};
+    return _http->get(std::move(req));
+}
+
+void XtreamAPI::_apply_outcome(const HttpResponse& r, bool parsed, const std::string& parse_error) {
+    if (r.status > 0) _set_status_code(r.status);
+    const bool no = false, yes = true;
+    if (r.answered()) {
+        if (r.status == 200) {
+            const QString status = parsed ? QStringLiteral("online") : QStringLiteral("error");
+            const QString detail = _redact(QString::fromStdString(parse_error));
+            _set_state(&status, &no, &no, parsed ? nullptr : &detail);
+        } else if (r.status == 403 || contains_banned(r.body)) {
+            const QString status = QStringLiteral("ip_banned");
+            const QString detail = QStringLiteral("IP Adresiniz engellendi (HTTP %1 / IP Banned)").arg(r.status);
+            _set_state(&status, &yes, &yes, &detail);
+        } else {
+            const QString status = QStringLiteral("server_error");
+            const QString detail = QStringLiteral("Sunucu hatası: HTTP %1").arg(r.status);
+            _set_state(&status, nullptr, nullptr, &detail);
+        }
+    } else if (r.error == HttpError::Timeout || r.error == HttpError::Connect) {
+        const QString status = QStringLiteral("offline_cache");
+        const QString detail = QStringLiteral("Sunucuya ulaşılamadı (Zaman aşımı)");
+        _set_state(&status, nullptr, &yes, &detail);
+    } else {
+        const QString status = QStringLiteral("error");
+        const QString detail = _redact(r.error_text);
+        _set_state(&status, nullptr, nullptr, &detail);
+    }
+}
+
+std::optional<ordered_json> XtreamAPI::_get(const std::string& action, const HttpParams& extra, int timeout_ms) {
+    HttpParams p = {{"action", action}};
+    p.insert(p.end(), extra.begin(), extra.end());
+    const HttpResponse r = _request(p, timeout_ms < 0 ? timeouts().request_ms : timeout_ms);
+    std::optional<ordered_json> value;
+    std::string error;
+    if (r.answered() && r.status == 200) {
+        try {
+            value = ordered_json::parse(r.body);
+        } catch (const std::exception& e) {
+            error = e.what();
+        }
+    }
+    _apply_outcome(r, value.has_value(), error);
+    return value;
+}
+
+std::optional<PanelAnswer> XtreamAPI::_get_list(const std::string& action, const HttpParams& extra, int timeout_ms) {
+    HttpParams p = {{"action", action}};
+    p.insert(p.end(), extra.begin(), extra.end());
+    HttpResponse r = _request(p, timeout_ms < 0 ? timeouts().request_ms : timeout_ms);
+    if (r.answered() && r.status == 200) {
+        PanelAnswer a = parse_panel_answer(std::move(r.body));
+        r.body.clear();
+        const bool parsed = a.kind != PanelAnswer::Kind::NotJson;
+        _apply_outcome(r, parsed, a.error);
+        if (parsed) return a;
+        return std::nullopt;
+    }
+    _apply_outcome(r, false, {});
+    return std::nullopt;
+}
+
+CategoryFetch XtreamAPI::_fetch_categories(const std::string& kind) {
+    const std::optional<ordered_json> ans = _get("get_" + kind + "_categories");
+    CategoryFetch out;
+    out.ok = ans && ans->is_array();
+    if (ans && ans->is_array() && !ans->empty()) {
+        _cache->store_categories(kind, *ans);
+        out.items = *ans;
+        return out;
+    }
+    if (_cache->present()) {
+        out.items = _cache->categories(kind);
+        out.from_cache = true;
+        return out;
+    }
+    if (ans && !ans->is_array() && !is_empty_json(*ans)) out.items = *ans;  // as it came
+    return out;
+}
+
+ItemFetch XtreamAPI::_fetch_items(const std::string& kind, const QString& category_id) {
+    static const std::map<std::string, std::string> actions = {
+        {"live", "get_live_streams"}, {"vod", "get_vod_streams"}, {"series", "get_series"}};
+    const std::string cat = category_id.toStdString();
+    HttpParams extra;
+    if (!cat.empty()) extra.emplace_back("category_id", cat);
+    std::optional<PanelAnswer> ans = _get_list(actions.at(kind), extra);
+    ItemFetch out;
+    const bool is_array = ans && ans->kind == PanelAnswer::Kind::Array;
+    out.ok = is_array;
+    if (is_array && ans->list->size() > 0) {
+        if (!cat.empty()) _cache->store_streams(category_key(kind, cat), ans->list);
+        out.items = ans->list;
+        return out;
+    }
+    if (_cache->present()) {
+        out.items = cat.empty() ? _cache->offline_kind(kind) : _cache->offline_category(kind, cat);
+        out.from_cache = true;
+        return out;
+    }
+    if (ans && ans->kind == PanelAnswer::Kind::OtherJson && !is_empty_json(ans->other)) out.other = ans->other;
+    return out;
+}
+
+ordered_json XtreamAPI::_plain(const ItemFetch& f) {
+    if (!f.other.is_null()) return f.other;
+    return f.items->to_json();
+}
+
+ordered_json XtreamAPI::get_vod_info(const QString& vod_id) {
+    const auto v = _get("get_vod_info", {{"vod_id", vod_id.toStdString()}});
+    return v && !is_empty_json(*v) ? *v : ordered_json::object();
+}
+
+ordered_json XtreamAPI::get_series_info(const QString& series_id) {
+    const auto v = _get("get_series_info", {{"series_id", series_id.toStdString()}});
+    return v && !is_empty_json(*v) ? *v : ordered_json::object();
+}
+
+ordered_json XtreamAPI::get_short_epg(const QString& stream_id, int limit) {
+    const auto v = _get("get_short_epg", {{"stream_id", stream_id.toStdString()}, {"limit", std::to_string(limit)}});
+    return v && !is_empty_json(*v) ? *v : ordered_json::object();
+}
+
+// ---- stream addresses -------------------------------------------------------------
+
+namespace {
+
+bool all_digits(const QString& s) {
+    if (s.isEmpty()) return false;
+    for (QChar c : s)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9')) return false;
+    return true;
+}
+
+bool valid_extension(const QString& s) {
+    if (s.isEmpty() || s.size() > 8) return false;
+    for (QChar c : s) {
+        const ushort u = c.unicode();
+        const bool ok = (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9');
+        if (!ok) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+QString XtreamAPI::_address(const char* kind, const QString& id, const QString& ext) const {
+    if (!all_digits(id) || !valid_extension(ext)) return {};
+    return base_url + QLatin1Char('/') + QLatin1String(kind) + QLatin1Char('/') +
+           QString::fromLatin1(QUrl::toPercentEncoding(username)) + QLatin1Char('/') +
+           QString::fromLatin1(QUrl::toPercentEncoding(password)) + QLatin1Char('/') + id + QLatin1Char('.') + ext;
+}
+
+QString XtreamAPI::get_stream_url(const QString& stream_id, const QString& stream_format) const {
+    QString format = stream_format;
+    if (format.isEmpty()) format = SettingsManager::instance().get_string(QStringLiteral("player.stream_format"), QStringLiteral("ts"));
+    const QString f = format.toLower();
+    const QString ext = (f == QLatin1String("m3u8") || f == QLatin1String("hls")) ? QStringLiteral("m3u8") : QStringLiteral("ts");
+    return _address("live", stream_id, ext);
+}
+
+QString XtreamAPI::get_vod_url(const QString& stream_id, const QString& extension) const {
+    return _address("movie", stream_id, extension);
+}
+
+QString XtreamAPI::get_series_episode_url(const QString& episode_id, const QString& extension) const {
+    return _address("series", episode_id, extension);
+}
+
+QString XtreamAPI::get_stream_url(const ordered_json& stream_id, const QString& stream_format) const {
+    return get_stream_url(id_text(stream_id), stream_format);
+}
+
+QString XtreamAPI::get_vod_url(const ordered_json& stream_id, const QString& extension) const {
+    return get_vod_url(id_text(stream_id), extension);
+}
+
+QString XtreamAPI::get_series_episode_url(const ordered_json& episode_id, const QString& extension) const {
+    return get_series_episode_url(id_text(episode_id), extension);
+}
+
+}  // namespace orvu

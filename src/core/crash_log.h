@@ -1,0 +1,37 @@
+#pragma once
+// The diagnostic log debug_crash.log and the report of errors that escape
+// every handler. Entries are appended in UTF-8, one message and a line feed
+// each, with no time stamps; the file is never truncated or rotated. Every
+// entry asks get_user_data_dir() anew, and any failure to write is ignored.
+#include <QString>
+
+#include <exception>
+
+namespace orvu {
+
+inline constexpr const char* CRASH_LOG_FILE_NAME = "debug_crash.log";
+
+// Where the next entry goes: debug_crash.log in the current data directory.
+QString crash_log_path();
+
+// Appends |message| (credentials stripped by redact()) and a line feed.
+// Never fails; safe from any thread.
+void log_debug(const QString& message);
+
+// The full text of an error: its kind, its message, and the trace of where it
+// was thrown (the catch site's trace when the throw site is not known).
+QString describe_exception(std::exception_ptr error);
+
+// The current call stack, one frame a line, innermost first, skipping |skip| frames.
+QString current_backtrace(int skip = 0);
+
+// For an error that escaped every handler on the GUI thread: logs
+// "UNCAUGHT EXCEPTION:", a line feed and describe_exception(error), and prints
+// the same report on standard error. The caller goes on.
+void report_uncaught_exception(std::exception_ptr error);
+
+// Installed once at program start: std::terminate reports the error that
+// caused it (as above) before the process aborts.
+void install_crash_handlers();
+
+}  // namespace orvu

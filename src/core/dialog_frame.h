@@ -1,0 +1,20 @@
+#pragma once
+// Shared set-up of the program's small frameless dialogs: a translucent
+// top-level window that shows one rounded card inside an outer margin.
+#include <QString>
+
+class QDialog;
+
+namespace orvu {
+
+// Frameless, translucent, modal; kept above other windows when |on_top|.
+void setup_frameless_dialog(QDialog* dialog, bool on_top);
+
+// Style rule that keeps the dialog window itself see-through under a style
+// sheet whose QWidget rule paints every widget (|object_name| is the dialog's).
+QString transparent_window_rule(const QString& object_name);
+
+// The current language's choice between a Turkish and an English text.
+QString tr_or_en(const char* turkish, const char* english);
+
+}  // namespace orvu

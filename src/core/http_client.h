@@ -1,0 +1,119 @@
+#pragma once
+// The one HTTP client of the program, over libcurl. Every peer call (provider
+// panel, artwork, status document, updates, maker account) goes through it.
+//
+//  - Thread-safe: any number of threads may call get/post/download at once on
+//    one client. Idle transfer handles are pooled (each keeps its connections
+//    alive), so consecutive requests of any thread reuse open connections; DNS
+//    answers and TLS sessions are shared between the handles.
+//  - Per call: connect time-out, read time-out (longest wait for data once the
+//    connection stands), optional total time-out, redirect policy, body cap,
+//    User-Agent, request headers, query parameters (always percent-encoded).
+//  - Only http and https addresses are fetched, also on redirects; certificate
+//    and host checks are always on.
+//  - Error texts are passed through redact() (plus the request's secrets), so
+//    they may be logged or shown as they are.
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace orvu {
+
+using HttpParams = std::vector<std::pair<std::string, std::string>>;
+
+enum class HttpError {
+    None,
+    Timeout,    // connect, read or total time-out
+    Connect,    // refused, reset, unresolved host, TLS handshake or certificate failure, closed mid-answer
+    TooLarge,   // the body passed max_body_bytes
+    Cancelled,  // the cancel flag was raised or the progress callback said stop
+    Other,      // malformed address, scheme other than http/https, too many redirects, file errors, ...
+};
+
+const char* http_error_name(HttpError e);
+
+struct HttpRequest {
+    std::string url;          // http:// or https:// address; may already carry a query
+    HttpParams query;         // appended to the address, percent-encoded, in this order
+    HttpParams headers;       // extra request headers ("Accept", "Authorization", ...)
+    std::string user_agent;   // empty: libcurl sends none
+    std::string method = "GET";  // "GET" or "POST" (others are sent as custom requests)
+    std::string body;         // request body (POST)
+    std::string content_type; // of |body|; post_json sets "application/json"
+
+    int connect_timeout_ms = 10000;
+    int read_timeout_ms = 30000;   // 0: no read time-out
+    int total_timeout_ms = 0;      // 0: no limit on the whole transfer
+    bool accept_compressed = true;  // send "Accept-Encoding: gzip, deflate" and decode the answer
+    bool follow_redirects = true;
+    int max_redirects = 5;
+    std::int64_t max_body_bytes = 64LL * 1024 * 1024;  // <= 0: no cap
+    std::int64_t range_start = -1;  // >= 0: send "Range: bytes=start-[end]"
+    std::int64_t range_end = -1;
+
+    // Texts masked in every error text besides what redact() removes (passwords).
+    QStringList secrets;
+
+    // Called from the calling thread while data arrives; false cancels.
+    std::function<bool(std::int64_t received, std::int64_t total)> on_progress;
+    // Raised by another thread to cancel; checked at least every 20 ms.
+    const std::atomic<bool>* cancel = nullptr;
+};
+
+struct HttpResponse {
+    int status = 0;           // HTTP status of the final answer; 0 when none arrived
+    std::string body;         // empty for downloads; has simdjson padding capacity spare
+    HttpParams headers;       // headers of the final answer, names as received
+    std::string final_url;    // address after redirects
+    HttpError error = HttpError::None;
+    QString error_text;       // redacted; empty when error == None
+    long new_connections = 0; // connections opened for this request (0 = reused one)
+
+    bool ok() const { return error == HttpError::None; }
+    // A complete answer arrived (any status).
+    bool answered() const { return error == HttpError::None && status > 0; }
+    // First header with this name (case-insensitive), or "".
+    std::string header(const std::string& name) const;
+};
+
+// Destroying a client closes its idle connections; it must outlive every
+// request running on it.
+class HttpClient final {
+public:
+    HttpClient();
+    ~HttpClient();
+    HttpClient(const HttpClient&) = delete;
+    HttpClient& operator=(const HttpClient&) = delete;
+
+    // A process-wide client for callers without one of their own.
+    static HttpClient& shared();
+
+    HttpResponse perform(const HttpRequest& request);
+    HttpResponse get(HttpRequest request);
+    // POST with a JSON text body and "Content-Type: application/json".
+    HttpResponse post_json(HttpRequest request, const std::string& json_body);
+
+    // Streams the body into |file_path| (created or truncated). On any error,
+    // and on a status other than 2xx, the file is removed. The body cap applies.
+    HttpResponse download(HttpRequest request, const QString& file_path);
+
+    // "a=1&b=x%20y": every key and value percent-encoded (RFC 3986 unreserved kept).
+    static std::string encode_query(const HttpParams& params);
+    static std::string percent_encode(const std::string& text);
+    // |url| with |params| appended as query (after an existing query with "&").
+    // Empty when the address cannot be parsed or its scheme is not http/https.
+    static std::string build_url(const std::string& url, const HttpParams& params, QString* error = nullptr);
+
+private:
+    struct Pool;
+    std::unique_ptr<Pool> _pool;
+};
+
+}  // namespace orvu

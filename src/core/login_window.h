@@ -1,0 +1,139 @@
+#pragma once
+// The login window: pick a saved provider profile, add, edit or delete one,
+// and sign in to the provider's panel. A successful sign-in, manual or
+// automatic, ends in login_success with the signed-in client.
+#include "core/json_io.h"
+#include "core/profiles.h"
+
+#include <QMetaType>
+#include <QPoint>
+#include <QPointer>
+#include <QString>
+#include <QVariantMap>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QComboBox;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace orvu {
+
+class TaskSignals;
+class UltraSidebarLogo;
+class XtreamAPI;
+
+class LoginWindow final : public QWidget {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(LoginWindow)
+
+public:
+    static constexpr int WINDOW_W = 720;
+    static constexpr int WINDOW_H = 820;
+    static constexpr int CARD_W = 500;
+    static constexpr int CARD_H = 680;
+    static constexpr int FIELD_H = 46;
+    static constexpr int LOGIN_BTN_H = 50;
+
+    // Builds the window hidden, reads the saved profiles and fills the box.
+    explicit LoginWindow(QWidget* parent = nullptr);
+    ~LoginWindow() override;
+
+    // Signs in with the automatic sign-in profile on the global thread pool;
+    // |on_done| gets the outcome on the GUI thread (after login_success on
+    // success). Without a usable profile it is called with false at once.
+    void try_auto_login_async(std::function<void(bool)> on_done);
+
+    // The sign-in button: signs in with the form's values on the GUI thread.
+    void handle_login();
+
+    // Sets every text again for the current language.
+    void retranslate_ui();
+
+    // The window's copy of the saved profiles (name -> ProviderProfile).
+    const ordered_json& profiles() const { return _profiles; }
+    // The profile key of the selected row; "" for the new-profile row.
+    QString current_profile_key() const;
+    // Whether the form with the four fields is open.
+    bool form_visible() const;
+    // True while the automatic sign-in runs.
+    bool auto_login_running() const { return !_auto_task.isNull(); }
+
+    // Set by the start-up chain while it builds or shows the main window (and
+    // cleared on logout): closing the window then does not quit.
+    bool _is_logging_in = false;
+
+    // Test seam: what a close does when it quits (default: QCoreApplication::quit).
+    void set_quit_function_for_tests(std::function<void()> quit) { _quit = std::move(quit); }
+
+    // Widgets, public for the start-up chain's hand-over and for tests.
+    QFrame* card = nullptr;
+    QPushButton* btn_minimize = nullptr;
+    QPushButton* btn_close = nullptr;
+    UltraSidebarLogo* logo = nullptr;
+    QLabel* title_lbl = nullptr;
+    QLabel* subtitle_lbl = nullptr;
+    QLabel* caption_lbl = nullptr;
+    QComboBox* profile_combo = nullptr;
+    QPushButton* btn_edit = nullptr;
+    QPushButton* btn_delete = nullptr;
+    QWidget* form_container = nullptr;
+    QLineEdit* name_input = nullptr;
+    QLineEdit* url_input = nullptr;
+    QLineEdit* username_input = nullptr;
+    QLineEdit* password_input = nullptr;
+    QLabel* error_lbl = nullptr;
+    QPushButton* btn_login = nullptr;
+    QLabel* version_lbl = nullptr;
+
+Q_SIGNALS:
+    // The signed-in client and the profile's url, username and password.
+    void login_success(std::shared_ptr<orvu::XtreamAPI> api, const QVariantMap& config);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+
+private:
+    void _build_ui();
+    void _refresh_profile_combo();
+    void _on_profile_selected(int index);
+    void _toggle_edit_mode();
+    void _delete_current_profile();
+    void _load_profiles();
+    // Applies a finished re-read-and-write of profiles.json to the window's copy.
+    void _adopt_profiles(const ProfilesUpdate& update);
+    void _show_error(const QString& text);
+    void _set_form_visible(bool visible);
+    void _update_login_button_text();
+    QString _edit_button_text() const;
+    bool _new_profile_row() const;
+    void _finish_auto_login(const AutoLoginCandidate& candidate, std::shared_ptr<XtreamAPI> api, bool ok,
+                            const QString& message, const std::function<void(bool)>& on_done);
+
+    ordered_json _profiles = ordered_json::object();
+    std::vector<std::string> _row_keys;  // profile key of combo row i + 1
+    QPointer<TaskSignals> _auto_task;
+    QPoint _drag_offset;
+    bool _dragging = false;
+    bool _placed = false;  // centred on its screen at the first show
+    std::function<void()> _quit;
+};
+
+// The text of the window's title: APP_NAME followed by " - Giriş".
+QString login_window_title();
+
+// The config map that login_success carries.
+QVariantMap login_config(const QString& url, const QString& username, const QString& password);
+
+}  // namespace orvu
+
+// login_success carries the client through queued connections and signal spies.
+Q_DECLARE_METATYPE(std::shared_ptr<orvu::XtreamAPI>)

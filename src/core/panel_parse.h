@@ -1,0 +1,31 @@
+#pragma once
+// Internal: the fast reader that fills a PanelList from its answer bytes.
+#include "core/panel_records.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace orvu {
+
+enum class PanelWalk { Array, NotArray };
+
+// One member of a JSON object, its value as written.
+struct JsonMember {
+    std::string key;        // unescaped
+    std::string_view raw;   // the value's JSON text
+    char kind;              // 'a' array, 'o' object, 'v' any other value
+};
+
+struct PanelParser {
+    // Reads list._body as a JSON array into the list's spans and fields.
+    // Anything else (another JSON value, broken text) gives NotArray and leaves
+    // the list without records.
+    static PanelWalk walk(PanelList& list);
+    // Splits the JSON object in |text| into its members. |readable| bytes
+    // from text.data() must be readable (at least text.size() + 64).
+    // False when |text| is not one JSON object.
+    static bool split_object(std::string_view text, size_t readable, std::vector<JsonMember>& out);
+};
+
+}  // namespace orvu

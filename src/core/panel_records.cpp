@@ -1,0 +1,295 @@
+#include "core/panel_records.h"
+
+#include "core/panel_parse.h"
+
+#include <cstring>
+
+namespace orvu {
+
+// ---- PanelRecord ----------------------------------------------------------
+
+const PanelField* PanelRecord::find(std::string_view key) const {
+    const PanelSpan& s = _list->_spans[_index];
+    for (std::uint32_t i = 0; i < s.field_count; ++i) {
+        const PanelField& f = _list->_fields[s.first_field + i];
+        if (f.key_len == key.size() && key_of(f) == key) return &f;
+    }
+    return nullptr;
+}
+
+std::string_view PanelRecord::key_of(const PanelField& f) const {
+    return std::string_view(_list->_body.data() + f.key_off, f.key_len);
+}
+
+std::string_view PanelRecord::value_of(const PanelField& f) const {
+    return std::string_view(_list->_body.data() + f.val_off, f.val_len);
+}
+
+std::string_view PanelRecord::raw() const {
+    const PanelSpan& s = _list->_spans[_index];
+    return std::string_view(_list->_body.data() + s.raw_off, s.raw_len);
+}
+
+bool PanelRecord::is_object() const { return _list->_spans[_index].is_object; }
+
+FieldType PanelRecord::type(std::string_view key) const {
+    const PanelField* f = find(key);
+    return f ? f->type : FieldType::Missing;
+}
+
+std::string PanelRecord::text(std::string_view key) const {
+    const PanelField* f = find(key);
+    if (!f || f->type == FieldType::Null) return {};
+    const std::string_view v = value_of(*f);
+    if (f->flags & 1) return json_unescape(v);
+    return std::string(v);
+}
+
+QString PanelRecord::qtext(std::string_view key) const {
+    const PanelField* f = find(key);
+    if (!f || f->type == FieldType::Null) return {};
+    const std::string_view v = value_of(*f);
+    if (f->flags & 1) {
+        const std::string t = json_unescape(v);
+        return QString::fromUtf8(t.data(), static_cast<int>(t.size()));
+    }
+    return QString::fromUtf8(v.data(), static_cast<int>(v.size()));
+}
+
+std::string_view PanelRecord::json_text(std::string_view key) const {
+    const PanelField* f = find(key);
+    if (!f) return {};
+    std::string_view v = value_of(*f);
+    if (f->type == FieldType::String) v = std::string_view(v.data() - 1, v.size() + 2);
+    return v;
+}
+
+ordered_json PanelRecord::value(std::string_view key) const {
+    const PanelField* f = find(key);
+    if (!f) return nullptr;
+    if (f->type == FieldType::String) return text(key);
+    const std::string_view v = value_of(*f);
+    ordered_json out = ordered_json::parse(v.begin(), v.end(), nullptr, false);
+    return out.is_discarded() ? ordered_json() : out;
+}
+
+ordered_json PanelRecord::to_json() const {
+    const std::string_view r = raw();
+    ordered_json out = ordered_json::parse(r.begin(), r.end(), nullptr, false);
+    return out.is_discarded() ? ordered_json() : out;
+}
+
+ordered_json PanelRecord::subset(const std::vector<std::string_view>& keys) const {
+    ordered_json out = ordered_json::object();
+    for (std::string_view k : keys)
+        if (find(k)) out[std::string(k)] = value(k);
+    return out;
+}
+
+std::vector<std::string_view> PanelRecord::keys() const {
+    std::vector<std::string_view> out;
+    const PanelSpan& s = _list->_spans[_index];
+    for (std::uint32_t i = 0; i < s.field_count; ++i) out.push_back(key_of(_list->_fields[s.first_field + i]));
+    return out;
+}
+
+// ---- PanelList ------------------------------------------------------------
+
+std::shared_ptr<const PanelList> PanelList::empty() {
+    static const std::shared_ptr<const PanelList> e = std::make_shared<PanelList>();
+    return e;
+}
+
+size_t PanelList::memory_bytes() const {
+    return _body.capacity() + _fields.size() * sizeof(PanelField) +
+           _spans.capacity() * sizeof(PanelSpan);
+}
+
+ordered_json PanelList::to_json() const {
+    ordered_json out = ordered_json::array();
+    for (PanelRecord r : *this) out.push_back(r.to_json());
+    return out;
+}
+
+std::string PanelList::array_text() const {
+    size_t total = 2;
+    for (const PanelSpan& s : _spans) total += s.raw_len + 1;
+    std::string out;
+    out.reserve(total);
+    out.push_back('[');
+    for (size_t i = 0; i < _spans.size(); ++i) {
+        if (i) out.push_back(',');
+        out.append(_body, _spans[i].raw_off, _spans[i].raw_len);
+    }
+    out.push_back(']');
+    return out;
+}
+
+std::shared_ptr<const PanelList> PanelList::from_json(const ordered_json& array) {
+    if (!array.is_array() || array.empty()) return empty();
+    PanelAnswer a = parse_panel_answer(array.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+    return a.kind == PanelAnswer::Kind::Array ? a.list : empty();
+}
+
+std::shared_ptr<const PanelList> PanelList::from_raw(const std::vector<std::string>& records) {
+    if (records.empty()) return empty();
+    size_t total = 2;
+    for (const auto& r : records) total += r.size() + 1;
+    std::string text;
+    text.reserve(total + 64);
+    text.push_back('[');
+    for (size_t i = 0; i < records.size(); ++i) {
+        if (i) text.push_back(',');
+        text += records[i];
+    }
+    text.push_back(']');
+    PanelAnswer a = parse_panel_answer(std::move(text));
+    return a.kind == PanelAnswer::Kind::Array ? a.list : empty();
+}
+
+std::shared_ptr<const PanelList> PanelList::concat(const std::vector<std::shared_ptr<const PanelList>>& lists) {
+    size_t total = 2;
+    for (const auto& l : lists)
+        if (l) total += l->_body.size();
+    std::string text;
+    text.reserve(total + 64);
+    text.push_back('[');
+    bool first = true;
+    for (const auto& l : lists) {
+        if (!l) continue;
+        for (const PanelSpan& s : l->_spans) {
+            if (!first) text.push_back(',');
+            first = false;
+            text.append(l->_body, s.raw_off, s.raw_len);
+        }
+    }
+    text.push_back(']');
+    if (first) return empty();
+    PanelAnswer a = parse_panel_answer(std::move(text));
+    return a.kind == PanelAnswer::Kind::Array ? a.list : empty();
+}
+
+namespace {
+
+void append_utf8(std::string& out, unsigned cp) {
+    if (cp < 0x80) {
+        out.push_back(static_cast<char>(cp));
+    } else if (cp < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else if (cp < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    }
+}
+
+int hex4(std::string_view s, size_t i) {
+    if (i + 4 > s.size()) return -1;
+    int v = 0;
+    for (size_t k = i; k < i + 4; ++k) {
+        const char c = s[k];
+        v <<= 4;
+        if (c >= '0' && c <= '9') v |= c - '0';
+        else if (c >= 'a' && c <= 'f') v |= c - 'a' + 10;
+        else if (c >= 'A' && c <= 'F') v |= c - 'A' + 10;
+        else return -1;
+    }
+    return v;
+}
+
+}  // namespace
+
+std::string json_unescape(std::string_view s) {
+    std::string out;
+    out.reserve(s.size());
+    for (size_t i = 0; i < s.size(); ++i) {
+        const char c = s[i];
+        if (c != '\\' || i + 1 >= s.size()) {
+            out.push_back(c);
+            continue;
+        }
+        const char e = s[++i];
+        switch (e) {
+        case 'n': out.push_back('\n'); break;
+        case 't': out.push_back('\t'); break;
+        case 'r': out.push_back('\r'); break;
+        case 'b': out.push_back('\b'); break;
+        case 'f': out.push_back('\f'); break;
+        case 'u': {
+            int cp = hex4(s, i + 1);
+            if (cp < 0) {
+                out.push_back('u');
+                break;
+            }
+            i += 4;
+            if (cp >= 0xD800 && cp < 0xDC00 && i + 2 < s.size() && s[i + 1] == '\\' && s[i + 2] == 'u') {
+                const int lo = hex4(s, i + 3);
+                if (lo >= 0xDC00 && lo < 0xE000) {
+                    cp = 0x10000 + ((cp - 0xD800) << 10) + (lo - 0xDC00);
+                    i += 6;
+                }
+            }
+            append_utf8(out, static_cast<unsigned>(cp));
+            break;
+        }
+        default: out.push_back(e); break;  // \" \\ \/
+        }
+    }
+    return out;
+}
+
+// ---- parsing --------------------------------------------------------------
+
+namespace {
+
+PanelAnswer from_nlohmann(const std::string& body) {
+    PanelAnswer out;
+    try {
+        ordered_json v = ordered_json::parse(body);
+        if (v.is_array()) {
+            // The fast parser refused what nlohmann reads: keep the records anyway.
+            out.kind = PanelAnswer::Kind::Array;
+            out.list = PanelList::from_json(v);
+            if (v.empty()) out.list = PanelList::empty();
+        } else {
+            out.kind = PanelAnswer::Kind::OtherJson;
+            out.other = std::move(v);
+        }
+    } catch (const std::exception& e) {
+        out.kind = PanelAnswer::Kind::NotJson;
+        out.error = e.what();
+    }
+    return out;
+}
+
+}  // namespace
+
+PanelAnswer parse_panel_answer(std::string body) {
+    auto list = std::make_shared<PanelList>();
+    list->_body = std::move(body);
+    const PanelWalk walk = PanelParser::walk(*list);
+    PanelAnswer out;
+    if (walk == PanelWalk::Array) {
+        out.kind = PanelAnswer::Kind::Array;
+        if (list->_spans.empty()) {
+            out.list = PanelList::empty();
+        } else {
+            list->_spans.shrink_to_fit();
+            out.list = std::move(list);
+        }
+        return out;
+    }
+    // Not a list (or text that the fast reader refuses): nlohmann decides and
+    // gives the error text.
+    std::string text = std::move(list->_body);
+    list.reset();
+    return from_nlohmann(text);
+}
+
+}  // namespace orvu

@@ -1,0 +1,148 @@
+#pragma once
+// Compact, read-only lists of panel records (channels, films, series).
+//
+// A whole-catalogue answer runs to tens of MB. Instead of a JSON tree, a
+// PanelList keeps the answer's bytes and, per record, where its JSON text lies
+// and where each top-level field's key and value lie (strings are unescaped
+// when read). Keys are matched as written (panels never escape them). The
+// record's own JSON text (raw()) is what the offline cache writes back, so
+// records are stored exactly as the panel sent them.
+//
+// Lists are shared immutably (std::shared_ptr<const PanelList>); a PanelRecord
+// is a small view that is valid while its list lives.
+#include "core/json_io.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace orvu {
+
+enum class FieldType : std::uint8_t { Missing, Null, Bool, Number, String, Array, Object };
+
+class PanelList;
+struct PanelAnswer;
+PanelAnswer parse_panel_answer(std::string body);
+
+// Where one top-level field of a record lies.
+struct PanelField {
+    std::uint32_t key_off;
+    std::uint32_t val_off;
+    std::uint32_t val_len;
+    std::uint16_t key_len;
+    FieldType type;
+    std::uint8_t flags;  // bit 0: the string value holds escapes
+};
+
+// Where one record lies.
+struct PanelSpan {
+    std::uint32_t raw_off;
+    std::uint32_t raw_len;
+    std::uint32_t first_field;
+    std::uint32_t field_count : 31;
+    std::uint32_t is_object : 1;
+};
+
+class PanelRecord {
+public:
+    PanelRecord(const PanelList* list, std::uint32_t index) : _list(list), _index(index) {}
+
+    // The record's JSON text as the panel sent it.
+    std::string_view raw() const;
+    bool is_object() const;
+
+    FieldType type(std::string_view key) const;
+    bool has(std::string_view key) const { return type(key) != FieldType::Missing; }
+    // Strings unescaped; numbers and booleans as written; arrays and objects as
+    // JSON text; "" for null or a missing key.
+    std::string text(std::string_view key) const;
+    QString qtext(std::string_view key) const;
+    // The value's JSON text as written (strings with their quotes); "" when missing.
+    std::string_view json_text(std::string_view key) const;
+    // One field as JSON (null when missing).
+    ordered_json value(std::string_view key) const;
+    // The whole record as JSON (null when its text does not parse).
+    ordered_json to_json() const;
+    // An object holding only those of |keys| that the record has, in that order.
+    ordered_json subset(const std::vector<std::string_view>& keys) const;
+
+    // Top-level keys in record order.
+    std::vector<std::string_view> keys() const;
+
+private:
+    const PanelField* find(std::string_view key) const;
+    std::string_view key_of(const PanelField& f) const;
+    std::string_view value_of(const PanelField& f) const;  // strings: between the quotes
+    const PanelList* _list;
+    std::uint32_t _index;
+};
+
+class PanelList {
+public:
+    PanelList() = default;
+    PanelList(const PanelList&) = delete;
+    PanelList& operator=(const PanelList&) = delete;
+
+    static std::shared_ptr<const PanelList> empty();
+
+    size_t size() const { return _spans.size(); }
+    bool empty_list() const { return _spans.empty(); }
+    PanelRecord operator[](size_t i) const { return PanelRecord(this, static_cast<std::uint32_t>(i)); }
+    // Bytes held (answer text and the field tables).
+    size_t memory_bytes() const;
+
+    class iterator {
+    public:
+        iterator(const PanelList* l, std::uint32_t i) : _l(l), _i(i) {}
+        PanelRecord operator*() const { return PanelRecord(_l, _i); }
+        iterator& operator++() { ++_i; return *this; }
+        bool operator!=(const iterator& o) const { return _i != o._i; }
+    private:
+        const PanelList* _l;
+        std::uint32_t _i;
+    };
+    iterator begin() const { return iterator(this, 0); }
+    iterator end() const { return iterator(this, static_cast<std::uint32_t>(_spans.size())); }
+
+    // The records as a JSON array (parses every record: meant for short lists).
+    ordered_json to_json() const;
+    // "[raw,raw,...]": the list as JSON text, records byte for byte.
+    std::string array_text() const;
+
+    // Builders.
+    static std::shared_ptr<const PanelList> from_json(const ordered_json& array);
+    // A list of the given record texts (each must be one JSON value).
+    static std::shared_ptr<const PanelList> from_raw(const std::vector<std::string>& records);
+    // Records of several lists, in order, as one list.
+    static std::shared_ptr<const PanelList> concat(const std::vector<std::shared_ptr<const PanelList>>& lists);
+
+private:
+    friend class PanelRecord;
+    friend struct PanelParser;
+    friend PanelAnswer parse_panel_answer(std::string body);
+    std::string _body;   // the answer's bytes (records point into it)
+    std::deque<PanelField> _fields;
+    std::vector<PanelSpan> _spans;
+};
+
+// Result of reading a panel answer that should hold a list.
+struct PanelAnswer {
+    enum class Kind { Array, OtherJson, NotJson };
+    Kind kind = Kind::NotJson;
+    std::shared_ptr<const PanelList> list;  // Array: never null
+    ordered_json other;                     // OtherJson: the parsed value
+    std::string error;                      // NotJson: the parser's error text
+};
+
+// Reads |body| (taken over). The fast path needs no copy of the bytes.
+PanelAnswer parse_panel_answer(std::string body);
+
+// The text of a JSON string's content (between the quotes), escapes resolved.
+std::string json_unescape(std::string_view content);
+
+}  // namespace orvu

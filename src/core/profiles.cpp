@@ -1,0 +1,162 @@
+#include "core/profiles.h"
+
+#include "core/version.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace orvu {
+
+namespace {
+
+// The profiles in |path|: nullopt when the file exists but does not hold an
+// object (or cannot be read); an empty object when it does not exist.
+std::optional<ordered_json> _read_profiles_file(const QString& path) {
+    if (!QFileInfo::exists(path))
+        return ordered_json::object();
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    std::optional<ordered_json> doc = parse_json(f.readAll());
+    if (!doc || !doc->is_object())
+        return std::nullopt;
+    return doc;
+}
+
+QString _trimmed_field(const ordered_json& profile, const char* key) {
+    return profile_field(profile, key).trimmed();
+}
+
+}  // namespace
+
+QString profiles_file_path() {
+    return QDir(get_user_data_dir()).filePath(QString::fromLatin1(PROFILES_FILE_NAME));
+}
+
+QString profiles_fallback_path() {
+    return QDir(get_app_dir()).filePath(QString::fromLatin1(PROFILES_FILE_NAME));
+}
+
+QString profiles_read_path() {
+    const QString data_file = profiles_file_path();
+    if (QFileInfo::exists(data_file))
+        return data_file;
+    return profiles_fallback_path();
+}
+
+ordered_json parse_profiles(const QByteArray& bytes) {
+    std::optional<ordered_json> doc = parse_json(bytes);
+    if (!doc || !doc->is_object())
+        return ordered_json::object();
+    return std::move(*doc);
+}
+
+ordered_json load_profiles() {
+    std::lock_guard<std::mutex> lock(profiles_file_mutex());
+    std::optional<ordered_json> doc = _read_profiles_file(profiles_read_path());
+    return doc ? std::move(*doc) : ordered_json::object();
+}
+
+ordered_json make_provider_profile(const QString& name, const QString& url, const QString& username,
+                                   const QString& password, const ordered_json& user_info) {
+    ordered_json p = ordered_json::object();
+    p["name"] = name.toStdString();
+    p["url"] = url.toStdString();
+    p["username"] = username.toStdString();
+    p["password"] = password.toStdString();
+    if (user_info.is_object() && !user_info.empty())
+        p["user_info"] = user_info;
+    return p;
+}
+
+QString profile_field(const ordered_json& profile, const char* key) {
+    if (!profile.is_object())
+        return QString();
+    const auto it = profile.find(key);
+    if (it == profile.end())
+        return QString();
+    if (it->is_string())
+        return QString::fromStdString(it->get_ref<const std::string&>());
+    if (it->is_number())
+        return QString::fromStdString(it->dump());
+    return QString();
+}
+
+std::optional<AutoLoginCandidate> _auto_login_candidate(const ordered_json& profiles,
+                                                        const ordered_json& active_profile) {
+    if (!profiles.is_object() || profiles.empty())
+        return std::nullopt;
+    ordered_json::const_iterator chosen = profiles.end();
+    if (active_profile.is_null()) {
+        chosen = profiles.begin();
+    } else if (active_profile.is_string()) {
+        const std::string& name = active_profile.get_ref<const std::string&>();
+        if (name.empty())
+            return std::nullopt;  // logged out, or the active profile was deleted
+        chosen = profiles.find(name);
+    }
+    if (chosen == profiles.end())
+        return std::nullopt;
+    AutoLoginCandidate c;
+    c.name = QString::fromStdString(chosen.key());
+    c.profile = chosen.value();
+    c.url = _trimmed_field(c.profile, "url");
+    c.username = _trimmed_field(c.profile, "username");
+    c.password = _trimmed_field(c.profile, "password");
+    if (c.url.isEmpty() || c.username.isEmpty() || c.password.isEmpty())
+        return std::nullopt;
+    return c;
+}
+
+std::mutex& profiles_file_mutex() {
+    static std::mutex m;
+    return m;
+}
+
+ProfilesUpdate update_profiles_file(const ProfilesEdit& edit, const ordered_json& fallback) {
+    std::lock_guard<std::mutex> lock(profiles_file_mutex());
+    ProfilesUpdate out;
+    std::optional<ordered_json> current = _read_profiles_file(profiles_read_path());
+    out.profiles = current ? std::move(*current) : (fallback.is_object() ? fallback : ordered_json::object());
+    if (!edit || !edit(out.profiles)) {
+        out.saved = {true, {}};
+        return out;
+    }
+    out.saved = save_json_atomic(profiles_file_path(), out.profiles, 2, /*private_file=*/true);
+    out.written = out.saved.ok;
+    return out;
+}
+
+ProfilesUpdate store_profile(const QString& name, const ordered_json& profile, const ordered_json& fallback) {
+    const std::string key = name.toStdString();
+    return update_profiles_file(
+        [&](ordered_json& profiles) {
+            profiles[key] = profile;  // an existing key keeps its place
+            return true;
+        },
+        fallback);
+}
+
+ProfilesUpdate remove_profile(const QString& name, const ordered_json& fallback) {
+    const std::string key = name.toStdString();
+    return update_profiles_file([&](ordered_json& profiles) { return profiles.erase(key) > 0; }, fallback);
+}
+
+ProfilesUpdate set_profile_user_info(const QString& name, const ordered_json& user_info,
+                                     const ordered_json& fallback) {
+    const std::string key = name.toStdString();
+    return update_profiles_file(
+        [&](ordered_json& profiles) {
+            if (!user_info.is_object() || user_info.empty())
+                return false;
+            const auto it = profiles.find(key);
+            if (it == profiles.end() || !it->is_object())
+                return false;
+            (*it)["user_info"] = user_info;
+            return true;
+        },
+        fallback);
+}
+
+}  // namespace orvu

@@ -1,0 +1,86 @@
+#pragma once
+// Saved provider profiles (profiles.json): one object per profile name, in the
+// order the profiles were first added. Every writer goes through
+// update_profiles_file(), which re-reads the file under one process-wide lock
+// and changes only the profiles it is asked to, so a profile another part of
+// the program added in the meantime is never lost. The file holds passwords:
+// it is written atomically and with mode 0600.
+#include "core/json_io.h"
+
+#include <QString>
+#include <functional>
+#include <mutex>
+#include <optional>
+
+namespace orvu {
+
+inline constexpr char PROFILES_FILE_NAME[] = "profiles.json";
+
+// profiles.json in the data directory (where every save goes).
+QString profiles_file_path();
+// The read-only copy in the install directory.
+QString profiles_fallback_path();
+// The file to read: the data-directory file when it exists, else the install copy.
+QString profiles_read_path();
+
+// The profiles held by |bytes|; an empty object when they are not a JSON object.
+ordered_json parse_profiles(const QByteArray& bytes);
+// The saved profiles (profiles_read_path()); an empty object when the file is
+// missing, unreadable, not JSON or not an object.
+ordered_json load_profiles();
+
+// A ProviderProfile: name, url, username, password and, when |user_info| is a
+// non-empty object, user_info.
+ordered_json make_provider_profile(const QString& name, const QString& url, const QString& username,
+                                   const QString& password, const ordered_json& user_info = nullptr);
+
+// A text field of a profile: the string as it is, a number as its JSON text,
+// anything else (absent, null, object...) as "".
+QString profile_field(const ordered_json& profile, const char* key);
+
+// The profile that an automatic sign-in may use.
+struct AutoLoginCandidate {
+    QString name;
+    ordered_json profile;
+    QString url;
+    QString username;
+    QString password;
+};
+
+// Chooses the automatic sign-in profile. |active_profile| is the setting
+// auth.active_profile as stored (null when absent or null). None when there
+// are no profiles; "" (logged out, or the active profile was deleted) gives
+// none; null gives the first profile in file order; a name that is not a
+// saved profile (or any other value) gives none. The chosen profile's url,
+// username and password, blanks removed, must all be non-empty.
+std::optional<AutoLoginCandidate> _auto_login_candidate(const ordered_json& profiles,
+                                                        const ordered_json& active_profile);
+
+// Held by every reader-modifier-writer of profiles.json in this process.
+std::mutex& profiles_file_mutex();
+
+struct ProfilesUpdate {
+    SaveResult saved;       // ok also when nothing needed writing
+    bool written = false;   // the file was rewritten
+    ordered_json profiles;  // the profiles as they now stand (file content after the edit)
+};
+
+// Re-reads the profiles (as load_profiles(), but under the lock), lets |edit|
+// change them, and writes the result to the data-directory file when |edit|
+// returns true. When the current file exists but cannot be read as an object
+// of profiles, |fallback| (the caller's last known copy) stands in for it.
+using ProfilesEdit = std::function<bool(ordered_json& profiles)>;
+ProfilesUpdate update_profiles_file(const ProfilesEdit& edit, const ordered_json& fallback = ordered_json::object());
+
+// Adds the profile under |name|, or replaces the profile of that name in place.
+ProfilesUpdate store_profile(const QString& name, const ordered_json& profile,
+                             const ordered_json& fallback = ordered_json::object());
+// Removes the profile |name|; nothing is written when there is none.
+ProfilesUpdate remove_profile(const QString& name, const ordered_json& fallback = ordered_json::object());
+// Sets user_info of the saved profile |name|; nothing is written when the file
+// holds no such profile (or it is not an object) or |user_info| is not a
+// non-empty object.
+ProfilesUpdate set_profile_user_info(const QString& name, const ordered_json& user_info,
+                                     const ordered_json& fallback = ordered_json::object());
+
+}  // namespace orvu

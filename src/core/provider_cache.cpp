@@ -1,0 +1,373 @@
+#include "core/provider_cache.h"
+
+#include "core/panel_parse.h"
+#include "core/version.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <thread>
+
+namespace orvu {
+
+namespace {
+
+std::string json_key(const std::string& key) {
+    return ordered_json(key).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+// The part of a stream key between the first "_" and the next one (or the end).
+std::string category_of_key(const std::string& key) {
+    const auto first = key.find('_');
+    if (first == std::string::npos) return {};
+    const auto next = key.find('_', first + 1);
+    return key.substr(first + 1, next == std::string::npos ? std::string::npos : next - first - 1);
+}
+
+}  // namespace
+
+QVariantMap CacheInfo::to_map() const {
+    QVariantMap m;
+    m.insert(QStringLiteral("path"), path);
+    m.insert(QStringLiteral("updated_at"), updated_at);
+    m.insert(QStringLiteral("stream_count"), stream_count);
+    m.insert(QStringLiteral("category_count"), category_count);
+    m.insert(QStringLiteral("is_cache_active"), is_cache_active);
+    m.insert(QStringLiteral("is_ip_banned"), is_ip_banned);
+    m.insert(QStringLiteral("status"), status);
+    m.insert(QStringLiteral("error_detail"), error_detail);
+    return m;
+}
+
+std::string category_key(const std::string& kind, const std::string& category_id) {
+    const std::string prefix = kind + "_";
+    if (category_id.rfind(prefix, 0) == 0) return category_id;
+    return prefix + category_id;
+}
+
+ProviderCache::Paths ProviderCache::default_paths() {
+    const QString name = QString::fromUtf8(CACHE_FILE_NAME);
+    Paths p;
+    const QString data = QDir(get_user_data_dir()).filePath(name);
+    p.candidates << data << QDir(get_app_dir()).filePath(name);
+    if (QCoreApplication::instance()) p.candidates << QDir(QCoreApplication::applicationDirPath()).filePath(name);
+    p.candidates << QDir(QDir::currentPath()).filePath(name);
+    p.default_path = data;
+    return p;
+}
+
+std::shared_ptr<ProviderCache> ProviderCache::load(const Paths& paths) {
+    std::shared_ptr<ProviderCache> c(new ProviderCache());
+    c->_default_path = paths.default_path;
+    for (const QString& path : paths.candidates) {
+        if (!QFileInfo(path).isFile()) continue;
+        c->_cache_file_path = path;
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly)) break;
+        const QByteArray bytes = f.readAll();
+        std::string text(bytes.constData(), static_cast<size_t>(bytes.size()));
+        text.reserve(text.size() + 64);
+        const char* buffer_end = text.data() + text.capacity();
+        std::vector<JsonMember> members;
+        if (!PanelParser::split_object(text, text.capacity(), members)) break;  // broken or not an object
+        c->_is_object = true;
+        for (JsonMember& m : members) {
+            const bool seen = std::find(c->_order.begin(), c->_order.end(), m.key) != c->_order.end();
+            if (!seen) c->_order.push_back(m.key);
+            if (m.key == "categories") {
+                c->_has_categories = true;
+                ordered_json v = ordered_json::parse(m.raw.begin(), m.raw.end(), nullptr, false);
+                c->_categories = v.is_discarded() ? ordered_json::object() : std::move(v);
+            } else if (m.key == "streams") {
+                c->_has_streams = true;
+                c->_streams.clear();
+                std::vector<JsonMember> entries;
+                if (m.kind == 'o' &&
+                    PanelParser::split_object(m.raw, static_cast<size_t>(buffer_end - m.raw.data()), entries)) {
+                    c->_streams_is_object = true;
+                    for (JsonMember& e : entries) {
+                        StreamEntry se;
+                        se.key = e.key;
+                        if (e.kind == 'a') {
+                            PanelAnswer a = parse_panel_answer(std::string(e.raw));
+                            if (a.kind == PanelAnswer::Kind::Array) se.list = a.list;
+                            else se.other = std::string(e.raw);
+                        } else {
+                            se.other = std::string(e.raw);
+                        }
+                        auto it = std::find_if(c->_streams.begin(), c->_streams.end(),
+                                               [&](const StreamEntry& x) { return x.key == se.key; });
+                        if (it != c->_streams.end()) *it = std::move(se);
+                        else c->_streams.push_back(std::move(se));
+                    }
+                } else {
+                    c->_streams_is_object = false;
+                    c->_streams_other = std::string(m.raw);
+                }
+            } else {
+                auto it = std::find_if(c->_others.begin(), c->_others.end(), [&](const Member& x) { return x.key == m.key; });
+                if (it != c->_others.end()) it->raw = std::string(m.raw);
+                else c->_others.push_back({m.key, std::string(m.raw)});
+            }
+        }
+        break;
+    }
+    c->_cache_timestamp = c->_timestamp_of(c->_cache_file_path);
+    return c;
+}
+
+ProviderCache::~ProviderCache() = default;
+
+bool ProviderCache::_present_locked() const { return _is_object && !_order.empty(); }
+
+bool ProviderCache::present() const {
+    std::lock_guard<std::mutex> g(_cache_lock);
+    return _present_locked();
+}
+
+QString ProviderCache::file_path() const {
+    std::lock_guard<std::mutex> g(_cache_lock);
+    return _cache_file_path;
+}
+
+QString ProviderCache::timestamp() const {
+    std::lock_guard<std::mutex> g(_cache_lock);
+    return _cache_timestamp;
+}
+
+QString ProviderCache::_timestamp_of(const QString& path) const {
+    if (path.isEmpty()) return QString::fromUtf8(CACHE_TIME_UNKNOWN);
+    const QFileInfo fi(path);
+    if (!fi.exists()) return QString::fromUtf8(CACHE_TIME_UNKNOWN);
+    return fi.lastModified().toLocalTime().toString(QStringLiteral("dd.MM.yyyy HH:mm"));
+}
+
+ordered_json ProviderCache::categories(const std::string& kind) const {
+    std::lock_guard<std::mutex> g(_cache_lock);
+    if (_present_locked() && _categories.is_object()) {
+        auto it = _categories.find(kind);
+        if (it != _categories.end() && it->is_array()) return *it;
+    }
+    return ordered_json::array();
+}
+
+ordered_json ProviderCache::categories_tree() const {
+    std::lock_guard<std::mutex> g(_cache_lock);
+    return _categories.is_object() ? _categories : ordered_json::object();
+}
+
+void ProviderCache::_make_tree_locked() {
+    if (!_is_object) {
+        _is_object = true;
+        _order.clear();
+        _others.clear();
+        _streams.clear();
+        _has_categories = _has_streams = false;
+    }
+    if (!_has_categories) {
+        _has_categories = true;
+        _order.push_back("categories");
+        _categories = ordered_json::object();
+    }
+    if (!_categories.is_object()) _categories = ordered_json::object();
+    if (!_has_streams) {
+        _has_streams = true;
+        _order.push_back("streams");
+        _streams.clear();
+    }
+    if (!_streams_is_object) {
+        _streams_is_object = true;
+        _streams_other.clear();
+        _streams.clear();
+    }
+}
+
+void ProviderCache::store_categories(const std::string& kind, const ordered_json& array) {
+    if (!array.is_array() || array.empty()) return;
+    {
+        std::lock_guard<std::mutex> g(_cache_lock);
+        _make_tree_locked();
+        _categories[kind] = array;
+        ++_generation;
+    }
+    _schedule_save();
+}
+
+void ProviderCache::store_streams(const std::string& key, std::shared_ptr<const PanelList> records) {
+    if (!records || records->size() == 0) return;
+    {
+        std::lock_guard<std::mutex> g(_cache_lock);
+        _make_tree_locked();
+        auto it = std::find_if(_streams.begin(), _streams.end(), [&](const StreamEntry& e) { return e.key == key; });
+        if (it != _streams.end()) {
+            it->list = std::move(records);
+            it->other.clear();
+        } else {
+            _streams.push_back({key, std::move(records), {}});
+        }
+        ++_generation;
+    }
+    _schedule_save();
+}
+
+void ProviderCache::_schedule_save() {
+    {
+        std::lock_guard<std::mutex> g(_pending_mutex);
+        ++_pending;
+    }
+    std::shared_ptr<ProviderCache> self = shared_from_this();
+    std::thread([self] {
+        self->save_now();
+        std::lock_guard<std::mutex> g(self->_pending_mutex);
+        --self->_pending;
+        self->_pending_cv.notify_all();
+    }).detach();
+}
+
+void ProviderCache::wait_for_saves() const {
+    std::unique_lock<std::mutex> g(_pending_mutex);
+    _pending_cv.wait(g, [this] { return _pending == 0; });
+}
+
+std::string ProviderCache::_serialize_locked() const {
+    std::string out = "{";
+    bool first = true;
+    for (const std::string& key : _order) {
+        if (!first) out.push_back(',');
+        first = false;
+        out += json_key(key);
+        out.push_back(':');
+        if (key == "categories") {
+            out += _categories.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+        } else if (key == "streams") {
+            if (!_streams_is_object) {
+                out += _streams_other;
+                continue;
+            }
+            out.push_back('{');
+            for (size_t i = 0; i < _streams.size(); ++i) {
+                if (i) out.push_back(',');
+                out += json_key(_streams[i].key);
+                out.push_back(':');
+                out += _streams[i].list ? _streams[i].list->array_text() : _streams[i].other;
+            }
+            out.push_back('}');
+        } else {
+            auto it = std::find_if(_others.begin(), _others.end(), [&](const Member& m) { return m.key == key; });
+            out += it != _others.end() ? it->raw : std::string("null");
+        }
+    }
+    out.push_back('}');
+    return out;
+}
+
+std::string ProviderCache::serialize() const {
+    std::lock_guard<std::mutex> g(_cache_lock);
+    return _serialize_locked();
+}
+
+bool ProviderCache::save_now() {
+    std::lock_guard<std::mutex> g(_cache_lock);
+    if (!_present_locked()) return false;
+    const QString target = _cache_file_path.isEmpty() ? _default_path : _cache_file_path;
+    if (target.isEmpty()) return false;
+    // Another save already wrote this state of the tree.
+    if (_saved_generation == _generation && target == _cache_file_path && QFileInfo::exists(target)) return true;
+    const std::string text = _serialize_locked();
+    const SaveResult r = save_file_atomic(target, QByteArray(text.data(), static_cast<int>(text.size())));
+    if (!r.ok) return false;
+    _cache_file_path = target;
+    _cache_timestamp = _timestamp_of(target);
+    _saved_generation = _generation;
+    return true;
+}
+
+long long ProviderCache::stream_count() const {
+    std::lock_guard<std::mutex> g(_cache_lock);
+    if (!_present_locked()) return 0;
+    long long n = 0;
+    for (const StreamEntry& e : _streams)
+        if (e.list) n += static_cast<long long>(e.list->size());
+    return n;
+}
+
+long long ProviderCache::category_count() const {
+    std::lock_guard<std::mutex> g(_cache_lock);
+    if (!_present_locked() || !_categories.is_object()) return 0;
+    long long n = 0;
+    for (const auto& v : _categories)
+        if (v.is_array()) n += static_cast<long long>(v.size());
+    return n;
+}
+
+namespace {
+
+void rebuild_into(const std::string& kind, const PanelList& list, const std::string& category_id,
+                  std::vector<std::string>& out) {
+    for (PanelRecord rec : list) {
+        if (!rec.is_object()) continue;
+        ordered_json src = rec.to_json();
+        if (!src.is_object()) continue;
+        ordered_json r;
+        if (kind == "live") {
+            r = ordered_json::object();
+            r["stream_id"] = src.contains("stream_id") ? src["stream_id"] : ordered_json();
+            r["name"] = src.contains("name") ? src["name"] : ordered_json("Kanal");
+            r["stream_icon"] = src.contains("stream_icon") ? src["stream_icon"] : ordered_json("");
+            r["category_id"] = category_id;
+        } else {
+            r = std::move(src);
+            if (kind == "vod") {
+                auto it = r.find("container_extension");
+                if (it == r.end() || it->is_null() || (it->is_string() && it->get_ref<const std::string&>().empty()))
+                    r["container_extension"] = "mp4";
+            }
+            r["category_id"] = category_id;
+        }
+        out.push_back(r.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+    }
+}
+
+}  // namespace
+
+std::shared_ptr<const PanelList> ProviderCache::_rebuild(const std::string& kind, const PanelList& list,
+                                                         const std::string& category_id) {
+    std::vector<std::string> out;
+    out.reserve(list.size());
+    rebuild_into(kind, list, category_id, out);
+    return PanelList::from_raw(out);
+}
+
+std::shared_ptr<const PanelList> ProviderCache::offline_category(const std::string& kind,
+                                                                 const std::string& category_id) const {
+    std::shared_ptr<const PanelList> list;
+    {
+        std::lock_guard<std::mutex> g(_cache_lock);
+        if (!_present_locked()) return PanelList::empty();
+        const std::string key = category_key(kind, category_id);
+        for (const StreamEntry& e : _streams)
+            if (e.key == key) list = e.list;
+    }
+    if (!list) return PanelList::empty();
+    return _rebuild(kind, *list, category_id);
+}
+
+std::shared_ptr<const PanelList> ProviderCache::offline_kind(const std::string& kind) const {
+    std::vector<std::pair<std::string, std::shared_ptr<const PanelList>>> parts;
+    {
+        std::lock_guard<std::mutex> g(_cache_lock);
+        if (!_present_locked()) return PanelList::empty();
+        const std::string prefix = kind + "_";
+        for (const StreamEntry& e : _streams)
+            if (e.list && e.key.rfind(prefix, 0) == 0) parts.emplace_back(category_of_key(e.key), e.list);
+    }
+    std::vector<std::string> out;
+    for (const auto& [cat, list] : parts) rebuild_into(kind, *list, cat, out);
+    return PanelList::from_raw(out);
+}
+
+}  // namespace orvu

@@ -1,0 +1,137 @@
+#pragma once
+// The provider client's offline cache, cache_data.json: the last category
+// lists and per-category item lists the panel sent, one file for all profiles.
+//
+// File shape (UTF-8, compact, non-ASCII kept, unknown keys written back):
+//   {"categories": {"live": [...], "vod": [...], "series": [...]},
+//    "streams":    {"vod_12": [...], "live_5": [...], ...}}
+// Records are written byte for byte as the panel sent them.
+//
+// Thread-safe: one lock (_cache_lock) serialises every change and every save.
+// Stores hand the save to a short-lived detached thread and return at once.
+#include "core/json_io.h"
+#include "core/panel_records.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace orvu {
+
+inline constexpr char CACHE_FILE_NAME[] = "cache_data.json";
+inline constexpr char CACHE_TIME_UNKNOWN[] = "Bilinmiyor";
+
+// The provider client's summary of its offline cache and connection state.
+struct CacheInfo {
+    QString path;             // the cache file, or "cache_data.json" when there is none
+    QString updated_at;       // its time stamp, or "Bilinmiyor"
+    long long stream_count = 0;
+    long long category_count = 0;
+    bool is_cache_active = false;
+    bool is_ip_banned = false;
+    QString status;
+    QString error_detail;
+
+    QVariantMap to_map() const;
+};
+
+// "vod" + "12" -> "vod_12"; an id that already starts with "vod_" is kept.
+std::string category_key(const std::string& kind, const std::string& category_id);
+
+class ProviderCache : public std::enable_shared_from_this<ProviderCache> {
+public:
+    struct Paths {
+        QStringList candidates;  // looked at in this order when loading
+        QString default_path;    // where the first save goes when none was found
+    };
+    // cache_data.json in the data directory, the install directory, the
+    // program's own directory and the working directory; saves default to the
+    // data directory.
+    static Paths default_paths();
+
+    // Loads the first existing candidate (_load_cache). A candidate that does
+    // not parse gives no cache but stays the file path, so the next save
+    // replaces it; a value that is not an object counts as no cache.
+    static std::shared_ptr<ProviderCache> load(const Paths& paths);
+
+    ~ProviderCache();
+
+    // A cache is present: the tree is a non-empty JSON object.
+    bool present() const;
+    QString file_path() const;   // _cache_file_path, "" when none
+    QString timestamp() const;   // cache_timestamp: "dd.MM.yyyy HH:mm" or "Bilinmiyor"
+
+    // The stored category array of a kind (empty array when none).
+    ordered_json categories(const std::string& kind) const;
+    // The whole "categories" object (for category-name look-ups).
+    ordered_json categories_tree() const;
+
+    // Stores a non-empty array and starts a background save. Empty or
+    // non-array values are ignored.
+    void store_categories(const std::string& kind, const ordered_json& array);
+    void store_streams(const std::string& key, std::shared_ptr<const PanelList> records);
+
+    // Offline answers, records rebuilt for their kind ("live", "vod", "series").
+    std::shared_ptr<const PanelList> offline_category(const std::string& kind, const std::string& category_id) const;
+    std::shared_ptr<const PanelList> offline_kind(const std::string& kind) const;
+
+    long long stream_count() const;
+    long long category_count() const;
+
+    // Writes the tree now (_save_cache); what the background thread runs.
+    // False when there was nothing to write or the write failed.
+    bool save_now();
+    // Blocks until every background save started so far has finished.
+    void wait_for_saves() const;
+
+    // The whole cache as one JSON text, as the file holds it.
+    std::string serialize() const;
+
+private:
+    struct StreamEntry {
+        std::string key;
+        std::shared_ptr<const PanelList> list;  // null when the stored value is not an array
+        std::string other;                      // JSON text of a non-array value
+    };
+    struct Member {
+        std::string key;
+        std::string raw;  // JSON text of a top-level value other than categories/streams
+    };
+
+    ProviderCache() = default;
+    bool _present_locked() const;
+    void _make_tree_locked();
+    void _schedule_save();
+    std::string _serialize_locked() const;
+    QString _timestamp_of(const QString& path) const;
+    static std::shared_ptr<const PanelList> _rebuild(const std::string& kind, const PanelList& list,
+                                                     const std::string& category_id);
+
+    mutable std::mutex _cache_lock;
+    bool _is_object = false;        // the tree is a JSON object
+    std::vector<std::string> _order;  // top-level keys in file order
+    bool _has_categories = false;
+    ordered_json _categories = ordered_json::object();
+    bool _has_streams = false;
+    bool _streams_is_object = true;
+    std::string _streams_other;     // JSON text when "streams" is not an object
+    std::vector<StreamEntry> _streams;
+    std::vector<Member> _others;
+    QString _cache_file_path;
+    QString _default_path;
+    QString _cache_timestamp = QString::fromUtf8(CACHE_TIME_UNKNOWN);
+    unsigned long long _generation = 0;
+    unsigned long long _saved_generation = 0;
+
+    mutable std::mutex _pending_mutex;
+    mutable std::condition_variable _pending_cv;
+    int _pending = 0;
+};
+
+}  // namespace orvu

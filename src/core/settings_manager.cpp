@@ -1,0 +1,313 @@
+#include "core/settings_manager.h"
+
+#include "core/version.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QThread>
+
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <mutex>
+
+namespace orvu {
+
+namespace {
+
+std::mutex& _instance_mutex() {
+    static std::mutex m;
+    return m;
+}
+SettingsManager*& _instance_ptr() {
+    static SettingsManager* p = nullptr;
+    return p;
+}
+
+void _console(const QString& text) {
+    std::fprintf(stderr, "%s\n", text.toUtf8().constData());
+    std::fflush(stderr);
+}
+
+std::vector<std::string> _split_key(const QString& dotted) {
+    std::vector<std::string> parts;
+    for (const QString& part : dotted.split(QLatin1Char('.')))
+        parts.push_back(part.toStdString());
+    return parts;
+}
+
+const ordered_json* _find(const ordered_json& tree, const QString& dotted) {
+    const ordered_json* node = &tree;
+    for (const std::string& part : _split_key(dotted)) {
+        if (!node->is_object())
+            return nullptr;
+        const auto it = node->find(part);
+        if (it == node->end())
+            return nullptr;
+        node = &*it;
+    }
+    return node;
+}
+
+}  // namespace
+
+const ordered_json& DEFAULT_SETTINGS() {
+    static const ordered_json defaults = [] {
+        ordered_json d = ordered_json::object();
+        d["language"] = "tr";
+        d["auth"]["active_profile"] = nullptr;
+        ordered_json& sub = d["subtitles"];
+        sub["enabled"] = true;
+        sub["default_lang"] = "tr";
+        sub["font_size"] = 24;
+        sub["color"] = "#ffffff";
+        sub["outline"] = "thick";
+        sub["delay_ms"] = 0;
+        ordered_json& audio = d["audio"];
+        audio["default_lang"] = "original";
+        audio["delay_ms"] = 0;
+        audio["volume_boost"] = false;
+        audio["volume"] = 80;
+        audio["muted"] = false;
+        ordered_json& player = d["player"];
+        player["stream_format"] = "ts";
+        player["buffer_size"] = 1000;
+        player["hw_acceleration"] = "auto";
+        player["aspect_ratio"] = "default";
+        player["deinterlace"] = "off";
+        player["playback_speed"] = 1.0;
+        ordered_json& ux = d["playback_ux"];
+        ux["auto_next_episode"] = true;
+        ux["hud_timeout"] = 3;
+        ux["resume_mode"] = "ask";
+        ux["startup_section"] = "last";
+        ordered_json& parental = d["parental_control"];
+        parental["enabled"] = false;
+        parental["pin"] = "7391";
+        parental["hide_adult"] = false;
+        parental["lock_adult"] = true;
+        return d;
+    }();
+    return defaults;
+}
+
+const QStringList& ADULT_KEYWORDS() {
+    static const QStringList keywords = {
+        QStringLiteral("adult"),   QStringLiteral("+18"),        QStringLiteral("18+"),
+        QStringLiteral("xxx"),     QStringLiteral("porn"),       QStringLiteral("porno"),
+        QStringLiteral("erotik"),  QStringLiteral("erotic"),     QStringLiteral("sex"),
+        QStringLiteral("cinsel"),  QStringLiteral("sensual"),    QStringLiteral("nsfw"),
+        QStringLiteral("for adults"), QString::fromUtf8("yetişkin"),
+    };
+    return keywords;
+}
+
+ordered_json deep_merge(const ordered_json& defaults, const ordered_json& loaded) {
+    ordered_json result = defaults;
+    if (!loaded.is_object())
+        return result;
+    for (auto it = loaded.begin(); it != loaded.end(); ++it) {
+        const auto def = defaults.is_object() ? defaults.find(it.key()) : defaults.end();
+        if (defaults.is_object() && def != defaults.end() && def->is_object() && it->is_object())
+            result[it.key()] = deep_merge(*def, *it);
+        else
+            result[it.key()] = *it;
+    }
+    return result;
+}
+
+QVariant json_to_variant(const ordered_json& value) {
+    switch (value.type()) {
+    case ordered_json::value_t::null:
+        return QVariant();
+    case ordered_json::value_t::boolean:
+        return QVariant(value.get<bool>());
+    case ordered_json::value_t::number_integer:
+        return QVariant(static_cast<qlonglong>(value.get<std::int64_t>()));
+    case ordered_json::value_t::number_unsigned:
+        return QVariant(static_cast<qulonglong>(value.get<std::uint64_t>()));
+    case ordered_json::value_t::number_float:
+        return QVariant(value.get<double>());
+    case ordered_json::value_t::string:
+        return QVariant(QString::fromStdString(value.get_ref<const std::string&>()));
+    case ordered_json::value_t::array: {
+        QVariantList list;
+        for (const auto& item : value)
+            list.push_back(json_to_variant(item));
+        return list;
+    }
+    case ordered_json::value_t::object: {
+        QVariantMap map;
+        for (auto it = value.begin(); it != value.end(); ++it)
+            map.insert(QString::fromStdString(it.key()), json_to_variant(*it));
+        return map;
+    }
+    default:
+        return QVariant();
+    }
+}
+
+SettingsManager& SettingsManager::instance() {
+    std::lock_guard<std::mutex> lock(_instance_mutex());
+    SettingsManager*& p = _instance_ptr();
+    if (!p) {
+        p = new SettingsManager();
+        // Live with the GUI thread even when a worker asks first.
+        QCoreApplication* app = QCoreApplication::instance();
+        if (app && p->thread() != app->thread())
+            p->moveToThread(app->thread());
+    }
+    return *p;
+}
+
+void SettingsManager::reset_instance_for_tests() {
+    std::lock_guard<std::mutex> lock(_instance_mutex());
+    delete _instance_ptr();
+    _instance_ptr() = nullptr;
+}
+
+SettingsManager::SettingsManager() {
+    _settings_path = QDir(get_user_data_dir()).filePath(QStringLiteral("settings.json"));
+    _fallback_path = QDir(get_app_dir()).filePath(QStringLiteral("settings.json"));
+    load();
+}
+
+SettingsManager::~SettingsManager() = default;
+
+void SettingsManager::load() {
+    const bool have_data_file = QFileInfo::exists(_settings_path);
+    const QString chosen = have_data_file ? _settings_path : _fallback_path;
+    ordered_json loaded;  // null: nothing loaded
+    bool failed = false;
+    if (QFileInfo::exists(chosen)) {
+        QFile f(chosen);
+        if (!f.open(QIODevice::ReadOnly)) {
+            _console(QString::fromUtf8("[SettingsManager] Ayar dosyası okunamadı, varsayılanlar yükleniyor: ") +
+                     f.errorString());
+            failed = true;
+        } else {
+            const QByteArray bytes = f.readAll();
+            try {
+                loaded = ordered_json::parse(bytes.constData(), bytes.constData() + bytes.size());
+            } catch (const std::exception& e) {
+                _console(QString::fromUtf8("[SettingsManager] Ayar dosyası okunamadı, varsayılanlar yükleniyor: ") +
+                         QString::fromUtf8(e.what()));
+                loaded = nullptr;
+                failed = true;
+            }
+        }
+    }
+    ordered_json merged = deep_merge(DEFAULT_SETTINGS(), loaded);
+    std::unique_lock<std::shared_mutex> lock(_lock);
+    _settings = std::move(merged);
+    _load_failed = failed && have_data_file;
+}
+
+SaveResult SettingsManager::_save_locked() {
+    if (_load_failed) {
+        // The unreadable file is about to be replaced: keep it beside, so
+        // whatever it held can still be recovered by hand.
+        const QString keep = _settings_path + QStringLiteral(".broken");
+        QFile::remove(keep);
+        QFile::rename(_settings_path, keep);
+        _load_failed = false;
+    }
+    SaveResult result = save_json_atomic(_settings_path, _settings, 2, /*private_file=*/true);
+    if (!result.ok)
+        _console(QString::fromUtf8("[SettingsManager] Ayarlar diske kaydedilemedi: ") + result.error);
+    return result;
+}
+
+SaveResult SettingsManager::save() {
+    std::unique_lock<std::shared_mutex> lock(_lock);
+    return _save_locked();
+}
+
+ordered_json SettingsManager::tree() const {
+    std::shared_lock<std::shared_mutex> lock(_lock);
+    return _settings;
+}
+
+ordered_json SettingsManager::get(const QString& dotted, const ordered_json& fallback) const {
+    std::shared_lock<std::shared_mutex> lock(_lock);
+    const ordered_json* found = _find(_settings, dotted);
+    return found ? *found : fallback;
+}
+
+bool SettingsManager::get_bool(const QString& dotted, bool fallback) const {
+    std::shared_lock<std::shared_mutex> lock(_lock);
+    const ordered_json* v = _find(_settings, dotted);
+    return (v && v->is_boolean()) ? v->get<bool>() : fallback;
+}
+
+int SettingsManager::get_int(const QString& dotted, int fallback) const {
+    std::shared_lock<std::shared_mutex> lock(_lock);
+    const ordered_json* v = _find(_settings, dotted);
+    if (!v || !v->is_number())
+        return fallback;
+    if (v->is_number_float()) {
+        const double d = v->get<double>();
+        if (!std::isfinite(d) || d < INT_MIN || d > INT_MAX)
+            return fallback;
+        return static_cast<int>(std::llround(d));
+    }
+    if (v->is_number_unsigned()) {
+        const auto u = v->get<std::uint64_t>();
+        return u > static_cast<std::uint64_t>(INT_MAX) ? fallback : static_cast<int>(u);
+    }
+    const auto i = v->get<std::int64_t>();
+    return (i < INT_MIN || i > INT_MAX) ? fallback : static_cast<int>(i);
+}
+
+double SettingsManager::get_double(const QString& dotted, double fallback) const {
+    std::shared_lock<std::shared_mutex> lock(_lock);
+    const ordered_json* v = _find(_settings, dotted);
+    return (v && v->is_number()) ? v->get<double>() : fallback;
+}
+
+QString SettingsManager::get_string(const QString& dotted, const QString& fallback) const {
+    std::shared_lock<std::shared_mutex> lock(_lock);
+    const ordered_json* v = _find(_settings, dotted);
+    return (v && v->is_string()) ? QString::fromStdString(v->get_ref<const std::string&>()) : fallback;
+}
+
+bool SettingsManager::set(const QString& dotted, const ordered_json& value) {
+    {
+        std::unique_lock<std::shared_mutex> lock(_lock);
+        const std::vector<std::string> parts = _split_key(dotted);
+        ordered_json* node = &_settings;
+        for (size_t i = 0; i + 1 < parts.size(); ++i) {
+            ordered_json& child = (*node)[parts[i]];
+            if (!child.is_object())
+                child = ordered_json::object();
+            node = &child;
+        }
+        const std::string& last = parts.back();
+        const auto it = node->find(last);
+        if (it != node->end() && *it == value)
+            return false;
+        (*node)[last] = value;
+        _save_locked();
+    }
+    Q_EMIT setting_changed(dotted, json_to_variant(value));
+    return true;
+}
+
+bool SettingsManager::is_adult_category(const QString& name) const {
+    return is_adult_name(name);
+}
+
+bool SettingsManager::is_adult_name(const QString& name) {
+    if (name.isEmpty())
+        return false;
+    const QString lowered = name.toLower().trimmed();
+    for (const QString& keyword : ADULT_KEYWORDS()) {
+        if (lowered.contains(keyword))
+            return true;
+    }
+    return false;
+}
+
+}  // namespace orvu

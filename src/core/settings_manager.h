@@ -1,0 +1,85 @@
+#pragma once
+// The settings store: settings.json in the data directory deep-merged over
+// DEFAULT_SETTINGS, read and written by dotted keys, saved whole on change.
+// Written on the GUI thread; read from any thread (one lock guards the tree).
+#include "core/json_io.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <shared_mutex>
+
+namespace orvu {
+
+// The defaults tree, in the key order the file is written in.
+const ordered_json& DEFAULT_SETTINGS();
+
+// Lower-case keywords that mark an adult category, in order.
+const QStringList& ADULT_KEYWORDS();
+
+// Merges |loaded| over |defaults| one object level at a time: nested objects
+// merge, any other loaded value replaces the default, extra keys are appended.
+ordered_json deep_merge(const ordered_json& defaults, const ordered_json& loaded);
+
+class SettingsManager final : public QObject {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(SettingsManager)
+
+public:
+    // The one store of the process, created and loaded on first use.
+    static SettingsManager& instance();
+
+    // Test seam: drops the store so the next instance() reloads from the
+    // current data directory.
+    static void reset_instance_for_tests();
+
+    // The stored value under |dotted| (also null), or |fallback| when a part is
+    // missing or a value on the way is not an object.
+    ordered_json get(const QString& dotted, const ordered_json& fallback = nullptr) const;
+
+    // Typed reads: |fallback| also when the stored value has another type.
+    bool get_bool(const QString& dotted, bool fallback = false) const;
+    int get_int(const QString& dotted, int fallback = 0) const;
+    double get_double(const QString& dotted, double fallback = 0.0) const;
+    QString get_string(const QString& dotted, const QString& fallback = QString()) const;
+
+    // Stores, saves and signals when the value differs from the stored one.
+    // Returns true when the value changed (also when the save failed).
+    bool set(const QString& dotted, const ordered_json& value);
+
+    // Reads settings.json (data directory, else the install copy) over the defaults.
+    void load();
+    // Writes the whole tree to settings.json (atomically, 0600).
+    SaveResult save();
+
+    // A copy of the whole merged tree.
+    ordered_json tree() const;
+
+    QString settings_path() const { return _settings_path; }
+    QString fallback_path() const { return _fallback_path; }
+
+    // Whether a category name marks adult content. Thread-safe.
+    bool is_adult_category(const QString& name) const;
+    static bool is_adult_name(const QString& name);
+
+Q_SIGNALS:
+    // The dotted key and its new value (as QVariant), after each change.
+    void setting_changed(const QString& key, const QVariant& value);
+
+private:
+    SettingsManager();
+    ~SettingsManager() override;
+    SaveResult _save_locked();
+
+    QString _settings_path;
+    QString _fallback_path;
+    ordered_json _settings;
+    mutable std::shared_mutex _lock;  // guards _settings
+    bool _load_failed = false;       // the data file could not be read or parsed
+};
+
+// QVariant form of a JSON value (objects -> QVariantMap, arrays -> QVariantList).
+QVariant json_to_variant(const ordered_json& value);
+
+}  // namespace orvu

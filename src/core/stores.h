@@ -1,0 +1,139 @@
+#pragma once
+// The favourites and watch-history stores: per kind ("vod", "series", "live")
+// an insertion-ordered map from item key to a copy of the item, kept in
+// favorites.json / history.json in the data directory. Used on the GUI thread
+// only. Every change rewrites the whole file through "<name>.tmp".
+//
+// The account sync rewrites the same files on its own thread; it takes
+// `store_file_mutex(path)` around its read-modify-write, as the stores do
+// around their reads and writes, and the GUI then calls `load()` (or
+// `reload()`) of both stores.
+#include "core/json_io.h"
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <functional>
+#include <list>
+#include <mutex>
+#include <utility>
+#include <vector>
+
+namespace orvu {
+
+extern const char* const FAVORITES_FILE_NAME;  // "favorites.json"
+extern const char* const HISTORY_FILE_NAME;    // "history.json"
+
+// The kinds, in file order.
+const QStringList& store_kinds();
+
+// Key of an item: the text of its `id`, else `stream_id`, else `series_id`
+// (the first present and not empty, zero or false); numbers in decimal.
+// "" when the item has none (or is not an object).
+QString store_item_key(const ordered_json& item);
+// Text of an id as the stores compare it: 55 and "55" give "55"; null gives "".
+QString store_id_text(const ordered_json& id);
+
+// One lock per store file (by absolute path), shared by the stores and the
+// account sync so that their writes of the same file never interleave.
+std::mutex& store_file_mutex(const QString& path);
+
+// Item key -> item in insertion order (oldest first), O(1) lookup.
+class ItemMap {
+public:
+    ItemMap() = default;
+    ItemMap(ItemMap&&) = default;
+    ItemMap& operator=(ItemMap&&) = default;
+    ItemMap(const ItemMap&) = delete;
+    ItemMap& operator=(const ItemMap&) = delete;
+
+    bool contains(const QString& key) const { return _index.contains(key); }
+    const ordered_json* find(const QString& key) const;
+    // A new key is appended; a known key takes the new fields and keeps its place.
+    void put(const QString& key, ordered_json item);
+    // The key is removed (when present) and appended as the newest entry.
+    void put_newest(const QString& key, ordered_json item);
+    bool erase(const QString& key);
+    void pop_oldest();
+    void clear();
+    int size() const { return int(_list.size()); }
+    bool empty() const { return _list.empty(); }
+    std::vector<ordered_json> items() const;  // oldest first
+    QStringList keys() const;                 // oldest first
+
+private:
+    using Entry = std::pair<QString, ordered_json>;
+    std::list<Entry> _list;
+    QHash<QString, std::list<Entry>::iterator> _index;
+};
+
+class FavoritesManager final {
+public:
+    explicit FavoritesManager(QString file_path);  // loads the file
+    FavoritesManager(const FavoritesManager&) = delete;
+    FavoritesManager& operator=(const FavoritesManager&) = delete;
+
+    // favorites.json in the data directory (get_user_data_dir).
+    static QString default_file_path();
+
+    const QString& file_path() const { return _file_path; }
+
+    // Reads the file: each kind the file holds replaces that kind in memory;
+    // a missing file changes nothing; an unreadable one is reported on the
+    // console and leaves memory as it was.
+    void load();
+    void reload() { load(); }
+    SaveResult save();
+
+    bool is_favorite(const QString& kind, const ordered_json& item_id) const;
+    bool is_favorite(const QString& kind, const QString& item_id) const;
+    // Adds or removes the item and saves; the new state (true = favourite).
+    // False without saving for an empty item, another kind or an item without key.
+    bool toggle_favorite(const QString& kind, const ordered_json& item);
+    std::vector<ordered_json> get_favorites(const QString& kind) const;  // oldest first
+    int get_favorites_count(const QString& kind) const;
+
+private:
+    QString _file_path;
+    ItemMap _favorites[3];  // vod, series, live
+};
+
+class HistoryManager final {
+public:
+    static constexpr int MAX_PER_MODE = 300;
+    using Clock = std::function<qint64()>;  // Unix seconds
+
+    // Loads the file. |clock| stamps `_watched_at` (default: the system clock).
+    explicit HistoryManager(QString file_path, Clock clock = {});
+    HistoryManager(const HistoryManager&) = delete;
+    HistoryManager& operator=(const HistoryManager&) = delete;
+
+    // history.json in the data directory (get_user_data_dir).
+    static QString default_file_path();
+
+    const QString& file_path() const { return _file_path; }
+
+    void load();
+    void reload() { load(); }
+    SaveResult save();  // newest first
+
+    // Records the item as the newest entry of |kind| with `_watched_at`, drops
+    // the oldest beyond MAX_PER_MODE and saves. Nothing for an empty item,
+    // another kind or an item without key.
+    void add_to_history(const QString& kind, const ordered_json& item);
+    bool remove_from_history(const QString& kind, const ordered_json& item_id);
+    bool remove_from_history(const QString& kind, const QString& item_id);
+    // Empties the kind and saves, only when it had entries; true then.
+    bool clear_history(const QString& kind);
+    std::vector<ordered_json> get_history(const QString& kind) const;  // newest first
+    int get_history_count(const QString& kind) const;
+
+private:
+    QString _file_path;
+    Clock _clock;
+    ItemMap _history[3];  // oldest first
+};
+
+}  // namespace orvu

@@ -1,0 +1,78 @@
+#pragma once
+// The finished card picture of every card grid: artwork cropped or fitted to
+// the card, shades, rating chip, title and border inside a rounded rectangle,
+// plus the painters the grid's overlays share (heart button, rating chip,
+// star) and the gradient placeholders. Gui only, no widgets; GUI thread.
+#include <QColor>
+#include <QFont>
+#include <QFontMetrics>
+#include <QPainterPath>
+#include <QPixmap>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <optional>
+
+class QPainter;
+
+namespace orvu {
+
+// Shared with the card painter's hit tests.
+inline constexpr int CARD_BADGE_INSET = 8;   // chip, heart and remove badge from the card's edges
+inline constexpr int CARD_HEART_D = 28;      // diameter of the heart button and the remove badge
+inline constexpr int CARD_CHIP_H = 24;       // height of the rating chip
+inline constexpr int CARD_CHIP_PAD = 8;      // inner padding at both ends of the chip
+inline constexpr int CARD_DARK_ALPHA = 166;  // alpha of the dark fills of chip, heart and badge
+
+// The tier of a usable rating and its colours; rating_str has one decimal.
+struct RatingBadgeSpec {
+    QString tier;  // "gold", "emerald", "sapphire", "slate"
+    QColor base_col;
+    QColor bg_start;
+    QColor bg_end;
+    QColor border;
+    QColor star_color;
+    QColor text_color;
+    QString rating_str;
+};
+
+// None for a missing, unreadable or not positive rating (also "0", "0.0", "").
+// Accepts text ("8.5/10", "7,8", "★ 9"), numbers or an invalid QVariant.
+std::optional<RatingBadgeSpec> get_rating_badge_spec(const QVariant& rating);
+inline std::optional<RatingBadgeSpec> get_rating_badge_spec(const QString& rating) {
+    return get_rating_badge_spec(QVariant(rating));
+}
+
+// Closed five-pointed star, first corner straight above the centre.
+// An inner radius below 0 means 0.42 x outer.
+QPainterPath create_vector_star_path(double cx, double cy, double outer_r, double inner_r = -1);
+
+// Width of the card rating chip for |rating_str| (34 + text advance).
+int card_rating_badge_width(const QString& rating_str);
+
+// The dark rating chip with its top-left corner at (x, y); nothing without a spec.
+void draw_card_rating_badge(QPainter* p, double x, double y, const QVariant& rating);
+
+// The round heart button centred on (cx, cy).
+void draw_card_heart_button(QPainter* p, double cx, double cy, bool is_fav, bool hover = false,
+                            double scale = 1.0, int glow_alpha = 0);
+
+// The kind's gradient placeholder of |size|, made once and shared.
+QPixmap get_static_placeholder(const QSize& size, const QString& item_type);
+// Test seam: number of cached placeholders.
+int static_placeholder_count();
+
+// Greedy word wrap into at most |line_limit| lines; only the last line is elided.
+QStringList _wrap_and_elide_lines(const QFontMetrics& fm, const QString& text, double width_limit,
+                                  int line_limit = 2);
+
+// The finished card picture of |size| for |item_type| ("episode", "live",
+// anything else: poster). |artwork| may be null or empty (kind's glyph card).
+QPixmap compose_unified_pixmap(const QPixmap& artwork, const QSize& size, const QString& title,
+                               const QString& rating, const QString& item_type);
+
+// Font of painted card texts: "Segoe UI" (substituted where missing).
+QFont card_font(double size, bool pixel_size, int weight);
+
+}  // namespace orvu

@@ -1,0 +1,314 @@
+// MainWindow: state, construction, the task runner and the host interfaces.
+#include "mainwindow/main_window.h"
+
+#include "core/background_task.h"
+#include "core/brand_logo.h"
+#include "core/i18n.h"
+#include "core/settings_manager.h"
+#include "core/stores.h"
+#include "core/theme.h"
+#include "core/version.h"
+#include "mainwindow/artwork_loader.h"
+#include "mainwindow/navigation_logic.h"
+#include "pages/home_page.h"
+#include "player/vlc_options.h"
+#include "services/announcement_stub.h"
+#include "services/orvu_account_stub.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QIcon>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QListWidgetItem>
+#include <QThreadPool>
+#include <QTimer>
+#include <stdexcept>
+#include <vlc/vlc.h>
+
+namespace orvu {
+
+namespace {
+
+QStringList g_extra_vlc_args;
+bool g_account_objects_fail = false;
+
+QString data_file(const QString& name) { return QDir(get_user_data_dir()).filePath(name); }
+
+double now_seconds() { return QDateTime::currentMSecsSinceEpoch() / 1000.0; }
+
+// A record of a list item (ordered_json or a Qt map) as ordered_json.
+ordered_json record_from_variant(const QVariant& record) {
+    if (record.canConvert<ordered_json>() && record.userType() == qMetaTypeId<ordered_json>())
+        return record.value<ordered_json>();
+    if (record.type() == QVariant::Map || record.type() == QVariant::Hash) {
+        const QByteArray bytes = QJsonDocument(QJsonObject::fromVariantMap(record.toMap())).toJson(QJsonDocument::Compact);
+        if (auto parsed = parse_json(bytes)) return *parsed;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+void MainWindow::set_extra_vlc_args_for_tests(const QStringList& args) { g_extra_vlc_args = args; }
+
+void MainWindow::set_account_objects_fail_for_tests(bool fail) { g_account_objects_fail = fail; }
+
+MainWindow::MainWindow(std::shared_ptr<XtreamAPI> api_, QWidget* parent) : QMainWindow(parent) {
+    register_task_metatypes();
+    SettingsManager& settings = SettingsManager::instance();
+
+    // 1-2. Base set-up, title and icon.
+    api = std::move(api_);
+    setWindowTitle(QString::fromUtf8(APP_NAME));
+    const QString icon_path = brand_icon_path();
+    if (!icon_path.isEmpty() && QFileInfo::exists(icon_path)) setWindowIcon(QIcon(icon_path));
+
+    // 3-4. Size, style sheet, dark title bar.
+    resize(DEFAULT_W, DEFAULT_H);
+    setMinimumSize(MIN_W, MIN_H);
+    setStyleSheet(DARK_STYLESHEET);
+    apply_windows_dark_titlebar(this, QString::fromLatin1(APP_BG), QStringLiteral("#ffffff"));
+
+    // 5-8. libVLC engine, saved volume and mute state.
+    _init_engine();
+
+    // 9. Start mode.
+    mode = start_mode_for(settings.get_string(QStringLiteral("playback_ux.startup_section"), QStringLiteral("last")),
+                          settings.get_string(QStringLiteral("playback_ux.last_mode"), QStringLiteral("vod")));
+
+    // 10-11. Browse state and request tokens keep their initial values (see the header).
+    _seek_lock_until = 0.0;
+
+    // 12. Task runner.
+    thread_pool = QThreadPool::globalInstance();
+    _active_tasks.clear();
+
+    // 13. Stores.
+    favorites_manager = std::make_unique<FavoritesManager>(data_file(QStringLiteral("favorites.json")));
+    history_manager = std::make_unique<HistoryManager>(data_file(QStringLiteral("history.json")));
+
+    // 14. Category counts.
+    _category_counts_file = data_file(QStringLiteral("category_counts.json"));
+    _category_counts = _load_category_counts();
+
+    // 15. Catalogue caches and paging.
+    for (const char* m : {"vod", "series", "live"}) {
+        const QString key = QString::fromLatin1(m);
+        _category_items_map[key] = {};
+        _all_items_cache[key] = nullptr;
+        _is_preloading[key] = false;
+    }
+    _batch_page_size = BATCH_PAGE_SIZE;
+    _search_categories = {{QStringLiteral("vod_res"), t(QStringLiteral("nav_vod"))},
+                          {QStringLiteral("series_res"), t(QStringLiteral("nav_series"))},
+                          {QStringLiteral("live_res"), t(QStringLiteral("nav_live"))}};
+    for (const char* tab : {"vod_res", "series_res", "live_res"})
+        _search_results_map[QString::fromLatin1(tab)] = ordered_json::array();
+
+    // 16. Routing members keep their initial values (see the header).
+
+    // 17. Search pause.
+    _search_debounce_timer = new QTimer(this);
+    _search_debounce_timer->setSingleShot(true);
+    _search_debounce_timer->setInterval(SEARCH_DEBOUNCE_MS);
+    connect(_search_debounce_timer, &QTimer::timeout, this, &MainWindow::_perform_search);
+
+    // 18. Own signals.
+    connect(this, &MainWindow::category_counts_updated, this, &MainWindow::_on_category_counts_updated);
+    connect(this, &MainWindow::search_completed, this, &MainWindow::_on_search_completed, Qt::QueuedConnection);
+
+    // 19. Artwork loader and watch records.
+    artwork_loader = new ArtworkLoader(this);
+    connect(artwork_loader, &ArtworkLoader::card_ready, this, &MainWindow::_on_card_icon_ready);
+    _resume_file = data_file(QStringLiteral("resume_state.json"));
+    {
+        const ordered_json loaded = _load_resume_state();
+        std::lock_guard<std::recursive_mutex> guard(_watch_history_lock);
+        watch_history = loaded;
+    }
+
+    // 20. Account objects.
+    _init_account_objects();
+
+    // 21. Player state and its timers (started by the player).
+    _current_play_url.clear();
+    _fullscreen_active = false;
+    _last_mouse_pos = QPoint(-1, -1);
+    _last_mouse_move_time = now_seconds();
+    _is_controls_visible = true;
+    _pre_mute_volume = 80;
+    _seek_lock_until = 0.0;
+    _seek_timer = new QTimer(this);
+    _seek_timer->setInterval(SEEK_TICK_MS);
+    connect(_seek_timer, &QTimer::timeout, this, &MainWindow::_update_seek_slider);
+    _mouse_poll_timer = new QTimer(this);
+    _mouse_poll_timer->setInterval(MOUSE_POLL_MS);
+    connect(_mouse_poll_timer, &QTimer::timeout, this, &MainWindow::_poll_global_mouse);
+
+    // 22. Language changes.
+    connect(&LanguageManager::instance(), &LanguageManager::language_changed, this, [this] { retranslate_ui(); });
+
+    // 23. The widget tree (with the player, home and library pages).
+    _build_ui();
+
+    // 24. Connection badge.
+    _sync_network_status();
+
+    // 25. Announcement state, from memory.
+    try {
+        const auto [active, data] = get_current_active_announcement();
+        set_announcement_state(active, data);
+    } catch (const std::exception&) {
+    }
+
+    // 26. The start mode's categories load in the background.
+    _load_categories();
+
+    // 27. The home page becomes current on the first pass of the event loop.
+    QTimer::singleShot(0, this, [this] { switch_mode(QStringLiteral("home")); });
+
+    // 28. Whole-catalogue index, in the background.
+    for (const char* m : {"vod", "series", "live"}) _start_background_indexing(QString::fromLatin1(m));
+
+    // 29. Application-wide event filter.
+    qApp->installEventFilter(this);
+}
+
+MainWindow::~MainWindow() {
+    if (qApp) qApp->removeEventFilter(this);
+    _stop_account_sync_timers();
+    _release_engine();
+}
+
+void MainWindow::_init_engine() {
+    SettingsManager& settings = SettingsManager::instance();
+    QStringList args = get_vlc_args(settings);
+    args << g_extra_vlc_args;
+    args.removeAll(QString());
+    _vlc_args_used = args;
+
+    std::vector<QByteArray> storage;
+    storage.reserve(args.size());
+    std::vector<const char*> argv;
+    for (const QString& a : args) {
+        storage.push_back(a.toUtf8());
+        argv.push_back(storage.back().constData());
+    }
+    vlc_instance = libvlc_new(static_cast<int>(argv.size()), argv.empty() ? nullptr : argv.data());
+    if (!vlc_instance) throw std::runtime_error("libVLC could not be started");
+    libvlc_set_user_agent(vlc_instance, APP_NAME, "IPTVSmartersPro");
+    libvlc_set_app_id(vlc_instance, "com.orvu.player", APP_VERSION, "icon");
+
+    media_player = libvlc_media_player_new(vlc_instance);
+    if (!media_player) {
+        libvlc_release(vlc_instance);
+        vlc_instance = nullptr;
+        throw std::runtime_error("libVLC media player could not be created");
+    }
+
+    const int volume = std::clamp(settings.get_int(QStringLiteral("audio.volume"), 80), 0, 100);
+    _is_muted = settings.get_bool(QStringLiteral("audio.muted"), false);
+    libvlc_audio_set_volume(media_player, _is_muted ? 0 : volume);
+    if (_is_muted) libvlc_audio_set_mute(media_player, 1);
+}
+
+void MainWindow::_init_account_objects() {
+    try {
+        if (g_account_objects_fail) throw std::runtime_error("account objects disabled");
+        const QString dir = get_user_data_dir();
+        orvu_account = std::make_shared<OrvuAccount>(dir);
+        orvu_sync = std::make_shared<OrvuSync>(dir, orvu_account.get());
+        _schedule_orvu_sync(ORVU_FIRST_SYNC_MS);
+        _orvu_periodic = new QTimer(this);
+        _orvu_periodic->setInterval(ORVU_PERIODIC_MS);
+        connect(_orvu_periodic, &QTimer::timeout, this, &MainWindow::_run_orvu_sync);
+        _orvu_periodic->start();
+    } catch (const std::exception&) {
+        orvu_sync.reset();
+        orvu_account.reset();
+        if (_orvu_sync_timer) _orvu_sync_timer->stop();
+        if (_orvu_periodic) _orvu_periodic->stop();
+    }
+}
+
+void MainWindow::_stop_account_sync_timers() {
+    if (_orvu_sync_timer) _orvu_sync_timer->stop();
+    if (_orvu_periodic) _orvu_periodic->stop();
+}
+
+void MainWindow::_release_engine() {
+    if (media_player) {
+        libvlc_audio_set_volume(media_player, 0);
+        libvlc_media_player_stop(media_player);
+        libvlc_media_player_release(media_player);
+        media_player = nullptr;
+    }
+    if (vlc_instance) {
+        libvlc_release(vlc_instance);
+        vlc_instance = nullptr;
+    }
+}
+
+// ---- task runner -------------------------------------------------------------------
+
+void MainWindow::_start_task(BackgroundTask* task) {
+    if (!task) return;
+    QPointer<TaskSignals> carrier(task->task_signals());
+    _active_tasks.append(carrier);
+    TaskSignals* raw = carrier.data();
+    auto release = [this, raw] {
+        _active_tasks.erase(std::remove_if(_active_tasks.begin(), _active_tasks.end(),
+                                           [raw](const QPointer<TaskSignals>& p) { return p.isNull() || p == raw; }),
+                            _active_tasks.end());
+    };
+    connect(raw, &TaskSignals::result, this, release);
+    connect(raw, &TaskSignals::error, this, release);
+    thread_pool->start(task);
+}
+
+int MainWindow::active_task_count() const {
+    int n = 0;
+    for (const auto& p : _active_tasks)
+        if (!p.isNull()) ++n;
+    return n;
+}
+
+// ---- host interfaces ---------------------------------------------------------------
+
+ordered_json MainWindow::page_watch_history() const {
+    std::lock_guard<std::recursive_mutex> guard(_watch_history_lock);
+    return watch_history;
+}
+
+QObject* MainWindow::page_task_owner() {
+    if (!_home_tasks) {
+        _home_tasks = new QObject(this);
+        _home_tasks->setObjectName(QStringLiteral("_home_tasks"));
+    }
+    return _home_tasks;
+}
+
+RevealReadyPage* MainWindow::reveal_ready_page() { return home_page; }
+
+CardProgress MainWindow::card_watch_progress(const QVariant& record) const {
+    const WatchProgress p = get_watch_progress(record_from_variant(record));
+    return {p.ratio, p.finished};
+}
+
+bool MainWindow::card_is_favorite(const QString& type, const QString& id) const {
+    if (!favorites_manager) return false;
+    const QString kind = type == QLatin1String("episode") ? QStringLiteral("series") : type;
+    return favorites_manager->is_favorite(kind, id);
+}
+
+bool MainWindow::card_toggle_favorite(const QVariant& record, QListWidget* source_list) {
+    const ordered_json item = record_from_variant(record);
+    if (!item.is_object()) return false;
+    toggle_favorite_item(item, source_list);
+    return true;
+}
+
+}  // namespace orvu

@@ -1,0 +1,481 @@
+#pragma once
+// The main window of one sign-in: sidebar, floating top bar, category panel
+// and the page stack (browse, player, home, favourites, history), and the hub
+// of the running program: it owns the provider client, the stores, the
+// artwork loader, the libVLC engine, the watch records, the account-sync
+// objects, the request tokens, the catalogue caches and all browse state.
+//
+// The implementation is split by role:
+//   main_window.cpp             state, construction, task runner, host interfaces
+//   main_window_layout.cpp      the widget tree (sidebar, top bar, category panel, stack)
+//   main_window_layout_browse.cpp  the browse page (details pane, row header, grid)
+//   main_window_navigation.cpp  switch_mode, page titles, window chrome
+//   main_window_events.cpp      window events, side dialogs, language, logout, close
+//   main_window_player.cpp      the player's methods on the window
+//   main_window_browse.cpp      catalogue browsing entry points
+#include "core/json_io.h"
+#include "core/reveal_gate.h"
+#include "mainwindow/card_host.h"
+#include "pages/page_host.h"
+#include "player/watch_progress.h"
+
+#include <QMainWindow>
+#include <QPoint>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <utility>
+
+class QButtonGroup;
+class QComboBox;
+class QFrame;
+class QGraphicsOpacityEffect;
+class QHBoxLayout;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QListWidgetItem;
+class QPropertyAnimation;
+class QPushButton;
+class QStackedWidget;
+class QThreadPool;
+class QTimer;
+class QVariantAnimation;
+class QVBoxLayout;
+
+struct libvlc_instance_t;
+struct libvlc_media_player_t;
+
+namespace orvu {
+
+class AnnouncementFlyout;
+class ArtworkLoader;
+class BackgroundTask;
+class CacheStatusBadge;
+class EpgProgressWidget;
+class FavoritesManager;
+class FavoritesPage;
+class FrostedHUDBar;
+class HeroBackdrop;
+class HeroFavoriteButton;
+class HeroMetaChipsWidget;
+class HeroPlayButton;
+class HeroProgressBadge;
+class HeroRatingBadge;
+class HistoryManager;
+class HistoryPage;
+class HomePage;
+class HoverableHeroPlot;
+class LibraryPage;
+class ModernSortCombo;
+class OrvuAccount;
+class OrvuSync;
+class PlayerIconButton;
+class PlayerOsdToast;
+class PlayerValueBar;
+class SidebarDivider;
+class SmoothCardDelegate;
+class SmoothListWidget;
+class TaskSignals;
+class UltraSidebarLogo;
+class VectorBackButton;
+class VectorSidebarButton;
+class VideoPlayerContainer;
+class XtreamAPI;
+
+class MainWindow : public QMainWindow, public PageHost, public CardHost, public RevealHost {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(MainWindow)
+
+public:
+    static constexpr int DEFAULT_W = 1420;
+    static constexpr int DEFAULT_H = 880;
+    static constexpr int MIN_W = 1200;
+    static constexpr int MIN_H = 720;
+    static constexpr int SIDEBAR_W = 72;
+    static constexpr int CAT_PANEL_W = 365;
+    static constexpr int BATCH_PAGE_SIZE = 60;
+    static constexpr int SEARCH_DEBOUNCE_MS = 180;
+    static constexpr int ORVU_PERIODIC_MS = 300000;
+    static constexpr int ORVU_FIRST_SYNC_MS = 3000;
+    static constexpr int ORVU_SYNC_DELAY_MS = 12000;
+    static constexpr int SEEK_TICK_MS = 500;
+    static constexpr int MOUSE_POLL_MS = 100;
+
+    // Page indices of main_stack.
+    enum Page { PAGE_BROWSE = 0, PAGE_PLAYER = 1, PAGE_HOME = 2, PAGE_FAVORITES = 3, PAGE_HISTORY = 4 };
+
+    // Builds the whole window for the signed-in client; returns with the window hidden.
+    explicit MainWindow(std::shared_ptr<XtreamAPI> api, QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    // Test seams. Extra engine arguments (e.g. a quiet audio output) appended
+    // to those of the settings; a hook that makes the account objects fail.
+    static void set_extra_vlc_args_for_tests(const QStringList& args);
+    static void set_account_objects_fail_for_tests(bool fail);
+    // The engine arguments the constructor passed to libVLC.
+    QStringList vlc_args_used() const { return _vlc_args_used; }
+    // Test seams: what closing calls instead of quitting the application, and
+    // what runs the account dialog (answers QDialog::Accepted or Rejected).
+    void set_quit_function_for_tests(std::function<void()> quit) { _quit = std::move(quit); }
+    void set_account_dialog_runner_for_tests(std::function<int(OrvuAccount*)> runner) {
+        _account_dialog_runner = std::move(runner);
+    }
+
+    // Runs |task| on thread_pool and keeps it referenced until it reports.
+    // Connect your own result handlers before calling.
+    void _start_task(BackgroundTask* task);
+    int active_task_count() const;
+
+    // ---- navigation and chrome ----------------------------------------------
+    void switch_mode(const QString& key) override;
+    QString _page_title_for(const QString& key) const;
+    QString _current_page_key() const;
+    LibraryPage* _library_page(const QString& key) const;
+    void _show_library_page(const QString& key);
+    void _on_library_data_changed(const QString& kind = QString()) override;
+    bool _player_page_active() const;
+    void _apply_window_chrome();
+    bool _sync_top_bar_layout(QWidget* current_page = nullptr, std::optional<bool> in_player = std::nullopt);
+    void _close_chrome_popovers();
+
+    // ---- side dialogs, language, logout -------------------------------------
+    void set_announcement_state(bool active, const ordered_json& data = nullptr);
+    void open_announcement_dialog();
+    void open_orvu_account_dialog();
+    void open_settings_dialog(int first_page = 0);
+    void _on_logout();
+    void _on_resync_all_data();
+    void retranslate_ui();
+
+    // ---- catalogue browsing (categories, grid, search, details, seasons) ----
+    ordered_json _load_category_counts();
+    void _load_categories();
+    void _start_background_indexing(const QString& mode);
+    void on_category_selected(QListWidgetItem* item);
+    void _on_category_counts_updated(const QString& mode, const ordered_json& counts);
+    void _populate_sort_combo();
+    void _on_sort_changed(int index);
+    void _set_card_dimensions_poster();
+    void _set_card_dimensions_widescreen();
+    void _set_row_title(const QString& text);
+    void _on_category_filter_text_changed(const QString& text);
+    void _on_category_search_text_changed(const QString& text);
+    void _on_search_text_changed(const QString& text);
+    void _perform_search();
+    void _on_search_completed(int token, const ordered_json& results);
+    void _setup_search_mode_ui();
+    void _build_search_suggestions();
+    void _retranslate_search_suggestions();
+    void _on_card_icon_ready(QListWidgetItem* item, const QIcon& icon);
+    void _on_card_list_scroll(int value);
+    void on_item_clicked(QListWidgetItem* item);
+    void on_item_double_clicked(QListWidgetItem* item);
+    void open_item_from_home(const ordered_json& item, bool fullscreen) override;
+    void open_item_from_library(const ordered_json& item, const QString& origin) override;
+    void toggle_favorite_item(const ordered_json& item, QListWidget* source_list) override;
+    void _on_hero_fav_clicked();
+    void _update_hero_details_instant(const ordered_json& item);
+    void _request_item_details(const ordered_json& item);
+    void _on_hero_resized(int width, int height);
+    void _on_hero_fade_out_finished();
+    void _on_hero_content_fade_finished();
+    void _on_hero_content_opacity_step(const QVariant& value);
+    void _build_season_dropdown();
+    void _select_season(const QString& season_key);
+    void _on_season_combo_changed(int index);
+    void _back_to_series_list();
+    void _sync_network_status();
+    void _toggle_offline_banner();
+
+    // ---- the player's methods on the window ---------------------------------
+    QWidget* _build_player_controls();
+    void play_current_item();
+    void _start_playback(const QString& url, const QString& title);
+    void _stop_playback();
+    // Silences, stops and releases the libVLC player, then releases the instance.
+    void _release_engine();
+    void _exit_player_to_browse();
+    void toggle_fullscreen();
+    void _update_player_episode_nav();
+    void _update_seek_slider();
+    void _poll_global_mouse();
+    void _on_fade_finished();
+    void _on_card_context_menu(const QPoint& pos);
+    ordered_json _load_resume_state() const;
+    void _save_resume_state(bool sync = true);
+    void _schedule_orvu_sync(int delay_ms = ORVU_SYNC_DELAY_MS);
+    void _run_orvu_sync();
+    WatchProgress get_watch_progress(const ordered_json& item) const;
+    void remove_from_continue_watching(const ordered_json& item) override;
+
+    // ---- host interfaces ----------------------------------------------------
+    QWidget* host_widget() override { return this; }
+    XtreamAPI* page_api() const override { return api.get(); }
+    ArtworkLoader* page_artwork_loader() const override { return artwork_loader; }
+    FavoritesManager* page_favorites_manager() const override { return favorites_manager.get(); }
+    HistoryManager* page_history_manager() const override { return history_manager.get(); }
+    ordered_json page_watch_history() const override;
+    QStackedWidget* page_main_stack() const override { return main_stack; }
+    QFrame* page_top_bar() const override { return top_bar; }
+    QObject* page_task_owner() override;
+    RevealReadyPage* reveal_ready_page() override;
+    bool card_offers_watch_progress() const override { return true; }
+    CardProgress card_watch_progress(const QVariant& record) const override;
+    bool card_is_favorite(const QString& type, const QString& id) const override;
+    bool card_toggle_favorite(const QVariant& record, QListWidget* source_list) override;
+
+    // ---- services and stores -------------------------------------------------
+    std::shared_ptr<XtreamAPI> api;
+    QThreadPool* thread_pool = nullptr;
+    QList<QPointer<TaskSignals>> _active_tasks;
+    std::unique_ptr<FavoritesManager> favorites_manager;
+    std::unique_ptr<HistoryManager> history_manager;
+    ArtworkLoader* artwork_loader = nullptr;
+    QString _category_counts_file;
+    ordered_json _category_counts = ordered_json::object();
+    QString _resume_file;
+    // Watch records; shared with the account-sync thread, guarded by the lock.
+    ordered_json watch_history = ordered_json::object();
+    mutable std::recursive_mutex _watch_history_lock;
+    std::shared_ptr<OrvuAccount> orvu_account;
+    std::shared_ptr<OrvuSync> orvu_sync;
+    libvlc_instance_t* vlc_instance = nullptr;
+    libvlc_media_player_t* media_player = nullptr;
+
+    // ---- browse state -----------------------------------------------------------
+    QString mode;
+    bool series_view_active = false;
+    bool _drill_down_on_load = false;
+    ordered_json current_active_item;    // null: none
+    ordered_json current_active_series;  // null: none
+    ordered_json _current_series_id;     // null: none
+    ordered_json _current_loaded_series_list = ordered_json::array();
+    ordered_json _current_episodes_data = ordered_json::object();
+    QString _active_season = QStringLiteral("1");
+
+    // ---- request tokens --------------------------------------------------------
+    int _category_request_token = 0;
+    int _detail_request_token = 0;
+    int _pending_poster_token = 0;
+    int _epg_request_token = 0;
+    int _search_token = 0;
+
+    // ---- catalogue caches and paging (lists replaced whole, never in place) ----
+    mutable std::mutex _catalogue_lock;
+    std::map<QString, std::shared_ptr<const ordered_json>> _categories_cache;
+    std::map<QString, std::map<QString, ordered_json>> _category_items_map;
+    std::map<QString, std::shared_ptr<const ordered_json>> _all_items_cache;  // null: not fetched
+    std::map<std::pair<QString, QString>, ordered_json> _details_cache;
+    std::map<QString, std::pair<double, ordered_json>> _epg_cache;
+    std::map<QString, bool> _is_preloading;
+    ordered_json _active_stream_pool = ordered_json::array();
+    int _rendered_item_count = 0;
+    int _batch_page_size = BATCH_PAGE_SIZE;
+    QVector<QPair<QString, QString>> _search_categories;
+    std::map<QString, ordered_json> _search_results_map;
+    ordered_json _active_search_preset;  // null: none
+
+    // ---- open and return routing -----------------------------------------------
+    ordered_json _pending_open;  // null: none
+    bool _streams_pending = false;
+    QString _library_play_pending;
+    QString _return_library_after_player;
+    bool _home_play_pending = false;
+    bool _return_home_after_player = false;
+
+    // ---- timers ------------------------------------------------------------------
+    QTimer* _search_debounce_timer = nullptr;
+    QTimer* _orvu_periodic = nullptr;
+    QTimer* _orvu_sync_timer = nullptr;  // made on first use
+    QTimer* _seek_timer = nullptr;
+    QTimer* _mouse_poll_timer = nullptr;
+
+    // ---- player state --------------------------------------------------------------
+    QString _current_play_url;  // empty: none
+    bool _fullscreen_active = false;
+    bool _was_maximized = false;
+    QPoint _last_mouse_pos{-1, -1};
+    double _last_mouse_move_time = 0.0;
+    bool _is_controls_visible = true;
+    bool _is_muted = false;
+    int _pre_mute_volume = 80;
+    double _seek_lock_until = 0.0;
+
+    // ---- members other roles add ----------------------------------------------------
+    bool _is_logging_out = false;
+    QObject* _home_tasks = nullptr;  // made by the home page's first task
+    QPointer<QWidget> _network_flyout;
+    ordered_json _active_announcement_data;  // null: none
+    QPointer<AnnouncementFlyout> _announcement_flyout;
+    QFrame* _top_bar_sep = nullptr;
+    std::optional<bool> _top_bar_flush;
+    bool _closing = false;  // set when closing begins: no sync runs after it
+
+    // ---- widgets: frame ---------------------------------------------------------------
+    QWidget* _central = nullptr;
+    QFrame* sidebar = nullptr;
+    UltraSidebarLogo* sidebar_logo = nullptr;
+    QButtonGroup* tab_group = nullptr;
+    std::map<QString, VectorSidebarButton*> side_buttons;
+    SidebarDivider* sidebar_divider = nullptr;
+    VectorSidebarButton* announcement_btn = nullptr;
+    VectorSidebarButton* sidebar_account_btn = nullptr;
+    VectorSidebarButton* sidebar_settings_btn = nullptr;
+    QWidget* _content_container = nullptr;
+    QHBoxLayout* _content_h_layout = nullptr;
+    QFrame* top_bar = nullptr;
+    QLabel* top_bar_title = nullptr;
+    QStackedWidget* main_stack = nullptr;
+
+    // ---- widgets: category panel -------------------------------------------------------
+    QFrame* cat_panel = nullptr;
+    QVBoxLayout* cat_panel_layout = nullptr;
+    QLabel* cat_title = nullptr;
+    CacheStatusBadge* network_status_badge = nullptr;
+    QFrame* search_box_frame = nullptr;
+    QLabel* search_box_icon = nullptr;
+    QLineEdit* search_input = nullptr;
+    QFrame* cat_filter_frame = nullptr;
+    QLabel* cat_filter_icon = nullptr;
+    QLineEdit* cat_filter_input = nullptr;
+    QPushButton* cat_filter_clear_btn = nullptr;
+    SmoothListWidget* category_list = nullptr;
+
+    // ---- widgets: browse page ----------------------------------------------------------
+    QWidget* browse_page = nullptr;
+    HeroBackdrop* hero_container = nullptr;
+    QString _current_hero_raw_plot;
+    QWidget* hero_content_widget = nullptr;
+    QGraphicsOpacityEffect* hero_content_opacity = nullptr;
+    QVariantAnimation* _hero_fade_out_anim = nullptr;
+    QVariantAnimation* _hero_fade_in_anim = nullptr;
+    std::function<void()> _pending_hero_swap_fn;
+    QLabel* hero_title = nullptr;
+    HeroRatingBadge* rating_badge = nullptr;
+    HeroMetaChipsWidget* hero_meta = nullptr;
+    HeroProgressBadge* hero_progress_badge = nullptr;
+    QLabel* live_indicator_badge = nullptr;
+    QLabel* live_quality_badge = nullptr;
+    QLabel* live_category_badge = nullptr;
+    QFrame* epg_container = nullptr;
+    QFrame* epg_tag_container = nullptr;
+    QLabel* epg_icon_label = nullptr;
+    QLabel* epg_tag_label = nullptr;
+    QFrame* epg_time_container = nullptr;
+    QLabel* epg_clock_icon = nullptr;
+    QLabel* epg_time_label = nullptr;
+    QLabel* epg_now_title = nullptr;
+    EpgProgressWidget* epg_prog_bar = nullptr;
+    QFrame* epg_sub_container = nullptr;
+    QLabel* epg_sub_icon = nullptr;
+    QLabel* epg_next_title = nullptr;
+    HoverableHeroPlot* hero_plot = nullptr;
+    QLabel* hero_cast = nullptr;
+    QLabel* hero_director = nullptr;
+    QWidget* action_row = nullptr;
+    QHBoxLayout* action_layout = nullptr;
+    HeroPlayButton* play_btn = nullptr;
+    HeroFavoriteButton* fav_btn = nullptr;
+    QWidget* row_header_widget = nullptr;
+    QPushButton* back_to_series_btn = nullptr;
+    QComboBox* season_combo = nullptr;
+    QLabel* row_title = nullptr;
+    ModernSortCombo* sort_combo = nullptr;
+    QFrame* cat_search_frame = nullptr;
+    QLabel* cat_search_icon = nullptr;
+    QLineEdit* cat_search_input = nullptr;
+    QPushButton* cat_search_clear_btn = nullptr;
+    QLabel* ep_counter_label = nullptr;
+    QStackedWidget* content_stack = nullptr;
+    SmoothListWidget* card_list = nullptr;
+    SmoothCardDelegate* card_delegate = nullptr;
+    QWidget* empty_state_widget = nullptr;
+    QLabel* empty_state_icon = nullptr;
+    QLabel* empty_state_heading = nullptr;
+    QLabel* empty_state_subtext = nullptr;
+    QWidget* search_suggest_widget = nullptr;
+
+    // ---- widgets: player page ------------------------------------------------------------
+    VideoPlayerContainer* video_page = nullptr;
+    QWidget* video_frame = nullptr;
+    PlayerOsdToast* osd_toast = nullptr;
+    FrostedHUDBar* header_bar = nullptr;
+    VectorBackButton* top_back_btn = nullptr;
+    QLabel* header_title_label = nullptr;
+    QPropertyAnimation* header_anim = nullptr;
+    FrostedHUDBar* controls_widget = nullptr;
+    QPropertyAnimation* fade_anim = nullptr;
+    PlayerValueBar* seek_bar = nullptr;
+    QLabel* time_label_cur = nullptr;
+    QLabel* time_label_dur = nullptr;
+    QLabel* res_badge = nullptr;
+    QLabel* live_badge = nullptr;
+    PlayerIconButton* restart_btn = nullptr;
+    PlayerIconButton* prev_ep_btn = nullptr;
+    PlayerIconButton* r30_btn = nullptr;
+    PlayerIconButton* r10_btn = nullptr;
+    PlayerIconButton* vector_play_btn = nullptr;
+    PlayerIconButton* f10_btn = nullptr;
+    PlayerIconButton* f30_btn = nullptr;
+    PlayerIconButton* next_ep_btn = nullptr;
+    PlayerIconButton* sub_btn = nullptr;
+    PlayerIconButton* audio_track_btn = nullptr;
+    PlayerIconButton* aspect_btn = nullptr;
+    PlayerIconButton* speed_btn = nullptr;
+    PlayerIconButton* volume_icon_btn = nullptr;
+    PlayerValueBar* volume_bar = nullptr;
+    PlayerIconButton* fullscreen_btn = nullptr;
+
+    // ---- widgets: home and library pages ----------------------------------------------------
+    HomePage* home_page = nullptr;
+    FavoritesPage* favorites_page = nullptr;
+    HistoryPage* history_page = nullptr;
+
+Q_SIGNALS:
+    void category_counts_updated(const QString& mode, const orvu::ordered_json& counts);
+    void search_completed(int token, const orvu::ordered_json& results);
+    void logout_requested();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void _switch_mode(const QString& key, bool force_full);
+    void _enter_mode(const QString& key);
+    void _init_engine();
+    void _init_account_objects();
+    void _build_ui();
+    void _build_sidebar(QHBoxLayout* root);
+    void _build_content(QHBoxLayout* root);
+    void _build_top_bar();
+    void _build_category_panel();
+    void _build_browse_page();
+    void _build_hero();
+    void _build_epg_card(QVBoxLayout* column);
+    void _build_row_header(QVBoxLayout* page_layout);
+    void _build_card_grid();
+    void _build_empty_state();
+    void _build_player_page();
+    void _build_library_pages();
+    void _set_frame_focused(QFrame* frame, bool focused);
+    void _apply_volume_at_close();
+    void _stop_account_sync_timers();
+
+    QStringList _vlc_args_used;
+    std::function<void()> _quit;
+    std::function<int(OrvuAccount*)> _account_dialog_runner;
+};
+
+}  // namespace orvu

@@ -1,0 +1,288 @@
+// MainWindow: window events, the application-wide event filter, the side
+// windows of the sidebar (announcement, account, settings), logout, reload of
+// all data, language changes and closing.
+#include "mainwindow/main_window.h"
+
+#include "core/i18n.h"
+#include "core/settings_manager.h"
+#include "core/theme.h"
+#include "mainwindow/browse_widgets.h"
+#include "mainwindow/hero_backdrop.h"
+#include "mainwindow/navigation_logic.h"
+#include "mainwindow/sidebar_button.h"
+#include "mainwindow/smooth_list.h"
+#include "pages/library_pages.h"
+#include "player/player_widgets.h"
+#include "services/announcement_stub.h"
+#include "services/orvu_account_stub.h"
+#include "settings/settings_dialog.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QEvent>
+#include <QFrame>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QStyle>
+#include <QTimer>
+
+namespace orvu {
+
+// ---- window events ---------------------------------------------------------------------
+
+void MainWindow::moveEvent(QMoveEvent* event) {
+    QMainWindow::moveEvent(event);
+    if (_player_page_active() && video_page) video_page->sync_overlay_geometry();
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    if (hero_container) _on_hero_resized(hero_container->width(), hero_container->height());
+    if (_player_page_active() && video_page) video_page->sync_overlay_geometry();
+}
+
+void MainWindow::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    if (event->type() != QEvent::WindowStateChange && event->type() != QEvent::ActivationChange) return;
+    const bool minimized = isMinimized();
+    const bool active = isActiveWindow();
+    if (minimized || !active) {
+        if (header_bar) header_bar->hide();
+        if (controls_widget) controls_widget->hide();
+    } else if (_player_page_active() && video_page) {
+        video_page->sync_overlay_geometry();
+    }
+    if (!minimized && active && hero_container) {
+        _on_hero_resized(hero_container->width(), hero_container->height());
+        hero_container->update();
+    }
+}
+
+void MainWindow::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    apply_windows_dark_titlebar(this, QString::fromLatin1(APP_BG), QStringLiteral("#ffffff"));
+}
+
+void MainWindow::_set_frame_focused(QFrame* frame, bool focused) {
+    if (!frame) return;
+    frame->setProperty("focused", focused);
+    frame->style()->unpolish(frame);
+    frame->style()->polish(frame);
+    frame->update();
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    const QEvent::Type type = event->type();
+    if (type == QEvent::Resize && watched == _content_container) {
+        _sync_top_bar_layout();
+        return false;
+    }
+    if (type == QEvent::FocusIn || type == QEvent::FocusOut) {
+        const bool in = type == QEvent::FocusIn;
+        if (watched == search_input)
+            _set_frame_focused(search_box_frame, in);
+        else if (watched == cat_filter_input)
+            _set_frame_focused(cat_filter_frame, in);
+        else if (watched == cat_search_input)
+            _set_frame_focused(cat_search_frame, in);
+        return false;
+    }
+    if (type == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+        for (QLineEdit* input : {cat_search_input, cat_filter_input, search_input}) {
+            if (input && input->hasFocus()) {
+                input->clear();
+                input->clearFocus();
+                return true;
+            }
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+// ---- announcement bell -------------------------------------------------------------------
+
+void MainWindow::set_announcement_state(bool active, const ordered_json& data) {
+    _active_announcement_data = active ? data : ordered_json();
+    if (announcement_btn) announcement_btn->setVisible(active);
+}
+
+void MainWindow::open_announcement_dialog() {
+    if (AnnouncementFlyout* open = _announcement_flyout.data(); open && open->isVisible()) {
+        open->smooth_close();
+        return;
+    }
+    if (_active_announcement_data.is_null()) return;
+    auto* flyout = new AnnouncementFlyout(_active_announcement_data, announcement_btn, this);
+    _announcement_flyout = flyout;
+    flyout->show_animated();
+}
+
+// ---- account and settings windows ----------------------------------------------------------
+
+void MainWindow::open_orvu_account_dialog() {
+    if (!orvu_account) return;
+    try {
+        int answer = 0;
+        if (_account_dialog_runner) {
+            answer = _account_dialog_runner(orvu_account.get());
+        } else {
+            OrvuAccountDialog dialog(orvu_account.get(), this);
+            answer = dialog.exec_();
+        }
+        if (answer != QDialog::Accepted) return;
+        if (orvu_account->is_logged_in())
+            _schedule_orvu_sync(200);
+        else if (orvu_sync)
+            orvu_sync->reset();
+    } catch (...) {
+    }
+}
+
+void MainWindow::open_settings_dialog(int first_page) {
+    ModernSettingsDialog dialog(api.get(), this, first_page);
+    connect(&dialog, &ModernSettingsDialog::logout_requested, this, &MainWindow::_on_logout);
+    connect(&dialog, &ModernSettingsDialog::resync_requested, this, &MainWindow::_on_resync_all_data);
+    dialog.exec_();
+}
+
+void MainWindow::_on_logout() {
+    _stop_playback();
+    SettingsManager::instance().set(QStringLiteral("auth.active_profile"), "");
+    Q_EMIT logout_requested();
+}
+
+void MainWindow::_on_resync_all_data() {
+    {
+        std::lock_guard<std::mutex> guard(_catalogue_lock);
+        _categories_cache.clear();
+        for (const char* m : {"vod", "series", "live"}) {
+            const QString key = QString::fromLatin1(m);
+            _all_items_cache[key] = nullptr;
+            _category_items_map[key] = {};
+        }
+    }
+    _switch_mode(mode, true);
+}
+
+// ---- language ---------------------------------------------------------------------------------
+
+void MainWindow::retranslate_ui() {
+    // 1. Sidebar tips.
+    const std::pair<const char*, const char*> tips[] = {{"vod", "nav_vod"},       {"series", "nav_series"},
+                                                        {"live", "nav_live"},     {"search", "nav_search"},
+                                                        {"favorites", "nav_favorites"}, {"history", "nav_history"}};
+    for (const auto& [key, text] : tips) {
+        const auto it = side_buttons.find(QString::fromLatin1(key));
+        if (it != side_buttons.end() && it->second) it->second->tip_text = t(QString::fromLatin1(text));
+    }
+    // 2. Library pages.
+    if (favorites_page) favorites_page->retranslate();
+    if (history_page) history_page->retranslate();
+    // 3-4. Top bar title, settings tip.
+    if (top_bar_title) top_bar_title->setText(_page_title_for(_current_page_key()));
+    if (sidebar_settings_btn) sidebar_settings_btn->tip_text = t(QStringLiteral("nav_settings"));
+    // 5-9. Category panel texts.
+    const bool searching = mode == QLatin1String("search");
+    if (cat_title)
+        cat_title->setText(t(searching ? QStringLiteral("search_categories_title") : QStringLiteral("categories_title")));
+    if (search_input) search_input->setPlaceholderText(t(QStringLiteral("search_placeholder")));
+    _retranslate_search_suggestions();
+    if (cat_filter_input) cat_filter_input->setPlaceholderText(t(QStringLiteral("cat_filter_placeholder")));
+    if (cat_search_input) {
+        QListWidgetItem* row = category_list ? category_list->currentItem() : nullptr;
+        if (row && row->isSelected()) {
+            cat_search_input->setPlaceholderText(QLatin1Char('\'') + CategoryItemDelegate::clean_name(row->text()) +
+                                                 QStringLiteral("' - ") + t(QStringLiteral("cat_filter_placeholder")));
+        } else {
+            cat_search_input->setPlaceholderText(t(QStringLiteral("cat_filter_placeholder")));
+        }
+    }
+    // 10. Search result tabs.
+    _search_categories = {{QStringLiteral("vod_res"), t(QStringLiteral("nav_vod"))},
+                          {QStringLiteral("series_res"), t(QStringLiteral("nav_series"))},
+                          {QStringLiteral("live_res"), t(QStringLiteral("nav_live"))}};
+    if (category_list) {
+        for (int i = 0; i < category_list->count(); ++i) {
+            QListWidgetItem* item = category_list->item(i);
+            const QString id = item->data(Qt::UserRole).toString();
+            for (const auto& [tab_id, name] : _search_categories)
+                if (id == tab_id) item->setText(name);
+        }
+        category_list->viewport()->update();
+    }
+    // 11. Sort texts.
+    _populate_sort_combo();
+    // 12-13. Guide tag and back button.
+    if (epg_tag_label) epg_tag_label->setText(t(QStringLiteral("hero_now_playing")).toUpper());
+    if (back_to_series_btn) back_to_series_btn->setText(QString::fromUtf8("‹  ") + t(QStringLiteral("back_to_list")));
+    // 14. Row title.
+    if (series_view_active)
+        _set_row_title(t(QStringLiteral("episodes_title")));
+    else if (searching)
+        _set_row_title(t(QStringLiteral("search_categories_title")));
+    else if (mode == QLatin1String("live"))
+        _set_row_title(t(QStringLiteral("categories_title")));
+    else
+        _set_row_title(t(QStringLiteral("all_content")).toUpper());
+    // 15. Player tips.
+    auto set_tip = [](PlayerIconButton* btn, const QString& text) {
+        if (btn) btn->tip_text = text;
+    };
+    set_tip(restart_btn, t(QStringLiteral("hero_restart")) + QStringLiteral(" (R)"));
+    set_tip(sub_btn, t(QStringLiteral("player_subtitles")));
+    set_tip(audio_track_btn, t(QStringLiteral("player_audio_tracks")));
+    set_tip(fullscreen_btn, t(QStringLiteral("player_fullscreen")) + QStringLiteral(" (F)"));
+    set_tip(prev_ep_btn, t(QStringLiteral("player_prev_ep")) + QStringLiteral(" (P)"));
+    set_tip(next_ep_btn, t(QStringLiteral("player_next_ep")) + QStringLiteral(" (N)"));
+    set_tip(r10_btn, t(QStringLiteral("player_rewind")));
+    set_tip(f10_btn, t(QStringLiteral("player_forward")));
+    const bool turkish = get_current_language() == QLatin1String("tr");
+    set_tip(r30_btn, turkish ? QStringLiteral("30sn Geri") : QStringLiteral("30s Backward"));
+    set_tip(f30_btn, turkish ? QString::fromUtf8("30sn İleri") : QStringLiteral("30s Forward"));
+    // 16-17. Details pane and connection badge.
+    if (!current_active_item.is_null()) _update_hero_details_instant(current_active_item);
+    _sync_network_status();
+}
+
+// ---- closing ------------------------------------------------------------------------------------
+
+void MainWindow::_apply_volume_at_close() {
+    if (!controls_widget || !volume_bar) return;
+    SettingsManager& settings = SettingsManager::instance();
+    const std::optional<int> volume = volume_to_store(volume_bar->value(), _is_muted);
+    if (volume) settings.set(QStringLiteral("audio.volume"), *volume);
+    settings.set(QStringLiteral("audio.muted"), _is_muted);
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    // No account sync runs for a window that is closing or closed.
+    _closing = true;
+    auto guarded = [](const std::function<void()>& step) {
+        try {
+            step();
+        } catch (...) {
+        }
+    };
+    guarded([this] { _apply_volume_at_close(); });                      // 1
+    guarded([this] { _stop_playback(); });                              // 2
+    guarded([this] { _save_resume_state(); });                          // 3
+    guarded([this] {                                                     // 4
+        for (QTimer* timer : {_seek_timer, _mouse_poll_timer, _search_debounce_timer})
+            if (timer) timer->stop();
+        _stop_account_sync_timers();
+    });
+    guarded([this] { _release_engine(); });                             // 5
+    event->accept();                                                    // 6
+    if (!_is_logging_out) {                                             // 7
+        if (_quit)
+            _quit();
+        else
+            QApplication::quit();
+    }
+}
+
+}  // namespace orvu

@@ -1,0 +1,276 @@
+// MainWindow: the widget tree: sidebar, floating top bar, category panel,
+// the page stack with its five pages, and the player page's overlay bars.
+#include "mainwindow/main_window.h"
+
+#include "core/brand_logo.h"
+#include "core/i18n.h"
+#include "core/theme.h"
+#include "core/widget_helpers.h"
+#include "mainwindow/browse_widgets.h"
+#include "mainwindow/sidebar_button.h"
+#include "mainwindow/smooth_list.h"
+#include "pages/home_page.h"
+#include "pages/library_pages.h"
+#include "player/player_widgets.h"
+
+#include <QButtonGroup>
+#include <QEasingCurve>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPropertyAnimation>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace orvu {
+
+namespace {
+
+QLabel* search_icon_label(int size, const QColor& color, QWidget* parent) {
+    auto* label = new QLabel(parent);
+    label->setFixedSize(size, size);
+    label->setPixmap(_make_search_icon(color, size).pixmap(size, size));
+    label->setStyleSheet(QStringLiteral("background: transparent; border: none;"));
+    return label;
+}
+
+}  // namespace
+
+void MainWindow::_build_ui() {
+    _central = new QWidget(this);
+    auto* root = new QHBoxLayout(_central);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+    setCentralWidget(_central);
+
+    _build_sidebar(root);
+    _build_content(root);
+}
+
+void MainWindow::_build_sidebar(QHBoxLayout* root) {
+    sidebar = new QFrame(_central);
+    sidebar->setObjectName(QStringLiteral("Sidebar"));
+    sidebar->setFixedWidth(SIDEBAR_W);
+    auto* col = new QVBoxLayout(sidebar);
+    col->setContentsMargins(0, 20, 0, 18);
+    col->setSpacing(6);
+
+    sidebar_logo = new UltraSidebarLogo(sidebar, 60, true, SIDEBAR_LOGO_W, SIDEBAR_LOGO_H);
+    col->addWidget(sidebar_logo, 0, Qt::AlignHCenter);
+    col->addSpacing(18);
+
+    tab_group = new QButtonGroup(this);
+    tab_group->setExclusive(true);
+    auto add_page_button = [this, col](const QString& key, const QString& tip) {
+        auto* btn = new VectorSidebarButton(key, tip, sidebar);
+        btn->setObjectName(QStringLiteral("SideBtn_") + key);
+        tab_group->addButton(btn);
+        side_buttons[key] = btn;
+        col->addWidget(btn, 0, Qt::AlignHCenter);
+        connect(btn, &QPushButton::clicked, this, [this, key] { switch_mode(key); });
+    };
+    add_page_button(QStringLiteral("home"), QStringLiteral("Anasayfa"));
+    add_page_button(QStringLiteral("live"), t(QStringLiteral("nav_live")));
+    add_page_button(QStringLiteral("vod"), t(QStringLiteral("nav_vod")));
+    add_page_button(QStringLiteral("series"), t(QStringLiteral("nav_series")));
+    add_page_button(QStringLiteral("search"), t(QStringLiteral("nav_search")));
+    sidebar_divider = new SidebarDivider(sidebar);
+    col->addWidget(sidebar_divider, 0, Qt::AlignHCenter);
+    add_page_button(QStringLiteral("favorites"), t(QStringLiteral("nav_favorites")));
+    add_page_button(QStringLiteral("history"), t(QStringLiteral("nav_history")));
+
+    const auto start = side_buttons.find(mode);
+    (start != side_buttons.end() ? start->second : side_buttons[QStringLiteral("vod")])->setChecked(true);
+
+    col->addStretch(1);
+    auto add_bottom_button = [this, col](const QString& icon, const QString& tip) {
+        auto* btn = new VectorSidebarButton(icon, tip, sidebar);
+        btn->setCheckable(false);
+        col->addWidget(btn, 0, Qt::AlignHCenter);
+        return btn;
+    };
+    announcement_btn = add_bottom_button(QStringLiteral("announcement"), QStringLiteral("Duyurular"));
+    announcement_btn->setObjectName(QStringLiteral("AnnouncementBtn"));
+    announcement_btn->hide();
+    connect(announcement_btn, &QPushButton::clicked, this, &MainWindow::open_announcement_dialog);
+    sidebar_account_btn = add_bottom_button(QStringLiteral("settings"), QString::fromUtf8("Orvu Hesabı"));
+    sidebar_account_btn->setObjectName(QStringLiteral("AccountBtn"));
+    connect(sidebar_account_btn, &QPushButton::clicked, this, &MainWindow::open_orvu_account_dialog);
+    sidebar_settings_btn = add_bottom_button(QStringLiteral("settings"), t(QStringLiteral("nav_settings")));
+    sidebar_settings_btn->setObjectName(QStringLiteral("SettingsBtn"));
+    connect(sidebar_settings_btn, &QPushButton::clicked, this, [this] { open_settings_dialog(0); });
+
+    root->addWidget(sidebar);
+}
+
+void MainWindow::_build_content(QHBoxLayout* root) {
+    _content_container = new QWidget(_central);
+    _content_container->setObjectName(QStringLiteral("ContentContainer"));
+    auto* v = new QVBoxLayout(_content_container);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(0);
+    _content_h_layout = new QHBoxLayout();
+    _content_h_layout->setContentsMargins(0, 0, 0, 0);
+    _content_h_layout->setSpacing(0);
+    v->addLayout(_content_h_layout, 1);
+
+    _build_top_bar();
+    _build_category_panel();
+    _content_h_layout->addWidget(cat_panel);
+
+    main_stack = new QStackedWidget(_content_container);
+    main_stack->setObjectName(QStringLiteral("MainStack"));
+    _content_h_layout->addWidget(main_stack, 1);
+
+    _build_browse_page();
+    main_stack->addWidget(browse_page);  // 0
+    _build_player_page();
+    main_stack->addWidget(video_page);  // 1
+    _build_library_pages();             // 2, 3, 4: built after every other member
+    main_stack->setCurrentIndex(PAGE_BROWSE);
+    connect(main_stack, &QStackedWidget::currentChanged, this, [this](int) { _apply_window_chrome(); });
+
+    top_bar->raise();
+    root->addWidget(_content_container, 1);
+}
+
+void MainWindow::_build_top_bar() {
+    top_bar = new QFrame(_content_container);
+    top_bar->setObjectName(QStringLiteral("TopBar"));
+    top_bar->setFixedHeight(PAGE_TOP_BAR_H);
+    top_bar->setStyleSheet(QStringLiteral("QFrame#TopBar { background: %1; border: none; }").arg(QLatin1String(APP_BG)));
+    auto* row = new QHBoxLayout(top_bar);
+    row->setContentsMargins(PAGE_PAD_X, PAGE_PAD_TOP, PAGE_PAD_X, 0);
+    row->setSpacing(10);
+    top_bar_title = new QLabel(QStringLiteral("Anasayfa"), top_bar);
+    top_bar_title->setObjectName(QStringLiteral("PageTitle"));
+    top_bar_title->setFixedHeight(PAGE_TITLE_H);
+    top_bar_title->setStyleSheet(QStringLiteral("color: #f1f5f9; font-size: 22px; font-weight: 700; "
+                                                "background: transparent; padding: 0px; margin: 0px;"));
+    top_bar_title->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    row->addWidget(top_bar_title, 0, Qt::AlignLeft | Qt::AlignTop);
+    row->addStretch(1);
+}
+
+void MainWindow::_build_category_panel() {
+    cat_panel = new QFrame(_content_container);
+    cat_panel->setObjectName(QStringLiteral("CatPanel"));
+    cat_panel->setFixedWidth(CAT_PANEL_W);
+    cat_panel->setStyleSheet(QStringLiteral("QFrame#CatPanel { background: %1; border: none; border-right: 1px solid %2; }")
+                                 .arg(QLatin1String(APP_BG), QLatin1String(APP_BORDER)));
+    cat_panel_layout = new QVBoxLayout(cat_panel);
+    cat_panel_layout->setContentsMargins(32, PAGE_CONTENT_TOP, 16, 18);
+    cat_panel_layout->setSpacing(12);
+
+    auto* header = new QHBoxLayout();
+    header->setContentsMargins(0, 0, 4, 0);
+    header->setSpacing(8);
+    cat_title = new QLabel(t(QStringLiteral("categories_title")), cat_panel);
+    cat_title->setObjectName(QStringLiteral("CatTitle"));
+    cat_title->setIndent(0);
+    cat_title->setStyleSheet(QStringLiteral("font-size: 11.5px; font-weight: 700; color: #64748b; "
+                                            "letter-spacing: 1.4px; background: transparent;"));
+    header->addWidget(cat_title, 1);
+    network_status_badge = new CacheStatusBadge(cat_panel);
+    header->addWidget(network_status_badge, 0, Qt::AlignRight | Qt::AlignVCenter);
+    connect(network_status_badge, &CacheStatusBadge::clicked, this, &MainWindow::_toggle_offline_banner);
+    cat_panel_layout->addLayout(header);
+
+    search_box_frame = new QFrame(cat_panel);
+    search_box_frame->setObjectName(QStringLiteral("SearchBoxFrame"));
+    search_box_frame->setFixedHeight(44);
+    auto* sb = new QHBoxLayout(search_box_frame);
+    sb->setContentsMargins(12, 0, 10, 0);
+    sb->setSpacing(8);
+    search_box_icon = search_icon_label(16, QColor(QStringLiteral("#8b93a7")), search_box_frame);
+    sb->addWidget(search_box_icon);
+    search_input = new QLineEdit(search_box_frame);
+    search_input->setObjectName(QStringLiteral("SearchBoxInput"));
+    search_input->setPlaceholderText(t(QStringLiteral("search_placeholder")));
+    search_input->setFrame(false);
+    sb->addWidget(search_input, 1);
+    connect(search_input, &QLineEdit::textChanged, this, &MainWindow::_on_search_text_changed);
+    search_box_frame->hide();
+    cat_panel_layout->addWidget(search_box_frame);
+
+    cat_filter_frame = new QFrame(cat_panel);
+    cat_filter_frame->setObjectName(QStringLiteral("CatFilterFrame"));
+    cat_filter_frame->setFixedHeight(38);
+    auto* cf = new QHBoxLayout(cat_filter_frame);
+    cf->setContentsMargins(10, 0, 8, 0);
+    cf->setSpacing(6);
+    cat_filter_icon = search_icon_label(14, QColor(QStringLiteral("#64748b")), cat_filter_frame);
+    cf->addWidget(cat_filter_icon);
+    cat_filter_input = new QLineEdit(cat_filter_frame);
+    cat_filter_input->setObjectName(QStringLiteral("CatFilterInput"));
+    cat_filter_input->setPlaceholderText(t(QStringLiteral("cat_filter_placeholder")));
+    cat_filter_input->setFrame(false);
+    cf->addWidget(cat_filter_input, 1);
+    connect(cat_filter_input, &QLineEdit::textChanged, this, &MainWindow::_on_category_filter_text_changed);
+    cat_filter_clear_btn = new QPushButton(QString::fromUtf8("✕"), cat_filter_frame);
+    cat_filter_clear_btn->setObjectName(QStringLiteral("SearchClearBtn"));
+    cat_filter_clear_btn->setCursor(Qt::PointingHandCursor);
+    cat_filter_clear_btn->hide();
+    connect(cat_filter_clear_btn, &QPushButton::clicked, cat_filter_input, &QLineEdit::clear);
+    cf->addWidget(cat_filter_clear_btn);
+    cat_panel_layout->addWidget(cat_filter_frame);
+
+    category_list = new SmoothListWidget(cat_panel);
+    category_list->setObjectName(QStringLiteral("CatList"));
+    category_list->setItemDelegate(new CategoryItemDelegate(category_list));
+    category_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    category_list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    category_list->setMouseTracking(true);
+    connect(category_list, &QListWidget::itemClicked, this, &MainWindow::on_category_selected);
+    cat_panel_layout->addWidget(category_list, 1);
+}
+
+void MainWindow::_build_player_page() {
+    video_page = new VideoPlayerContainer(main_stack);
+    video_page->setObjectName(QStringLiteral("VideoPage"));
+    video_frame = video_page->video_frame;
+    connect(video_page, &VideoPlayerContainer::toggle_fullscreen_requested, this, &MainWindow::toggle_fullscreen);
+
+    osd_toast = new PlayerOsdToast(video_page);
+    video_page->set_toast(osd_toast);
+
+    header_bar = new FrostedHUDBar(false, this);
+    header_bar->setObjectName(QStringLiteral("PlayerHeaderBar"));
+    auto* hl = new QHBoxLayout(header_bar);
+    hl->setContentsMargins(36, 16, 36, 16);
+    hl->setSpacing(18);
+    top_back_btn = new VectorBackButton(header_bar);
+    connect(top_back_btn, &QAbstractButton::clicked, this, &MainWindow::_exit_player_to_browse);
+    hl->addWidget(top_back_btn);
+    header_title_label = new QLabel(QString(), header_bar);
+    header_title_label->setObjectName(QStringLiteral("PlayerHeaderTitle"));
+    header_title_label->setStyleSheet(
+        QStringLiteral("color: #ffffff; font-size: 16px; font-weight: 700; background: transparent;"));
+    hl->addWidget(header_title_label);
+    hl->addStretch(1);
+
+    header_anim = new QPropertyAnimation(header_bar, "windowOpacity", this);
+    header_anim->setDuration(400);
+    header_anim->setEasingCurve(QEasingCurve::OutCubic);
+
+    controls_widget = static_cast<FrostedHUDBar*>(_build_player_controls());
+    fade_anim = new QPropertyAnimation(controls_widget, "windowOpacity", this);
+    fade_anim->setDuration(400);
+    fade_anim->setEasingCurve(QEasingCurve::OutCubic);
+    connect(fade_anim, &QPropertyAnimation::finished, this, &MainWindow::_on_fade_finished);
+
+    video_page->setup_overlays(header_bar, controls_widget);
+}
+
+void MainWindow::_build_library_pages() {
+    home_page = new HomePage(this, main_stack);
+    main_stack->addWidget(home_page);  // 2
+    favorites_page = new FavoritesPage(this, main_stack);
+    main_stack->addWidget(favorites_page);  // 3
+    history_page = new HistoryPage(this, main_stack);
+    main_stack->addWidget(history_page);  // 4
+}
+
+}  // namespace orvu

@@ -1,0 +1,262 @@
+// MainWindow: page navigation (switch_mode, page titles and keys, library
+// pages) and the window chrome that follows the current page.
+#include "mainwindow/main_window.h"
+
+#include "core/i18n.h"
+#include "core/settings_manager.h"
+#include "core/theme.h"
+#include "mainwindow/hero_backdrop.h"
+#include "mainwindow/hero_widgets.h"
+#include "mainwindow/navigation_logic.h"
+#include "mainwindow/sidebar_button.h"
+#include "mainwindow/smooth_list.h"
+#include "mainwindow/sort_combo.h"
+#include "pages/home_page.h"
+#include "pages/library_pages.h"
+#include "player/player_widgets.h"
+#include "services/announcement_stub.h"
+
+#include <QComboBox>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QStackedWidget>
+
+namespace orvu {
+
+namespace {
+
+void select_button(const std::map<QString, VectorSidebarButton*>& buttons, const QString& key) {
+    const auto it = buttons.find(key);
+    if (it != buttons.end() && it->second) it->second->setChecked(true);
+}
+
+// Shows or hides |w|; true when its visibility actually changed.
+bool apply_visible(QWidget* w, bool wanted) {
+    if (!w) return false;
+    const bool before = w->isVisible();
+    w->setVisible(wanted);
+    return before != w->isVisible();
+}
+
+}  // namespace
+
+void MainWindow::switch_mode(const QString& key) { _switch_mode(key, false); }
+
+void MainWindow::_switch_mode(const QString& key, bool force_full) {
+    // 1-2. A pending open is dropped; the title follows the key.
+    _pending_open = nullptr;
+    if (top_bar_title) top_bar_title->setText(_page_title_for(key));
+
+    // 3. The home page.
+    if (key == QLatin1String("home")) {
+        select_button(side_buttons, key);
+        if (cat_panel) cat_panel->hide();
+        if (main_stack && home_page) main_stack->setCurrentWidget(home_page);
+        if (home_page) home_page->refresh();
+        return;
+    }
+    // 4. The library pages.
+    if (key == QLatin1String("favorites") || key == QLatin1String("history")) {
+        _show_library_page(key);
+        return;
+    }
+
+    // 5. Browse modes show the browse page (the player page stays while on show).
+    if (main_stack) {
+        QWidget* current = main_stack->currentWidget();
+        if (current != browse_page && current != video_page) main_stack->setCurrentWidget(browse_page);
+    }
+    _apply_window_chrome();
+
+    // 6. The mode already shown: only its button is selected (a reload of all
+    // data always takes the full path).
+    if (!force_full && key == mode && !series_view_active) {
+        select_button(side_buttons, key);
+        return;
+    }
+    _enter_mode(key);
+}
+
+void MainWindow::_enter_mode(const QString& key) {
+    // 7. Full path: late results of the previous mode are dropped.
+    mode = key;
+    _streams_pending = false;
+    ++_category_request_token;
+    ++_detail_request_token;
+    ++_epg_request_token;
+    _pending_poster_token = 0;
+
+    // 8. The backdrop is cleared.
+    if (hero_container) hero_container->set_artwork(QPixmap(), false);
+
+    // 9. The last catalogue mode is remembered.
+    if (is_catalogue_mode(key)) SettingsManager::instance().set(QStringLiteral("playback_ux.last_mode"), key.toStdString());
+
+    // 10-11. Button and browse state.
+    select_button(side_buttons, key);
+    series_view_active = false;
+    _drill_down_on_load = false;
+    current_active_item = nullptr;
+    current_active_series = nullptr;
+    _current_series_id = nullptr;
+    _current_episodes_data = ordered_json::object();
+
+    // 12. Episode-view and details widgets are hidden.
+    for (QWidget* w : std::initializer_list<QWidget*>{season_combo, back_to_series_btn, ep_counter_label, hero_cast,
+                                                      hero_director, epg_container, live_indicator_badge,
+                                                      live_quality_badge, live_category_badge, hero_progress_badge})
+        if (w) w->hide();
+
+    // 13. Filters emptied without running them.
+    if (cat_filter_input) {
+        const QSignalBlocker block(cat_filter_input);
+        cat_filter_input->clear();
+    }
+    if (cat_search_input) {
+        const QSignalBlocker block(cat_search_input);
+        cat_search_input->clear();
+    }
+    if (cat_filter_clear_btn) cat_filter_clear_btn->hide();
+    if (cat_search_clear_btn) cat_search_clear_btn->hide();
+
+    // 14. Sort orders of the mode.
+    _populate_sort_combo();
+
+    // 15. Search.
+    if (key == QLatin1String("search")) {
+        _set_card_dimensions_poster();
+        _setup_search_mode_ui();
+        return;
+    }
+
+    // 16. Catalogue modes.
+    if (search_box_frame) search_box_frame->hide();
+    if (hero_container) hero_container->show();
+    if (cat_filter_frame) cat_filter_frame->show();
+    if (category_list) category_list->show();
+    if (cat_title) cat_title->setText(QString::fromUtf8("KATEGORİLER"));
+    if (cat_search_frame) cat_search_frame->show();
+    if (sort_combo) sort_combo->show();
+    if (key == QLatin1String("live"))
+        _set_card_dimensions_widescreen();
+    else
+        _set_card_dimensions_poster();
+    _load_categories();
+}
+
+QString MainWindow::_page_title_for(const QString& key) const {
+    if (key == QLatin1String("home")) return QStringLiteral("Anasayfa");
+    const QString tk = page_title_key(key);
+    return tk.isEmpty() ? key : t(tk);
+}
+
+QString MainWindow::_current_page_key() const {
+    if (main_stack) {
+        QWidget* current = main_stack->currentWidget();
+        if (current && current == home_page) return QStringLiteral("home");
+        if (current && current == favorites_page) return QStringLiteral("favorites");
+        if (current && current == history_page) return QStringLiteral("history");
+    }
+    return mode;
+}
+
+LibraryPage* MainWindow::_library_page(const QString& key) const {
+    if (key == QLatin1String("favorites")) return favorites_page;
+    return history_page;
+}
+
+void MainWindow::_show_library_page(const QString& key) {
+    LibraryPage* page = _library_page(key);
+    if (!page) return;
+    select_button(side_buttons, key);
+    if (cat_panel) cat_panel->hide();
+    if (main_stack) main_stack->setCurrentWidget(page);
+    page->refresh(true);
+}
+
+void MainWindow::_on_library_data_changed(const QString& kind) {
+    if (favorites_page) favorites_page->on_data_changed(kind);
+    if (history_page) history_page->on_data_changed(kind);
+}
+
+bool MainWindow::_player_page_active() const {
+    return main_stack && video_page && main_stack->currentWidget() == video_page;
+}
+
+void MainWindow::_apply_window_chrome() {
+    if (!main_stack) return;
+    const ChromeVisibility wanted = chrome_for_page(main_stack->currentIndex());
+    bool changed = false;
+    changed |= apply_visible(top_bar, wanted.top_bar);
+    changed |= apply_visible(sidebar, wanted.sidebar);
+    changed |= apply_visible(cat_panel, wanted.cat_panel);
+    if (_sync_top_bar_layout(main_stack->currentWidget(), _player_page_active())) changed = true;
+    if (!changed) return;
+    if (isVisible() && _central && _central->layout()) _central->layout()->activate();
+    if (_player_page_active() && video_page) video_page->sync_overlay_geometry();
+}
+
+bool MainWindow::_sync_top_bar_layout(QWidget* current_page, std::optional<bool> in_player) {
+    if (!top_bar || !_content_container || !_content_h_layout || !main_stack) return false;
+    QWidget* page = current_page ? current_page : main_stack->currentWidget();
+    const bool player = in_player.has_value() ? *in_player : _player_page_active();
+    const int index = main_stack->indexOf(page);
+    const TopBarPlacement place =
+        top_bar_placement(index, player, cat_panel ? cat_panel->width() : CAT_PANEL_W, _content_container->width());
+    bool changed = false;
+
+    const QMargins m = _content_h_layout->contentsMargins();
+    if (m.top() != place.content_top) {
+        _content_h_layout->setContentsMargins(m.left(), place.content_top, m.right(), m.bottom());
+        changed = true;
+    }
+
+    if (!_top_bar_sep) {
+        _top_bar_sep = new QFrame(top_bar);
+        _top_bar_sep->setObjectName(QStringLiteral("TopBarSep"));
+        _top_bar_sep->setStyleSheet(
+            QStringLiteral("QFrame#TopBarSep { background: %1; border: none; }").arg(QLatin1String(APP_BORDER)));
+        _top_bar_sep->setFixedWidth(1);
+    }
+    if (!_top_bar_flush.has_value() || *_top_bar_flush != place.flush) {
+        _top_bar_flush = place.flush;
+        _top_bar_sep->setVisible(place.flush);
+        changed = true;
+    }
+    _top_bar_sep->setGeometry(place.separator);
+    _top_bar_sep->raise();
+
+    if (top_bar->geometry() != place.bar) {
+        top_bar->setGeometry(place.bar);
+        changed = true;
+    }
+    top_bar->raise();
+    return changed;
+}
+
+void MainWindow::_close_chrome_popovers() {
+    auto close_one = [](QWidget* flyout, const std::function<void()>& smooth) {
+        if (!flyout || !flyout->isVisible()) return;
+        try {
+            smooth();
+        } catch (...) {
+            try {
+                flyout->hide();
+            } catch (...) {
+            }
+        }
+    };
+    if (QWidget* net = _network_flyout.data()) {
+        close_one(net, [net] {
+            if (!QMetaObject::invokeMethod(net, "smooth_close")) net->hide();
+        });
+    }
+    if (AnnouncementFlyout* ann = _announcement_flyout.data()) close_one(ann, [ann] { ann->smooth_close(); });
+}
+
+}  // namespace orvu

@@ -1,0 +1,29 @@
+#pragma once
+// The sort selector above the card grid, painted as one pill with the sort
+// key's icon, "Sırala: " and the chosen option; rows by ModernComboDelegate.
+#include <QComboBox>
+
+namespace orvu {
+
+class ModernSortCombo : public QComboBox {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(ModernSortCombo)
+
+public:
+    explicit ModernSortCombo(QWidget* parent = nullptr);
+
+    // "Sırala: " followed by the chosen option's text.
+    QString face_text() const;
+    // The chosen option's sort key (its Qt::UserRole data), "default" when empty.
+    QString face_sort_key() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void enterEvent(QEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    bool _hovered = false;
+};
+
+}  // namespace orvu

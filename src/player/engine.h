@@ -1,0 +1,106 @@
+#pragma once
+// The small interface the player drives a media engine through: the state,
+// the transport calls, a few video-surface settings, and state events.
+// One real implementation (VlcEngine, over libVLC) and a fake for tests.
+// Header only, no widget headers.
+#include <QSize>
+#include <QString>
+#include <QStringList>
+#include <QtGlobal>
+#include <functional>
+
+namespace orvu {
+
+// The engine's state, as libVLC reports it.
+enum class EngineState { Idle, Opening, Buffering, Playing, Paused, Stopped, Ended, Error };
+
+inline const char* engine_state_name(EngineState s) {
+    switch (s) {
+        case EngineState::Idle: return "idle";
+        case EngineState::Opening: return "opening";
+        case EngineState::Buffering: return "buffering";
+        case EngineState::Playing: return "playing";
+        case EngineState::Paused: return "paused";
+        case EngineState::Stopped: return "stopped";
+        case EngineState::Ended: return "ended";
+        case EngineState::Error: return "error";
+    }
+    return "?";
+}
+
+// What the engine reports about the current stream. Events are delivered on
+// the thread that owns the engine (the GUI thread), never from the engine's
+// own threads, and only for the stream set by the latest set_media: events of
+// a stream that has been replaced or stopped are dropped.
+struct EngineEvent {
+    enum class Kind { StateChanged, LengthChanged };
+    Kind kind = Kind::StateChanged;
+    EngineState state = EngineState::Idle;  // StateChanged
+    qint64 length_ms = 0;                   // LengthChanged
+};
+
+class PlaybackEngine {
+public:
+    using EventListener = std::function<void(const EngineEvent&)>;
+
+    virtual ~PlaybackEngine() = default;
+
+    // ---- transport ----
+    // Makes a media from the address, adds the options in order and sets it on
+    // the player (the previous stream is stopped first). False when no media
+    // could be made.
+    virtual bool set_media(const QString& url, const QStringList& options) = 0;
+    virtual bool play() = 0;
+    virtual void set_pause(bool paused) = 0;
+    virtual void toggle_pause() = 0;
+    virtual void stop() = 0;
+
+    // ---- state and position ----
+    virtual EngineState state() const = 0;
+    virtual bool is_playing() const = 0;
+    virtual qint64 time() const = 0;    // ms; -1 when unknown
+    virtual void set_time(qint64 ms) = 0;
+    virtual qint64 length() const = 0;  // ms; 0 or -1 when unknown
+    virtual double position() const = 0;  // 0..1; -1 when unknown
+    virtual void set_position(double pos) = 0;
+    virtual float rate() const = 0;
+    virtual bool set_rate(float rate) = 0;
+
+    // ---- audio ----
+    virtual int volume() const = 0;  // 0..100 (more with boost); -1 when unknown
+    virtual bool set_volume(int volume) = 0;
+    virtual bool is_muted() const = 0;
+    virtual void set_mute(bool muted) = 0;
+    virtual void set_audio_delay(qint64 us) = 0;
+
+    // ---- video surface ----
+    // The native window (X11 window id here) the picture is drawn into.
+    virtual void set_window(quintptr native_id) = 0;
+    // Whether the engine itself handles mouse and key input on its window.
+    virtual void set_input_enabled(bool mouse, bool keys) = 0;
+    // "W:H"; empty for the source's own ratio.
+    virtual void set_aspect_ratio(const QString& ratio) = 0;
+    virtual void set_scale(float factor) = 0;
+    // Empty for no crop.
+    virtual void set_crop_geometry(const QString& geometry) = 0;
+    // "" switches deinterlacing off.
+    virtual void set_deinterlace(const QString& mode) = 0;
+    virtual void set_spu_delay(qint64 us) = 0;
+    // Subtitle track id; -1 switches subtitles off.
+    virtual void set_spu(int track_id) = 0;
+    // The picture's size; empty when unknown.
+    virtual QSize video_size() const = 0;
+
+    // ---- events ----
+    void set_event_listener(EventListener listener) { _listener = std::move(listener); }
+
+protected:
+    void deliver(const EngineEvent& event) const {
+        if (_listener) _listener(event);
+    }
+
+private:
+    EventListener _listener;
+};
+
+}  // namespace orvu

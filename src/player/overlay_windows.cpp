@@ -1,0 +1,114 @@
+#include "player/overlay_windows.h"
+
+#include <QFontMetrics>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPolygon>
+#include <QRegion>
+#include <QVariant>
+#include <algorithm>
+
+namespace orvu {
+
+QRect header_bar_geometry(const QPoint& origin, const QSize& page) {
+    return QRect(origin.x(), origin.y(), page.width(), HUD_HEADER_H);
+}
+
+QRect control_bar_geometry(const QPoint& origin, const QSize& page, int bar_height) {
+    // The bar is 108 px high and sits 104 px above the page's bottom: its
+    // lowest 4 px reach below the page.
+    return QRect(origin.x(), origin.y() + page.height() - HUD_CONTROL_OFFSET, page.width(), bar_height);
+}
+
+QPoint toast_position(const QPoint& origin, const QSize& page, int toast_width) {
+    return QPoint(origin.x() + (page.width() - toast_width) / 2, origin.y() + TOAST_TOP_OFFSET);
+}
+
+int toast_width_for(int text_advance) { return std::max(180, text_advance + 56); }
+
+std::vector<std::pair<double, int>> hud_gradient_stops(bool is_bottom) {
+    if (is_bottom) return {{0.0, 0}, {0.35, 45}, {0.70, 95}, {1.0, 128}};
+    return {{0.0, 128}, {0.30, 95}, {0.65, 45}, {1.0, 0}};
+}
+
+// ---- FrostedHUDBar ---------------------------------------------------------------------
+
+FrostedHUDBar::FrostedHUDBar(bool is_bottom, QWidget* parent)
+    : QFrame(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus), _is_bottom(is_bottom) {
+    setAttribute(Qt::WA_TranslucentBackground);
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setAttribute(Qt::WA_NoSystemBackground);
+    setFocusPolicy(Qt::NoFocus);
+    setProperty("is_hud", QVariant(QStringLiteral("true")));
+    setStyleSheet(QStringLiteral("background: transparent; border: none;"));
+}
+
+void FrostedHUDBar::paintEvent(QPaintEvent*) {
+    if (width() <= 0 || height() <= 0) return;
+    QPainter p(this);
+    QLinearGradient g(0, 0, 0, height());
+    for (const auto& [at, alpha] : hud_gradient_stops(_is_bottom)) g.setColorAt(at, QColor(0, 0, 0, alpha));
+    p.fillRect(rect(), g);
+}
+
+// ---- PlayerOsdToast ---------------------------------------------------------------------
+
+QFont PlayerOsdToast::toast_font() {
+    QFont f(QStringLiteral("Segoe UI"));
+    f.setPointSizeF(10);
+    f.setBold(true);
+    f.setLetterSpacing(QFont::AbsoluteSpacing, 0.4);
+    return f;
+}
+
+PlayerOsdToast::PlayerOsdToast(QWidget* page)
+    : QWidget(page, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus | Qt::WindowTransparentForInput),
+      _font(toast_font()) {
+    setAttribute(Qt::WA_TranslucentBackground);
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAttribute(Qt::WA_NoSystemBackground);
+    setFocusPolicy(Qt::NoFocus);
+    setStyleSheet(QStringLiteral("background: transparent; border: none;"));
+    setFixedHeight(TOAST_H);
+    _hide_timer.setSingleShot(true);
+    _hide_timer.setInterval(SHOW_MS);
+    connect(&_hide_timer, &QTimer::timeout, this, &QWidget::hide);
+    hide();
+}
+
+void PlayerOsdToast::show_message(const QString& text) {
+    _text = text;
+    const int w = toast_width_for(QFontMetrics(_font).horizontalAdvance(_text));
+    setFixedSize(w, TOAST_H);
+    QPainterPath pill;
+    pill.addRoundedRect(QRectF(0, 0, w, TOAST_H), 21, 21);
+    setMask(QRegion(pill.toFillPolygon().toPolygon()));
+    reposition();
+    show();
+    raise();
+    update();
+    _hide_timer.start();
+}
+
+void PlayerOsdToast::reposition() {
+    QWidget* page = parentWidget();
+    if (!page) return;
+    move(toast_position(page->mapToGlobal(QPoint(0, 0)), page->size(), width()));
+}
+
+void PlayerOsdToast::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF r = QRectF(rect()).adjusted(1, 1, -1, -1);
+    const double radius = r.height() / 2.0;
+    p.setPen(QPen(QColor(241, 245, 249, 220), 1.5));
+    p.setBrush(QColor(15, 23, 42, 230));
+    p.drawRoundedRect(r, radius, radius);
+    p.setFont(_font);
+    p.setPen(Qt::white);
+    p.drawText(rect(), Qt::AlignCenter, _text);
+}
+
+}  // namespace orvu

@@ -1,0 +1,121 @@
+#pragma once
+// What the playback controller needs of the window that hosts the player:
+// its browse state, services and watch records, page switching, and the
+// player page's controls. The main window implements it; tests use a small
+// fake. Operations a host lacks keep their default (nothing happens).
+// No widget headers.
+#include "core/json_io.h"
+#include "player/watch_progress.h"
+
+#include <QSize>
+#include <QString>
+#include <mutex>
+
+namespace orvu {
+
+class HistoryManager;
+class XtreamAPI;
+
+class PlaybackHost {
+public:
+    virtual ~PlaybackHost() = default;
+
+    // ---- browse state -------------------------------------------------------
+    virtual ordered_json current_active_item() const = 0;
+    virtual void set_current_active_item(const ordered_json& item) = 0;
+    virtual bool series_view_active() const { return false; }
+    virtual QString active_season() const { return QStringLiteral("1"); }
+    virtual ordered_json current_episodes_data() const { return ordered_json::object(); }
+    virtual QString browse_mode() const { return {}; }
+    virtual void set_drill_down_on_load(bool on) {}
+    virtual void build_season_dropdown() {}
+    virtual void select_season(const QString& season_key) {}
+    virtual void request_item_details(const ordered_json& item) {}
+    // The open routing's return target for the next start, read and cleared:
+    // home (true) or a library page key ("favorites", "history").
+    struct PendingReturn {
+        bool home = false;
+        QString library;
+    };
+    virtual PendingReturn take_pending_return() { return {}; }
+
+    // ---- services ---------------------------------------------------------------
+    virtual const XtreamAPI* api() const = 0;
+    virtual HistoryManager* history_manager() const { return nullptr; }
+    virtual void on_library_data_changed(const QString& kind) {}
+
+    // ---- watch records (the table is read and changed only under its lock) ----
+    virtual ordered_json& watch_history() = 0;
+    virtual std::recursive_mutex& watch_history_lock() = 0;
+    virtual void save_resume_state(bool sync) = 0;
+    virtual WatchProgress get_watch_progress(const ordered_json& item) const = 0;
+
+    // ---- pages ------------------------------------------------------------------
+    virtual bool player_page_current() const = 0;
+    // The player page becomes current; flyouts close, the window chrome is
+    // hidden and the page takes the keyboard focus.
+    virtual void show_player_page() {}
+    // The arrow cursor, the browse page current, the window chrome re-applied.
+    virtual void show_browse_page() {}
+    virtual void switch_mode(const QString& key) {}
+    virtual bool has_card_list() const { return false; }
+    virtual void repaint_card_list() {}
+    virtual void update_hero_details(const ordered_json& item) {}
+
+    // ---- full screen ----------------------------------------------------------------
+    virtual bool is_fullscreen() const { return false; }
+    virtual void exit_fullscreen() {}
+    // The full-screen button back to its "fullscreen" icon and tip.
+    virtual void reset_fullscreen_button() {}
+
+    // ---- the video page -----------------------------------------------------------
+    // The native window of the video frame (X11 window id); 0 when none.
+    virtual quintptr video_window_id() { return 0; }
+    virtual QSize video_page_size() const { return {}; }
+    virtual void set_aspect_ratio_mode(const QString& mode) {}
+
+    // ---- controls ---------------------------------------------------------------------
+    virtual void set_header_title(const QString& title) {}
+    virtual QString header_title() const { return {}; }
+    // Both bars at full opacity, placed, shown and raised; the controls count
+    // as visible and the pointer as just moved.
+    virtual void show_controls_at_full_opacity() {}
+    // Fades stopped; header bar, control bar and the seek preview bubble hidden.
+    virtual void hide_player_overlays() {}
+    virtual void wake_player_controls() {}
+    virtual void set_play_button_playing(bool playing) {}
+    virtual void set_speed_button_rate(double rate) {}
+    // The controls of a live channel or of a film/episode (episode buttons
+    // set up for an episode, hidden for a film).
+    virtual void apply_control_set(bool live) {}
+    // The seek bar without duration and its preview bubble hidden.
+    virtual void reset_seek_bar() {}
+    virtual void set_seek_duration(qint64 ms) {}
+    virtual void set_seek_value(double value) {}
+    virtual bool seek_bar_dragging() const { return false; }
+    virtual void set_current_time_text(const QString& text) {}
+    virtual void set_duration_text(const QString& text) {}
+    // Time labels hidden, live badge shown, seek bar full without duration.
+    virtual void show_live_state() {}
+    // Called by the tick; fills the resolution badge while it is hidden.
+    virtual void update_resolution_badge() {}
+    // The volume bar's value 0..1; below 0 when there is no bar.
+    virtual double volume_slider_value() const { return -1.0; }
+    virtual bool is_muted() const { return false; }
+    virtual void show_volume_state(bool muted, double level) {}
+    // The 100 ms pointer poll (auto-hide of the controls).
+    virtual void poll_global_mouse() {}
+
+    // ---- resume offer ---------------------------------------------------------------------
+    // The modal question; true resumes at the point, false starts over.
+    virtual bool ask_resume(const QString& time_text) { return false; }
+    virtual void show_toast(const QString& text) {}
+
+    // ---- stream preferences and episodes -----------------------------------------------------
+    virtual void auto_select_subtitle_track(const QString& language) {}
+    // Whether the episode after the current one exists; playing it.
+    virtual bool has_next_episode() const { return false; }
+    virtual void play_next_episode() {}
+};
+
+}  // namespace orvu

@@ -1,0 +1,202 @@
+#include "player/playback_items.h"
+
+#include "core/api.h"
+#include "core/item_text.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace orvu {
+
+namespace {
+
+double number_field(const ordered_json& obj, const char* key) {
+    const auto it = obj.find(key);
+    if (it == obj.end()) return 0.0;
+    double d = 0.0;
+    if (it->is_number()) {
+        d = it->get<double>();
+    } else if (it->is_string()) {
+        bool ok = false;
+        d = QString::fromStdString(it->get<std::string>()).trimmed().toDouble(&ok);
+        if (!ok) d = 0.0;
+    }
+    return std::isfinite(d) ? d : 0.0;
+}
+
+bool flag_field(const ordered_json& obj, const char* key) {
+    const auto it = obj.find(key);
+    if (it == obj.end()) return false;
+    if (it->is_boolean()) return it->get<bool>();
+    if (it->is_number()) return it->get<double>() != 0.0;
+    return false;
+}
+
+QString ext_or_mp4(const ordered_json& item) {
+    const QString ext = item_field_text(item, "ext");
+    return ext.isEmpty() ? QStringLiteral("mp4") : ext;
+}
+
+}  // namespace
+
+QString item_field_text(const ordered_json& item, const char* key) {
+    if (!item.is_object()) return {};
+    const auto it = item.find(key);
+    if (it == item.end() || it->is_null()) return {};
+    return _value_text(*it).trimmed();
+}
+
+QString item_id_text(const ordered_json& item) {
+    QString id = item_field_text(item, "id");
+    if (id.isEmpty()) id = item_field_text(item, "stream_id");
+    return id;
+}
+
+bool is_live_item(const ordered_json& item) { return item_field_text(item, "type") == QLatin1String("live"); }
+
+QStringList sorted_season_keys(const ordered_json& episodes_by_season) {
+    if (!episodes_by_season.is_object()) return {};
+    std::vector<std::pair<long long, QString>> keys;
+    for (auto it = episodes_by_season.begin(); it != episodes_by_season.end(); ++it) {
+        const QString key = QString::fromStdString(it.key());
+        bool digits = !key.isEmpty();
+        for (const QChar c : key) digits = digits && c >= QLatin1Char('0') && c <= QLatin1Char('9');
+        bool ok = false;
+        const long long n = digits ? key.toLongLong(&ok) : 9999;
+        keys.emplace_back(digits && ok ? n : 9999, key);
+    }
+    std::stable_sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    QStringList out;
+    for (const auto& k : keys) out << k.second;
+    return out;
+}
+
+QString _resolve_history_mode(const ordered_json& item, const QString& browse_mode) {
+    const QString type = item_field_text(item, "type");
+    if (type == QLatin1String("episode")) return QStringLiteral("series");
+    if (type == QLatin1String("vod") || type == QLatin1String("series") || type == QLatin1String("live")) return type;
+    return browse_mode;
+}
+
+PlayChoice choose_stream(const ordered_json& item, const BrowseState& state, const XtreamAPI& api) {
+    PlayChoice choice;
+    if (!item.is_object()) return choice;
+    QString title = item_field_text(item, "name");
+    if (title.isEmpty()) title = QStringLiteral("Oynatılıyor");
+    const QString type = item_field_text(item, "type");
+    const ordered_json id = item.contains("id") ? item["id"] : ordered_json();
+
+    if (type == QLatin1String("live")) {
+        choice.url = api.get_stream_url(id, state.stream_format.isEmpty() ? QStringLiteral("ts") : state.stream_format);
+    } else if (type == QLatin1String("vod")) {
+        choice.url = api.get_vod_url(id, ext_or_mp4(item));
+    } else if (type == QLatin1String("series")) {
+        if (!state.series_view_active) {
+            const bool held = state.episodes_data.is_object() && !state.episodes_data.empty();
+            choice.action = held ? PlayChoice::Action::OpenFirstSeason : PlayChoice::Action::RequestSeriesDetails;
+            return choice;
+        }
+        const auto season = state.episodes_data.is_object()
+                                ? state.episodes_data.find(state.active_season.toStdString())
+                                : state.episodes_data.end();
+        if (season == state.episodes_data.end() || !season->is_array() || season->empty() ||
+            !season->front().is_object())
+            return choice;
+        const ordered_json& ep = season->front();
+        choice.episode = ep;
+        choice.url = api.get_series_episode_url(ep.contains("id") ? ep["id"] : ordered_json(), ext_or_mp4(ep));
+        const QString full = item_field_text(ep, "full_title");
+        if (!full.isEmpty()) {
+            title = full;
+        } else {
+            const QString name = item_field_text(ep, "name");
+            title = title + QStringLiteral(" - ") + (name.isEmpty() ? QStringLiteral("Bölüm") : name);
+        }
+    } else if (type == QLatin1String("episode")) {
+        choice.url = api.get_series_episode_url(id, ext_or_mp4(item));
+        title = item_field_text(item, "full_title");
+        if (title.isEmpty()) title = item_field_text(item, "name");
+        if (title.isEmpty()) title = QStringLiteral("Bölüm");
+    } else {
+        return choice;
+    }
+    if (choice.url.isEmpty()) {
+        choice.episode = nullptr;
+        return choice;
+    }
+    choice.action = PlayChoice::Action::Play;
+    choice.title = title;
+    return choice;
+}
+
+bool touch_watch_record(ordered_json& records, const QString& record_key, const ordered_json& item, qint64 now_s) {
+    if (!item.is_object() || record_key.isEmpty() || !records.is_object()) return false;
+    const QString type = item_field_text(item, "type");
+    if (type != QLatin1String("vod") && type != QLatin1String("episode")) return false;
+    const QString id = item_id_text(item);
+    if (id.isEmpty()) return false;
+    const std::string key = record_key.toStdString();
+    const auto it = records.find(key);
+    if (it != records.end() && it->is_object() && !flag_field(*it, "finished")) {
+        (*it)["last_updated"] = now_s;
+        if (!it->contains("stream_id")) (*it)["stream_id"] = id.toStdString();
+        if (!it->contains("type")) (*it)["type"] = type.toStdString();
+        return true;
+    }
+    qint64 position = 0;
+    if (it != records.end() && it->is_number()) position = std::max<qint64>(0, static_cast<qint64>(it->get<double>()));
+    const qint64 duration = position > 0 ? static_cast<qint64>(std::trunc(number_field(item, "duration_secs"))) * 1000 : 0;
+    const double progress = (position > 0 && duration > 0)
+                                ? std::min(1.0, static_cast<double>(position) / static_cast<double>(duration))
+                                : 0.0;
+    ordered_json rec = ordered_json::object();
+    rec["time"] = position;
+    rec["duration"] = duration;
+    rec["progress"] = progress;
+    rec["finished"] = false;
+    rec["stream_id"] = id.toStdString();
+    rec["type"] = type.toStdString();
+    rec["last_updated"] = now_s;
+    records[key] = std::move(rec);
+    return true;
+}
+
+ordered_json tick_watch_record(qint64 t_ms, qint64 d_ms, const ordered_json& item, qint64 now_s) {
+    double progress = d_ms > 0 ? std::clamp(static_cast<double>(t_ms) / static_cast<double>(d_ms), 0.0, 1.0) : 0.0;
+    bool finished = false;
+    if (d_ms > 0 && (d_ms - t_ms < 30000 || progress >= 0.92)) {
+        finished = true;
+        progress = 1.0;
+    }
+    QString stream_id = item_field_text(item, "id");
+    if (stream_id.isEmpty()) stream_id = item_field_text(item, "stream_id");
+    ordered_json rec = ordered_json::object();
+    rec["time"] = t_ms;
+    rec["duration"] = d_ms;
+    rec["progress"] = progress;
+    rec["finished"] = finished;
+    rec["stream_id"] = stream_id.toStdString();
+    rec["type"] = item_field_text(item, "type").toStdString();
+    rec["last_updated"] = now_s;
+    return rec;
+}
+
+std::optional<qint64> resume_point(qint64 position, qint64 duration, bool finished, const ordered_json& stored,
+                                   const QString& resume_mode) {
+    if (position <= 0) {
+        position = 0;
+        if (stored.is_object()) {
+            position = static_cast<qint64>(number_field(stored, "time"));
+            duration = static_cast<qint64>(number_field(stored, "duration"));
+            finished = flag_field(stored, "finished");
+        } else if (stored.is_number()) {
+            position = static_cast<qint64>(stored.get<double>());
+        }
+    }
+    if (duration > 0 && duration - position < 30000) finished = true;
+    if (finished || position <= 10000 || resume_mode == QLatin1String("never")) return std::nullopt;
+    return position;
+}
+
+}  // namespace orvu

@@ -1,0 +1,66 @@
+#pragma once
+// Pure rules of the playback spine over item records and watch records: the
+// stream to start for an item, the season order, the history bucket, the
+// record touch at a start and the record the tick writes. No widget headers.
+#include "core/json_io.h"
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace orvu {
+
+class XtreamAPI;
+
+// The text of item[key] ("" when missing or null; numbers in decimal).
+QString item_field_text(const ordered_json& item, const char* key);
+// The item's id: `id`, else `stream_id`, as text.
+QString item_id_text(const ordered_json& item);
+bool is_live_item(const ordered_json& item);
+
+// Season keys in season order: keys of decimal digits by their number, any
+// other key after them (as 9999); equal ranks keep their stored order.
+QStringList sorted_season_keys(const ordered_json& episodes_by_season);
+
+// The history bucket of an item: its type, "episode" counted as "series";
+// another or no type gives |browse_mode|.
+QString _resolve_history_mode(const ordered_json& item, const QString& browse_mode);
+
+// What play_current_item does for the current item.
+struct PlayChoice {
+    enum class Action { Nothing, Play, OpenFirstSeason, RequestSeriesDetails };
+    Action action = Action::Nothing;
+    QString url;                 // Play: the stream address (never empty)
+    QString title;               // Play: the header title
+    ordered_json episode;        // Play of a series from the episode view: the episode that becomes current
+};
+
+// The browse state play_current_item reads.
+struct BrowseState {
+    bool series_view_active = false;
+    QString active_season = QStringLiteral("1");
+    ordered_json episodes_data = ordered_json::object();  // season key -> list of episodes
+    QString stream_format = QStringLiteral("ts");          // player.stream_format
+};
+
+// The stream address and title for |item|, or what to do instead. An address
+// the provider client cannot build (id not digits, bad extension) plays nothing.
+PlayChoice choose_stream(const ordered_json& item, const BrowseState& state, const XtreamAPI& api);
+
+// The record a start touches (films and episodes only): an unfinished record
+// map gets `last_updated` (and `stream_id`/`type` when missing); anything else
+// is replaced by a fresh record (a bare position kept). Returns whether the
+// table changed. |now_s| is Unix seconds.
+bool touch_watch_record(ordered_json& records, const QString& record_key, const ordered_json& item, qint64 now_s);
+
+// The record the playback tick stores for position |t_ms| of |d_ms|.
+ordered_json tick_watch_record(qint64 t_ms, qint64 d_ms, const ordered_json& item, qint64 now_s);
+
+// The resume point of a start: the position to offer, or none (live, finished,
+// at most 10 s in, or resume mode "never"). |progress_*| come from
+// get_watch_progress; |stored| is the record under the address's key (null
+// when none), read when the progress has no position.
+std::optional<qint64> resume_point(qint64 progress_position_ms, qint64 progress_duration_ms, bool progress_finished,
+                                   const ordered_json& stored, const QString& resume_mode);
+
+}  // namespace orvu

@@ -1,0 +1,218 @@
+#include "player/video_page.h"
+
+#include "player/engine.h"
+#include "player/overlay_windows.h"
+
+#include <QMouseEvent>
+#include <chrono>
+
+namespace orvu {
+
+namespace {
+
+double steady_seconds() {
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+void make_black(QWidget* w) {
+    w->setAutoFillBackground(true);
+    QPalette pal = w->palette();
+    pal.setColor(QPalette::Window, Qt::black);
+    w->setPalette(pal);
+}
+
+}  // namespace
+
+// ---- VideoClickFrame ----------------------------------------------------------------
+
+VideoClickFrame::VideoClickFrame(QWidget* parent) : QFrame(parent) {
+    setObjectName(QStringLiteral("VideoFrame"));
+    setAttribute(Qt::WA_NativeWindow);
+    setAttribute(Qt::WA_DontCreateNativeAncestors);
+    setMouseTracking(true);
+    setStyleSheet(QStringLiteral("background-color: black;"));
+    make_black(this);
+}
+
+// Forwarded to the page, or handled as a plain frame when the parent is no page.
+#define ORVU_FORWARD(handler, base)                                                   \
+    if (auto* page = qobject_cast<VideoPlayerContainer*>(parentWidget())) {           \
+        page->handler(event);                                                         \
+    } else {                                                                          \
+        QFrame::base(event);                                                          \
+    }
+
+void VideoClickFrame::mousePressEvent(QMouseEvent* event) { ORVU_FORWARD(handle_mouse_press, mousePressEvent) }
+void VideoClickFrame::mouseMoveEvent(QMouseEvent* event) { ORVU_FORWARD(handle_mouse_move, mouseMoveEvent) }
+void VideoClickFrame::mouseReleaseEvent(QMouseEvent* event) { ORVU_FORWARD(handle_mouse_release, mouseReleaseEvent) }
+void VideoClickFrame::mouseDoubleClickEvent(QMouseEvent* event) {
+    ORVU_FORWARD(handle_mouse_double_click, mouseDoubleClickEvent)
+}
+
+#undef ORVU_FORWARD
+
+// ---- VideoPlayerContainer --------------------------------------------------------------
+
+VideoPlayerContainer::VideoPlayerContainer(QWidget* parent) : QWidget(parent), _clock(&steady_seconds) {
+    setMouseTracking(true);
+    setAttribute(Qt::WA_NoSystemBackground);
+    setStyleSheet(QStringLiteral("background-color: black;"));
+    make_black(this);
+    video_frame = new VideoClickFrame(this);
+    video_frame->setGeometry(0, 0, width(), height());
+    _click_timer.setSingleShot(true);
+    connect(&_click_timer, &QTimer::timeout, this, &VideoPlayerContainer::_handle_single_click);
+}
+
+VideoPlayerContainer::~VideoPlayerContainer() = default;
+
+void VideoPlayerContainer::setup_overlays(QWidget* header, QWidget* controls) {
+    header_bar = header;
+    controls_widget = controls;
+}
+
+VideoPageHost* VideoPlayerContainer::_host() const {
+    if (_explicit_host) return _explicit_host;
+    if (auto* h = dynamic_cast<VideoPageHost*>(window())) return h;
+    for (QWidget* w = parentWidget(); w; w = w->parentWidget())
+        if (auto* h = dynamic_cast<VideoPageHost*>(w)) return h;
+    return nullptr;
+}
+
+PlayerOsdToast* VideoPlayerContainer::_the_toast() const {
+    if (_toast) return _toast;
+    VideoPageHost* host = _host();
+    return host ? host->video_osd_toast() : nullptr;
+}
+
+quintptr VideoPlayerContainer::video_window_id() const { return static_cast<quintptr>(video_frame->winId()); }
+
+// ---- geometry and aspect -------------------------------------------------------------------
+
+void VideoPlayerContainer::set_aspect_ratio_mode(const QString& mode, const std::shared_ptr<PlaybackEngine>& engine) {
+    _aspect_ratio_mode = mode.isEmpty() ? QStringLiteral("default") : mode;
+    if (engine) _engine = engine;
+    update_video_frame_geometry();
+}
+
+QString VideoPlayerContainer::engine_aspect_ratio() const {
+    if (_aspect_ratio_mode == QLatin1String("fill")) return QStringLiteral("%1:%2").arg(width()).arg(height());
+    if (_aspect_ratio_mode == QLatin1String("default")) return {};
+    return _aspect_ratio_mode;
+}
+
+void VideoPlayerContainer::update_video_frame_geometry() {
+    const int w = width();
+    const int h = height();
+    if (w <= 0 || h <= 0) return;
+    // The frame is a native child: Qt moves and sizes its X window with it.
+    video_frame->setGeometry(0, 0, w, h);
+    if (const std::shared_ptr<PlaybackEngine> engine = _engine.lock()) engine->set_aspect_ratio(engine_aspect_ratio());
+}
+
+void VideoPlayerContainer::sync_overlay_geometry() {
+    VideoPageHost* host = _host();
+    PlayerOsdToast* toast = _the_toast();
+    if (!isVisible() || width() <= 0 || height() <= 0) {
+        if (header_bar) header_bar->hide();
+        if (controls_widget) controls_widget->hide();
+        if (host) host->video_hide_seek_preview();
+        if (toast) toast->hide();
+        return;
+    }
+    const QPoint origin = mapToGlobal(QPoint(0, 0));
+    const QWidget* top = window();
+    const bool active = top && top->isActiveWindow();
+    if (header_bar) {
+        header_bar->setGeometry(header_bar_geometry(origin, size()));
+        if (active && header_bar->windowOpacity() > 0.02) {
+            header_bar->show();
+            header_bar->raise();
+        }
+    }
+    if (controls_widget) {
+        controls_widget->setGeometry(control_bar_geometry(origin, size(), controls_widget->height()));
+        if (active && controls_widget->windowOpacity() > 0.02) {
+            controls_widget->show();
+            controls_widget->raise();
+        } else if (host) {
+            host->video_hide_seek_preview();
+        }
+    }
+    if (toast && toast->isVisible()) {
+        toast->move(toast_position(origin, size(), toast->width()));
+        toast->raise();
+    }
+}
+
+// ---- mouse rules -------------------------------------------------------------------------------
+
+void VideoPlayerContainer::_carry_out(const VideoClickRules::Actions& a, QMouseEvent* event) {
+    VideoPageHost* host = _host();
+    if (a.wake && host) host->video_wake_controls();
+    if (a.stop_timer) _click_timer.stop();
+    if (a.start_timer) _click_timer.start(_click_delay_ms);
+    for (int i = 0; i < a.toggle_play; ++i) {
+        if (host)
+            host->video_toggle_play();
+        else
+            Q_EMIT toggle_play_requested();
+    }
+    if (a.toggle_fullscreen) {
+        if (host)
+            host->video_toggle_fullscreen();
+        else
+            Q_EMIT toggle_fullscreen_requested();
+    }
+    if (event && a.accept) event->accept();
+}
+
+void VideoPlayerContainer::handle_mouse_press(QMouseEvent* event) {
+    _carry_out(_rules.press(event->button(), mapFromGlobal(event->globalPos()), _clock()), event);
+}
+
+void VideoPlayerContainer::handle_mouse_move(QMouseEvent* event) {
+    _carry_out(_rules.move(mapFromGlobal(event->globalPos()), _clock()), event);
+}
+
+void VideoPlayerContainer::handle_mouse_release(QMouseEvent* event) {
+    _carry_out(_rules.release(event->button(), _clock()), event);
+}
+
+void VideoPlayerContainer::handle_mouse_double_click(QMouseEvent* event) {
+    _carry_out(_rules.double_click(event->button(), _clock()), event);
+}
+
+void VideoPlayerContainer::_handle_single_click() { _carry_out(_rules.timer_fired(_clock()), nullptr); }
+
+void VideoPlayerContainer::mousePressEvent(QMouseEvent* event) { handle_mouse_press(event); }
+void VideoPlayerContainer::mouseMoveEvent(QMouseEvent* event) { handle_mouse_move(event); }
+void VideoPlayerContainer::mouseReleaseEvent(QMouseEvent* event) { handle_mouse_release(event); }
+void VideoPlayerContainer::mouseDoubleClickEvent(QMouseEvent* event) { handle_mouse_double_click(event); }
+
+// ---- events ---------------------------------------------------------------------------------------
+
+void VideoPlayerContainer::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    update_video_frame_geometry();
+    sync_overlay_geometry();
+}
+
+void VideoPlayerContainer::moveEvent(QMoveEvent* event) {
+    QWidget::moveEvent(event);
+    sync_overlay_geometry();
+}
+
+void VideoPlayerContainer::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    sync_overlay_geometry();
+}
+
+void VideoPlayerContainer::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    if (header_bar) header_bar->hide();
+    if (controls_widget) controls_widget->hide();
+}
+
+}  // namespace orvu

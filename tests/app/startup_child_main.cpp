@@ -1,0 +1,108 @@
+// A small program that the start-up tests run as a child process, for what
+// only a whole process shows: the application object's handling of an error
+// that escapes an event handler, the clean-up's hooks and exit code, and the
+// single-instance step between two processes.
+//
+// Usage: app_startup_child <role> <app dir> [<lock dir>]
+// The app dir becomes the install (and data) directory, so that
+// debug_crash.log lands there.
+#include "app/app_setup.h"
+#include "app/cleanup.h"
+#include "app/orvu_application.h"
+#include "app/single_instance.h"
+#include "core/crash_log.h"
+#include "core/version.h"
+#include "platform/platform.h"
+
+#include <QEvent>
+#include <QTimer>
+#include <QWidget>
+
+#include <cstdio>
+#include <cstdlib>
+#include <stdexcept>
+
+using namespace orvu;
+
+namespace {
+
+void say(const char* line) {
+    std::printf("%s\n", line);
+    std::fflush(stdout);
+}
+
+}  // namespace
+
+// Outside the unnamed namespace so that its name shows in the trace.
+[[gnu::noinline]] void throw_from_handler() { throw std::runtime_error("boom from a handler"); }
+
+namespace {
+
+class Thrower final : public QObject {
+public:
+    bool event(QEvent* e) override {
+        if (e->type() == QEvent::User)
+            throw_from_handler();
+        return QObject::event(e);
+    }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3)
+        return 64;
+    const QString role = QString::fromLocal8Bit(argv[1]);
+    set_app_dir_override(QString::fromLocal8Bit(argv[2]));
+    const QString lock_dir = argc > 3 ? QString::fromLocal8Bit(argv[3]) : QString();
+    set_early_environment();
+    install_crash_handlers();
+
+    std::unique_ptr<InstanceLock> lock;
+    if (role == QLatin1String("instance")) {
+        SingleInstanceOptions options;
+        options.lock_dir = lock_dir;
+        options.ping_timeout_ms = 500;
+        lock = ensure_single_instance(options);
+        if (!lock)
+            return 65;  // went on without the lock
+    }
+
+    OrvuApplication app(argc, argv);
+    set_application_names();
+    app_cleanup().set_instance_lock(lock.get());
+    app_cleanup().set_release_resources([] { log_debug(QStringLiteral("child: resources released")); });
+
+    if (role == QLatin1String("throw")) {
+        Thrower thrower;
+        QCoreApplication::postEvent(&thrower, new QEvent(QEvent::User));
+        QTimer::singleShot(0, [] { throw std::logic_error("boom from a timer"); });
+        QTimer::singleShot(20, [] {
+            log_debug(QStringLiteral("child: still running"));
+            QCoreApplication::exit(0);
+        });
+        return app.exec();
+    }
+
+    install_cleanup_hooks();
+    if (role == QLatin1String("quit")) {
+        QTimer::singleShot(0, [] { QCoreApplication::quit(); });
+        app.exec();
+        return 3;  // not reached: the clean-up ends the process
+    }
+    if (role == QLatin1String("exit")) {
+        std::exit(5);  // the process-exit hook turns this into the clean-up's 0
+    }
+    if (role == QLatin1String("signal") || role == QLatin1String("instance")) {
+        QWidget window;
+        if (role == QLatin1String("instance")) {
+            window.setWindowTitle(QString::fromUtf8(APP_NAME));
+            window.resize(400, 300);
+            window.show();
+        }
+        QTimer::singleShot(0, [] { say("ready"); });
+        app.exec();
+        return 3;
+    }
+    return 64;
+}

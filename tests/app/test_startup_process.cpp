@@ -1,0 +1,141 @@
+// What only whole processes show: an error escaping an event handler, the
+// clean-up's hooks and exit code, and the single-instance step between two
+// starts. The processes are tests/bin/app_startup_child.
+#include "platform/platform.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+using namespace orvu;
+
+namespace {
+
+QString child_program() { return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("app_startup_child")); }
+
+QString read_log(const QTemporaryDir& dir) {
+    QFile f(dir.filePath(QStringLiteral("debug_crash.log")));
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+// Waits for the child's "ready" line.
+bool wait_ready(QProcess& p) {
+    while (p.state() != QProcess::NotRunning || p.canReadLine()) {
+        while (p.canReadLine()) {
+            if (p.readLine().trimmed() == "ready")
+                return true;
+        }
+        p.waitForReadyRead(10000);
+        if (p.state() == QProcess::NotRunning && !p.canReadLine())
+            return false;
+    }
+    return false;
+}
+
+struct Finished {
+    int code = -1;
+    QProcess::ExitStatus status = QProcess::CrashExit;
+};
+
+Finished finish(QProcess& p) {
+    if (!p.waitForFinished(20000)) {
+        p.kill();
+        p.waitForFinished(5000);
+        return {};
+    }
+    return {p.exitCode(), p.exitStatus()};
+}
+
+}  // namespace
+
+TEST(StartupProcess, ErrorEscapingAnEventHandlerIsLoggedWithItsTraceAndTheLoopGoesOn) {
+    QTemporaryDir dir;
+    QProcess child;
+    child.start(child_program(), {QStringLiteral("throw"), dir.path()});
+    const Finished done = finish(child);
+    EXPECT_EQ(done.status, QProcess::NormalExit);
+    EXPECT_EQ(done.code, 0);
+
+    const QString log = read_log(dir);
+    const int first = log.indexOf(QStringLiteral("UNCAUGHT EXCEPTION:\nstd::runtime_error: boom from a handler\n"));
+    ASSERT_GE(first, 0) << log.toStdString();
+    const int second = log.indexOf(QStringLiteral("UNCAUGHT EXCEPTION:\nstd::logic_error: boom from a timer\n"));
+    ASSERT_GT(second, first) << log.toStdString();
+    // The trace names the function that threw.
+    EXPECT_TRUE(log.mid(first, second - first).contains(QStringLiteral("throw_from_handler"))) << log.toStdString();
+    EXPECT_TRUE(log.endsWith(QStringLiteral("child: still running\n"))) << log.toStdString();
+    // Reported on standard error too.
+    EXPECT_TRUE(child.readAllStandardError().contains("UNCAUGHT EXCEPTION:\nstd::runtime_error: boom from a handler"));
+}
+
+TEST(StartupProcess, EveryWayOutRunsTheCleanupOnceAndEndsWithCodeZero) {
+    struct Case {
+        const char* role;
+        bool signal;
+    };
+    const Case cases[] = {{"quit", false}, {"exit", false}, {"signal", true}};
+    for (const Case& c : cases) {
+        QTemporaryDir dir;
+        QProcess child;
+        child.start(child_program(), {QString::fromLatin1(c.role), dir.path()});
+        if (c.signal) {
+            ASSERT_TRUE(wait_ready(child)) << c.role;
+            ::kill(static_cast<pid_t>(child.processId()), SIGTERM);
+        }
+        const Finished done = finish(child);
+        EXPECT_EQ(done.status, QProcess::NormalExit) << c.role;
+        EXPECT_EQ(done.code, 0) << c.role;
+        EXPECT_EQ(read_log(dir),
+                  QStringLiteral("cleanup() cagrildi, tum kaynaklar ve surecler temizleniyor...\n"
+                                 "child: resources released\n"))
+            << c.role;
+    }
+}
+
+TEST(StartupProcess, SecondStartRaisesTheFirstAndEndsAtOnce) {
+    QTemporaryDir dir, locks;
+    QProcess first;
+    first.start(child_program(), {QStringLiteral("instance"), dir.path(), locks.path()});
+    ASSERT_TRUE(wait_ready(first));
+
+    QProcess second;
+    second.start(child_program(), {QStringLiteral("instance"), dir.path(), locks.path()});
+    const Finished done = finish(second);
+    EXPECT_EQ(done.status, QProcess::NormalExit);
+    EXPECT_EQ(done.code, 0);
+    EXPECT_FALSE(second.readAllStandardOutput().contains("ready"));
+    EXPECT_EQ(read_log(dir),
+              QStringLiteral("Zaten açık bir uygulama örneği tespit edildi. Mevcut pencere öne getiriliyor...\n"));
+    EXPECT_EQ(first.state(), QProcess::Running);
+    first.kill();
+    first.waitForFinished(5000);
+}
+
+TEST(StartupProcess, SecondStartEndsAHungFirstInstanceAndTakesOver) {
+    QTemporaryDir dir, locks;
+    QProcess first;
+    first.start(child_program(), {QStringLiteral("instance"), dir.path(), locks.path()});
+    ASSERT_TRUE(wait_ready(first));
+    ASSERT_EQ(::kill(static_cast<pid_t>(first.processId()), SIGSTOP), 0);  // its window stops answering
+
+    QProcess second;
+    second.start(child_program(), {QStringLiteral("instance"), dir.path(), locks.path()});
+    ASSERT_TRUE(wait_ready(second));  // went on with start-up, holding the lock
+    EXPECT_TRUE(first.waitForFinished(5000));
+    EXPECT_EQ(first.exitStatus(), QProcess::CrashExit);
+
+    EXPECT_EQ(read_log(dir),
+              QStringLiteral("Zaten açık bir uygulama örneği tespit edildi. Mevcut pencere öne getiriliyor...\n"
+                             "Açık olan pencere yanıt vermiyor (asılı kalmış), eski süreç sonlandırılıyor...\n"));
+    InstanceLock probe(QString::fromLatin1(SINGLE_INSTANCE_NAME), locks.path());
+    EXPECT_FALSE(probe.try_acquire());
+    EXPECT_EQ(probe.holder_pid(), second.processId());
+    ::kill(static_cast<pid_t>(second.processId()), SIGTERM);
+    finish(second);
+}

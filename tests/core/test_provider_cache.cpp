@@ -1,0 +1,147 @@
+#include "core/provider_cache.h"
+#include "support/temp_app_dir.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <thread>
+
+using namespace orvu;
+
+namespace {
+
+class ProviderCacheTest : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    QString data_path() const { return dir.filePath("data/cache_data.json"); }
+    QString install_path() const { return dir.filePath("install/cache_data.json"); }
+    ProviderCache::Paths paths() const { return {{data_path(), install_path()}, data_path()}; }
+
+    void SetUp() override {
+        QDir(dir.path()).mkpath("data");
+        QDir(dir.path()).mkpath("install");
+    }
+    void write(const QString& path, const std::string& text) const {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text.data(), static_cast<qint64>(text.size()));
+    }
+    static std::string read(const QString& path) {
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly)) return {};
+        return f.readAll().toStdString();
+    }
+    static std::shared_ptr<const PanelList> list_of(const std::string& text) { return parse_panel_answer(text).list; }
+};
+
+}  // namespace
+
+TEST_F(ProviderCacheTest, FirstStoreCreatesTheFileInTheDataDirectory) {
+    auto cache = ProviderCache::load(paths());
+    EXPECT_FALSE(cache->present());
+    EXPECT_EQ(cache->file_path(), QString());
+    EXPECT_EQ(cache->timestamp(), QStringLiteral("Bilinmiyor"));
+    EXPECT_EQ(cache->stream_count(), 0);
+
+    cache->store_categories("vod", ordered_json::array());  // empty: ignored
+    cache->store_categories("vod", ordered_json::parse(R"([{"category_id":"12","category_name":"Aksiyon"}])"));
+    cache->wait_for_saves();
+    EXPECT_TRUE(QFileInfo::exists(data_path()));
+    EXPECT_FALSE(QFileInfo::exists(data_path() + ".tmp"));
+    EXPECT_EQ(cache->file_path(), data_path());
+    EXPECT_EQ(cache->timestamp(), QFileInfo(data_path()).lastModified().toString("dd.MM.yyyy HH:mm"));
+    EXPECT_EQ(read(data_path()),
+              R"({"categories":{"vod":[{"category_id":"12","category_name":"Aksiyon"}]},"streams":{}})");
+}
+
+TEST_F(ProviderCacheTest, FileKeepsRecordsByteForByteAndUnknownKeys) {
+    const std::string stored = R"({"categories":{"live":[{"category_id":"5","category_name":"Spor"}]},"streams":{"live_5":[{"stream_id":1,"name":"TRT \u00c7ocuk","stream_icon":"http:\/\/a\/b.png"}]},"extra":{"keep":[1,2]}})";
+    write(install_path(), stored);
+    auto cache = ProviderCache::load(paths());
+    ASSERT_TRUE(cache->present());
+    EXPECT_EQ(cache->file_path(), install_path());  // found only in the install directory
+    EXPECT_EQ(cache->serialize(), stored);
+
+    cache->store_streams("vod_12", list_of(R"([{"stream_id":9,"name":"Şahin"}])"));
+    cache->wait_for_saves();
+    EXPECT_FALSE(QFileInfo::exists(data_path()));  // later saves rewrite the file that was found
+    EXPECT_EQ(read(install_path()),
+              R"({"categories":{"live":[{"category_id":"5","category_name":"Spor"}]},"streams":{"live_5":[{"stream_id":1,"name":"TRT \u00c7ocuk","stream_icon":"http:\/\/a\/b.png"}],"vod_12":[{"stream_id":9,"name":"Şahin"}]},"extra":{"keep":[1,2]}})");
+    EXPECT_EQ(cache->stream_count(), 2);
+    EXPECT_EQ(cache->category_count(), 1);
+}
+
+TEST_F(ProviderCacheTest, BrokenOrNonObjectFileGivesNoCache) {
+    for (const std::string text : {std::string("{not json"), std::string("[1,2]"), std::string("{}")}) {
+        write(data_path(), text);
+        write(install_path(), R"({"categories":{"vod":[{"category_id":"1"}]}})");
+        auto cache = ProviderCache::load(paths());
+        EXPECT_FALSE(cache->present()) << text;
+        EXPECT_EQ(cache->file_path(), data_path()) << text;  // the next save replaces it
+        cache->store_categories("live", ordered_json::parse(R"([{"category_id":"3"}])"));
+        cache->wait_for_saves();
+        EXPECT_EQ(read(data_path()), R"({"categories":{"live":[{"category_id":"3"}]},"streams":{}})") << text;
+    }
+}
+
+TEST_F(ProviderCacheTest, OfflineAnswersRebuildRecords) {
+    write(data_path(), R"({"categories":{},"streams":{
+        "vod_12":[{"stream_id":1,"name":"A","category_id":"99"},{"stream_id":2,"name":"B","container_extension":"mkv"},{"stream_id":3,"container_extension":""},"skip"],
+        "vod_7":[{"stream_id":4,"name":"D","container_extension":null}],
+        "vod_x_y":[{"stream_id":5}],
+        "live_5":[{"stream_id":10,"name":"Kanal A","stream_icon":"i.png","epg_channel_id":"a"},{"stream_id":11},{"stream_id":12,"name":null}],
+        "series_30":[{"series_id":70,"name":"S","cover":"c.jpg"}],
+        "vodka_1":[{"stream_id":99}]}})");
+    auto cache = ProviderCache::load(paths());
+    ASSERT_TRUE(cache->present());
+
+    const ordered_json films = cache->offline_category("vod", "12")->to_json();
+    EXPECT_EQ(films.dump(),
+              R"([{"stream_id":1,"name":"A","category_id":"12","container_extension":"mp4"},{"stream_id":2,"name":"B","container_extension":"mkv","category_id":"12"},{"stream_id":3,"container_extension":"mp4","category_id":"12"}])");
+
+    const ordered_json all = cache->offline_kind("vod")->to_json();
+    ASSERT_EQ(all.size(), 5u);
+    EXPECT_EQ(all[3]["category_id"], "7");
+    EXPECT_EQ(all[3]["container_extension"], "mp4");
+    EXPECT_EQ(all[4]["category_id"], "x");  // up to the next "_"
+
+    const ordered_json live = cache->offline_category("live", "live_5")->to_json();  // key used unchanged
+    EXPECT_EQ(live.dump(),
+              R"([{"stream_id":10,"name":"Kanal A","stream_icon":"i.png","category_id":"live_5"},{"stream_id":11,"name":"Kanal","stream_icon":"","category_id":"live_5"},{"stream_id":12,"name":null,"stream_icon":"","category_id":"live_5"}])");
+    EXPECT_EQ(cache->offline_category("live", "5")->size(), 3u);
+
+    const ordered_json series = cache->offline_kind("series")->to_json();
+    EXPECT_EQ(series.dump(), R"([{"series_id":70,"name":"S","cover":"c.jpg","category_id":"30"}])");
+    EXPECT_EQ(cache->offline_category("vod", "404")->size(), 0u);
+    EXPECT_EQ(cache->categories("vod"), ordered_json::array());
+}
+
+TEST_F(ProviderCacheTest, ConcurrentStoresAllReachTheFile) {
+    auto cache = ProviderCache::load(paths());
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t)
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 5; ++i)
+                cache->store_streams("vod_" + std::to_string(t * 10 + i),
+                                     list_of("[{\"stream_id\":" + std::to_string(t * 10 + i) + "}]"));
+        });
+    for (auto& t : threads) t.join();
+    cache->wait_for_saves();
+    auto reloaded = ProviderCache::load(paths());
+    EXPECT_EQ(reloaded->stream_count(), 40);
+    EXPECT_EQ(reloaded->offline_category("vod", "34")->to_json()[0]["stream_id"], 34);
+}
+
+TEST(ProviderCacheInfo, DefaultCandidatesStartWithTheDataDirectory) {
+    test::ScopedAppDir app;
+    const ProviderCache::Paths p = ProviderCache::default_paths();
+    ASSERT_GE(p.candidates.size(), 3);
+    EXPECT_EQ(p.candidates[0], QDir(app.path()).filePath("cache_data.json"));
+    EXPECT_EQ(p.default_path, p.candidates[0]);
+    EXPECT_EQ(category_key("vod", "12"), "vod_12");
+    EXPECT_EQ(category_key("live", "live_5"), "live_5");
+}

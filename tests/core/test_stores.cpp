@@ -1,0 +1,256 @@
+#include "core/stores.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace orvu;
+
+namespace {
+
+struct StoreDir {
+    QTemporaryDir dir;
+    QString path(const char* name) const { return dir.filePath(QString::fromLatin1(name)); }
+    void write(const char* name, const QByteArray& bytes) const {
+        QFile f(path(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+    }
+    QByteArray read(const char* name) const {
+        QFile f(path(name));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    ordered_json json(const char* name) const { return ordered_json::parse(read(name).toStdString()); }
+};
+
+ordered_json film(int id, const char* name = "Film") { return {{"id", id}, {"name", name}, {"type", "vod"}}; }
+
+QStringList keys_of(const std::vector<ordered_json>& items) {
+    QStringList out;
+    for (const auto& i : items) out << store_item_key(i);
+    return out;
+}
+
+// A clock the test moves by hand.
+struct FakeClock {
+    std::shared_ptr<qint64> now = std::make_shared<qint64>(1700000000);
+    HistoryManager::Clock fn() const {
+        auto n = now;
+        return [n] { return *n; };
+    }
+};
+
+}  // namespace
+
+TEST(StoreKey, FallsBackFromIdToStreamIdToSeriesId) {
+    struct Case { ordered_json item; const char* key; };
+    const Case cases[] = {
+        {{{"id", 0}, {"stream_id", 55}}, "55"},
+        {{{"id", ""}, {"stream_id", ""}, {"series_id", 9}}, "9"},
+        {{{"id", false}, {"stream_id", "abc"}}, "abc"},
+        {{{"id", nullptr}, {"series_id", "12"}}, "12"},
+        {{{"id", 55.0}}, "55"},
+        {{{"id", "007"}}, "007"},
+        {{{"name", "x"}}, ""},
+        {ordered_json::object(), ""},
+        {ordered_json::array({1}), ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(store_item_key(c.item), QString::fromLatin1(c.key)) << c.item.dump();
+    EXPECT_EQ(store_id_text(55), QStringLiteral("55"));
+    EXPECT_EQ(store_id_text("55"), QStringLiteral("55"));
+    EXPECT_EQ(store_id_text(nullptr), QString());
+}
+
+TEST(Favorites, ToggleSavesAndAnswersForNumberAndText) {
+    StoreDir d;
+    FavoritesManager fav(d.path("favorites.json"));
+    EXPECT_TRUE(fav.toggle_favorite("vod", {{"id", 0}, {"stream_id", 55}, {"name", "Şahin"}}));
+    EXPECT_TRUE(fav.is_favorite("vod", ordered_json(55)));
+    EXPECT_TRUE(fav.is_favorite("vod", ordered_json("55")));
+    EXPECT_TRUE(fav.is_favorite("vod", QStringLiteral("55")));
+    EXPECT_FALSE(fav.is_favorite("series", ordered_json(55)));
+    EXPECT_FALSE(fav.is_favorite("vod", QString()));
+    EXPECT_FALSE(fav.is_favorite("episode", ordered_json(55)));
+    EXPECT_EQ(d.json("favorites.json")["vod"][0]["name"], "Şahin");
+
+    FavoritesManager again(d.path("favorites.json"));
+    EXPECT_TRUE(again.is_favorite("vod", ordered_json(55)));
+    EXPECT_FALSE(again.toggle_favorite("vod", {{"stream_id", "55"}}));
+    EXPECT_EQ(again.get_favorites_count("vod"), 0);
+    EXPECT_EQ(d.json("favorites.json")["vod"], ordered_json::array());
+}
+
+TEST(Favorites, RefusedItemsChangeNothing) {
+    StoreDir d;
+    FavoritesManager fav(d.path("favorites.json"));
+    EXPECT_FALSE(fav.toggle_favorite("episode", film(1)));
+    EXPECT_FALSE(fav.toggle_favorite("vod", ordered_json::object()));
+    EXPECT_FALSE(fav.toggle_favorite("vod", nullptr));
+    EXPECT_FALSE(fav.toggle_favorite("vod", {{"name", "no id"}}));
+    EXPECT_FALSE(QFile::exists(d.path("favorites.json")));  // nothing was saved
+    EXPECT_TRUE(fav.get_favorites("episode").empty());
+    EXPECT_EQ(fav.get_favorites_count("episode"), 0);
+}
+
+TEST(Favorites, SaveFormatKindsInOrderOldestFirst) {
+    StoreDir d;
+    FavoritesManager fav(d.path("favorites.json"));
+    fav.toggle_favorite("live", {{"stream_id", 3}, {"name", "Kanal"}});
+    fav.toggle_favorite("vod", film(1, "A"));
+    fav.toggle_favorite("vod", film(2, "B"));
+    const QByteArray bytes = d.read("favorites.json");
+    EXPECT_TRUE(bytes.startsWith("{\n  \"vod\": [\n    {\n      \"id\": 1,")) << bytes.constData();
+    const ordered_json doc = d.json("favorites.json");
+    QStringList kinds;
+    for (auto it = doc.begin(); it != doc.end(); ++it) kinds << QString::fromStdString(it.key());
+    EXPECT_EQ(kinds, QStringList({"vod", "series", "live"}));
+    EXPECT_EQ(doc["vod"][1]["name"], "B");
+    EXPECT_EQ(keys_of(fav.get_favorites("vod")), QStringList({"1", "2"}));
+    EXPECT_FALSE(QFile::exists(d.path("favorites.json.tmp")));
+}
+
+TEST(Favorites, LoadSkipsKeylessAndMergesRepeatedKeys) {
+    StoreDir d;
+    d.write("favorites.json", R"({"vod": [{"id": 1, "name": "first"}, null, 7, {}, {"name": "keyless"},
+                                          {"id": 2, "name": "B"}, {"id": "1", "name": "later"}],
+                                  "series": {"9": {"series_id": 9, "name": "S"}, "4": {"series_id": 4}, "x": 5}})");
+    FavoritesManager fav(d.path("favorites.json"));
+    const auto vod = fav.get_favorites("vod");
+    ASSERT_EQ(keys_of(vod), QStringList({"1", "2"}));
+    EXPECT_EQ(vod[0]["name"], "later");  // later fields, first place
+    EXPECT_EQ(keys_of(fav.get_favorites("series")), QStringList({"9", "4"}));
+    fav.save();
+    const std::string text = d.read("favorites.json").toStdString();
+    EXPECT_EQ(text.find("keyless"), std::string::npos);
+}
+
+TEST(Favorites, ReloadKeepsKindsTheFileLacksAndSurvivesBrokenFiles) {
+    StoreDir d;
+    FavoritesManager fav(d.path("favorites.json"));
+    fav.toggle_favorite("live", {{"stream_id", 5}});
+    fav.toggle_favorite("vod", film(1));
+    // The sync rewrites the file without "live".
+    d.write("favorites.json", R"({"vod": [{"id": 8}], "series": []})");
+    fav.reload();
+    EXPECT_EQ(keys_of(fav.get_favorites("vod")), QStringList({"8"}));
+    EXPECT_EQ(keys_of(fav.get_favorites("live")), QStringList({"5"}));
+
+    for (const char* broken : {"{not json", "[1, 2]", "", "\"text\""}) {
+        d.write("favorites.json", broken);
+        fav.load();
+        EXPECT_EQ(keys_of(fav.get_favorites("vod")), QStringList({"8"})) << broken;
+        EXPECT_EQ(fav.get_favorites_count("live"), 1) << broken;
+    }
+    QFile::remove(d.path("favorites.json"));
+    fav.load();  // a missing file changes nothing
+    EXPECT_EQ(fav.get_favorites_count("vod"), 1);
+}
+
+TEST(Favorites, FailedSaveKeepsOldFileAndMemory) {
+    StoreDir d;
+    FavoritesManager fav(d.path("favorites.json"));
+    fav.toggle_favorite("vod", film(1));
+    const QByteArray before = d.read("favorites.json");
+    ASSERT_TRUE(QDir(d.dir.path()).mkdir("favorites.json.tmp"));  // the temporary file cannot be written
+    EXPECT_TRUE(fav.toggle_favorite("vod", film(2)));
+    EXPECT_FALSE(fav.save().ok);
+    EXPECT_EQ(d.read("favorites.json"), before);
+    EXPECT_TRUE(fav.is_favorite("vod", ordered_json(2)));
+}
+
+TEST(History, ReAddMovesToNewestWithNewStamp) {
+    StoreDir d;
+    FakeClock clock;
+    HistoryManager hist(d.path("history.json"), clock.fn());
+    hist.add_to_history("vod", film(1));
+    *clock.now += 10;
+    hist.add_to_history("vod", film(2));
+    *clock.now += 10;
+    hist.add_to_history("vod", film(1, "renamed"));
+    const auto h = hist.get_history("vod");
+    ASSERT_EQ(keys_of(h), QStringList({"1", "2"}));
+    EXPECT_EQ(h[0]["_watched_at"], 1700000020);
+    EXPECT_EQ(h[0]["name"], "renamed");
+    EXPECT_EQ(h[1]["_watched_at"], 1700000010);
+    EXPECT_EQ(hist.get_history_count("vod"), 2);
+    const ordered_json doc = d.json("history.json");
+    EXPECT_EQ(doc["vod"][0]["id"], 1);  // newest first in the file
+    EXPECT_TRUE(doc["vod"][0]["_watched_at"].is_number_integer());
+}
+
+TEST(History, CapDropsOnlyTheOldestOfThatKind) {
+    StoreDir d;
+    FakeClock clock;
+    HistoryManager hist(d.path("history.json"), clock.fn());
+    hist.add_to_history("series", {{"series_id", 77}});
+    hist.add_to_history("live", {{"stream_id", 88}});
+    for (int i = 1; i <= HistoryManager::MAX_PER_MODE + 1; ++i) hist.add_to_history("vod", film(i));
+    const auto vod = hist.get_history("vod");
+    ASSERT_EQ(vod.size(), 300u);
+    EXPECT_EQ(store_item_key(vod.front()), QStringLiteral("301"));
+    EXPECT_EQ(store_item_key(vod.back()), QStringLiteral("2"));
+    EXPECT_EQ(hist.get_history_count("series"), 1);
+    EXPECT_EQ(hist.get_history_count("live"), 1);
+}
+
+TEST(History, LongFileLoadsWholeAndTrimsOnNextAdd) {
+    StoreDir d;
+    ordered_json doc = {{"vod", ordered_json::array()}, {"series", ordered_json::array()}};
+    for (int i = 350; i >= 1; --i) doc["vod"].push_back({{"id", i}, {"_watched_at", 1000 + i}});
+    d.write("history.json", dump_json(doc));
+    HistoryManager hist(d.path("history.json"));
+    EXPECT_EQ(hist.get_history_count("vod"), 350);
+    EXPECT_EQ(store_item_key(hist.get_history("vod").front()), QStringLiteral("350"));
+    hist.add_to_history("vod", film(999));
+    const auto vod = hist.get_history("vod");
+    ASSERT_EQ(vod.size(), 300u);
+    EXPECT_EQ(store_item_key(vod.front()), QStringLiteral("999"));
+    EXPECT_EQ(store_item_key(vod.back()), QStringLiteral("52"));
+}
+
+TEST(History, DuplicateInFileKeepsTheNewerCopy) {
+    StoreDir d;
+    d.write("history.json", R"({"vod": [{"id": 1, "name": "new", "_watched_at": 300},
+                                         {"id": 2, "_watched_at": 200},
+                                         {"id": "1", "name": "old", "_watched_at": 100},
+                                         {"name": "keyless"}, null],
+                                 "live": {"5": {"stream_id": 5}, "6": {"stream_id": 6}}})");
+    HistoryManager hist(d.path("history.json"));
+    const auto vod = hist.get_history("vod");
+    ASSERT_EQ(keys_of(vod), QStringList({"1", "2"}));
+    EXPECT_EQ(vod[0]["name"], "new");
+    EXPECT_EQ(vod[0]["_watched_at"], 300);
+    // An object kind is taken in stored order as oldest first.
+    EXPECT_EQ(keys_of(hist.get_history("live")), QStringList({"6", "5"}));
+}
+
+TEST(History, RemoveAndClearSaveOnlyOnChange) {
+    StoreDir d;
+    HistoryManager hist(d.path("history.json"));
+    EXPECT_FALSE(hist.remove_from_history("vod", ordered_json(1)));
+    EXPECT_FALSE(hist.clear_history("vod"));
+    EXPECT_FALSE(QFile::exists(d.path("history.json")));
+    hist.add_to_history("episode", film(1));
+    hist.add_to_history("vod", {{"name", "no key"}});
+    EXPECT_FALSE(QFile::exists(d.path("history.json")));
+
+    hist.add_to_history("vod", film(1));
+    hist.add_to_history("vod", film(2));
+    hist.add_to_history("series", {{"id", 30}, {"series_id", 3}, {"type", "episode"}});
+    EXPECT_TRUE(hist.remove_from_history("vod", ordered_json("1")));
+    EXPECT_EQ(keys_of(d.json("history.json")["vod"].get<std::vector<ordered_json>>()), QStringList({"2"}));
+    EXPECT_TRUE(hist.clear_history("vod"));
+    EXPECT_EQ(d.json("history.json")["vod"], ordered_json::array());
+    EXPECT_EQ(hist.get_history_count("series"), 1);
+    EXPECT_TRUE(hist.get_history("other").empty());
+    EXPECT_EQ(hist.get_history_count("other"), 0);
+}
+
+TEST(StoreFiles, OneLockPerFile) {
+    StoreDir d;
+    const QString a = d.path("history.json");
+    const QString b = d.dir.path() + "/./sub/../history.json";
+    EXPECT_EQ(&store_file_mutex(a), &store_file_mutex(b));
+    EXPECT_NE(&store_file_mutex(a), &store_file_mutex(d.path("favorites.json")));
+}

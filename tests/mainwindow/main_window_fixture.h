@@ -1,0 +1,92 @@
+#pragma once
+// A main window over a fake provider panel in a temporary data directory,
+// with a quiet libVLC and closing that does not quit the test program.
+#include "core/api.h"
+#include "core/i18n.h"
+#include "core/settings_manager.h"
+#include "mainwindow/main_window.h"
+#include "mainwindow/smooth_list.h"
+#include "support/fake_panel.h"
+#include "support/temp_app_dir.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTest>
+#include <QThreadPool>
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace orvu::test {
+
+// Runs the event loop until |done| holds or |ms| pass.
+inline bool wait_until(const std::function<bool()>& done, int ms = 5000) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > ms) return false;
+        QTest::qWait(5);
+    }
+    return true;
+}
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.is_valid());
+        panel.set_catalogue(small_catalogue());
+        ApiTimeouts fast;
+        fast.sign_in_ms = 3000;
+        fast.test_ms = 3000;
+        fast.request_ms = 3000;
+        XtreamAPI::set_default_timeouts_for_tests(fast);
+        MainWindow::set_extra_vlc_args_for_tests({QStringLiteral("--aout=adummy"), QStringLiteral("--vout=dummy")});
+        QApplication::setQuitOnLastWindowClosed(false);
+    }
+
+    void TearDown() override {
+        if (win) {
+            win->hide();
+            win.reset();
+        }
+        QThreadPool::globalInstance()->waitForDone(10000);
+        QApplication::processEvents();
+        MainWindow::set_account_objects_fail_for_tests(false);
+        XtreamAPI::reset_default_timeouts();
+    }
+
+    SettingsManager& settings() { return SettingsManager::instance(); }
+
+    MainWindow* build() {
+        api = std::make_shared<XtreamAPI>(QString::fromStdString(panel.base_url()), QStringLiteral("demo"),
+                                          QStringLiteral("secret"));
+        win = std::make_unique<MainWindow>(api);
+        win->set_quit_function_for_tests([this] { ++quit_calls; });
+        return win.get();
+    }
+
+    // Shows the window laid out at its real size without mapping it.
+    void show_offscreen() {
+        win->setAttribute(Qt::WA_DontShowOnScreen, true);
+        win->show();
+        QApplication::processEvents();
+    }
+
+    // The deferred switch to the home page has run.
+    void settle() {
+        QApplication::processEvents();
+        QTest::qWait(10);
+    }
+
+    bool categories_loaded() {
+        return wait_until([this] { return win->category_list && win->category_list->count() > 0; });
+    }
+
+    ScopedAppDir dir;
+    FakePanel panel;
+    std::shared_ptr<XtreamAPI> api;
+    std::unique_ptr<MainWindow> win;
+    int quit_calls = 0;
+};
+
+}  // namespace orvu::test

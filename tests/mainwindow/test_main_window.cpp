@@ -1,0 +1,322 @@
+// The main window's construction, page stack, navigation and window chrome
+// over a fake provider panel.
+#include "main_window_fixture.h"
+
+#include "core/background_task.h"
+
+#include "mainwindow/sidebar_button.h"
+#include "mainwindow/smooth_list.h"
+#include "mainwindow/sort_combo.h"
+#include "pages/home_page.h"
+#include "pages/library_pages.h"
+#include "player/player_widgets.h"
+#include "services/announcement_stub.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QThread>
+#include <QTimer>
+#include <atomic>
+#include <stdexcept>
+
+using namespace orvu;
+using orvu::test::MainWindowTest;
+using orvu::test::wait_until;
+
+TEST_F(MainWindowTest, BuildsPagesInOrderAndStartsOnTheBrowsePage) {
+    MainWindow* w = build();
+    ASSERT_EQ(w->main_stack->count(), 5);
+    EXPECT_EQ(w->main_stack->widget(MainWindow::PAGE_BROWSE), w->browse_page);
+    EXPECT_EQ(w->main_stack->widget(MainWindow::PAGE_PLAYER), w->video_page);
+    EXPECT_EQ(w->main_stack->widget(MainWindow::PAGE_HOME), w->home_page);
+    EXPECT_EQ(w->main_stack->widget(MainWindow::PAGE_FAVORITES), w->favorites_page);
+    EXPECT_EQ(w->main_stack->widget(MainWindow::PAGE_HISTORY), w->history_page);
+    EXPECT_EQ(w->video_frame, w->video_page->video_frame);
+
+    // Right after the build, before the deferred switch to the home page.
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_EQ(w->main_stack->currentWidget(), w->browse_page);
+    EXPECT_EQ(w->top_bar_title->text(), QStringLiteral("Anasayfa"));
+    EXPECT_TRUE(w->side_buttons.at(QStringLiteral("vod"))->isChecked());
+    EXPECT_EQ(w->cat_title->text(), t(QStringLiteral("categories_title")));
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("orvu Player"));
+    EXPECT_EQ(w->size(), QSize(1420, 880));
+    EXPECT_EQ(w->minimumSize(), QSize(1200, 720));
+    EXPECT_TRUE(w->vlc_instance);
+    EXPECT_TRUE(w->media_player);
+    EXPECT_TRUE(w->vlc_args_used().contains(QStringLiteral("--aout=adummy")));
+
+    // The first pass of the event loop makes the home page current; the mode stays.
+    MainWindowTest::settle();
+    EXPECT_EQ(w->main_stack->currentWidget(), w->home_page);
+    EXPECT_EQ(w->mode, QStringLiteral("vod"));
+    EXPECT_EQ(w->home_page->refresh_count(), 1);
+    EXPECT_TRUE(w->side_buttons.at(QStringLiteral("home"))->isChecked());
+}
+
+TEST_F(MainWindowTest, InitialStateOfMembersAndTimers) {
+    MainWindow* w = build();
+    for (int token : {w->_category_request_token, w->_detail_request_token, w->_pending_poster_token,
+                      w->_epg_request_token, w->_search_token})
+        EXPECT_EQ(token, 0);
+    EXPECT_EQ(w->_batch_page_size, 60);
+    EXPECT_EQ(w->_active_season, QStringLiteral("1"));
+    EXPECT_TRUE(w->current_active_item.is_null());
+    ASSERT_EQ(w->_search_categories.size(), 3);
+    EXPECT_EQ(w->_search_categories[0].first, QStringLiteral("vod_res"));
+    EXPECT_EQ(w->_search_categories[2].second, t(QStringLiteral("nav_live")));
+    EXPECT_EQ(w->_search_debounce_timer->interval(), 180);
+    EXPECT_TRUE(w->_search_debounce_timer->isSingleShot());
+    EXPECT_EQ(w->_seek_timer->interval(), 500);
+    EXPECT_FALSE(w->_seek_timer->isActive());
+    EXPECT_EQ(w->_mouse_poll_timer->interval(), 100);
+    EXPECT_FALSE(w->_mouse_poll_timer->isActive());
+    ASSERT_TRUE(w->_orvu_periodic);
+    EXPECT_EQ(w->_orvu_periodic->interval(), 300000);
+    EXPECT_TRUE(w->_orvu_periodic->isActive());
+    ASSERT_TRUE(w->_orvu_sync_timer);
+    EXPECT_EQ(w->_orvu_sync_timer->interval(), 3000);
+    EXPECT_TRUE(w->_orvu_sync_timer->isActive());
+    EXPECT_EQ(w->_last_mouse_pos, QPoint(-1, -1));
+    EXPECT_EQ(w->_pre_mute_volume, 80);
+    EXPECT_TRUE(w->_is_controls_visible);
+    EXPECT_EQ(w->watch_history, ordered_json::object());
+}
+
+TEST_F(MainWindowTest, SavedMuteStateAndVolumeAtBuild) {
+    settings().set(QStringLiteral("audio.volume"), 60);
+    settings().set(QStringLiteral("audio.muted"), true);
+    MainWindow* w = build();
+    EXPECT_TRUE(w->_is_muted);
+    EXPECT_DOUBLE_EQ(w->volume_bar->value(), 0.6);
+}
+
+TEST_F(MainWindowTest, WatchRecordsAreReadFromTheDataDirectory) {
+    ASSERT_TRUE(dir.write_file(QStringLiteral("resume_state.json"),
+                               R"({"http://x/movie/u/p/5001.mkv": {"time": 60000, "duration": 120000}})"));
+    MainWindow* w = build();
+    EXPECT_EQ(w->watch_history.size(), 1u);
+    ordered_json film = {{"type", "vod"}, {"id", 5001}, {"ext", "mkv"}};
+    const WatchProgress p = w->get_watch_progress(film);
+    EXPECT_DOUBLE_EQ(p.ratio, 0.5);
+    EXPECT_FALSE(p.finished);
+}
+
+TEST_F(MainWindowTest, StartSectionSeriesLoadsSeriesCategoriesBehindTheHomePage) {
+    settings().set(QStringLiteral("playback_ux.startup_section"), "series");
+    MainWindow* w = build();
+    EXPECT_EQ(w->mode, QStringLiteral("series"));
+    EXPECT_TRUE(w->side_buttons.at(QStringLiteral("series"))->isChecked());
+    ASSERT_TRUE(categories_loaded());
+    EXPECT_EQ(panel.action_count("get_series_categories"), 1);
+    EXPECT_EQ(w->main_stack->currentWidget(), w->home_page);
+
+    // Choosing Series shows the loaded categories without a new request.
+    w->switch_mode(QStringLiteral("series"));
+    EXPECT_EQ(w->main_stack->currentWidget(), w->browse_page);
+    EXPECT_EQ(w->category_list->count(), 2);
+    EXPECT_EQ(w->_category_request_token, 0);
+    QTest::qWait(50);
+    EXPECT_EQ(panel.action_count("get_series_categories"), 1);
+}
+
+TEST_F(MainWindowTest, ChoosingTheShownModeAgainChangesNothing) {
+    MainWindow* w = build();
+    ASSERT_TRUE(categories_loaded());
+    w->switch_mode(QStringLiteral("vod"));
+    w->category_list->setCurrentRow(1);
+    w->cat_filter_input->setText(QStringLiteral("kom"));
+    w->_pending_open = {{"item", 1}};
+    const int tokens = w->_category_request_token + w->_detail_request_token + w->_epg_request_token;
+
+    w->switch_mode(QStringLiteral("vod"));
+    EXPECT_EQ(w->cat_filter_input->text(), QStringLiteral("kom"));
+    EXPECT_EQ(w->category_list->currentRow(), 1);
+    EXPECT_EQ(w->_category_request_token + w->_detail_request_token + w->_epg_request_token, tokens);
+    EXPECT_TRUE(w->_pending_open.is_null());  // any switch drops a pending open
+    QTest::qWait(50);
+    EXPECT_EQ(panel.action_count("get_vod_categories"), 1);
+}
+
+TEST_F(MainWindowTest, SwitchingModeTakesTheFullPath) {
+    MainWindow* w = build();
+    ASSERT_TRUE(categories_loaded());
+    w->cat_filter_input->setText(QStringLiteral("ab"));
+    w->cat_search_input->setText(QStringLiteral("cd"));
+    w->series_view_active = true;
+    w->current_active_item = {{"id", 1}};
+    w->_pending_poster_token = 9;
+    w->_search_token = 4;
+
+    w->switch_mode(QStringLiteral("series"));
+    EXPECT_EQ(w->mode, QStringLiteral("series"));
+    EXPECT_EQ(w->_category_request_token, 1);
+    EXPECT_EQ(w->_detail_request_token, 1);
+    EXPECT_EQ(w->_epg_request_token, 1);
+    EXPECT_EQ(w->_pending_poster_token, 0);
+    EXPECT_EQ(w->_search_token, 4);
+    EXPECT_FALSE(w->series_view_active);
+    EXPECT_TRUE(w->current_active_item.is_null());
+    EXPECT_TRUE(w->cat_filter_input->text().isEmpty());
+    EXPECT_TRUE(w->cat_search_input->text().isEmpty());
+    EXPECT_TRUE(w->cat_filter_clear_btn->isHidden());
+    EXPECT_TRUE(w->cat_search_clear_btn->isHidden());
+    EXPECT_EQ(w->sort_combo->count(), 7);
+    EXPECT_EQ(w->cat_title->text(), QString::fromUtf8("KATEGORİLER"));
+    EXPECT_EQ(w->top_bar_title->text(), t(QStringLiteral("nav_series")));
+    EXPECT_EQ(settings().get_string(QStringLiteral("playback_ux.last_mode")), QStringLiteral("series"));
+    EXPECT_TRUE(wait_until([&] { return panel.action_count("get_series_categories") == 1; }));
+
+    w->switch_mode(QStringLiteral("live"));
+    EXPECT_EQ(w->sort_combo->count(), 3);
+    EXPECT_EQ(w->card_list->gridSize(), QSize(276, 174));
+
+    // Search is a mode but is never remembered as the last one.
+    w->switch_mode(QStringLiteral("search"));
+    EXPECT_EQ(w->mode, QStringLiteral("search"));
+    EXPECT_EQ(settings().get_string(QStringLiteral("playback_ux.last_mode")), QStringLiteral("live"));
+    EXPECT_FALSE(w->search_box_frame->isHidden());
+    EXPECT_EQ(w->card_list->gridSize(), QSize(178, 262));
+    EXPECT_EQ(w->category_list->count(), 3);
+}
+
+TEST_F(MainWindowTest, PageKeysAndTitles) {
+    MainWindow* w = build();
+    settle();
+    EXPECT_EQ(w->_current_page_key(), QStringLiteral("home"));
+    w->switch_mode(QStringLiteral("favorites"));
+    EXPECT_EQ(w->main_stack->currentWidget(), w->favorites_page);
+    EXPECT_EQ(w->favorites_page->refresh_count(), 1);
+    EXPECT_EQ(w->_current_page_key(), QStringLiteral("favorites"));
+    EXPECT_EQ(w->top_bar_title->text(), t(QStringLiteral("nav_favorites")));
+    EXPECT_TRUE(w->cat_panel->isHidden());
+    w->switch_mode(QStringLiteral("history"));
+    EXPECT_EQ(w->_current_page_key(), QStringLiteral("history"));
+    EXPECT_TRUE(w->side_buttons.at(QStringLiteral("history"))->isChecked());
+    // The player page answers with the browse mode.
+    w->main_stack->setCurrentWidget(w->video_page);
+    EXPECT_TRUE(w->_player_page_active());
+    EXPECT_EQ(w->_current_page_key(), QStringLiteral("vod"));
+    // A browse mode keeps the player page while it is on show.
+    w->switch_mode(QStringLiteral("series"));
+    EXPECT_EQ(w->main_stack->currentWidget(), w->video_page);
+    EXPECT_EQ(w->_page_title_for(QStringLiteral("other")), QStringLiteral("other"));
+    EXPECT_EQ(w->_page_title_for(QStringLiteral("search")), t(QStringLiteral("nav_search")));
+}
+
+TEST_F(MainWindowTest, LibraryPagesHearOfDataChanges) {
+    MainWindow* w = build();
+    w->_on_library_data_changed(QStringLiteral("history"));
+    EXPECT_EQ(w->favorites_page->data_changed_count(), 1);
+    EXPECT_EQ(w->history_page->data_changed_count(), 1);
+    EXPECT_EQ(w->history_page->last_data_changed_kind(), QStringLiteral("history"));
+    EXPECT_TRUE(w->history_page->needs_refresh());
+    EXPECT_FALSE(w->favorites_page->needs_refresh());
+}
+
+TEST_F(MainWindowTest, ChromeFollowsTheCurrentPage) {
+    MainWindow* w = build();
+    show_offscreen();
+    settle();
+    // Home page: bar across the whole content width, pages 64 px lower.
+    EXPECT_TRUE(w->top_bar->isVisible());
+    EXPECT_TRUE(w->sidebar->isVisible());
+    EXPECT_FALSE(w->cat_panel->isVisible());
+    EXPECT_EQ(w->top_bar->geometry(), QRect(0, 0, w->_content_container->width(), 64));
+    EXPECT_EQ(w->_content_h_layout->contentsMargins().top(), 64);
+    EXPECT_FALSE(w->_top_bar_sep->isVisible());
+    EXPECT_EQ(w->_content_container->width(), 1420 - 72);
+    EXPECT_EQ(w->home_page->mapTo(w->_content_container, QPoint(0, 0)).y(), 64);
+
+    // Browse page: the bar covers the category panel only; the separator continues its border.
+    w->switch_mode(QStringLiteral("vod"));
+    QApplication::processEvents();
+    EXPECT_TRUE(w->cat_panel->isVisible());
+    EXPECT_EQ(w->cat_panel->width(), 365);
+    EXPECT_EQ(w->top_bar->geometry(), QRect(0, 0, 365, 64));
+    EXPECT_TRUE(w->_top_bar_sep->isVisible());
+    EXPECT_EQ(w->_top_bar_sep->geometry(), QRect(364, 0, 1, 64));
+    EXPECT_EQ(w->_content_h_layout->contentsMargins().top(), 0);
+
+    // Player page: nothing but the video.
+    w->main_stack->setCurrentWidget(w->video_page);
+    EXPECT_FALSE(w->top_bar->isVisible());
+    EXPECT_FALSE(w->sidebar->isVisible());
+    EXPECT_FALSE(w->cat_panel->isVisible());
+    EXPECT_EQ(w->_content_h_layout->contentsMargins().top(), 0);
+
+    // Resizing re-places the bar.
+    w->switch_mode(QStringLiteral("home"));
+    w->resize(1200, 720);
+    QApplication::processEvents();
+    EXPECT_EQ(w->sidebar->width(), 72);
+    EXPECT_EQ(w->top_bar->width(), w->_content_container->width());
+    EXPECT_EQ(w->_content_container->width(), 1200 - 72);
+}
+
+TEST_F(MainWindowTest, MinimumSizeKeepsSidebarAndCategoryPanel) {
+    MainWindow* w = build();
+    show_offscreen();
+    w->switch_mode(QStringLiteral("vod"));
+    w->resize(1200, 720);
+    QApplication::processEvents();
+    EXPECT_EQ(w->sidebar->width(), 72);
+    EXPECT_EQ(w->cat_panel->width(), 365);
+    EXPECT_EQ(w->main_stack->width(), 1200 - 72 - 365);
+}
+
+TEST_F(MainWindowTest, OpeningThePlayerClosesTheAnnouncementPopover) {
+    MainWindow* w = build();
+    show_offscreen();
+    w->set_announcement_state(true, {{"id", "a1"}, {"title", "Duyuru"}, {"message", "Merhaba"}});
+    w->open_announcement_dialog();
+    ASSERT_TRUE(w->_announcement_flyout);
+    EXPECT_TRUE(w->_announcement_flyout->isVisible());
+    w->_close_chrome_popovers();
+    EXPECT_TRUE(w->_announcement_flyout.isNull() || !w->_announcement_flyout->isVisible());
+}
+
+TEST_F(MainWindowTest, TaskRunnerKeepsTasksUntilTheyReport) {
+    MainWindow* w = build();
+    ASSERT_TRUE(categories_loaded());
+    EXPECT_TRUE(wait_until([&] { return w->active_task_count() == 0; }));
+    std::atomic<bool> release{false};
+    auto* ok = new BackgroundTask([&release] {
+        while (!release) QThread::msleep(1);
+        return 1;
+    });
+    auto* failing = new BackgroundTask([]() -> int { throw std::runtime_error("boom"); });
+    w->_start_task(ok);
+    w->_start_task(failing);
+    EXPECT_EQ(w->active_task_count(), 2);
+    EXPECT_TRUE(wait_until([&] { return w->active_task_count() == 1; }));  // the error released one
+    release = true;
+    EXPECT_TRUE(wait_until([&] { return w->active_task_count() == 0; }));
+}
+
+TEST_F(MainWindowTest, ReloadOfAllDataFetchesTheCategoriesAgain) {
+    MainWindow* w = build();
+    ASSERT_TRUE(categories_loaded());
+    w->switch_mode(QStringLiteral("vod"));
+    w->_details_cache[{QStringLiteral("vod"), QStringLiteral("5001")}] = {{"info", 1}};
+    const int before = w->_category_request_token;
+    w->_on_resync_all_data();
+    EXPECT_EQ(w->_category_request_token, before + 1);
+    EXPECT_TRUE(w->_all_items_cache.at(QStringLiteral("vod")) == nullptr);
+    EXPECT_EQ(w->_details_cache.size(), 1u);
+    EXPECT_TRUE(wait_until([&] { return panel.action_count("get_vod_categories") == 2; }));
+    EXPECT_TRUE(categories_loaded());
+}
+
+TEST_F(MainWindowTest, ReloadFromTheHomePageShowsTheBrowsePage) {
+    MainWindow* w = build();
+    settle();
+    ASSERT_EQ(w->main_stack->currentWidget(), w->home_page);
+    w->_on_resync_all_data();
+    EXPECT_EQ(w->main_stack->currentWidget(), w->browse_page);
+    EXPECT_TRUE(wait_until([&] { return panel.action_count("get_vod_categories") == 2; }));
+}

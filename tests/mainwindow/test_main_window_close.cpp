@@ -1,0 +1,309 @@
+// The main window's side windows, language switch, logout and closing.
+#include "main_window_fixture.h"
+
+#include "mainwindow/sidebar_button.h"
+#include "mainwindow/smooth_list.h"
+#include "mainwindow/sort_combo.h"
+#include "pages/library_pages.h"
+#include "player/player_widgets.h"
+#include "services/announcement_stub.h"
+#include "services/orvu_account_stub.h"
+
+#include <QCloseEvent>
+#include <QDialog>
+#include <QFile>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidgetItem>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStackedWidget>
+#include <QTimer>
+#include <atomic>
+
+using namespace orvu;
+using orvu::test::MainWindowTest;
+using orvu::test::wait_until;
+
+namespace {
+
+// A sync engine that counts what the window asks of it.
+class CountingSync : public OrvuSync {
+public:
+    CountingSync() : OrvuSync(QString(), nullptr) {}
+    bool sync(ordered_json& records) override {
+        ++calls;
+        return false;
+    }
+    void reset() override { ++resets; }
+    std::atomic<int> calls{0};
+    std::atomic<int> resets{0};
+};
+
+ordered_json settings_file(const orvu::test::ScopedAppDir& dir) {
+    const std::optional<ordered_json> j = parse_json(dir.read_file(QStringLiteral("settings.json")));
+    return j ? *j : ordered_json::object();
+}
+
+}  // namespace
+
+TEST_F(MainWindowTest, ClosingStoresTheVolumeRounded) {
+    settings().set(QStringLiteral("audio.volume"), 57);
+    MainWindow* w = build();
+    EXPECT_DOUBLE_EQ(w->volume_bar->value(), 0.57);
+    w->close();
+    EXPECT_EQ(settings().get_int(QStringLiteral("audio.volume")), 57);  // untouched: stays 57
+    EXPECT_FALSE(settings().get_bool(QStringLiteral("audio.muted"), true));
+}
+
+TEST_F(MainWindowTest, ClosingSavesVolumeAndMuteToTheSettingsFile) {
+    struct Case {
+        double bar;
+        bool muted;
+        int stored_volume;
+    };
+    const Case cases[] = {{0.55, false, 55}, {0.0, true, 57}, {0.3, true, 30}};
+    for (const Case& c : cases) {
+        settings().set(QStringLiteral("audio.volume"), 57);
+        settings().set(QStringLiteral("audio.muted"), false);
+        MainWindow* w = build();
+        w->volume_bar->set_value(c.bar);
+        w->_is_muted = c.muted;
+        w->close();
+        const ordered_json file = settings_file(dir);
+        EXPECT_EQ(file["audio"]["volume"], c.stored_volume) << c.bar;
+        EXPECT_EQ(file["audio"]["muted"], c.muted) << c.bar;
+        win.reset();
+    }
+}
+
+TEST_F(MainWindowTest, ClosingStopsEverythingAndQuits) {
+    MainWindow* w = build();
+    {
+        std::lock_guard<std::recursive_mutex> guard(w->_watch_history_lock);
+        w->watch_history["http://x/movie/u/p/5001.mkv"] = {{"time", 42000}, {"duration", 100000}};
+    }
+    auto counting = std::make_shared<CountingSync>();
+    w->orvu_sync = counting;
+    w->_seek_timer->start();
+    w->_mouse_poll_timer->start();
+    w->_search_debounce_timer->start();
+
+    EXPECT_TRUE(w->close());
+    EXPECT_EQ(quit_calls, 1);
+    EXPECT_FALSE(w->_seek_timer->isActive());
+    EXPECT_FALSE(w->_mouse_poll_timer->isActive());
+    EXPECT_FALSE(w->_search_debounce_timer->isActive());
+    EXPECT_FALSE(w->_orvu_periodic->isActive());
+    EXPECT_FALSE(w->_orvu_sync_timer->isActive());
+    EXPECT_EQ(w->media_player, nullptr);
+    EXPECT_EQ(w->vlc_instance, nullptr);
+    const std::optional<ordered_json> saved = parse_json(dir.read_file(QStringLiteral("resume_state.json")));
+    ASSERT_TRUE(saved);
+    EXPECT_EQ((*saved)["http://x/movie/u/p/5001.mkv"]["time"], 42000);
+
+    // A closed window never syncs, whatever asks it to.
+    w->_schedule_orvu_sync(0);
+    w->_run_orvu_sync();
+    QTest::qWait(30);
+    EXPECT_EQ(counting->calls, 0);
+}
+
+TEST_F(MainWindowTest, ClosingDuringLogoutDoesNotQuit) {
+    MainWindow* w = build();
+    w->_is_logging_out = true;
+    w->close();
+    EXPECT_EQ(quit_calls, 0);
+    EXPECT_EQ(w->media_player, nullptr);
+}
+
+TEST_F(MainWindowTest, LogoutClearsTheActiveProfileAndAsksTheChain) {
+    settings().set(QStringLiteral("auth.active_profile"), "Ev");
+    MainWindow* w = build();
+    QSignalSpy asked(w, &MainWindow::logout_requested);
+    w->_on_logout();
+    EXPECT_EQ(asked.count(), 1);
+    EXPECT_EQ(settings().get(QStringLiteral("auth.active_profile")), "");
+    EXPECT_TRUE(QFile::exists(dir.file_path(QStringLiteral("resume_state.json"))));
+}
+
+TEST_F(MainWindowTest, SyncRunsOnItsOwnThreadWhileTheWindowStands) {
+    MainWindow* w = build();
+    auto counting = std::make_shared<CountingSync>();
+    w->orvu_sync = counting;
+    w->_run_orvu_sync();
+    EXPECT_TRUE(wait_until([&] { return counting->calls == 1; }));
+    // Requests in a burst restart one timer: only the last runs.
+    w->_schedule_orvu_sync(20);
+    w->_schedule_orvu_sync(20);
+    EXPECT_TRUE(wait_until([&] { return counting->calls == 2; }));
+    QTest::qWait(60);
+    EXPECT_EQ(counting->calls, 2);
+}
+
+TEST_F(MainWindowTest, AccountDialogOutcomes) {
+    ASSERT_TRUE(dir.write_file(QStringLiteral("orvu_account.json"), R"({"token": "t0k", "email": "a@b.c"})"));
+    MainWindow* w = build();
+    auto counting = std::make_shared<CountingSync>();
+    w->orvu_sync = counting;
+    ASSERT_TRUE(w->orvu_account && w->orvu_account->is_logged_in());
+
+    int runs = 0;
+    int answer = QDialog::Rejected;
+    w->set_account_dialog_runner_for_tests([&](OrvuAccount*) {
+        ++runs;
+        return answer;
+    });
+    // Closed without signing in or out: nothing.
+    w->open_orvu_account_dialog();
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(w->_orvu_sync_timer->interval(), 3000);
+    EXPECT_EQ(counting->resets, 0);
+    // Accepted and signed in: a sync 200 ms later.
+    answer = QDialog::Accepted;
+    w->open_orvu_account_dialog();
+    EXPECT_EQ(w->_orvu_sync_timer->interval(), 200);
+    EXPECT_TRUE(w->_orvu_sync_timer->isActive());
+    EXPECT_EQ(counting->resets, 0);
+}
+
+TEST_F(MainWindowTest, AccountDialogSignOutResetsTheSync) {
+    MainWindow* w = build();
+    auto counting = std::make_shared<CountingSync>();
+    w->orvu_sync = counting;
+    w->set_account_dialog_runner_for_tests([](OrvuAccount*) { return int(QDialog::Accepted); });
+    ASSERT_FALSE(w->orvu_account->is_logged_in());
+    w->open_orvu_account_dialog();
+    EXPECT_EQ(counting->resets, 1);
+}
+
+TEST_F(MainWindowTest, WithoutAccountObjectsNoSyncEverRuns) {
+    MainWindow::set_account_objects_fail_for_tests(true);
+    MainWindow* w = build();
+    EXPECT_FALSE(w->orvu_account);
+    EXPECT_FALSE(w->orvu_sync);
+    EXPECT_EQ(w->_orvu_sync_timer, nullptr);
+    EXPECT_TRUE(w->_orvu_periodic == nullptr || !w->_orvu_periodic->isActive());
+    int runs = 0;
+    w->set_account_dialog_runner_for_tests([&](OrvuAccount*) { return ++runs; });
+    w->open_orvu_account_dialog();
+    EXPECT_EQ(runs, 0);
+    w->_schedule_orvu_sync(0);
+    EXPECT_EQ(w->_orvu_sync_timer, nullptr);
+}
+
+TEST_F(MainWindowTest, AnnouncementBellFollowsTheStatusChannel) {
+    set_current_active_announcement_for_tests(true, {{"id", "7"}, {"title", "Bakım"}, {"message", "Gece"}});
+    MainWindow* w = build();
+    set_current_active_announcement_for_tests(false, ordered_json::object());
+    EXPECT_FALSE(w->announcement_btn->isHidden());
+    EXPECT_EQ(w->_active_announcement_data["id"], "7");
+
+    show_offscreen();
+    w->open_announcement_dialog();
+    ASSERT_TRUE(w->_announcement_flyout);
+    EXPECT_TRUE(w->_announcement_flyout->isVisible());
+    w->open_announcement_dialog();  // the bell toggles
+    EXPECT_TRUE(w->_announcement_flyout.isNull() || !w->_announcement_flyout->isVisible());
+
+    w->set_announcement_state(false);
+    EXPECT_TRUE(w->announcement_btn->isHidden());
+    EXPECT_TRUE(w->_active_announcement_data.is_null());
+    w->open_announcement_dialog();  // no data: nothing opens
+    EXPECT_TRUE(w->_announcement_flyout.isNull() || !w->_announcement_flyout->isVisible());
+}
+
+TEST_F(MainWindowTest, LanguageSwitchRelabelsTheWindow) {
+    MainWindow* w = build();
+    ASSERT_TRUE(categories_loaded());
+    w->switch_mode(QStringLiteral("vod"));
+    w->category_list->setCurrentRow(0);
+    w->category_list->currentItem()->setSelected(true);
+
+    LanguageManager::instance().set_language(QStringLiteral("en"));
+    EXPECT_EQ(w->side_buttons.at(QStringLiteral("vod"))->tip_text, QStringLiteral("Movies"));
+    EXPECT_EQ(w->side_buttons.at(QStringLiteral("live"))->tip_text, QStringLiteral("Live TV"));
+    EXPECT_EQ(w->side_buttons.at(QStringLiteral("home"))->tip_text, QStringLiteral("Anasayfa"));
+    EXPECT_EQ(w->announcement_btn->tip_text, QStringLiteral("Duyurular"));
+    EXPECT_EQ(w->sidebar_settings_btn->tip_text, QStringLiteral("Settings"));
+    EXPECT_EQ(w->top_bar_title->text(), QStringLiteral("Movies"));
+    EXPECT_EQ(w->cat_title->text(), QStringLiteral("CATEGORIES"));
+    EXPECT_EQ(w->row_title->text(), QStringLiteral("ALL CONTENT"));
+    EXPECT_EQ(w->cat_search_input->placeholderText(), QStringLiteral("'Aksiyon' - Search categories..."));
+    EXPECT_EQ(w->cat_filter_input->placeholderText(), QStringLiteral("Search categories..."));
+    EXPECT_EQ(w->back_to_series_btn->text(), QString::fromUtf8("‹  Back"));
+    EXPECT_EQ(w->epg_tag_label->text(), QStringLiteral("NOW PLAYING:"));
+    EXPECT_EQ(w->restart_btn->tip_text, QStringLiteral("Start Over (R)"));
+    EXPECT_EQ(w->fullscreen_btn->tip_text, QStringLiteral("Fullscreen (F)"));
+    EXPECT_EQ(w->next_ep_btn->tip_text, QStringLiteral("Next Episode (N)"));
+    EXPECT_EQ(w->sort_combo->itemText(0), QStringLiteral("Default Sorting"));
+    EXPECT_EQ(w->favorites_page->retranslate_count(), 1);
+    EXPECT_EQ(w->history_page->retranslate_count(), 1);
+
+    // Turkish upper-casing uses the plain Unicode rules.
+    LanguageManager::instance().set_language(QStringLiteral("tr"));
+    EXPECT_EQ(w->row_title->text(), QString::fromUtf8("TÜM İÇERIKLER"));
+    EXPECT_EQ(w->epg_tag_label->text(), QString::fromUtf8("ŞU AN YAYINDA:"));
+}
+
+TEST_F(MainWindowTest, LanguageSwitchInSearchModeKeepsTabCounts) {
+    MainWindow* w = build();
+    w->switch_mode(QStringLiteral("search"));
+    ASSERT_EQ(w->category_list->count(), 3);
+    w->category_list->item(0)->setData(Qt::UserRole + 1, 5);
+    LanguageManager::instance().set_language(QStringLiteral("en"));
+    EXPECT_EQ(w->category_list->item(0)->text(), QStringLiteral("Movies"));
+    EXPECT_EQ(w->category_list->item(1)->text(), QStringLiteral("Series"));
+    EXPECT_EQ(w->category_list->item(2)->text(), QStringLiteral("Live TV"));
+    EXPECT_EQ(w->category_list->item(0)->data(Qt::UserRole + 1).toInt(), 5);
+    EXPECT_EQ(w->cat_title->text(), QStringLiteral("SEARCH RESULTS"));
+    EXPECT_EQ(w->row_title->text(), QStringLiteral("SEARCH RESULTS"));
+    EXPECT_EQ(w->_search_categories[1].second, QStringLiteral("Series"));
+}
+
+TEST_F(MainWindowTest, EnglishAtBuildKeepsTheFixedTexts) {
+    LanguageManager::instance().set_language(QStringLiteral("en"));
+    MainWindow* w = build();
+    EXPECT_EQ(w->side_buttons.at(QStringLiteral("home"))->tip_text, QStringLiteral("Anasayfa"));
+    EXPECT_EQ(w->top_bar_title->text(), QStringLiteral("Anasayfa"));
+    EXPECT_EQ(w->hero_title->text(), QString::fromUtf8("İçerik Seçin"));
+    EXPECT_EQ(w->cat_search_input->placeholderText(), QStringLiteral("Bu kategoride ara..."));
+    EXPECT_EQ(w->search_input->placeholderText(), QStringLiteral("Search movies, series or channels..."));
+    EXPECT_EQ(w->side_buttons.at(QStringLiteral("favorites"))->tip_text, QStringLiteral("Favorites"));
+    EXPECT_EQ(w->sidebar_account_btn->tip_text, QString::fromUtf8("Orvu Hesabı"));
+}
+
+TEST_F(MainWindowTest, SearchInputsShowFocusAndEscapeEmptiesThem) {
+    MainWindow* w = build();
+    w->show();
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    w->switch_mode(QStringLiteral("vod"));
+    w->cat_filter_input->setFocus();
+    ASSERT_TRUE(wait_until([&] { return w->cat_filter_input->hasFocus(); }));
+    EXPECT_TRUE(w->cat_filter_frame->property("focused").toBool());
+    QTest::keyClicks(w->cat_filter_input, QStringLiteral("spor"));
+    EXPECT_EQ(w->cat_filter_input->text(), QStringLiteral("spor"));
+    EXPECT_FALSE(w->cat_filter_clear_btn->isHidden());
+    QTest::keyClick(w->cat_filter_input, Qt::Key_Escape);
+    EXPECT_TRUE(w->cat_filter_input->text().isEmpty());
+    EXPECT_FALSE(w->cat_filter_input->hasFocus());
+    EXPECT_FALSE(w->cat_filter_frame->property("focused").toBool());
+    EXPECT_TRUE(w->cat_filter_clear_btn->isHidden());
+}
+
+TEST_F(MainWindowTest, MinimisingHidesThePlayerBars) {
+    MainWindow* w = build();
+    w->show();
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    w->main_stack->setCurrentWidget(w->video_page);
+    w->video_page->sync_overlay_geometry();
+    EXPECT_TRUE(w->header_bar->isVisible());
+    EXPECT_TRUE(w->controls_widget->isVisible());
+    EXPECT_EQ(w->header_bar->geometry().topLeft(), w->video_page->mapToGlobal(QPoint(0, 0)));
+    EXPECT_EQ(w->controls_widget->height(), 108);
+    w->showMinimized();
+    EXPECT_TRUE(wait_until([&] { return !w->header_bar->isVisible() && !w->controls_widget->isVisible(); }));
+}

@@ -1,0 +1,146 @@
+#pragma once
+// A PlaybackHost for the player tests: plain members for the browse state,
+// a real provider client (addresses only) and history store, the watch
+// records in memory, and a log of the page and control calls it received.
+#include "core/api.h"
+#include "core/stores.h"
+#include "player/playback_host.h"
+#include "player/watch_progress.h"
+
+#include <QStringList>
+#include <memory>
+
+namespace orvu::test {
+
+class FakePlaybackHost final : public PlaybackHost {
+public:
+    FakePlaybackHost(const QString& base_url, const QString& user, const QString& pass, const QString& history_file)
+        : client(std::make_unique<XtreamAPI>(base_url, user, pass)),
+          history(std::make_unique<HistoryManager>(history_file)) {}
+
+    // ---- scripted state ----
+    ordered_json item;  // null: none
+    bool series_view = false;
+    QString season = QStringLiteral("1");
+    ordered_json episodes = ordered_json::object();
+    QString mode = QStringLiteral("vod");
+    PendingReturn pending;
+    std::unique_ptr<XtreamAPI> client;
+    std::unique_ptr<HistoryManager> history;
+    ordered_json records = ordered_json::object();
+    std::recursive_mutex lock;
+    bool answer_resume = true;
+    bool muted = false;
+    double slider = 0.8;
+    bool fullscreen = false;
+    bool card_list = true;
+    bool next_episode = false;
+    QSize page_size{1280, 720};
+    quintptr window = 0;
+
+    // ---- what happened ----
+    QStringList log;  // one line per call, e.g. "switch_mode home"
+    int saves = 0;
+    QString page = QStringLiteral("browse");
+    QString title;
+    bool play_button_playing = false;
+    double speed_rate = 0.0;
+    QStringList toasts;
+    QStringList resume_questions;
+    QString current_time_text;
+    qint64 seek_duration = -1;
+    double seek_value = -1.0;
+    int next_episode_plays = 0;
+
+    int count(const QString& line) const { return log.count(line); }
+
+    // ---- PlaybackHost ----
+    ordered_json current_active_item() const override { return item; }
+    void set_current_active_item(const ordered_json& i) override { item = i; }
+    bool series_view_active() const override { return series_view; }
+    QString active_season() const override { return season; }
+    ordered_json current_episodes_data() const override { return episodes; }
+    QString browse_mode() const override { return mode; }
+    void set_drill_down_on_load(bool on) override { log << QStringLiteral("drill_down %1").arg(on); }
+    void build_season_dropdown() override { log << QStringLiteral("build_season_dropdown"); }
+    void select_season(const QString& key) override {
+        season = key;
+        log << QStringLiteral("select_season ") + key;
+    }
+    void request_item_details(const ordered_json&) override { log << QStringLiteral("request_item_details"); }
+    PendingReturn take_pending_return() override {
+        PendingReturn p = pending;
+        pending = {};
+        return p;
+    }
+    const XtreamAPI* api() const override { return client.get(); }
+    HistoryManager* history_manager() const override { return history.get(); }
+    void on_library_data_changed(const QString& kind) override { log << QStringLiteral("library_changed ") + kind; }
+    ordered_json& watch_history() override { return records; }
+    std::recursive_mutex& watch_history_lock() override { return lock; }
+    void save_resume_state(bool sync) override {
+        ++saves;
+        log << QStringLiteral("save_resume_state");
+    }
+    WatchProgress get_watch_progress(const ordered_json& i) const override {
+        const XtreamAPI* c = client.get();
+        return compute_watch_progress(i, records, [c](const QString& type, const QString& id, const QString& ext) {
+            return type == QLatin1String("episode") ? c->get_series_episode_url(id, ext) : c->get_vod_url(id, ext);
+        });
+    }
+    bool player_page_current() const override { return page == QLatin1String("player"); }
+    void show_player_page() override {
+        page = QStringLiteral("player");
+        log << QStringLiteral("show_player_page");
+    }
+    void show_browse_page() override {
+        page = QStringLiteral("browse");
+        log << QStringLiteral("show_browse_page");
+    }
+    void switch_mode(const QString& key) override {
+        page = key;
+        log << QStringLiteral("switch_mode ") + key;
+    }
+    bool has_card_list() const override { return card_list; }
+    void repaint_card_list() override { log << QStringLiteral("repaint_card_list"); }
+    void update_hero_details(const ordered_json&) override { log << QStringLiteral("update_hero_details"); }
+    bool is_fullscreen() const override { return fullscreen; }
+    void exit_fullscreen() override {
+        fullscreen = false;
+        log << QStringLiteral("exit_fullscreen");
+    }
+    void reset_fullscreen_button() override { log << QStringLiteral("reset_fullscreen_button"); }
+    quintptr video_window_id() override { return window; }
+    QSize video_page_size() const override { return page_size; }
+    void set_aspect_ratio_mode(const QString& m) override { log << QStringLiteral("aspect_mode ") + m; }
+    void set_header_title(const QString& t) override {
+        title = t;
+        log << QStringLiteral("set_header_title");
+    }
+    QString header_title() const override { return title; }
+    void show_controls_at_full_opacity() override { log << QStringLiteral("show_controls"); }
+    void hide_player_overlays() override { log << QStringLiteral("hide_overlays"); }
+    void wake_player_controls() override { log << QStringLiteral("wake"); }
+    void set_play_button_playing(bool p) override { play_button_playing = p; }
+    void set_speed_button_rate(double r) override { speed_rate = r; }
+    void apply_control_set(bool live) override { log << QStringLiteral("control_set %1").arg(live ? "live" : "vod"); }
+    void reset_seek_bar() override {
+        seek_duration = 0;
+        log << QStringLiteral("reset_seek_bar");
+    }
+    void set_seek_duration(qint64 ms) override { seek_duration = ms; }
+    void set_seek_value(double v) override { seek_value = v; }
+    void set_current_time_text(const QString& text) override { current_time_text = text; }
+    void show_live_state() override { log << QStringLiteral("live_state"); }
+    double volume_slider_value() const override { return slider; }
+    bool is_muted() const override { return muted; }
+    bool ask_resume(const QString& time_text) override {
+        resume_questions << time_text;
+        return answer_resume;
+    }
+    void show_toast(const QString& text) override { toasts << text; }
+    bool has_next_episode() const override { return next_episode; }
+    void play_next_episode() override { ++next_episode_plays; }
+};
+
+}  // namespace orvu::test

@@ -1,0 +1,127 @@
+// The video page's overlay windows: bar and toast placement in screen
+// coordinates, showing only for an active window and a visible bar, the
+// toast's size and display time, and the bars' shade.
+#include "player/overlay_windows.h"
+#include "player/video_page.h"
+#include "support/fake_engine.h"
+
+#include <QApplication>
+#include <QFontMetrics>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace orvu;
+
+TEST(OverlayGeometry, BarsAndToast) {
+    const QPoint origin(100, 50);
+    const QSize page(1420, 826);
+    EXPECT_EQ(header_bar_geometry(origin, page), QRect(100, 50, 1420, 76));
+    const QRect controls = control_bar_geometry(origin, page, 108);
+    EXPECT_EQ(controls.top(), 50 + 826 - 104);  // 104 px above the page's bottom
+    EXPECT_EQ(controls.height(), 108);          // its lowest 4 px reach below the page
+    EXPECT_EQ(controls.bottom() + 1 - (50 + 826), 4);
+    EXPECT_EQ(toast_position(origin, page, 300), QPoint(100 + 560, 115));
+    // Odd differences truncate toward zero, also for a toast wider than the page.
+    EXPECT_EQ(toast_position({0, 0}, QSize(201, 100), 180).x(), 10);
+    EXPECT_EQ(toast_position({0, 0}, QSize(100, 100), 181).x(), -40);
+    EXPECT_EQ(toast_width_for(40), 180);
+    EXPECT_EQ(toast_width_for(200), 256);
+}
+
+TEST(OverlayGeometry, ShadeIsDarkestAtTheOuterEdge) {
+    using Stops = std::vector<std::pair<double, int>>;
+    EXPECT_EQ(hud_gradient_stops(true), (Stops{{0.0, 0}, {0.35, 45}, {0.70, 95}, {1.0, 128}}));
+    EXPECT_EQ(hud_gradient_stops(false), (Stops{{0.0, 128}, {0.30, 95}, {0.65, 45}, {1.0, 0}}));
+}
+
+namespace {
+
+class PageWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        window.resize(800, 500);
+        page = new VideoPlayerContainer(&window);
+        page->setGeometry(0, 0, 800, 500);
+        header = new FrostedHUDBar(false, &window);
+        controls = new FrostedHUDBar(true, &window);
+        controls->setFixedHeight(108);
+        toast = new PlayerOsdToast(page);
+        page->set_toast(toast);
+        page->setup_overlays(header, controls);
+        window.show();
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    }
+    QWidget window;
+    VideoPlayerContainer* page = nullptr;
+    FrostedHUDBar* header = nullptr;
+    FrostedHUDBar* controls = nullptr;
+    PlayerOsdToast* toast = nullptr;
+};
+
+}  // namespace
+
+TEST_F(PageWindow, SyncPlacesAndShowsBarsOverThePage) {
+    page->sync_overlay_geometry();
+    const QPoint origin = page->mapToGlobal(QPoint(0, 0));
+    EXPECT_EQ(header->geometry(), QRect(origin.x(), origin.y(), 800, 76));
+    EXPECT_EQ(controls->geometry(), QRect(origin.x(), origin.y() + 500 - 104, 800, 108));
+    EXPECT_TRUE(header->isVisible());
+    EXPECT_TRUE(controls->isVisible());
+    EXPECT_EQ(page->video_frame->geometry(), QRect(0, 0, 800, 500));
+    EXPECT_NE(page->video_window_id(), 0u);
+}
+
+TEST_F(PageWindow, FadedBarIsPlacedButNotShown) {
+    controls->setWindowOpacity(0.0);
+    page->resize(700, 400);
+    page->sync_overlay_geometry();
+    EXPECT_FALSE(controls->isVisible());
+    EXPECT_EQ(controls->width(), 700);
+    EXPECT_TRUE(header->isVisible());
+}
+
+TEST_F(PageWindow, HiddenPageHidesEverything) {
+    page->sync_overlay_geometry();
+    toast->show_toast(QStringLiteral("Merhaba"));
+    ASSERT_TRUE(toast->isVisible());
+    page->hide();
+    EXPECT_FALSE(header->isVisible());
+    EXPECT_FALSE(controls->isVisible());
+    page->sync_overlay_geometry();
+    EXPECT_FALSE(toast->isVisible());
+}
+
+TEST_F(PageWindow, ToastSizeFollowsItsTextAndHidesAfterItsTime) {
+    toast->set_show_ms_for_tests(150);
+    const QString text = QStringLiteral("Kaldığınız Yerden Devam Ediliyor: 40:00");
+    toast->show_toast(text);
+    const int advance = QFontMetrics(PlayerOsdToast::toast_font()).horizontalAdvance(text);
+    EXPECT_EQ(toast->width(), std::max(180, advance + 56));
+    EXPECT_EQ(toast->height(), 42);
+    const QPoint origin = page->mapToGlobal(QPoint(0, 0));
+    EXPECT_EQ(toast->pos(), QPoint(origin.x() + (800 - toast->width()) / 2, origin.y() + 65));
+    EXPECT_TRUE(toast->testAttribute(Qt::WA_TransparentForMouseEvents));
+
+    // A second message replaces the first and gets the full time again.
+    QTest::qWait(100);
+    toast->show_toast(QStringLiteral("x"));
+    EXPECT_EQ(toast->width(), 180);
+    QTest::qWait(100);
+    EXPECT_TRUE(toast->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(!toast->isVisible(), 2000);
+}
+
+TEST_F(PageWindow, AspectModeGivesTheEngineRatio) {
+    auto engine = std::make_shared<test::FakeEngine>();
+    page->set_aspect_ratio_mode(QStringLiteral("fill"), engine);
+    EXPECT_EQ(engine->aspect_ratio, QStringLiteral("800:500"));
+    page->resize(640, 360);  // "fill" follows every resize
+    EXPECT_EQ(engine->aspect_ratio, QStringLiteral("640:360"));
+    EXPECT_EQ(page->video_frame->size(), QSize(640, 360));
+    page->set_aspect_ratio_mode(QString());
+    EXPECT_EQ(page->aspect_ratio_mode(), QStringLiteral("default"));
+    EXPECT_EQ(page->engine_aspect_ratio(), QString());
+    page->set_aspect_ratio_mode(QStringLiteral("16:9"));
+    EXPECT_EQ(page->engine_aspect_ratio(), QStringLiteral("16:9"));
+}

@@ -1,0 +1,476 @@
+// The playback spine on the fake engine and a fake host: the start order,
+// the first playing tick's rate, play/pause on an ended stream, the stop,
+// leaving the player for the page that started it, the tick's watch record
+// and the resume offer.
+#include "core/settings_manager.h"
+#include "player/playback_controller.h"
+#include "player/record_key.h"
+#include "player/vlc_options.h"
+#include "playback_host_fake.h"
+#include "support/fake_engine.h"
+#include "support/temp_app_dir.h"
+
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace orvu;
+using test::FakeEngine;
+using test::FakePlaybackHost;
+
+namespace {
+
+const QString kBase = QStringLiteral("http://127.0.0.1:9");
+const QString kUser = QStringLiteral("user-kx");
+const QString kPass = QStringLiteral("pw-Zq81x");
+
+ordered_json film(int id = 55, const char* ext = "mkv") {
+    return {{"type", "vod"}, {"id", id}, {"name", "Kuzey Rüzgarı"}, {"ext", ext}};
+}
+ordered_json channel(int id = 1001) { return {{"type", "live"}, {"id", id}, {"name", "Spor 1"}}; }
+ordered_json episode(int id = 7001, const char* season = "1") {
+    return {{"type", "episode"}, {"id", id}, {"name", "Bölüm 1"}, {"full_title", "Dizi - S01E01"},
+            {"season", season}, {"ext", "mp4"}};
+}
+
+class ControllerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        host = std::make_unique<FakePlaybackHost>(kBase, kUser, kPass, dir.file_path("history.json"));
+        engine = std::make_shared<FakeEngine>();
+        controller = std::make_unique<PlaybackController>(*host, engine);
+        controller->set_clock([this] { return clock; });
+        PlaybackController::Timings timings;
+        timings.resume_delay_ms = 20;
+        timings.volume_resync_ms = {};
+        controller->set_timings(timings);
+    }
+    void set(const char* key, const ordered_json& v) { SettingsManager::instance().set(QString::fromLatin1(key), v); }
+    void start(const ordered_json& item) {
+        host->item = item;
+        controller->play_current_item();
+    }
+    // Lets the queued engine events arrive (the Playing event runs a tick).
+    void settle() { QCoreApplication::processEvents(); }
+    ordered_json record_of(const QString& url) { return host->records.value(_record_key_for_url(url).toStdString(), ordered_json()); }
+
+    test::ScopedAppDir dir;
+    double clock = 1'700'000'000.0;
+    std::unique_ptr<FakePlaybackHost> host;
+    std::shared_ptr<FakeEngine> engine;
+    std::unique_ptr<PlaybackController> controller;
+};
+
+}  // namespace
+
+TEST_F(ControllerTest, StartRunsItsStepsInOrder) {
+    host->pending.library = QStringLiteral("favorites");
+    host->window = 4242;
+    set("audio.delay_ms", 150);
+    set("player.deinterlace", "yadif");
+    start(film());
+
+    const QString url = host->client->get_vod_url(QStringLiteral("55"), QStringLiteral("mkv"));
+    EXPECT_EQ(engine->media_url, url);
+    EXPECT_EQ(engine->media_options, get_stream_media_options(SettingsManager::instance()));
+    EXPECT_EQ(engine->window_id, 4242u);
+    EXPECT_FALSE(engine->mouse_input);
+    EXPECT_FALSE(engine->key_input);
+    EXPECT_EQ(engine->audio_delay_us, 150000);
+    EXPECT_EQ(engine->deinterlace, QStringLiteral("yadif"));
+
+    // Engine: the old stream stops before the new media is set, the window and
+    // volume are set before play, the aspect ratio after it.
+    const QStringList& c = engine->calls;
+    const int stop = c.indexOf("stop");
+    const int media = c.indexOf("set_media");
+    const int window = c.indexOf("set_window");
+    const int volume = c.indexOf("set_volume 80");
+    const int play = c.indexOf("play");
+    const int aspect = c.indexOf(QRegularExpression("set_aspect_ratio.*"));
+    EXPECT_TRUE(stop >= 0 && stop < media && media < window && window < volume && volume < play && play < aspect)
+        << c.join(" | ").toStdString();
+
+    // Host: history, the save of the stop, then the page and its controls.
+    QStringList steps;
+    for (const QString& line : host->log)
+        if (QStringList{"library_changed history", "save_resume_state", "set_header_title", "show_player_page",
+                        "show_controls", "control_set vod"}
+                .contains(line))
+            steps << line;
+    EXPECT_EQ(steps, (QStringList{"library_changed history", "save_resume_state", "set_header_title", "show_player_page",
+                                  "show_controls", "control_set vod"}));
+    EXPECT_EQ(host->title, QStringLiteral("Kuzey Rüzgarı"));
+    EXPECT_EQ(host->history->get_history_count("vod"), 1);
+    EXPECT_TRUE(host->play_button_playing);
+    EXPECT_TRUE(controller->_seek_timer->isActive());
+    EXPECT_TRUE(controller->_mouse_poll_timer->isActive());
+    EXPECT_EQ(controller->_return_library_after_player, QStringLiteral("favorites"));
+    EXPECT_FALSE(controller->_stream_configured);
+
+    // The touch made the record exist at once, under a key without credentials.
+    const ordered_json rec = record_of(url);
+    ASSERT_TRUE(rec.is_object());
+    EXPECT_EQ(rec["stream_id"], "55");
+    EXPECT_EQ(rec["time"], 0);
+    for (auto it = host->records.begin(); it != host->records.end(); ++it) {
+        EXPECT_FALSE(QString::fromStdString(it.key()).contains(kPass));
+        EXPECT_FALSE(QString::fromStdString(it.key()).contains(kUser));
+    }
+}
+
+TEST_F(ControllerTest, AddressesPerItemType) {
+    struct Row {
+        ordered_json item;
+        QString url;
+        QString title;
+    };
+    set("player.stream_format", "m3u8");
+    const std::vector<Row> rows{
+        {channel(), host->client->get_stream_url(QStringLiteral("1001"), QStringLiteral("m3u8")), "Spor 1"},
+        {ordered_json{{"type", "vod"}, {"id", "77"}}, host->client->get_vod_url(QStringLiteral("77")), "Oynatılıyor"},
+        {episode(), host->client->get_series_episode_url(QStringLiteral("7001")), "Dizi - S01E01"},
+        {ordered_json{{"type", "episode"}, {"id", 9}}, host->client->get_series_episode_url(QStringLiteral("9")), "Bölüm"},
+    };
+    for (const Row& row : rows) {
+        engine->media_url.clear();
+        start(row.item);
+        EXPECT_EQ(engine->media_url, row.url) << row.item.dump();
+        EXPECT_EQ(host->title, row.title) << row.item.dump();
+    }
+    // An id that is no number gives no address: nothing plays.
+    engine->media_url.clear();
+    start(ordered_json{{"type", "vod"}, {"id", "../55"}});
+    EXPECT_TRUE(engine->media_url.isEmpty());
+    start(ordered_json{{"type", "radio"}, {"id", 5}});
+    EXPECT_TRUE(engine->media_url.isEmpty());
+}
+
+TEST_F(ControllerTest, SeriesOpensItsFirstSeasonOrPlaysFromTheEpisodeView) {
+    const ordered_json series{{"type", "series"}, {"id", 300}, {"name", "Dizi"}};
+    start(series);  // no episode lists yet: fetch with drill-down
+    EXPECT_EQ(host->count("drill_down 1"), 1);
+    EXPECT_EQ(host->count("request_item_details"), 1);
+
+    host->episodes = {{"2", ordered_json::array({episode(2001, "2")})},
+                      {"10", ordered_json::array({episode(10001, "10")})},
+                      {"1", ordered_json::array({{{"type", "episode"}, {"id", 1001}, {"name", "Pilot"}}})},
+                      {"Özel", ordered_json::array({episode(9001, "Özel")})}};
+    start(series);
+    EXPECT_EQ(host->count("build_season_dropdown"), 1);
+    EXPECT_EQ(host->log.filter("select_season"), QStringList{"select_season 1"});
+    EXPECT_TRUE(engine->media_url.isEmpty());
+
+    host->series_view = true;
+    host->season = QStringLiteral("1");
+    start(series);
+    EXPECT_EQ(engine->media_url, host->client->get_series_episode_url(QStringLiteral("1001")));
+    EXPECT_EQ(host->title, QStringLiteral("Dizi - Pilot"));
+    EXPECT_EQ(host->item["id"], 1001);  // the episode became the current item
+    EXPECT_EQ(host->history->get_history_count("series"), 1);
+}
+
+TEST_F(ControllerTest, FirstPlayingTickSetsTheRateOfEachStream) {
+    struct Row {
+        ordered_json item;
+        double speed_setting;
+        float expected;
+    };
+    for (const Row& row : {Row{film(), 1.0, 1.0f}, Row{film(), 1.5, 1.5f}, Row{channel(), 1.5, 1.0f}}) {
+        set("player.playback_speed", row.speed_setting);
+        engine->set_rate(2.0f);  // what the stream before left behind
+        QSignalSpy first(controller.get(), &PlaybackController::first_playing_tick);
+        start(row.item);
+        EXPECT_EQ(engine->rate(), 2.0f) << "set at the first playing tick, not at the start";
+        settle();  // the Playing event runs the tick at once
+        EXPECT_EQ(first.count(), 1) << row.item.dump();
+        EXPECT_EQ(engine->rate(), row.expected) << row.item.dump();
+        EXPECT_DOUBLE_EQ(host->speed_rate, row.expected);
+        EXPECT_TRUE(controller->_stream_configured);
+        controller->_update_seek_slider();
+        EXPECT_EQ(first.count(), 1) << "once per start";
+    }
+}
+
+TEST_F(ControllerTest, NoTickWorkBeforeTheStreamPlays) {
+    engine->state_after_play = EngineState::Opening;
+    start(film());
+    settle();
+    controller->_update_seek_slider();
+    EXPECT_FALSE(controller->_stream_configured);
+    EXPECT_EQ(engine->count("set_rate"), 0);
+}
+
+TEST_F(ControllerTest, TogglePlayOnEveryState) {
+    start(film());
+    settle();
+    ASSERT_EQ(engine->state(), EngineState::Playing);
+    controller->toggle_play();
+    EXPECT_EQ(engine->state(), EngineState::Paused);
+    EXPECT_FALSE(host->play_button_playing);
+    controller->toggle_play();
+    EXPECT_EQ(engine->state(), EngineState::Playing);
+    EXPECT_TRUE(host->play_button_playing);
+
+    // An ended stream starts again instead of showing "playing" over nothing.
+    for (EngineState ended : {EngineState::Ended, EngineState::Stopped, EngineState::Error}) {
+        engine->set_state(ended);
+        engine->clear_calls();
+        controller->toggle_play();
+        EXPECT_EQ(engine->count("play"), 1) << engine_state_name(ended);
+        EXPECT_EQ(engine->state(), EngineState::Playing) << engine_state_name(ended);
+        EXPECT_TRUE(host->play_button_playing);
+    }
+    EXPECT_GE(host->count("wake"), 5);
+
+    // Only on the player page.
+    host->page = QStringLiteral("browse");
+    engine->clear_calls();
+    controller->toggle_play();
+    EXPECT_TRUE(engine->calls.isEmpty());
+}
+
+TEST_F(ControllerTest, StopIsSafeRepeatedlyAndWithoutEngine) {
+    controller->_stop_playback();  // no stream yet
+    start(film());
+    controller->_stop_playback();
+    controller->_stop_playback();
+    EXPECT_FALSE(controller->_seek_timer->isActive());
+    EXPECT_FALSE(controller->_mouse_poll_timer->isActive());
+    EXPECT_EQ(engine->state(), EngineState::Stopped);
+    EXPECT_FALSE(controller->_current_play_url.isEmpty()) << "kept after a stop";
+
+    const int saves = host->saves;
+    controller->release_engine();
+    EXPECT_EQ(controller->engine(), nullptr);
+    controller->_stop_playback();  // after the window released its player
+    EXPECT_EQ(host->saves, saves + 1);
+    controller->toggle_play();
+    controller->restart_playback();
+    controller->_update_seek_slider();
+}
+
+TEST_F(ControllerTest, LeavingReturnsToThePageThatStartedPlayback) {
+    struct Row {
+        PlaybackHost::PendingReturn pending;
+        QStringList switches;
+    };
+    const std::vector<Row> rows{{{true, {}}, {"switch_mode home"}},
+                                {{false, "history"}, {"switch_mode history"}},
+                                {{false, "favorites"}, {"switch_mode favorites"}},
+                                {{}, {}}};
+    for (const Row& row : rows) {
+        host->log.clear();
+        host->pending = row.pending;
+        start(episode());
+        // Two streams started from the player itself (next episode, live
+        // restart) keep the target.
+        host->item = episode(7002);
+        controller->_start_playback(host->client->get_series_episode_url(QStringLiteral("7002")), "2");
+        host->item = episode(7003);
+        controller->_start_playback(host->client->get_series_episode_url(QStringLiteral("7003")), "3");
+        host->fullscreen = true;
+        controller->_exit_player_to_browse();
+        EXPECT_EQ(host->log.filter("switch_mode"), row.switches);
+        EXPECT_EQ(host->count("exit_fullscreen"), 1);
+        EXPECT_EQ(host->count("show_browse_page"), 1);
+        EXPECT_EQ(engine->state(), EngineState::Stopped);
+        EXPECT_FALSE(controller->_return_home_after_player);
+        EXPECT_TRUE(controller->_return_library_after_player.isEmpty());
+    }
+}
+
+TEST_F(ControllerTest, LeavingAnEpisodeReselectsItsSeason) {
+    host->series_view = true;
+    host->season = QStringLiteral("1");
+    start(episode(7001, "3"));
+    controller->_exit_player_to_browse();
+    EXPECT_EQ(host->log.filter("select_season"), QStringList{"select_season 3"});
+    const int select = host->log.indexOf("select_season 3");
+    EXPECT_LT(select, host->log.indexOf("repaint_card_list"));
+    EXPECT_LT(host->log.indexOf("repaint_card_list"), host->log.indexOf("update_hero_details"));
+}
+
+TEST_F(ControllerTest, TickKeepsTheRecordAndSavesAtMostEveryTenSeconds) {
+    start(film());
+    settle();
+    const QString url = controller->_current_play_url;
+    engine->set_length_ms(5'400'000);
+
+    engine->set_time_ms(2500);  // nothing recorded during the first 3 s
+    controller->_update_seek_slider();
+    EXPECT_EQ(record_of(url)["time"], 0);
+    EXPECT_EQ(host->current_time_text, QStringLiteral("00:02"));
+
+    const int saves = host->saves;
+    engine->set_time_ms(40 * 60 * 1000);
+    controller->_update_seek_slider();
+    ordered_json rec = record_of(url);
+    EXPECT_EQ(rec["time"], 2'400'000);
+    EXPECT_EQ(rec["duration"], 5'400'000);
+    EXPECT_FALSE(rec["finished"].get<bool>());
+    EXPECT_EQ(rec["type"], "vod");
+    EXPECT_EQ(host->saves, saves + 1);
+    EXPECT_EQ(host->seek_duration, 5'400'000);
+
+    clock += 5.0;
+    engine->set_time_ms(2'405'000);
+    controller->_update_seek_slider();
+    EXPECT_EQ(record_of(url)["time"], 2'405'000);
+    EXPECT_EQ(host->saves, saves + 1) << "in memory only";
+    clock += 5.0;
+    controller->_update_seek_slider();
+    EXPECT_EQ(host->saves, saves + 2);
+
+    engine->set_time_ms(5'400'000 - 29'000);  // under 30 s left: finished
+    controller->_update_seek_slider();
+    rec = record_of(url);
+    EXPECT_TRUE(rec["finished"].get<bool>());
+    EXPECT_EQ(rec["progress"], 1.0);
+}
+
+TEST_F(ControllerTest, LiveChannelGetsNoRecordNoOfferAndLiveControls) {
+    start(channel());
+    settle();
+    engine->set_time_ms(60'000);
+    controller->_update_seek_slider();
+    EXPECT_EQ(host->records.size(), 0u);
+    EXPECT_GE(host->count("live_state"), 1);
+    EXPECT_EQ(host->count("control_set live"), 1);
+    QTest::qWait(40);
+    EXPECT_TRUE(host->resume_questions.isEmpty());
+}
+
+TEST_F(ControllerTest, RestartOfAFilmSeeksToZeroAndClearsItsRecord) {
+    start(film());
+    settle();
+    engine->set_length_ms(5'400'000);
+    engine->set_time_ms(600'000);
+    controller->_update_seek_slider();
+    const QString url = controller->_current_play_url;
+    ASSERT_EQ(record_of(url)["time"], 600'000);
+
+    controller->restart_playback();
+    EXPECT_EQ(engine->time(), 0);
+    EXPECT_EQ(record_of(url)["time"], 0);
+    EXPECT_FALSE(record_of(url)["finished"].get<bool>());
+    EXPECT_EQ(controller->_pending_seek_target_ms, 0);
+    EXPECT_EQ(host->current_time_text, QStringLiteral("00:00"));
+    // The seek lock holds the tick back for 1.6 s.
+    engine->set_time_ms(5000);
+    controller->_update_seek_slider();
+    EXPECT_EQ(record_of(url)["time"], 0);
+    clock += 1.7;
+    controller->_update_seek_slider();
+    EXPECT_EQ(record_of(url)["time"], 5000);
+
+    // An ended film starts again.
+    engine->end_of_stream();
+    controller->restart_playback();
+    EXPECT_EQ(engine->state(), EngineState::Playing);
+}
+
+TEST_F(ControllerTest, RestartOfALiveChannelReconnects) {
+    host->pending.home = true;
+    start(channel());
+    const QString url = engine->media_url;
+    engine->clear_calls();
+    controller->restart_playback();
+    EXPECT_EQ(engine->count("set_media"), 1);
+    EXPECT_EQ(engine->media_url, url);
+    EXPECT_EQ(host->title, QStringLiteral("Spor 1"));
+    EXPECT_TRUE(controller->_return_home_after_player);
+}
+
+TEST_F(ControllerTest, ResumeOfferByMode) {
+    struct Row {
+        const char* mode;
+        qint64 position;
+        qint64 duration;
+        int questions;
+        int seeks;
+        int toasts;
+    };
+    const QString url = host->client->get_vod_url(QStringLiteral("55"), QStringLiteral("mkv"));
+    for (const Row& row : {Row{"ask", 2'400'000, 5'400'000, 1, 1, 0}, Row{"always", 2'400'000, 5'400'000, 0, 1, 1},
+                           Row{"never", 2'400'000, 5'400'000, 0, 0, 0}, Row{"ask", 10'000, 5'400'000, 0, 0, 0},
+                           Row{"ask", 10'001, 5'400'000, 1, 1, 0}, Row{"ask", 70'001, 100'000, 0, 0, 0},
+                           Row{"ask", 70'000, 100'000, 1, 1, 0}}) {
+        set("playback_ux.resume_mode", row.mode);
+        host->records = ordered_json::object();
+        host->records[_record_key_for_url(url).toStdString()] = {
+            {"time", row.position}, {"duration", row.duration}, {"progress", 0.4}, {"finished", false},
+            {"stream_id", "55"},    {"type", "vod"},            {"last_updated", 1}};
+        host->resume_questions.clear();
+        host->toasts.clear();
+        start(film());
+        engine->clear_calls();
+        QTest::qWait(60);
+        EXPECT_EQ(host->resume_questions.size(), row.questions) << row.mode << " " << row.position;
+        EXPECT_EQ(engine->count(QStringLiteral("set_time %1").arg(row.position)), row.seeks) << row.mode << " " << row.position;
+        EXPECT_EQ(host->toasts.size(), row.toasts) << row.mode;
+    }
+    // The question and the toast show the point as a time.
+    set("playback_ux.resume_mode", "always");
+    host->records[_record_key_for_url(url).toStdString()] = {{"time", 2'400'000}, {"duration", 5'400'000},
+                                                             {"stream_id", "55"}, {"type", "vod"}};
+    host->toasts.clear();
+    start(film());
+    QTest::qWait(60);
+    ASSERT_EQ(host->toasts.size(), 1);
+    EXPECT_TRUE(host->toasts.front().endsWith(QStringLiteral("40:00"))) << host->toasts.front().toStdString();
+    EXPECT_EQ(host->current_time_text, QStringLiteral("40:00"));
+}
+
+TEST_F(ControllerTest, ResumePointNeverReachesAnotherStream) {
+    const QString url = host->client->get_vod_url(QStringLiteral("55"), QStringLiteral("mkv"));
+    host->records[_record_key_for_url(url).toStdString()] = {{"time", 600'000}, {"duration", 5'400'000},
+                                                             {"finished", false}, {"stream_id", "55"}, {"type", "vod"}};
+    set("playback_ux.resume_mode", "always");
+    start(film());
+    start(channel());  // within the delay
+    engine->clear_calls();
+    QTest::qWait(60);
+    EXPECT_EQ(engine->count("set_time"), 0);
+    EXPECT_TRUE(host->toasts.isEmpty());
+
+    start(film());
+    controller->_exit_player_to_browse();  // a stop within the delay cancels it too
+    engine->clear_calls();
+    QTest::qWait(60);
+    EXPECT_EQ(engine->count("set_time"), 0);
+}
+
+TEST_F(ControllerTest, EndedEpisodePlaysTheNextOneWhenWanted) {
+    start(episode());
+    settle();
+    host->next_episode = true;
+    engine->end_of_stream();
+    settle();  // the Ended event runs the tick at once
+    EXPECT_EQ(host->next_episode_plays, 1);
+    set("playback_ux.auto_next_episode", false);
+    controller->_update_seek_slider();
+    EXPECT_EQ(host->next_episode_plays, 1);
+}
+
+TEST_F(ControllerTest, VolumeFollowsTheBarAndTheMuteFlag) {
+    host->slider = 0.5;
+    start(film());
+    EXPECT_EQ(engine->volume(), 50);
+    EXPECT_FALSE(engine->is_muted());
+    host->muted = true;
+    controller->_sync_player_audio_volume();
+    EXPECT_EQ(engine->volume(), 0);
+    EXPECT_TRUE(engine->is_muted());
+}
+
+TEST_F(ControllerTest, StreamAddressesReachNoSignalUnredacted) {
+    QSignalSpy started(controller.get(), &PlaybackController::stream_started);
+    start(film());
+    ASSERT_EQ(started.count(), 1);
+    const QString shown = started.front().front().toString();
+    EXPECT_FALSE(shown.contains(kPass));
+    EXPECT_FALSE(shown.contains(kUser));
+    EXPECT_TRUE(shown.contains(QStringLiteral("/movie/"))) << shown.toStdString();
+}

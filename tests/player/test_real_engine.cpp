@@ -1,0 +1,182 @@
+// The main road on the real libVLC engine under the X server: a faststart MP4
+// film and an MPEG-TS live channel, made by ffmpeg and served by the fake
+// panel, play into the page's native video frame through the controller;
+// pause, resume, restart, play after the end, stop. The engine's log never
+// carries the provider's credentials.
+#include "core/settings_manager.h"
+#include "player/playback_controller.h"
+#include "player/video_page.h"
+#include "player/vlc_engine.h"
+#include "player/vlc_options.h"
+#include "playback_host_fake.h"
+#include "support/fake_panel.h"
+#include "support/media_fixtures.h"
+#include "support/temp_app_dir.h"
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <mutex>
+
+using namespace orvu;
+
+namespace {
+
+const std::string kUser = "user-kx";
+const std::string kPass = "pw-Zq81x";
+constexpr int kWait = 8000;  // upper bound for a condition; tests return as soon as it holds
+
+class RealEngineTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        media_dir = new QTemporaryDir;
+        ASSERT_TRUE(make_faststart_mp4_once());
+    }
+    static bool make_faststart_mp4_once() {
+        return test::make_faststart_mp4(media_dir->filePath("film.mp4"), 4) &&
+               test::make_mpegts(media_dir->filePath("live.ts"), 6);
+    }
+    static void TearDownTestSuite() {
+        delete media_dir;
+        media_dir = nullptr;
+    }
+
+    void SetUp() override {
+        panel = std::make_unique<test::FakePanel>(kUser, kPass);
+        panel->add_stream_file("movie", "55", "mp4", media_dir->filePath("film.mp4").toStdString(), "video/mp4");
+        panel->add_stream_file("live", "1001", "ts", media_dir->filePath("live.ts").toStdString(), "video/mp2t");
+        VlcEngine::set_log_sink_for_tests([this](const QString& line) {
+            std::lock_guard<std::mutex> guard(log_lock);
+            log_lines << line;
+        });
+        auto vlc = std::make_shared<VlcEngine>(get_vlc_args(SettingsManager::instance()) +
+                                               QStringList{QStringLiteral("--aout=adummy")});
+        ASSERT_TRUE(vlc->is_valid());
+        vlc->set_log_secrets({QString::fromStdString(kUser), QString::fromStdString(kPass)});
+        engine = vlc;
+
+        page = std::make_unique<VideoPlayerContainer>();
+        page->resize(480, 270);
+        page->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(page.get()));
+
+        host = std::make_unique<test::FakePlaybackHost>(QString::fromStdString(panel->base_url()),
+                                                       QString::fromStdString(kUser), QString::fromStdString(kPass),
+                                                       dir.file_path("history.json"));
+        host->window = page->video_window_id();
+        controller = std::make_unique<PlaybackController>(*host, engine);
+    }
+    void TearDown() override {
+        controller.reset();
+        engine.reset();
+        VlcEngine::set_log_sink_for_tests({});
+    }
+
+    QStringList logged() {
+        std::lock_guard<std::mutex> guard(log_lock);
+        return log_lines;
+    }
+
+    static QTemporaryDir* media_dir;
+    test::ScopedAppDir dir;
+    std::unique_ptr<test::FakePanel> panel;
+    std::shared_ptr<VlcEngine> engine;
+    std::unique_ptr<VideoPlayerContainer> page;
+    std::unique_ptr<test::FakePlaybackHost> host;
+    std::unique_ptr<PlaybackController> controller;
+    std::mutex log_lock;
+    QStringList log_lines;
+};
+
+QTemporaryDir* RealEngineTest::media_dir = nullptr;
+
+}  // namespace
+
+TEST_F(RealEngineTest, FilmPlaysPausesResumesRestartsAndStops) {
+    QSignalSpy first(controller.get(), &PlaybackController::first_playing_tick);
+    host->item = {{"type", "vod"}, {"id", 55}, {"name", "Test Filmi"}, {"ext", "mp4"}};
+    controller->play_current_item();
+
+    QTRY_VERIFY_WITH_TIMEOUT(engine->is_playing(), kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(first.count(), 1, kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(engine->length() > 3000, kWait);
+    EXPECT_LT(engine->length(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(engine->time() > 0, kWait);
+    const qint64 t1 = engine->time();
+    QTRY_VERIFY_WITH_TIMEOUT(engine->time() > t1 + 200, kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(engine->video_size() == QSize(320, 240), kWait);
+
+    controller->toggle_play();
+    QTRY_COMPARE_WITH_TIMEOUT(engine->state(), EngineState::Paused, kWait);
+    EXPECT_FALSE(host->play_button_playing);
+    const qint64 paused_at = engine->time();
+    QTest::qWait(300);
+    EXPECT_LE(engine->time(), paused_at + 50);
+    controller->toggle_play();
+    QTRY_VERIFY_WITH_TIMEOUT(engine->is_playing(), kWait);
+
+    QTRY_VERIFY_WITH_TIMEOUT(engine->time() > 1200, kWait);
+    controller->restart_playback();
+    QTRY_VERIFY_WITH_TIMEOUT(engine->time() >= 0 && engine->time() < 1000, kWait);
+    EXPECT_TRUE(engine->is_playing());
+
+    controller->_stop_playback();
+    EXPECT_FALSE(engine->is_playing());
+    EXPECT_EQ(engine->state(), EngineState::Stopped);
+    controller->_stop_playback();  // again: harmless
+}
+
+TEST_F(RealEngineTest, EndedFilmStartsAgainOnPlay) {
+    host->item = {{"type", "vod"}, {"id", 55}, {"name", "Test Filmi"}, {"ext", "mp4"}};
+    controller->play_current_item();
+    QTRY_VERIFY_WITH_TIMEOUT(engine->is_playing() && engine->length() > 3000, kWait);
+    engine->set_time(engine->length() - 400);
+    QTRY_COMPARE_WITH_TIMEOUT(engine->state(), EngineState::Ended, kWait);
+    controller->toggle_play();
+    QTRY_VERIFY_WITH_TIMEOUT(engine->is_playing(), kWait);
+    EXPECT_TRUE(host->play_button_playing);
+    QTRY_VERIFY_WITH_TIMEOUT(engine->time() > 0 && engine->time() < 2000, kWait);
+}
+
+TEST_F(RealEngineTest, LiveChannelPlaysAtRateOneAfterAFasterFilm) {
+    SettingsManager::instance().set(QStringLiteral("player.playback_speed"), 1.5);
+    QSignalSpy first(controller.get(), &PlaybackController::first_playing_tick);
+    host->item = {{"type", "vod"}, {"id", 55}, {"name", "Test Filmi"}, {"ext", "mp4"}};
+    controller->play_current_item();
+    QTRY_COMPARE_WITH_TIMEOUT(first.count(), 1, kWait);
+    EXPECT_FLOAT_EQ(engine->rate(), 1.5f);
+
+    host->item = {{"type", "live"}, {"id", 1001}, {"name", "Test Kanalı"}};
+    controller->play_current_item();
+    QTRY_COMPARE_WITH_TIMEOUT(first.count(), 2, kWait);
+    EXPECT_FLOAT_EQ(engine->rate(), 1.0f) << "the film's rate is not carried over";
+    QTRY_VERIFY_WITH_TIMEOUT(engine->time() > 0, kWait);
+    const qint64 t1 = engine->time();
+    QTRY_VERIFY_WITH_TIMEOUT(engine->time() > t1 + 200, kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(host->count("live_state") >= 1, kWait);
+    EXPECT_EQ(panel->server().count(test::FakePanel::stream_path("live", kUser, kPass, "1001", "ts")), 1);
+    EXPECT_TRUE(host->records.empty());
+    controller->_exit_player_to_browse();
+    EXPECT_EQ(engine->state(), EngineState::Stopped);
+}
+
+TEST_F(RealEngineTest, EngineLogCarriesNoCredentials) {
+    host->item = {{"type", "vod"}, {"id", 55}, {"name", "Test Filmi"}, {"ext", "mp4"}};
+    controller->play_current_item();
+    QTRY_VERIFY_WITH_TIMEOUT(engine->is_playing(), kWait);
+    // A stream that the panel refuses logs errors that name its address.
+    host->item = {{"type", "vod"}, {"id", 56}, {"name", "Yok"}, {"ext", "mp4"}};
+    controller->play_current_item();
+    QTRY_VERIFY_WITH_TIMEOUT(engine->state() == EngineState::Error || engine->state() == EngineState::Ended, kWait);
+    controller->_stop_playback();
+    const QStringList lines = logged();
+    ASSERT_FALSE(lines.isEmpty());
+    int naming_stream = 0;
+    for (const QString& line : lines) {
+        EXPECT_FALSE(line.contains(QString::fromStdString(kPass))) << line.toStdString();
+        EXPECT_FALSE(line.contains(QString::fromStdString(kUser))) << line.toStdString();
+        if (line.contains(QStringLiteral("/movie/"))) ++naming_stream;
+    }
+    EXPECT_GT(naming_stream, 0) << "the log did name the streams, redacted";
+}

@@ -1,0 +1,86 @@
+#pragma once
+// A media engine for tests: no media is decoded; the test sets the state,
+// time and length, and reads the calls the player made. It behaves like
+// libVLC where the player depends on it: the rate is kept across streams,
+// unpausing an ended or stopped stream does nothing, play() on an ended
+// stream starts it from 0, and state events arrive queued, only for the
+// current stream.
+#include "player/engine.h"
+
+#include <QStringList>
+#include <memory>
+
+namespace orvu::test {
+
+class FakeEngine final : public PlaybackEngine {
+public:
+    FakeEngine();
+    ~FakeEngine() override;
+
+    // ---- what the player did ----
+    QStringList calls;          // "set_media", "play", "set_pause 1", "stop", "set_rate 1.5", ...
+    QString media_url;
+    QStringList media_options;
+    quintptr window_id = 0;
+    QString aspect_ratio = QStringLiteral("<unset>");
+    int spu = -2;
+    qint64 audio_delay_us = 0;
+    qint64 spu_delay_us = 0;
+    QString deinterlace = QStringLiteral("<unset>");
+    bool mouse_input = true;
+    bool key_input = true;
+    int count(const QString& call_prefix) const;
+    void clear_calls() { calls.clear(); }
+
+    // ---- what the test scripts ----
+    EngineState state_after_play = EngineState::Playing;
+    bool has_audio_output = true;
+    void set_state(EngineState state);  // also posts the event
+    void set_time_ms(qint64 ms) { _time = ms; }
+    void set_length_ms(qint64 ms) { _length = ms; }
+    void end_of_stream() { set_state(EngineState::Ended); }
+
+    // ---- PlaybackEngine ----
+    bool set_media(const QString& url, const QStringList& options) override;
+    bool play() override;
+    void set_pause(bool paused) override;
+    void toggle_pause() override;
+    void stop() override;
+    EngineState state() const override { return _state; }
+    bool is_playing() const override { return _state == EngineState::Playing; }
+    qint64 time() const override { return _time; }
+    void set_time(qint64 ms) override;
+    qint64 length() const override { return _length; }
+    double position() const override;
+    void set_position(double pos) override;
+    float rate() const override { return _rate; }
+    bool set_rate(float rate) override;
+    int volume() const override { return has_audio_output ? _volume : -1; }
+    bool set_volume(int volume) override;
+    bool is_muted() const override { return _muted; }
+    void set_mute(bool muted) override;
+    void set_audio_delay(qint64 us) override;
+    void set_window(quintptr native_id) override;
+    void set_input_enabled(bool mouse, bool keys) override;
+    void set_aspect_ratio(const QString& ratio) override;
+    void set_scale(float factor) override;
+    void set_crop_geometry(const QString& geometry) override;
+    void set_deinterlace(const QString& mode) override;
+    void set_spu_delay(qint64 us) override;
+    void set_spu(int track_id) override;
+    QSize video_size() const override { return _state == EngineState::Playing ? QSize(320, 240) : QSize(); }
+
+private:
+    void _post(EngineState state);
+
+    EngineState _state = EngineState::Idle;
+    qint64 _time = -1;
+    qint64 _length = 0;
+    float _rate = 1.0f;
+    int _volume = 100;
+    bool _muted = false;
+    quint64 _generation = 1;
+    std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
+};
+
+}  // namespace orvu::test

@@ -1,0 +1,158 @@
+// orvu-demo-panel: serves a generated provider catalogue on 127.0.0.1.
+//
+//   orvu-demo-panel [--port N] [--username U] [--password P] [--seconds N]
+//                   [--write-profile] [--profile-name NAME]
+//
+// --write-profile saves a provider profile for this panel into the data
+// directory that orvu-player (built beside this program) uses, and makes it
+// the active profile, so the program signs in to the demo by itself.
+#include "demo_art.h"
+#include "demo_catalogue.h"
+#include "demo_media.h"
+
+#include "core/profiles.h"
+#include "core/settings_manager.h"
+#include "core/version.h"
+
+#include <QCommandLineParser>
+#include <QFile>
+#include <QGuiApplication>
+#include <QRandomGenerator>
+#include <QTimer>
+
+#include <cstdio>
+#include <memory>
+#include <stdexcept>
+
+namespace {
+
+using namespace orvu;
+
+QString random_password(int length) {
+    static const char abc[] = "abcdefghijkmnpqrstuvwxyzABCDEFGHJKLMNPQRSTUVWXYZ23456789";
+    QString out;
+    for (int i = 0; i < length; ++i)
+        out += QLatin1Char(abc[QRandomGenerator::system()->bounded(static_cast<int>(sizeof abc - 1))]);
+    return out;
+}
+
+std::shared_ptr<std::string> read_bytes(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return nullptr;
+    return std::make_shared<std::string>(f.readAll().toStdString());
+}
+
+void say(const QString& line) {
+    std::fprintf(stdout, "%s\n", line.toUtf8().constData());
+    std::fflush(stdout);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");  // it only draws into images
+    QGuiApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("orvu-demo-panel"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Local demo provider panel for orvu Player."));
+    parser.addHelpOption();
+    const QCommandLineOption port_opt(QStringLiteral("port"), QStringLiteral("Port on 127.0.0.1 (0: any free port)."),
+                                      QStringLiteral("N"), QStringLiteral("0"));
+    const QCommandLineOption user_opt(QStringLiteral("username"), QStringLiteral("User name."), QStringLiteral("U"),
+                                      QStringLiteral("demo"));
+    const QCommandLineOption pass_opt(QStringLiteral("password"),
+                                      QStringLiteral("Password (default: a random one per run)."),
+                                      QStringLiteral("P"));
+    const QCommandLineOption secs_opt(QStringLiteral("seconds"), QStringLiteral("Length of the media clips."),
+                                      QStringLiteral("N"), QStringLiteral("60"));
+    const QCommandLineOption write_opt(QStringLiteral("write-profile"),
+                                       QStringLiteral("Save a profile for this panel where orvu-player finds it."));
+    const QCommandLineOption name_opt(QStringLiteral("profile-name"), QStringLiteral("Name of that profile."),
+                                      QStringLiteral("NAME"), QStringLiteral("Orvu Demo"));
+    parser.addOptions({port_opt, user_opt, pass_opt, secs_opt, write_opt, name_opt});
+    parser.process(app);
+
+    bool port_ok = false;
+    const int port = parser.value(port_opt).toInt(&port_ok);
+    if (!port_ok || port < 0 || port > 65535) {
+        std::fprintf(stderr, "orvu-demo-panel: bad --port\n");
+        return 2;
+    }
+    const int seconds = qBound(5, parser.value(secs_opt).toInt(), 600);
+    const QString username = parser.value(user_opt);
+    const QString password = parser.isSet(pass_opt) ? parser.value(pass_opt) : random_password(12);
+    if (username.isEmpty() || password.isEmpty()) {
+        std::fprintf(stderr, "orvu-demo-panel: the user name and password must not be empty\n");
+        return 2;
+    }
+
+    std::unique_ptr<test::FakePanel> panel;
+    try {
+        panel = std::make_unique<test::FakePanel>(username.toStdString(), password.toStdString(), 16, port);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "orvu-demo-panel: %s\n", e.what());
+        return 1;
+    }
+    panel->set_php_escapes(true);
+    const std::string base = panel->base_url();
+
+    // Media first (ffmpeg, only for files that are not in the cache yet).
+    QString media_error;
+    const std::vector<demo::MediaFile> media = demo::ensure_demo_media(demo::demo_cache_dir(), seconds, &media_error);
+    if (!media_error.isEmpty())
+        std::fprintf(stderr, "orvu-demo-panel: %s\n", media_error.toUtf8().constData());
+
+    demo::DemoCatalogue catalogue = demo::build_demo_catalogue(base, seconds);
+    for (const demo::ArtworkSpec& spec : catalogue.artwork)
+        panel->add_image(spec.path, demo::encode_artwork(spec, demo::draw_artwork(spec)).toStdString(),
+                         spec.kind == demo::ArtworkSpec::Kind::Logo ? "image/png" : "image/jpeg");
+
+    std::vector<std::shared_ptr<std::string>> media_bytes;
+    for (const demo::MediaFile& m : media)
+        media_bytes.push_back(m.path.isEmpty() ? nullptr : read_bytes(m.path));
+    for (const demo::StreamSpec& s : catalogue.streams) {
+        const auto bytes = media_bytes[static_cast<size_t>(s.media)];
+        if (!bytes)
+            continue;
+        const std::string type = media[static_cast<size_t>(s.media)].content_type.toStdString();
+        panel->server().route(
+            test::FakePanel::stream_path(s.kind, username.toStdString(), password.toStdString(), s.id, s.ext),
+            [bytes, type](const test::FakeRequest&) {
+                test::FakeResponse r{200, *bytes};
+                r.content_type = type;
+                r.headers["Accept-Ranges"] = "bytes";
+                return r;
+            });
+    }
+    panel->set_catalogue(std::move(catalogue.panel));
+
+    say(QStringLiteral("orvu demo panel"));
+    say(QStringLiteral("  URL:       ") + QString::fromStdString(base));
+    say(QStringLiteral("  Username:  ") + username);
+    say(QStringLiteral("  Password:  ") + password);
+
+    if (parser.isSet(write_opt)) {
+        const QString name = parser.value(name_opt).trimmed().isEmpty() ? QStringLiteral("Orvu Demo")
+                                                                        : parser.value(name_opt).trimmed();
+        const ProfilesUpdate saved = store_profile(
+            name, make_provider_profile(name, QString::fromStdString(base), username, password));
+        if (!saved.saved.ok) {
+            std::fprintf(stderr, "orvu-demo-panel: could not save the profile: %s\n",
+                         saved.saved.error.toUtf8().constData());
+            return 1;
+        }
+        SettingsManager::instance().set(QStringLiteral("auth.active_profile"), name.toStdString());
+        say(QStringLiteral("  Profile:   \"") + name + QStringLiteral("\" saved in ") + profiles_file_path());
+    }
+
+    // The request log is only for tests; keep it from growing while the demo runs.
+    QTimer log_trim;
+    QObject::connect(&log_trim, &QTimer::timeout, [&panel] { panel->server().clear_log(); });
+    log_trim.start(30000);
+
+    say(QStringLiteral("ready"));
+    return app.exec();
+}
