@@ -1,8 +1,11 @@
 // Card artwork throughput against a loopback image host serving 1,000
 // distinct posters (600 x 900, a fifth PNG, the rest JPEG, made at start):
 // cards delivered per second from the network, from the disk cache and from
-// memory, and the GUI thread's busy time per 60-card batch.
+// memory, the GUI thread's busy time per 60-card batch (requests plus handling
+// the reports) and its longest single stall (one batch of requests, or one
+// turn of the event loop).
 #include "mainwindow/artwork_loader.h"
+#include "mainwindow/card_art.h"
 #include "mainwindow/image_fetch.h"
 #include "support/fake_http.h"
 
@@ -17,7 +20,9 @@
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QThread>
+#include <algorithm>
 #include <benchmark/benchmark.h>
+#include <ctime>
 #include <memory>
 #include <vector>
 
@@ -92,56 +97,95 @@ struct Grid {
     long emitted = 0;
 };
 
-// Runs the GUI thread until |done|; returns the milliseconds it spent busy.
-template <typename Pred>
-double pump_until(Pred done) {
-    double busy = 0;
-    QElapsedTimer t;
-    while (!done()) {
-        t.start();
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-        busy += t.nsecsElapsed() / 1e6;
-        QThread::usleep(200);
-    }
-    return busy;
+double thread_cpu_ms() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
 }
 
-// Requests posters [first, first + count) in 60-card batches; returns GUI busy ms.
-double request_batches(Grid& g, int first, int count, bool wait_downloads) {
+// Milliseconds the GUI thread spent busy (wall clock, and its own CPU time:
+// the difference is time lost to other threads on a loaded machine), and
+// its longest single stretch.
+struct GuiTime {
     double busy = 0;
+    double cpu = 0;
+    double max_stall = 0;
+    void add(double ms, double cpu_ms) {
+        busy += ms;
+        cpu += cpu_ms;
+        max_stall = std::max(max_stall, ms);
+    }
+    void add(const GuiTime& o) {
+        busy += o.busy;
+        cpu += o.cpu;
+        max_stall = std::max(max_stall, o.max_stall);
+    }
+};
+
+// Runs the GUI thread until |done|.
+template <typename Pred>
+GuiTime pump_until(Pred done) {
+    GuiTime gui;
     QElapsedTimer t;
+    while (!done()) {
+        const double cpu0 = thread_cpu_ms();
+        t.start();
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        gui.add(t.nsecsElapsed() / 1e6, thread_cpu_ms() - cpu0);
+        QThread::usleep(200);
+    }
+    return gui;
+}
+
+enum class Wait { None, AtEnd, EachBatch };
+
+// Requests posters [first, first + count) in 60-card batches, waiting for the
+// loader's reports after each batch or after the last.
+GuiTime request_batches(Grid& g, int first, int count, Wait wait) {
+    GuiTime gui;
+    QElapsedTimer t;
+    auto idle = [&] { return g.loader.pending_card_downloads() == 0; };
     for (int b = 0; b < count; b += BATCH) {
+        const double cpu0 = thread_cpu_ms();
         t.start();
         for (int i = b; i < std::min(count, b + BATCH); ++i) {
             const int n = (first + i) % POSTERS;
             g.loader.load_item_card(g.list.item(n), host().url(n), CARD, QStringLiteral("Film %1").arg(n),
                                     QStringLiteral("7.%1").arg(n % 10), QStringLiteral("vod"));
         }
-        busy += t.nsecsElapsed() / 1e6;
+        gui.add(t.nsecsElapsed() / 1e6, thread_cpu_ms() - cpu0);
+        if (wait == Wait::EachBatch) gui.add(pump_until(idle));
     }
-    if (wait_downloads) busy += pump_until([&] { return g.loader.pending_card_downloads() == 0; });
-    return busy;
+    if (wait == Wait::AtEnd) gui.add(pump_until(idle));
+    return gui;
+}
+
+void report(benchmark::State& state, const GuiTime& gui, int cards) {
+    const double batches = state.iterations() * (cards / double(BATCH));
+    state.SetItemsProcessed(state.iterations() * cards);
+    state.counters["gui_ms_per_60"] = gui.busy / batches;
+    state.counters["gui_cpu_ms_per_60"] = gui.cpu / batches;
+    state.counters["gui_max_stall_ms"] = gui.max_stall;
 }
 
 void BM_CardsFromNetwork(benchmark::State& state) {
     host();
     const int count = static_cast<int>(state.range(0));
-    double busy = 0;
+    GuiTime gui;
     int first = 0;
     for (auto _ : state) {
         state.PauseTiming();
         QTemporaryDir dir;
         auto g = std::make_unique<Grid>(dir.path());
         state.ResumeTiming();
-        busy += request_batches(*g, first, count, true);
+        gui.add(request_batches(*g, first, count, Wait::AtEnd));
         state.PauseTiming();
         if (g->emitted != 2L * count) state.SkipWithError("missing cards");
         g.reset();
         first += count;
         state.ResumeTiming();
     }
-    state.SetItemsProcessed(state.iterations() * count);
-    state.counters["gui_ms_per_60"] = busy / state.iterations() / (count / double(BATCH));
+    report(state, gui, count);
 }
 BENCHMARK(BM_CardsFromNetwork)->Arg(300)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
 
@@ -152,34 +196,54 @@ void BM_CardsFromDisk(benchmark::State& state) {
         f.open(QIODevice::WriteOnly);
         f.write(host().bodies[i].data(), qint64(host().bodies[i].size()));
     }
-    double busy = 0;
+    // Each batch is waited for, as a grid asks for the next one while scrolling.
+    GuiTime gui;
     for (auto _ : state) {
         state.PauseTiming();
         auto g = std::make_unique<Grid>(dir.path());
+        host().server->clear_log();
         state.ResumeTiming();
-        busy += request_batches(*g, 0, POSTERS, false);
+        gui.add(request_batches(*g, 0, POSTERS, Wait::EachBatch));
         state.PauseTiming();
-        if (g->emitted != POSTERS || g->loader.pending_card_downloads() != 0) state.SkipWithError("not from disk");
+        // One final card per poster, nothing fetched.
+        if (g->emitted != POSTERS || !host().server->requests().empty()) state.SkipWithError("not from disk");
         g.reset();
         state.ResumeTiming();
     }
-    state.SetItemsProcessed(state.iterations() * POSTERS);
-    state.counters["gui_ms_per_60"] = busy / state.iterations() / (POSTERS / double(BATCH));
+    report(state, gui, POSTERS);
 }
 BENCHMARK(BM_CardsFromDisk)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 void BM_CardsFromMemory(benchmark::State& state) {
     QTemporaryDir dir;
     Grid g(dir.path());
-    request_batches(g, 0, POSTERS, true);  // everything downloaded and composed once
+    request_batches(g, 0, POSTERS, Wait::AtEnd);  // everything downloaded and composed once
     const long before = g.emitted;
-    double busy = 0;
-    for (auto _ : state) busy += request_batches(g, 0, POSTERS, false);
+    GuiTime gui;
+    for (auto _ : state) gui.add(request_batches(g, 0, POSTERS, Wait::None));
     if (g.emitted - before != state.iterations() * POSTERS) state.SkipWithError("not from memory");
-    state.SetItemsProcessed(state.iterations() * POSTERS);
-    state.counters["gui_ms_per_60"] = busy / state.iterations() / (POSTERS / double(BATCH));
+    report(state, gui, POSTERS);
 }
 BENCHMARK(BM_CardsFromMemory)->Iterations(20)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// What remains on the GUI thread for a card read from disk: the picture made
+// from the decoded image and the card composed over it, 60 cards a round.
+void BM_ComposeCardsOnGuiThread(benchmark::State& state) {
+    std::vector<QImage> art;
+    for (int i = 0; i < BATCH; ++i) {
+        art.push_back(decode_image_checked(QByteArray::fromStdString(host().bodies[i]), IMAGE_MAX_WIDTH, CARD)
+                          .convertToFormat(QImage::Format_RGB32));
+    }
+    for (auto _ : state) {
+        for (int i = 0; i < BATCH; ++i) {
+            benchmark::DoNotOptimize(compose_unified_pixmap(QPixmap::fromImage(art[i]), CARD,
+                                                            QStringLiteral("Film %1").arg(i),
+                                                            QStringLiteral("7.%1").arg(i % 10), QStringLiteral("vod")));
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * BATCH);
+}
+BENCHMARK(BM_ComposeCardsOnGuiThread)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

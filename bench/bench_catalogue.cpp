@@ -59,6 +59,15 @@ std::unique_ptr<XtreamAPI> make_api() {
                                        QString::fromUtf8(kPass), ProviderCache::Paths{{cache}, cache});
 }
 
+// The panel's answer to |action|, read whole (no body cap).
+HttpRequest panel_request(const char* action) {
+    HttpRequest r;
+    r.url = g_base_url + "/player_api.php";
+    r.query = {{"username", kUser}, {"password", kPass}, {"action", action}};
+    r.max_body_bytes = 0;
+    return r;
+}
+
 size_t normalize_all(const PanelList& list, std::vector<QString>& keys) {
     for (PanelRecord r : list) keys.push_back(_normalize_text(r.qtext("name")));
     return list.size();
@@ -120,25 +129,16 @@ void report_figures() {
     size_t bytes = 0;
     double net_ms = 0;
     for (const char* a : kActions) {
-        HttpRequest r;
-        r.url = g_base_url + "/player_api.php";
-        r.query = {{"username", kUser}, {"password", kPass}, {"action", a}};
-        r.max_body_bytes = 0;
         const auto t = Clock::now();
-        const HttpResponse res = http.get(r);
+        const HttpResponse res = http.get(panel_request(a));
         net_ms += ms_since(t);
         bytes += res.body.size();
     }
 
-
     // Parse alone, on bytes already in memory.
     std::vector<std::string> bodies;
     for (const char* a : kActions) {
-        HttpRequest r;
-        r.url = g_base_url + "/player_api.php";
-        r.query = {{"username", kUser}, {"password", kPass}, {"action", a}};
-        r.max_body_bytes = 0;
-        bodies.push_back(http.get(r).body);
+        bodies.push_back(http.get(panel_request(a)).body);
     }
     const auto t2 = Clock::now();
     size_t parsed = 0;
@@ -184,11 +184,7 @@ void BM_ParseAndKeysAfterBytes(benchmark::State& state) {
     std::vector<std::string> bodies;
     size_t bytes = 0;
     for (const char* a : kActions) {
-        HttpRequest r;
-        r.url = g_base_url + "/player_api.php";
-        r.query = {{"username", kUser}, {"password", kPass}, {"action", a}};
-        r.max_body_bytes = 0;
-        bodies.push_back(http.get(r).body);
+        bodies.push_back(http.get(panel_request(a)).body);
         bytes += bodies.back().size();
     }
     for (auto _ : state) {

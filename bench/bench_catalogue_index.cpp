@@ -6,14 +6,27 @@
 //                        the bytes have arrived; run one after the other here)
 //   BM_PlainSearch       one plain search over the 100,000 items
 //   BM_PresetSearch      one quick-genre search ("Aksiyon")
-//   BM_FilterSort        the grid's filter + name sort over the largest category
+//   BM_FilterSort        the grid's filter + name sort over the 60,000 channels
+//   BM_AppendBatch       one 60-card batch appended to a shown card grid and
+//                        painted, pictures already in the loader's memory
+//                        (downloaded once from a loopback peer): GUI-thread time
 #include "core/item_text.h"
 #include "core/panel_records.h"
 #include "mainwindow/catalogue_index.h"
 #include "mainwindow/grid_logic.h"
 #include "support/fake_panel.h"
 
-#include <QCoreApplication>
+#include "mainwindow/artwork_loader.h"
+#include "mainwindow/card_batch.h"
+#include "mainwindow/card_delegate.h"
+#include "mainwindow/smooth_list.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QPainter>
+#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
 #include <map>
@@ -62,10 +75,25 @@ CatalogueCache& filled_cache() {
     return *cache;
 }
 
+ItemList cache_items(const char* mode) { return filled_cache().all_items(QString::fromLatin1(mode)); }
+
 SearchSources no_sources() {
     SearchSources s;
     s.is_adult = [](const QString&) { return false; };
     return s;
+}
+
+// One global search per iteration over the filled cache.
+void search_loop(benchmark::State& state, const SearchRequest& req) {
+    CatalogueCache& cache = filled_cache();
+    size_t found = 0;
+    for (auto _ : state) {
+        const SearchResults r = run_search(cache, req, no_sources());
+        found = 0;
+        for (const auto& [tab, list] : r) found += list->size();
+        benchmark::DoNotOptimize(found);
+    }
+    state.counters["found"] = double(found);
 }
 
 }  // namespace
@@ -112,48 +140,24 @@ static void BM_ParseAnswers(benchmark::State& state) {
 BENCHMARK(BM_ParseAnswers)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 static void BM_PlainSearch(benchmark::State& state) {
-    CatalogueCache& cache = filled_cache();
     SearchRequest req;
     req.query = _normalize_text(QStringLiteral("Kara"));
-    size_t found = 0;
-    for (auto _ : state) {
-        const SearchResults r = run_search(cache, req, no_sources());
-        found = 0;
-        for (const auto& [tab, list] : r) found += list->size();
-        benchmark::DoNotOptimize(found);
-    }
-    state.counters["found"] = double(found);
+    search_loop(state, req);
 }
 BENCHMARK(BM_PlainSearch)->Unit(benchmark::kMillisecond);
 
 static void BM_PlainSearchBroad(benchmark::State& state) {
-    CatalogueCache& cache = filled_cache();
     SearchRequest req;
     req.query = QStringLiteral("e");  // matches most names: the result copies dominate
-    size_t found = 0;
-    for (auto _ : state) {
-        const SearchResults r = run_search(cache, req, no_sources());
-        found = 0;
-        for (const auto& [tab, list] : r) found += list->size();
-        benchmark::DoNotOptimize(found);
-    }
-    state.counters["found"] = double(found);
+    search_loop(state, req);
 }
 BENCHMARK(BM_PlainSearchBroad)->Unit(benchmark::kMillisecond);
 
 static void BM_PresetSearch(benchmark::State& state) {
-    CatalogueCache& cache = filled_cache();
     SearchRequest req;
     req.preset = quick_genre("genre_action")->preset;
     req.parental_active = true;
-    size_t found = 0;
-    for (auto _ : state) {
-        const SearchResults r = run_search(cache, req, no_sources());
-        found = 0;
-        for (const auto& [tab, list] : r) found += list->size();
-        benchmark::DoNotOptimize(found);
-    }
-    state.counters["found"] = double(found);
+    search_loop(state, req);
 }
 BENCHMARK(BM_PresetSearch)->Unit(benchmark::kMillisecond);
 
@@ -168,8 +172,65 @@ static void BM_FilterSort(benchmark::State& state) {
 }
 BENCHMARK(BM_FilterSort)->Unit(benchmark::kMillisecond);
 
+static void BM_AppendBatch(benchmark::State& state) {
+    // 60 films whose pictures come from a loopback peer.
+    test::FakePanel peer;
+    const ItemList vod = cache_items("vod");
+    ItemVector films(vod->begin(), vod->begin() + 60);
+    for (int i = 0; i < 60; ++i) {
+        QImage img(300, 450, QImage::Format_RGB32);
+        img.fill(QColor::fromHsv((i * 6) % 360, 160, 200));
+        QByteArray png;
+        QBuffer buf(&png);
+        buf.open(QIODevice::WriteOnly);
+        img.save(&buf, "PNG");
+        const std::string path = "/img/" + std::to_string(i) + ".png";
+        peer.add_image(path, png.toStdString());
+        films[size_t(i)].artwork_url = QString::fromStdString(peer.base_url() + path);
+    }
+    QTemporaryDir cache_dir;
+    ArtworkLoader loader(nullptr, cache_dir.path());
+    SmoothListWidget list;
+    list.setViewMode(QListView::IconMode);
+    list.setMovement(QListView::Static);
+    list.setFlow(QListView::LeftToRight);
+    list.setWrapping(true);
+    list.setResizeMode(QListView::Adjust);
+    list.setItemDelegate(new SmoothCardDelegate(&list));
+    list.setIconSize(poster_card_shape().icon);
+    list.setGridSize(poster_card_shape().cell);
+    list.resize(1100, 900);
+    list.setAttribute(Qt::WA_DontShowOnScreen, true);
+    list.show();
+    QObject::connect(&loader, &ArtworkLoader::card_ready, &list,
+                     [](QListWidgetItem* item, const QIcon& icon) { item->setIcon(icon); });
+
+    // Warm-up: every picture downloaded, decoded, composed and kept in memory.
+    append_cards(&list, &loader, films, 0, 60, "vod");
+    QElapsedTimer wait;
+    wait.start();
+    while (loader.pending_card_downloads() > 0 && wait.elapsed() < 20000) QApplication::processEvents(QEventLoop::AllEvents, 20);
+
+    for (auto _ : state) {
+        state.PauseTiming();
+        list.clear();
+        QApplication::processEvents();
+        state.ResumeTiming();
+        list.setUpdatesEnabled(false);
+        append_cards(&list, &loader, films, 0, 60, "vod");
+        list.setUpdatesEnabled(true);
+        list.doItemsLayout();        // the layout the view would do on its next pass
+        list.viewport()->repaint();  // and the paint of the new cards
+    }
+    state.counters["cards"] = double(list.count());
+    state.counters["cached"] = double(loader.pixmap_cache().count());
+}
+BENCHMARK(BM_AppendBatch)->Unit(benchmark::kMillisecond);
+
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

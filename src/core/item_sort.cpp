@@ -82,12 +82,6 @@ int _parse_year_int(const ordered_json& value) {
 
 namespace {
 
-struct SortKey {
-    QString name;
-    double rating = -1.0;
-    int year = 0;
-};
-
 SortKey key_of(const ordered_json& item, bool want_rating, bool want_year) {
     SortKey k;
     const ordered_json* name = field(item, "name");
@@ -112,10 +106,7 @@ SortKey key_of(const ordered_json& item, bool want_rating, bool want_year) {
 
 }  // namespace
 
-namespace {
-
-template <class Get>
-std::vector<int> sorted_indices(size_t count, Get item_at, const QString& mode) {
+std::vector<int> stable_sort_order(size_t count, const QString& mode, const SortKeyOf& key_at) {
     std::vector<int> order(count);
     std::iota(order.begin(), order.end(), 0);
     enum Mode { NameAsc, NameDesc, RatingDesc, RatingAsc, YearDesc, YearAsc };
@@ -133,7 +124,7 @@ std::vector<int> sorted_indices(size_t count, Get item_at, const QString& mode) 
     const bool want_year = m == YearDesc || m == YearAsc;
     std::vector<SortKey> keys;
     keys.reserve(count);
-    for (size_t i = 0; i < count; ++i) keys.push_back(key_of(item_at(i), want_rating, want_year));
+    for (size_t i = 0; i < count; ++i) keys.push_back(key_at(i, want_rating, want_year));
 
     auto less = [&](int ia, int ib) -> bool {
         const SortKey& a = keys[size_t(ia)];
@@ -166,15 +157,16 @@ std::vector<int> sorted_indices(size_t count, Get item_at, const QString& mode) 
     return order;
 }
 
-}  // namespace
-
 std::vector<int> sort_stream_indices(const std::vector<ordered_json>& items, const QString& mode) {
-    return sorted_indices(items.size(), [&](size_t i) -> const ordered_json& { return items[i]; }, mode);
+    return stable_sort_order(items.size(), mode, [&](size_t i, bool want_rating, bool want_year) {
+        return key_of(items[i], want_rating, want_year);
+    });
 }
 
 std::vector<int> sort_stream_indices(const std::vector<const ordered_json*>& items, const QString& mode) {
-    return sorted_indices(
-        items.size(), [&](size_t i) -> const ordered_json& { return items[i] ? *items[i] : kNull; }, mode);
+    return stable_sort_order(items.size(), mode, [&](size_t i, bool want_rating, bool want_year) {
+        return key_of(items[i] ? *items[i] : kNull, want_rating, want_year);
+    });
 }
 
 std::vector<ordered_json> sort_stream_items(const std::vector<ordered_json>& items, const QString& mode) {

@@ -101,6 +101,13 @@ QString _value_text(const ordered_json& v) {
     }
 }
 
+QString record_field_text(const ordered_json& record, const char* key) {
+    if (!record.is_object()) return QString();
+    const auto it = record.find(key);
+    if (it == record.end() || it->is_null()) return QString();
+    return _value_text(*it);
+}
+
 QString _sanitize_text(const QString& text) {
     const QString s = text.trimmed();
     if (s.isEmpty()) return QString();

@@ -11,6 +11,7 @@
 #include <QFont>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <initializer_list>
 #include <utility>
 #include <vector>
@@ -23,6 +24,10 @@ namespace orvu {
 // other numbers in their shortest form ("7.5", "8.0"), booleans "true"/"false",
 // lists and maps as compact JSON.
 QString _value_text(const ordered_json& value);
+
+// _value_text of |record|'s field |key|; "" when |record| is not a map or the
+// field is missing or null.
+QString record_field_text(const ordered_json& record, const char* key);
 
 // The trimmed text, or "" when not usable (null, empty, "null", "none", "false"
 // in any letter case).
@@ -131,6 +136,21 @@ ordered_json sort_stream_items(const ordered_json& items, const QString& mode);
 // pointer form serves callers that keep their records elsewhere (null = {}).
 std::vector<int> sort_stream_indices(const std::vector<ordered_json>& items, const QString& mode);
 std::vector<int> sort_stream_indices(const std::vector<const ordered_json*>& items, const QString& mode);
+
+// What the sort box's orders compare of one item: the normalised name, the
+// rating (-1.0 when none) and the year (0 when none).
+struct SortKey {
+    QString name;
+    double rating = -1.0;
+    int year = 0;
+};
+// Builds the key of item |index|; the rating and the year are only read when
+// the order needs them.
+using SortKeyOf = std::function<SortKey(size_t index, bool want_rating, bool want_year)>;
+// The orders and tie-breaks of sort_stream_items over |count| items whose keys
+// |key_at| gives: result[i] is the index of the i-th item. Any word other than
+// the six ordering ones keeps the given order (key_at is then not called).
+std::vector<int> stable_sort_order(size_t count, const QString& mode, const SortKeyOf& key_at);
 
 // ---- plot eliding (measuring part; the label part is in widget_helpers.h) ---
 

@@ -1,24 +1,12 @@
 #include "core/reveal_gate.h"
 
+#include "core/monotonic_clock.h"
+
 #include <QApplication>
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QEasingCurve>
 
 namespace orvu {
-
-namespace {
-
-qint64 monotonic_ms() {
-    static QElapsedTimer clock = [] {
-        QElapsedTimer t;
-        t.start();
-        return t;
-    }();
-    return clock.elapsed();
-}
-
-}  // namespace
 
 MainWindowReveal::MainWindowReveal(QWidget* main_window, QWidget* splash, QWidget* login_window, int timeout_ms,
                                    QObject* parent)

@@ -103,6 +103,35 @@ void take_object(const ordered_json& obj, ItemMap& into) {
     }
 }
 
+// Loads the three kinds of the store file at |path| into |maps|: a list kind
+// goes through |take_list|, a map kind keeps its own keys, and a kind that is
+// missing or neither leaves memory with what it holds. |error_prefix| starts
+// the log line of a file that cannot be read.
+template <class TakeList>
+void load_store_kinds(const QString& path, const char* error_prefix, ItemMap (&maps)[3], TakeList take_list) {
+    ordered_json doc;
+    QString error;
+    const ReadOutcome r = read_store_file(path, &doc, &error);
+    if (r == ReadOutcome::Missing) return;
+    if (r == ReadOutcome::Failed) {
+        console(error_prefix, error);
+        return;
+    }
+    for (int k = 0; k < 3; ++k) {
+        const auto it = doc.find(store_kinds()[k].toStdString());
+        if (it == doc.end()) continue;
+        ItemMap fresh;
+        if (it->is_array()) {
+            take_list(*it, fresh);
+        } else if (it->is_object()) {
+            take_object(*it, fresh);
+        } else {
+            continue;
+        }
+        maps[k] = std::move(fresh);
+    }
+}
+
 }  // namespace
 
 QString store_id_text(const ordered_json& id) {
@@ -198,33 +227,16 @@ QString FavoritesManager::default_file_path() {
 }
 
 void FavoritesManager::load() {
-    ordered_json doc;
-    QString error;
-    const ReadOutcome r = read_store_file(_file_path, &doc, &error);
-    if (r == ReadOutcome::Missing) return;
-    if (r == ReadOutcome::Failed) {
-        console("[FavoritesManager] Load error: ", error);
-        return;
-    }
-    for (int k = 0; k < 3; ++k) {
-        const auto it = doc.find(store_kinds()[k].toStdString());
-        if (it == doc.end()) continue;
-        ItemMap fresh;
-        if (it->is_array()) {
-            // File order, oldest first; a repeated key takes the later fields
-            // and keeps the place of its first occurrence.
-            for (const auto& entry : *it) {
-                if (!usable_item(entry)) continue;
-                const QString key = store_item_key(entry);
-                if (!key.isEmpty()) fresh.put(key, entry);
-            }
-        } else if (it->is_object()) {
-            take_object(*it, fresh);
-        } else {
-            continue;  // not a list of items: memory keeps what it holds
+    // File order, oldest first; a repeated key takes the later fields and
+    // keeps the place of its first occurrence.
+    auto take_list = [](const ordered_json& list, ItemMap& fresh) {
+        for (const auto& entry : list) {
+            if (!usable_item(entry)) continue;
+            const QString key = store_item_key(entry);
+            if (!key.isEmpty()) fresh.put(key, entry);
         }
-        _favorites[k] = std::move(fresh);
-    }
+    };
+    load_store_kinds(_file_path, "[FavoritesManager] Load error: ", _favorites, take_list);
 }
 
 SaveResult FavoritesManager::save() {
@@ -288,34 +300,18 @@ QString HistoryManager::default_file_path() {
 }
 
 void HistoryManager::load() {
-    ordered_json doc;
-    QString error;
-    const ReadOutcome r = read_store_file(_file_path, &doc, &error);
-    if (r == ReadOutcome::Missing) return;
-    if (r == ReadOutcome::Failed) {
-        console("[HistoryManager] Load error: ", error);
-        return;
-    }
-    for (int k = 0; k < 3; ++k) {
-        const auto it = doc.find(store_kinds()[k].toStdString());
-        if (it == doc.end()) continue;
-        ItemMap fresh;
-        if (it->is_array()) {
-            // The file runs newest first. Walked from the oldest end, a key
-            // seen again is a newer copy: it takes that copy's fields and its
-            // newer place, so the order still agrees with `_watched_at`.
-            for (auto e = it->rbegin(); e != it->rend(); ++e) {
-                if (!usable_item(*e)) continue;
-                const QString key = store_item_key(*e);
-                if (!key.isEmpty()) fresh.put_newest(key, *e);
-            }
-        } else if (it->is_object()) {
-            take_object(*it, fresh);  // stored order counts as oldest first
-        } else {
-            continue;
+    // The file runs newest first. Walked from the oldest end, a key seen again
+    // is a newer copy: it takes that copy's fields and its newer place, so the
+    // order still agrees with `_watched_at`. A map kind's stored order counts
+    // as oldest first. No cap while loading.
+    auto take_list = [](const ordered_json& list, ItemMap& fresh) {
+        for (auto e = list.rbegin(); e != list.rend(); ++e) {
+            if (!usable_item(*e)) continue;
+            const QString key = store_item_key(*e);
+            if (!key.isEmpty()) fresh.put_newest(key, *e);
         }
-        _history[k] = std::move(fresh);  // no cap while loading
-    }
+    };
+    load_store_kinds(_file_path, "[HistoryManager] Load error: ", _history, take_list);
 }
 
 SaveResult HistoryManager::save() {

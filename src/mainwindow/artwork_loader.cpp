@@ -11,17 +11,22 @@
 
 namespace orvu {
 
+quint64 ArtworkLoader::_next_token = 0;
+
 ArtworkLoader::ArtworkLoader(QObject* parent, const QString& cache_dir)
     : QObject(parent),
       img_pool(new QThreadPool(this)),
       disk_cache_dir(cache_dir.isEmpty() ? QDir(get_user_data_dir()).filePath(QStringLiteral("image_cache"))
                                          : cache_dir),
       _cards(DEFAULT_CARD_CACHE_BYTES),
+      _disk_signals(DownloadSignals::create()),
       _card_signals(DownloadSignals::create()),
       _backdrop_signals(DownloadSignals::create()),
       _cancel(std::make_shared<std::atomic<bool>>(false)) {
     img_pool->setMaxThreadCount(POOL_THREADS);
     QDir().mkpath(disk_cache_dir);  // a failure shows later as cache misses
+    connect(_disk_signals.get(), &DownloadSignals::download_finished, this, &ArtworkLoader::_on_disk_read,
+            Qt::QueuedConnection);
     connect(_card_signals.get(), &DownloadSignals::download_finished, this, &ArtworkLoader::_on_download_complete,
             Qt::QueuedConnection);
     connect(_backdrop_signals.get(), &DownloadSignals::download_finished, this,
@@ -32,6 +37,7 @@ ArtworkLoader::~ArtworkLoader() {
     // Running downloads stop at their next look at the flag; nothing of
     // theirs reaches this object any more.
     _cancel->store(true);
+    _disk_signals->disconnect(this);
     _card_signals->disconnect(this);
     _backdrop_signals->disconnect(this);
     img_pool->clear();
@@ -43,10 +49,12 @@ QString ArtworkLoader::disk_path_for(const QString& cleaned_url) const {
 }
 
 void ArtworkLoader::_start_task(const QString& url, const QString& disk_path,
-                                const std::shared_ptr<DownloadSignals>& report_to, const QSize& cover_hint) {
+                                const std::shared_ptr<DownloadSignals>& report_to, const QSize& cover_hint,
+                                bool disk_only) {
     PureDownloadTask::Options options;
     options.cover_hint = cover_hint;
     options.cancel = _cancel;
+    options.disk_only = disk_only;
     img_pool->start(new PureDownloadTask(url, disk_path, report_to, options));
 }
 
@@ -94,16 +102,6 @@ void ArtworkLoader::load_item_card(QListWidgetItem* item, const QString& url, co
         return;
     }
     const QString disk_path = disk_path_for(clean);
-    if (cache_file_present(disk_path)) {
-        const QImage image = read_cached_image(disk_path, 0, size);
-        if (!image.isNull()) {
-            const QIcon icon = _cards.insert(
-                key, compose_unified_pixmap(QPixmap::fromImage(image), size, title, rating, item_type));
-            Q_EMIT card_ready(item, icon);
-            return;
-        }
-    }
-
     CardRequest req;
     req.list = item->listWidget();
     req.token = token;
@@ -114,42 +112,99 @@ void ArtworkLoader::load_item_card(QListWidgetItem* item, const QString& url, co
     req.rating = rating;
     req.item_type = item_type;
 
-    Q_EMIT card_ready(item, QIcon(compose_unified_pixmap(placeholder, size, title, rating, item_type)));
+    // Last: a receiver may ask for more cards from inside the emission.
+    if (_enqueue_card(req, clean, disk_path, size)) {
+        Q_EMIT card_ready(item, QIcon(compose_unified_pixmap(placeholder, size, title, rating, item_type)));
+    }
+}
 
+bool ArtworkLoader::_enqueue_card(CardRequest req, const QString& url, const QString& disk_path,
+                                  const QSize& hint) {
     auto it = pending_items.find(disk_path);
     if (it == pending_items.end()) {
-        it = pending_items.insert(disk_path, {});
-        _start_task(clean, disk_path, _card_signals, size);
+        PendingCards pending;
+        pending.url = url;
+        pending.hint = hint;
+        pending.reading_disk = cache_file_present(disk_path);  // a look at the size only
+        it = pending_items.insert(disk_path, pending);
+        _start_task(url, disk_path, pending.reading_disk ? _disk_signals : _card_signals, hint, pending.reading_disk);
     }
-    it->append(req);
+    const bool show_provisional = !it->reading_disk && !req.provisional_shown;
+    if (show_provisional) req.provisional_shown = true;
+    it->requests.append(req);
+    return show_provisional;
+}
+
+QPixmap ArtworkLoader::_provisional_card(const CardRequest& req) const {
+    return compose_unified_pixmap(get_static_placeholder(req.size, req.item_type), req.size, req.title, req.rating,
+                                  req.item_type);
+}
+
+void ArtworkLoader::_on_disk_read(const QString& disk_path, const QByteArray&, const QImage& image) {
+    auto it = pending_items.find(disk_path);
+    if (it == pending_items.end() || !it->reading_disk) return;
+    if (!image.isNull()) {
+        const PendingCards done = std::move(it.value());
+        pending_items.erase(it);
+        _deliver_cards(disk_path, done, image);
+        return;
+    }
+    // Gone or not a picture: a miss after all. The download replaces the file.
+    it->reading_disk = false;
+    QVector<CardRequest> waiting;
+    for (CardRequest& req : it->requests) {
+        if (req.provisional_shown) continue;
+        req.provisional_shown = true;
+        waiting.append(req);
+    }
+    _start_task(it->url, disk_path, _card_signals, it->hint);
+    for (const CardRequest& req : waiting) {
+        if (QListWidgetItem* item = _find_item(req)) Q_EMIT card_ready(item, QIcon(_provisional_card(req)));
+    }
 }
 
 void ArtworkLoader::_on_download_complete(const QString& disk_path, const QByteArray& bytes, const QImage& image) {
     auto it = pending_items.find(disk_path);
-    if (it == pending_items.end()) return;
-    const QVector<CardRequest> requests = std::move(it.value());
+    if (it == pending_items.end() || it->reading_disk) return;
+    const PendingCards done = std::move(it.value());
     pending_items.erase(it);
 
     QImage picture = image;
     if (picture.isNull() && !bytes.isEmpty()) picture = decode_image_checked(bytes);
-    const QPixmap art = picture.isNull() ? QPixmap() : QPixmap::fromImage(picture);
+    _deliver_cards(disk_path, done, picture);
+}
 
+void ArtworkLoader::_deliver_cards(const QString& disk_path, const PendingCards& done, const QImage& picture) {
+    const QPixmap art = picture.isNull() ? QPixmap() : QPixmap::fromImage(picture);
     QHash<QString, QIcon> made;  // one composition per card key
-    for (const CardRequest& req : requests) {
+    QVector<CardRequest> again;
+    QSize again_hint;
+    for (const CardRequest& req : done.requests) {
         if (art.isNull()) {
             _emit_card(req, compose_unified_pixmap(QPixmap(), req.size, req.title, req.rating, req.item_type));
             continue;
         }
-        auto done = made.constFind(req.key);
+        if (req.size.width() > done.hint.width() || req.size.height() > done.hint.height()) {
+            // Decoded for a smaller card: read again at this card's size.
+            again.append(req);
+            again_hint = again_hint.expandedTo(req.size);
+            continue;
+        }
+        auto made_it = made.constFind(req.key);
         QIcon icon;
-        if (done != made.constEnd()) {
-            icon = done.value();
+        if (made_it != made.constEnd()) {
+            icon = made_it.value();
         } else {
             icon = _cards.insert(req.key,
                                  compose_unified_pixmap(art, req.size, req.title, req.rating, req.item_type));
             made.insert(req.key, icon);
         }
         if (QListWidgetItem* item = _find_item(req)) Q_EMIT card_ready(item, icon);
+    }
+    for (const CardRequest& req : again) {
+        if (!_find_item(req)) continue;  // gone or superseded meanwhile
+        const bool provisional = _enqueue_card(req, done.url, disk_path, again_hint.expandedTo(done.hint));
+        if (provisional) _emit_card(req, _provisional_card(req));
     }
 }
 
@@ -194,16 +249,9 @@ void ArtworkLoader::load_backdrop(HeroBackdrop* widget, const QString& url, bool
         }
         return;
     }
+    // The task reads the cache file first and downloads only when it is
+    // missing or does not decode.
     const QString disk_path = disk_path_for(clean);
-    if (cache_file_present(disk_path)) {
-        const QImage image = read_cached_image(disk_path);
-        if (!image.isNull()) {
-            const QPixmap pm = QPixmap::fromImage(image);
-            _store_backdrop(clean, pm);
-            widget->set_artwork(pm, is_live);
-            return;
-        }
-    }
     auto it = _backdrop_pending.find(disk_path);
     if (it == _backdrop_pending.end()) {
         it = _backdrop_pending.insert(disk_path, {});

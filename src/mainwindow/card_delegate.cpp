@@ -1,12 +1,12 @@
 #include "mainwindow/card_delegate.h"
 
+#include "core/monotonic_clock.h"
 #include "mainwindow/card_art.h"
 #include "mainwindow/card_geometry.h"
 #include "mainwindow/card_host.h"
 #include "mainwindow/smooth_list.h"
 
 #include <QCursor>
-#include <QElapsedTimer>
 #include <QIcon>
 #include <QLinearGradient>
 #include <QPainter>
@@ -16,17 +16,6 @@
 #include <cmath>
 
 namespace orvu {
-
-namespace {
-qint64 monotonic_ms() {
-    static QElapsedTimer timer = [] {
-        QElapsedTimer t;
-        t.start();
-        return t;
-    }();
-    return timer.elapsed();
-}
-}  // namespace
 
 SmoothCardDelegate::SmoothCardDelegate(SmoothListWidget* list) : QStyledItemDelegate(list), parent_list(list) {
     _timer.setInterval(TICK_MS);

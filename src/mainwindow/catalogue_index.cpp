@@ -8,13 +8,6 @@ namespace orvu {
 
 namespace {
 
-QString record_text(const ordered_json& record, const char* key) {
-    if (!record.is_object()) return QString();
-    const auto it = record.find(key);
-    if (it == record.end() || it->is_null()) return QString();
-    return _value_text(*it);
-}
-
 // The category list to read: the stored one, else a fresh request (not stored).
 ordered_json categories_for(const CatalogueCache& cache, const SearchSources& sources, const QString& mode) {
     CategoryList cats = cache.categories(mode);
@@ -232,7 +225,7 @@ std::set<QString> adult_category_ids(const ordered_json& categories, const Adult
     if (!categories.is_array() || !is_adult) return out;
     for (const ordered_json& cat : categories) {
         if (!cat.is_object()) continue;
-        if (is_adult(record_text(cat, "category_name"))) out.insert(record_text(cat, "category_id"));
+        if (is_adult(record_field_text(cat, "category_name"))) out.insert(record_field_text(cat, "category_id"));
     }
     return out;
 }
@@ -243,9 +236,9 @@ std::set<QString> matching_category_ids(const ordered_json& categories, const QS
     if (!categories.is_array() || keywords.isEmpty()) return out;
     for (const ordered_json& cat : categories) {
         if (!cat.is_object()) continue;
-        const QString id = record_text(cat, "category_id");
+        const QString id = record_field_text(cat, "category_id");
         if (adult_ids.count(id)) continue;
-        const QString key = _normalize_text(record_text(cat, "category_name"));
+        const QString key = _normalize_text(record_field_text(cat, "category_name"));
         for (const QString& kw : keywords) {
             if (key.contains(kw)) {
                 out.insert(id);
@@ -341,6 +334,18 @@ SearchResults run_search(CatalogueCache& cache, const SearchRequest& request, co
         }
     }
     return results;
+}
+
+void register_catalogue_metatypes() {
+    static const bool done = [] {
+        qRegisterMetaType<ItemList>("orvu::ItemList");
+        qRegisterMetaType<CategoryList>("orvu::CategoryList");
+        qRegisterMetaType<ModeIndex>("orvu::ModeIndex");
+        qRegisterMetaType<SearchResults>("orvu::SearchResults");
+        qRegisterMetaType<SearchResults>("SearchResults");
+        return true;
+    }();
+    (void)done;
 }
 
 QString result_tab_of(const QString& mode) { return mode + QStringLiteral("_res"); }

@@ -19,6 +19,7 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QMetaType>
 #include <QString>
 #include <QStringList>
 
@@ -179,4 +180,15 @@ QString result_tab_of(const QString& mode);
 QString mode_of_result_tab(const QString& tab);
 const QStringList& result_tabs();  // "vod_res", "series_res", "live_res"
 
+}  // namespace orvu
+
+// Values carried by background results and queued signals.
+Q_DECLARE_METATYPE(orvu::ItemList)
+Q_DECLARE_METATYPE(orvu::CategoryList)
+Q_DECLARE_METATYPE(orvu::ModeIndex)
+Q_DECLARE_METATYPE(orvu::SearchResults)
+
+namespace orvu {
+// Registers the types above for queued connections; safe to call more than once.
+void register_catalogue_metatypes();
 }  // namespace orvu

@@ -125,7 +125,6 @@ ContentItem build_common(const Rec& rec, const QString& mode, Text text, Json js
     ContentItem it;
     it.type = mode;
     it.id = json(rec, id_key(mode));
-    it.id_text = id_text_of(it.id);
     it.keys = ContentItem::HAS_TYPE | ContentItem::HAS_ID | ContentItem::HAS_NAME | ContentItem::HAS_ARTWORK |
               ContentItem::HAS_RATING | ContentItem::HAS_CATEGORY | ContentItem::HAS_NORM_NAME;
     const ordered_json name_value = json(rec, "name");
@@ -223,7 +222,6 @@ ContentItem ContentItem::from_json(const ordered_json& record) {
         if (k == "type") taken = take(HAS_TYPE, it.type);
         else if (k == "id") {
             it.id = v;
-            it.id_text = id_text_of(v);
             it.set_present(HAS_ID);
             taken = true;
         } else if (k == "name") taken = take(HAS_NAME, it.name);
@@ -246,6 +244,8 @@ ContentItem ContentItem::from_json(const ordered_json& record) {
     return it;
 }
 
+QString ContentItem::id_string() const { return id_text_of(id); }
+
 QString ContentItem::identity() const {
     if (has(HAS_ID)) {
         ordered_json probe = ordered_json::object();
@@ -264,18 +264,22 @@ QString ContentItem::identity() const {
 
 ordered_json ContentItem::value(const char* key) const {
     const std::string_view k(key);
-    auto text = [&](Key bit, const QString& v) -> ordered_json {
-        return has(bit) ? ordered_json(v.toStdString()) : ordered_json();
+    auto text = [&](Key bit, const QString& v, ordered_json* out) {
+        if (!has(bit)) return false;
+        *out = v.toStdString();
+        return true;
     };
-    if (k == "type") return text(HAS_TYPE, type);
-    if (k == "id") return has(HAS_ID) ? id : ordered_json();
-    if (k == "name") return text(HAS_NAME, name);
-    if (k == "ext") return text(HAS_EXT, ext);
-    if (k == "artwork_url") return text(HAS_ARTWORK, artwork_url);
-    if (k == "backdrop_url") return text(HAS_BACKDROP, backdrop_url);
-    if (k == "rating") return text(HAS_RATING, rating);
-    if (k == "category_id" && has(HAS_CATEGORY)) return category_id.toStdString();
-    if (k == "_norm_name") return text(HAS_NORM_NAME, _norm_name);
+    ordered_json out;
+    if (k == "type" && text(HAS_TYPE, type, &out)) return out;
+    if (k == "id" && has(HAS_ID)) return id;
+    if (k == "name" && text(HAS_NAME, name, &out)) return out;
+    if (k == "ext" && text(HAS_EXT, ext, &out)) return out;
+    if (k == "artwork_url" && text(HAS_ARTWORK, artwork_url, &out)) return out;
+    if (k == "backdrop_url" && text(HAS_BACKDROP, backdrop_url, &out)) return out;
+    if (k == "rating" && text(HAS_RATING, rating, &out)) return out;
+    if (k == "category_id" && text(HAS_CATEGORY, category_id, &out)) return out;
+    if (k == "_norm_name" && text(HAS_NORM_NAME, _norm_name, &out)) return out;
+    // Keys of other origins, and common keys whose value was not a text.
     if (extra.is_object()) {
         const auto f = extra.find(key);
         if (f != extra.end()) return *f;
@@ -305,7 +309,6 @@ ContentItem ItemBuilder::_common(const PanelRecord& rec, bool* has_name) {
     ContentItem it;
     it.type = _mode;
     it.id = field_json(rec, _kind == 1 ? "series_id" : "stream_id");
-    it.id_text = id_text_of(it.id);
     it.keys = ContentItem::HAS_TYPE | ContentItem::HAS_ID | ContentItem::HAS_NAME | ContentItem::HAS_ARTWORK |
               ContentItem::HAS_RATING | ContentItem::HAS_CATEGORY | ContentItem::HAS_NORM_NAME;
     const FieldType nt = rec.type("name");

@@ -44,8 +44,7 @@ struct ContentItem {
     };
 
     QString type;          // "vod", "series", "live", "episode", ...
-    ordered_json id;       // as the panel gave it (number or text)
-    QString id_text;       // text form of `id` (how ids are compared)
+    ordered_json id;       // as the panel gave it (number or text); compared by id_string()
     QString name;
     QString ext;           // films only
     QString artwork_url;
@@ -69,6 +68,9 @@ struct ContentItem {
     // present, else computed from the name. A value that is not an object gives
     // an empty item (keys == 0).
     static ContentItem from_json(const ordered_json& record);
+
+    // Text form of `id` (how ids are compared: 55 and "55" are the same id).
+    QString id_string() const;
 
     // Identity for hearts and stores: first non-empty of `id`, `stream_id`,
     // `series_id` (the latter two looked up in `extra`), as text.

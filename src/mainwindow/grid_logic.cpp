@@ -3,7 +3,6 @@
 #include "core/item_text.h"
 
 #include <algorithm>
-#include <numeric>
 
 namespace orvu {
 
@@ -28,14 +27,8 @@ bool empty_value(const ordered_json& v) {
 }
 
 // The keys of one item as sort_stream_items reads them.
-struct ItemSortKey {
-    QString name;
-    double rating = -1.0;
-    int year = 0;
-};
-
-ItemSortKey sort_key_of(const ContentItem& it, bool want_rating, bool want_year) {
-    ItemSortKey k;
+SortKey sort_key_of(const ContentItem& it, bool want_rating, bool want_year) {
+    SortKey k;
     // The stored search key is the normalised name whenever the item has a
     // name of its own; otherwise the shown name is normalised here.
     const bool own_key = it.has(ContentItem::HAS_NAME) && it.has(ContentItem::HAS_NORM_NAME) &&
@@ -57,55 +50,11 @@ ItemSortKey sort_key_of(const ContentItem& it, bool want_rating, bool want_year)
 }  // namespace
 
 std::vector<int> sort_item_indices(const ItemVector& items, const QString& sort_mode) {
-    std::vector<int> order(items.size());
-    std::iota(order.begin(), order.end(), 0);
-    enum Mode { NameAsc, NameDesc, RatingDesc, RatingAsc, YearDesc, YearAsc };
-    Mode m;
-    if (sort_mode == QLatin1String("name_asc")) m = NameAsc;
-    else if (sort_mode == QLatin1String("name_desc")) m = NameDesc;
-    else if (sort_mode == QLatin1String("rating_desc")) m = RatingDesc;
-    else if (sort_mode == QLatin1String("rating_asc")) m = RatingAsc;
-    else if (sort_mode == QLatin1String("year_desc")) m = YearDesc;
-    else if (sort_mode == QLatin1String("year_asc")) m = YearAsc;
-    else return order;
-    if (items.size() < 2) return order;
-
-    // The orders and tie-breaks of sort_stream_items (the test suite holds the
-    // two side by side), over keys taken from the items' own fields.
-    const bool want_rating = m == RatingDesc || m == RatingAsc;
-    const bool want_year = m == YearDesc || m == YearAsc;
-    std::vector<ItemSortKey> keys;
-    keys.reserve(items.size());
-    for (const ContentItem& it : items) keys.push_back(sort_key_of(it, want_rating, want_year));
-    auto less = [&](int ia, int ib) -> bool {
-        const ItemSortKey& a = keys[size_t(ia)];
-        const ItemSortKey& b = keys[size_t(ib)];
-        switch (m) {
-            case NameAsc: return a.name < b.name;
-            case NameDesc: return b.name < a.name;
-            case RatingDesc:
-                if (a.rating != b.rating) return a.rating > b.rating;
-                return b.name < a.name;
-            case RatingAsc: {
-                const bool ra = a.rating >= 0, rb = b.rating >= 0;
-                if (ra != rb) return ra;
-                if (ra && a.rating != b.rating) return a.rating < b.rating;
-                return a.name < b.name;
-            }
-            case YearDesc:
-                if (a.year != b.year) return a.year > b.year;
-                return b.name < a.name;
-            case YearAsc: {
-                const bool ya = a.year > 1900, yb = b.year > 1900;
-                if (ya != yb) return ya;
-                if (ya && a.year != b.year) return a.year < b.year;
-                return a.name < b.name;
-            }
-        }
-        return false;
-    };
-    std::stable_sort(order.begin(), order.end(), less);
-    return order;
+    // The orders and tie-breaks of sort_stream_items, over keys taken from the
+    // items' own fields.
+    return stable_sort_order(items.size(), sort_mode, [&](size_t i, bool want_rating, bool want_year) {
+        return sort_key_of(items[i], want_rating, want_year);
+    });
 }
 
 FilteredPool filter_and_sort(const ItemVector& list, const QString& filter_text, const QString& sort_mode) {

@@ -2,10 +2,11 @@
 
 #include "core/glass_tooltip.h"
 #include "core/i18n.h"
+#include "core/monotonic_clock.h"
 #include "core/theme.h"
 #include "mainwindow/card_art.h"
+#include "mainwindow/epg_guide.h"
 
-#include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QLinearGradient>
 #include <QPainter>
@@ -18,32 +19,8 @@ namespace orvu {
 
 namespace {
 
-qint64 monotonic_ms() {
-    static QElapsedTimer timer = [] {
-        QElapsedTimer t;
-        t.start();
-        return t;
-    }();
-    return timer.elapsed();
-}
-
-// The stopwatch of the progress pill: 24-unit outline in |color|, |size| px.
-QPixmap stopwatch_pixmap(const QString& color, int size) {
-    const QString svg = QStringLiteral(
-                            "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"24\" height=\"24\" viewBox=\"0 0 24 24\" "
-                            "fill=\"none\" stroke=\"%1\" stroke-width=\"2.2\" stroke-linecap=\"round\" "
-                            "stroke-linejoin=\"round\"><circle cx=\"12\" cy=\"14\" r=\"8\"/>"
-                            "<line x1=\"12\" y1=\"10\" x2=\"12\" y2=\"14\"/><line x1=\"12\" y1=\"14\" x2=\"15\" y2=\"15\"/>"
-                            "<path d=\"m19 5-2 2\"/><path d=\"M5 5l2 2\"/><line x1=\"12\" y1=\"2\" x2=\"12\" y2=\"6\"/></svg>")
-                            .arg(color);
-    QPixmap pm(size, size);
-    pm.fill(Qt::transparent);
-    QSvgRenderer renderer(svg.toUtf8());
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing, true);
-    renderer.render(&p, QRectF(0, 0, size, size));
-    return pm;
-}
+// The stopwatch of the progress pill: the guide's timer icon in |color|.
+QPixmap stopwatch_pixmap(const QString& color, int size) { return _make_timer_pixmap(color, size); }
 
 QPen round_pen(const QColor& c, double w) {
     QPen pen(c, w);

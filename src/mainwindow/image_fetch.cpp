@@ -44,6 +44,15 @@ bool cancelled(const std::shared_ptr<std::atomic<bool>>& flag) {
     return flag && flag->load(std::memory_order_relaxed);
 }
 
+// The formats raster pictures are kept in (24/32-bit screens): QPixmap::fromImage then shares the data.
+QImage display_ready(QImage image) {
+    if (image.isNull()) return image;
+    const QImage::Format want = image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
+                                                        : QImage::Format_RGB32;
+    if (image.format() != want) image = image.convertToFormat(want);
+    return image;
+}
+
 }  // namespace
 
 HttpClient& FastImageSession::get_session() {
@@ -202,13 +211,16 @@ void PureDownloadTask::run() {
         image = read_cached_image(disk_path, IMAGE_MAX_WIDTH, _options.cover_hint, &bytes);
         if (image.isNull()) bytes.clear();  // a file that is no picture is fetched again
     }
-    if (image.isNull() && !address.isEmpty()) {
+    if (image.isNull() && !address.isEmpty() && !_options.disk_only) {
         bytes = _fetch(address, &image);
         if (bytes.isEmpty() && !is_fallback_proxy_url(address)) {
             bytes = _fetch(fallback_proxy_url(address), &image);
         }
         if (!bytes.isEmpty() && !image.isNull()) write_cache_file(disk_path, bytes);
     }
+    image = display_ready(std::move(image));
+    // A cache read's caller has the file; its bytes are released here, not on its thread.
+    if (_options.disk_only) bytes = QByteArray();
     if (download_signals) {
         Q_EMIT download_signals->download_finished(disk_path, bytes, image);
         download_signals.reset();

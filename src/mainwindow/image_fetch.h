@@ -86,11 +86,16 @@ private:
 
 // Reads a cache file or downloads one picture (direct, then once through the
 // fallback proxy), writes a body that decodes to the cache, and reports once.
+// The reported picture is already in the format raster pictures use on a
+// 24/32-bit screen, so QPixmap::fromImage on the GUI thread converts nothing.
 class PureDownloadTask : public QRunnable {
 public:
     struct Options {
         QSize cover_hint;  // decode no larger than needed to cover this size (cards)
         std::shared_ptr<std::atomic<bool>> cancel;  // raised when the owner goes away
+        // Only read the cache file and report (disk path, empty, picture or
+        // null); nothing is fetched.
+        bool disk_only = false;
     };
 
     PureDownloadTask(const QString& url, const QString& disk_path, std::shared_ptr<DownloadSignals> report_to);

@@ -1,6 +1,7 @@
 // MainWindow: state, construction, the task runner and the host interfaces.
 #include "mainwindow/main_window.h"
 
+#include "core/api.h"
 #include "core/background_task.h"
 #include "core/brand_logo.h"
 #include "core/i18n.h"
@@ -9,8 +10,11 @@
 #include "core/theme.h"
 #include "core/version.h"
 #include "mainwindow/artwork_loader.h"
+#include "mainwindow/main_window_playback_host.h"
 #include "mainwindow/navigation_logic.h"
 #include "pages/home_page.h"
+#include "player/playback_controller.h"
+#include "player/vlc_engine.h"
 #include "player/vlc_options.h"
 #include "services/announcement_stub.h"
 #include "services/orvu_account_stub.h"
@@ -26,7 +30,6 @@
 #include <QThreadPool>
 #include <QTimer>
 #include <stdexcept>
-#include <vlc/vlc.h>
 
 namespace orvu {
 
@@ -80,7 +83,6 @@ MainWindow::MainWindow(std::shared_ptr<XtreamAPI> api_, QWidget* parent) : QMain
                           settings.get_string(QStringLiteral("playback_ux.last_mode"), QStringLiteral("vod")));
 
     // 10-11. Browse state and request tokens keep their initial values (see the header).
-    _seek_lock_until = 0.0;
 
     // 12. Task runner.
     thread_pool = QThreadPool::globalInstance();
@@ -95,18 +97,14 @@ MainWindow::MainWindow(std::shared_ptr<XtreamAPI> api_, QWidget* parent) : QMain
     _category_counts = _load_category_counts();
 
     // 15. Catalogue caches and paging.
-    for (const char* m : {"vod", "series", "live"}) {
-        const QString key = QString::fromLatin1(m);
-        _category_items_map[key] = {};
-        _all_items_cache[key] = nullptr;
-        _is_preloading[key] = false;
-    }
+    register_catalogue_metatypes();
+    for (const char* m : {"vod", "series", "live"}) _is_preloading[QString::fromLatin1(m)] = false;
     _batch_page_size = BATCH_PAGE_SIZE;
     _search_categories = {{QStringLiteral("vod_res"), t(QStringLiteral("nav_vod"))},
                           {QStringLiteral("series_res"), t(QStringLiteral("nav_series"))},
                           {QStringLiteral("live_res"), t(QStringLiteral("nav_live"))}};
     for (const char* tab : {"vod_res", "series_res", "live_res"})
-        _search_results_map[QString::fromLatin1(tab)] = ordered_json::array();
+        _search_results_map[QString::fromLatin1(tab)] = empty_item_list();
 
     // 16. Routing members keep their initial values (see the header).
 
@@ -134,19 +132,14 @@ MainWindow::MainWindow(std::shared_ptr<XtreamAPI> api_, QWidget* parent) : QMain
     _init_account_objects();
 
     // 21. Player state and its timers (started by the player).
-    _current_play_url.clear();
     _fullscreen_active = false;
     _last_mouse_pos = QPoint(-1, -1);
     _last_mouse_move_time = now_seconds();
     _is_controls_visible = true;
     _pre_mute_volume = 80;
-    _seek_lock_until = 0.0;
-    _seek_timer = new QTimer(this);
-    _seek_timer->setInterval(SEEK_TICK_MS);
-    connect(_seek_timer, &QTimer::timeout, this, &MainWindow::_update_seek_slider);
-    _mouse_poll_timer = new QTimer(this);
-    _mouse_poll_timer->setInterval(MOUSE_POLL_MS);
-    connect(_mouse_poll_timer, &QTimer::timeout, this, &MainWindow::_poll_global_mouse);
+    // The 500 ms tick and the 100 ms pointer poll are the playback controller's.
+    _seek_timer = _playback->_seek_timer;
+    _mouse_poll_timer = _playback->_mouse_poll_timer;
 
     // 22. Language changes.
     connect(&LanguageManager::instance(), &LanguageManager::language_changed, this, [this] { retranslate_ui(); });
@@ -181,6 +174,8 @@ MainWindow::~MainWindow() {
     if (qApp) qApp->removeEventFilter(this);
     _stop_account_sync_timers();
     _release_engine();
+    delete _playback;  // before the host adapter it refers to
+    _playback = nullptr;
 }
 
 void MainWindow::_init_engine() {
@@ -190,29 +185,21 @@ void MainWindow::_init_engine() {
     args.removeAll(QString());
     _vlc_args_used = args;
 
-    std::vector<QByteArray> storage;
-    storage.reserve(args.size());
-    std::vector<const char*> argv;
-    for (const QString& a : args) {
-        storage.push_back(a.toUtf8());
-        argv.push_back(storage.back().constData());
-    }
-    vlc_instance = libvlc_new(static_cast<int>(argv.size()), argv.empty() ? nullptr : argv.data());
-    if (!vlc_instance) throw std::runtime_error("libVLC could not be started");
-    libvlc_set_user_agent(vlc_instance, APP_NAME, "IPTVSmartersPro");
-    libvlc_set_app_id(vlc_instance, "com.orvu.player", APP_VERSION, "icon");
-
-    media_player = libvlc_media_player_new(vlc_instance);
-    if (!media_player) {
-        libvlc_release(vlc_instance);
-        vlc_instance = nullptr;
-        throw std::runtime_error("libVLC media player could not be created");
-    }
+    std::unique_ptr<VlcEngine> engine = make_app_vlc_engine(args);
+    if (!engine) throw std::runtime_error("libVLC could not be started");
+    // libVLC's log names stream addresses: the credentials are masked in it.
+    if (api) engine->set_log_secrets({api->username, api->password});
+    vlc_engine = std::shared_ptr<VlcEngine>(std::move(engine));
+    vlc_instance = vlc_engine->instance();
+    media_player = vlc_engine->native_player();
 
     const int volume = std::clamp(settings.get_int(QStringLiteral("audio.volume"), 80), 0, 100);
     _is_muted = settings.get_bool(QStringLiteral("audio.muted"), false);
-    libvlc_audio_set_volume(media_player, _is_muted ? 0 : volume);
-    if (_is_muted) libvlc_audio_set_mute(media_player, 1);
+    vlc_engine->set_volume(_is_muted ? 0 : volume);
+    if (_is_muted) vlc_engine->set_mute(true);
+
+    _playback_host = std::make_unique<MainWindowPlaybackHost>(*this);
+    _playback = new PlaybackController(*_playback_host, vlc_engine, this);
 }
 
 void MainWindow::_init_account_objects() {
@@ -240,16 +227,12 @@ void MainWindow::_stop_account_sync_timers() {
 }
 
 void MainWindow::_release_engine() {
-    if (media_player) {
-        libvlc_audio_set_volume(media_player, 0);
-        libvlc_media_player_stop(media_player);
-        libvlc_media_player_release(media_player);
-        media_player = nullptr;
-    }
-    if (vlc_instance) {
-        libvlc_release(vlc_instance);
-        vlc_instance = nullptr;
-    }
+    // The controller silences and stops the player; the engine then releases
+    // the player and the instance.
+    if (_playback) _playback->release_engine();
+    vlc_engine.reset();
+    media_player = nullptr;
+    vlc_instance = nullptr;
 }
 
 // ---- task runner -------------------------------------------------------------------

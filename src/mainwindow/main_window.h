@@ -12,10 +12,22 @@
 //   main_window_navigation.cpp  switch_mode, page titles, window chrome
 //   main_window_events.cpp      window events, side dialogs, language, logout, close
 //   main_window_player.cpp      the player's methods on the window
-//   main_window_browse.cpp      catalogue browsing entry points
+//   main_window_playback_host.cpp  the window as the playback controller's host
+//   main_window_details.cpp     the details pane: fill, cross-fade, details requests
+//   main_window_episodes.cpp    seasons and the episode view
+//   main_window_guide.cpp       the live now/next guide card
+//   main_window_status.cpp      the connection badge, popover and test
+//   main_window_catalogue.cpp   categories, per-category lists, the index, counts
+//   main_window_grid.cpp        the card grid: filter, sort, batches, paging
+//   main_window_search.cpp      global search, popular searches, quick genres
+//   main_window_open.cpp        clicks, routed opens, favourites
 #include "core/json_io.h"
 #include "core/reveal_gate.h"
 #include "mainwindow/card_host.h"
+#include "mainwindow/catalogue_index.h"
+#include "mainwindow/category_counts.h"
+#include "mainwindow/pending_open.h"
+#include "mainwindow/search_presets.h"
 #include "pages/page_host.h"
 #include "player/watch_progress.h"
 
@@ -79,6 +91,9 @@ class OrvuSync;
 class PlayerIconButton;
 class PlayerOsdToast;
 class PlayerValueBar;
+class PlaybackController;
+class MainWindowPlaybackHost;
+class VlcEngine;
 class SidebarDivider;
 class SmoothCardDelegate;
 class SmoothListWidget;
@@ -155,11 +170,26 @@ public:
     void retranslate_ui();
 
     // ---- catalogue browsing (categories, grid, search, details, seasons) ----
-    ordered_json _load_category_counts();
+    CategoryCounts _load_category_counts();
+    void _save_category_counts();
     void _load_categories();
+    // |categories| null or empty: the request failed or the panel has none.
+    void _on_categories_loaded(CategoryList categories, const QString& for_mode = QString());
     void _start_background_indexing(const QString& mode);
+    void _on_index_ready(const ModeIndex& index);
     void on_category_selected(QListWidgetItem* item);
+    // |items| null: the request failed (nothing is stored; the next selection asks again).
+    void _on_single_category_fetched(int token, const QString& category_id, ItemList items, const QString& for_mode);
     void _on_category_counts_updated(const QString& mode, const ordered_json& counts);
+    // Asks for the parental PIN; true when it was entered.
+    bool _ask_parental_pin();
+    void _reset_details_loading();
+    // The plot line of the details pane (plain text).
+    void _set_hero_plot(const QString& text);
+    void _on_streams_loaded(int token, ItemList items);
+    void _apply_active_filter_and_sort();
+    void _load_next_stream_batch();
+    void _show_card_grid();
     void _populate_sort_combo();
     void _on_sort_changed(int index);
     void _set_card_dimensions_poster();
@@ -169,10 +199,16 @@ public:
     void _on_category_search_text_changed(const QString& text);
     void _on_search_text_changed(const QString& text);
     void _perform_search();
-    void _on_search_completed(int token, const ordered_json& results);
+    void _on_search_completed(int token, const orvu::SearchResults& results);
     void _setup_search_mode_ui();
     void _build_search_suggestions();
     void _retranslate_search_suggestions();
+    void _on_popular_search_clicked(const QString& term);
+    void _on_quick_genre_clicked(const QString& label_key);
+    void _set_search_input_silently(const QString& text);
+    void _show_search_empty_state();
+    void _fit_search_empty_subtext();
+    void _reset_search_hero();
     void _on_card_icon_ready(QListWidgetItem* item, const QIcon& icon);
     void _on_card_list_scroll(int value);
     void on_item_clicked(QListWidgetItem* item);
@@ -181,18 +217,43 @@ public:
     void open_item_from_library(const ordered_json& item, const QString& origin) override;
     void toggle_favorite_item(const ordered_json& item, QListWidget* source_list) override;
     void _on_hero_fav_clicked();
+    void _open_item(const ordered_json& item, bool fullscreen, const QString& origin);
+    bool _mode_load_pending(const QString& mode) const;
+    void _flush_pending_open(bool force = false);
+    void _open_item_now(const ordered_json& item, bool fullscreen, const QString& origin);
+    void _prime_series_episodes(const ordered_json& series_id, const QString& series_name = QString());
+    void _enter_player_fullscreen();
+    // details pane (main_window_details.cpp)
     void _update_hero_details_instant(const ordered_json& item);
+    void _smooth_transition_hero_content(std::function<void()> fill);
+    void _do_update_hero_details(const ordered_json& item);
+    void _set_hero_title_text(const QString& text, bool is_live = false);
     void _request_item_details(const ordered_json& item);
+    void _on_vod_details_fetched(const ordered_json& reply, int token, const std::pair<QString, QString>& key);
+    void _on_series_details_fetched(const ordered_json& reply, int token, const std::pair<QString, QString>& key);
+    void _apply_vod_details(const ordered_json& reply, int token);
+    void _apply_series_details(const ordered_json& reply, int token);
+    void _trigger_hero_content_fade_in(double start = 0.25, int duration_ms = 260);
     void _on_hero_resized(int width, int height);
     void _on_hero_fade_out_finished();
     void _on_hero_content_fade_finished();
     void _on_hero_content_opacity_step(const QVariant& value);
+    // seasons and episodes (main_window_episodes.cpp)
+    void _apply_series_episode_lists(const ordered_json& reply);
     void _build_season_dropdown();
     void _select_season(const QString& season_key);
     void _on_season_combo_changed(int index);
     void _back_to_series_list();
+    // live guide (main_window_guide.cpp)
+    void _show_epg_waiting_state();
+    void _fetch_live_epg(const QString& stream_id);
+    void _on_epg_fetched(int token, const QString& stream_id, const ordered_json& reply);
+    void _apply_epg_data(const ordered_json& reply, int token);
+    // connection badge and popover (main_window_status.cpp)
     void _sync_network_status();
     void _toggle_offline_banner();
+    void _on_banner_retry_connection();
+    void _on_connection_test_result(bool ok, const QString& status, const QString& message);
 
     // ---- the player's methods on the window ---------------------------------
     QWidget* _build_player_controls();
@@ -202,6 +263,8 @@ public:
     // Silences, stops and releases the libVLC player, then releases the instance.
     void _release_engine();
     void _exit_player_to_browse();
+    void toggle_play();
+    void restart_playback();
     void toggle_fullscreen();
     void _update_player_episode_nav();
     void _update_seek_slider();
@@ -239,7 +302,7 @@ public:
     std::unique_ptr<HistoryManager> history_manager;
     ArtworkLoader* artwork_loader = nullptr;
     QString _category_counts_file;
-    ordered_json _category_counts = ordered_json::object();
+    CategoryCounts _category_counts;
     QString _resume_file;
     // Watch records; shared with the account-sync thread, guarded by the lock.
     ordered_json watch_history = ordered_json::object();
@@ -248,6 +311,13 @@ public:
     std::shared_ptr<OrvuSync> orvu_sync;
     libvlc_instance_t* vlc_instance = nullptr;
     libvlc_media_player_t* media_player = nullptr;
+    // The engine the two pointers above belong to, and the playback controller
+    // that drives it (stream start, tick, pause, restart, stop, return page);
+    // the player's own state (current address, return targets, seek lock)
+    // lives there.
+    std::shared_ptr<VlcEngine> vlc_engine;
+    std::unique_ptr<MainWindowPlaybackHost> _playback_host;
+    PlaybackController* _playback = nullptr;
 
     // ---- browse state -----------------------------------------------------------
     QString mode;
@@ -256,7 +326,7 @@ public:
     ordered_json current_active_item;    // null: none
     ordered_json current_active_series;  // null: none
     ordered_json _current_series_id;     // null: none
-    ordered_json _current_loaded_series_list = ordered_json::array();
+    ItemList _current_loaded_series_list;  // null: no list handed over yet
     ordered_json _current_episodes_data = ordered_json::object();
     QString _active_season = QStringLiteral("1");
 
@@ -268,27 +338,28 @@ public:
     int _search_token = 0;
 
     // ---- catalogue caches and paging (lists replaced whole, never in place) ----
-    mutable std::mutex _catalogue_lock;
-    std::map<QString, std::shared_ptr<const ordered_json>> _categories_cache;
-    std::map<QString, std::map<QString, ordered_json>> _category_items_map;
-    std::map<QString, std::shared_ptr<const ordered_json>> _all_items_cache;  // null: not fetched
+    // Category lists, per-category item lists and whole-catalogue lists, with
+    // the catalogue lock; shared with the search jobs.
+    std::shared_ptr<CatalogueCache> _catalogue = std::make_shared<CatalogueCache>();
     std::map<std::pair<QString, QString>, ordered_json> _details_cache;
     std::map<QString, std::pair<double, ordered_json>> _epg_cache;
     std::map<QString, bool> _is_preloading;
-    ordered_json _active_stream_pool = ordered_json::array();
+    ItemList _active_stream_pool = empty_item_list();
     int _rendered_item_count = 0;
     int _batch_page_size = BATCH_PAGE_SIZE;
     QVector<QPair<QString, QString>> _search_categories;
-    std::map<QString, ordered_json> _search_results_map;
-    ordered_json _active_search_preset;  // null: none
+    SearchResults _search_results_map;
+    std::optional<SearchPreset> _active_search_preset;
+    QListWidgetItem* _last_selected_cat_item = nullptr;  // compared by address only, never dereferenced unchecked
+    QLabel* _search_popular_title = nullptr;
+    QLabel* _search_quick_title = nullptr;
+    QList<QPushButton*> _search_genre_chips;
 
     // ---- open and return routing -----------------------------------------------
-    ordered_json _pending_open;  // null: none
+    PendingOpenSlot _pending_open;
     bool _streams_pending = false;
     QString _library_play_pending;
-    QString _return_library_after_player;
     bool _home_play_pending = false;
-    bool _return_home_after_player = false;
 
     // ---- timers ------------------------------------------------------------------
     QTimer* _search_debounce_timer = nullptr;
@@ -298,7 +369,6 @@ public:
     QTimer* _mouse_poll_timer = nullptr;
 
     // ---- player state --------------------------------------------------------------
-    QString _current_play_url;  // empty: none
     bool _fullscreen_active = false;
     bool _was_maximized = false;
     QPoint _last_mouse_pos{-1, -1};
@@ -306,7 +376,6 @@ public:
     bool _is_controls_visible = true;
     bool _is_muted = false;
     int _pre_mute_volume = 80;
-    double _seek_lock_until = 0.0;
 
     // ---- members other roles add ----------------------------------------------------
     bool _is_logging_out = false;
@@ -440,7 +509,7 @@ public:
 
 Q_SIGNALS:
     void category_counts_updated(const QString& mode, const orvu::ordered_json& counts);
-    void search_completed(int token, const orvu::ordered_json& results);
+    void search_completed(int token, const orvu::SearchResults& results);
     void logout_requested();
 
 protected:

@@ -156,15 +156,7 @@ void MainWindow::_on_logout() {
 }
 
 void MainWindow::_on_resync_all_data() {
-    {
-        std::lock_guard<std::mutex> guard(_catalogue_lock);
-        _categories_cache.clear();
-        for (const char* m : {"vod", "series", "live"}) {
-            const QString key = QString::fromLatin1(m);
-            _all_items_cache[key] = nullptr;
-            _category_items_map[key] = {};
-        }
-    }
+    _catalogue->clear();
     _switch_mode(mode, true);
 }
 

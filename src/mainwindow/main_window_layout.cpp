@@ -7,6 +7,7 @@
 #include "core/theme.h"
 #include "core/widget_helpers.h"
 #include "mainwindow/browse_widgets.h"
+#include "mainwindow/main_window_playback_host.h"
 #include "mainwindow/sidebar_button.h"
 #include "mainwindow/smooth_list.h"
 #include "pages/home_page.h"
@@ -231,7 +232,7 @@ void MainWindow::_build_player_page() {
     video_page = new VideoPlayerContainer(main_stack);
     video_page->setObjectName(QStringLiteral("VideoPage"));
     video_frame = video_page->video_frame;
-    connect(video_page, &VideoPlayerContainer::toggle_fullscreen_requested, this, &MainWindow::toggle_fullscreen);
+    video_page->set_host(_playback_host.get());
 
     osd_toast = new PlayerOsdToast(video_page);
     video_page->set_toast(osd_toast);

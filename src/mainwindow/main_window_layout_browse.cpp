@@ -7,6 +7,7 @@
 #include "core/widget_helpers.h"
 #include "mainwindow/browse_widgets.h"
 #include "mainwindow/card_delegate.h"
+#include "mainwindow/epg_guide.h"
 #include "mainwindow/hero_backdrop.h"
 #include "mainwindow/hero_widgets.h"
 #include "mainwindow/smooth_list.h"
@@ -31,37 +32,11 @@ namespace orvu {
 
 namespace {
 
-// Small line icons of the live guide card (stroke only, 24-unit grid).
-const char* const kGuideBroadcastSvg =
-    "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 24 24' fill='none' stroke='#f1f5f9' stroke-width='2' "
-    "stroke-linecap='round' stroke-linejoin='round'><circle cx='12' cy='12' r='2'/>"
-    "<path d='M16.2 7.8a6 6 0 0 1 0 8.4'/><path d='M7.8 16.2a6 6 0 0 1 0-8.4'/>"
-    "<path d='M19.1 4.9a10 10 0 0 1 0 14.2'/><path d='M4.9 19.1a10 10 0 0 1 0-14.2'/></svg>";
-const char* const kGuideClockSvg =
-    "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 24 24' fill='none' stroke='#e2e8f0' stroke-width='2' "
-    "stroke-linecap='round' stroke-linejoin='round'><circle cx='12' cy='12' r='9'/><path d='M12 7v5l3 2'/></svg>";
-const char* const kGuideSignalSvg =
-    "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 24 24' fill='none' stroke='#94a3b8' stroke-width='2' "
-    "stroke-linecap='round' stroke-linejoin='round'><path d='M2 20h.01'/><path d='M7 20v-4'/>"
-    "<path d='M12 20v-8'/><path d='M17 20V8'/><path d='M22 4v16'/></svg>";
-
-QPixmap svg_pixmap(const char* svg, int px, double dpr) {
-    const int side = static_cast<int>(px * dpr + 0.5);
-    QPixmap pm(side, side);
-    pm.fill(Qt::transparent);
-    QSvgRenderer renderer{QByteArray(svg)};
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    renderer.render(&p, QRectF(0, 0, side, side));
-    p.end();
-    pm.setDevicePixelRatio(dpr);
-    return pm;
-}
-
+// The live guide card's icon labels draw the guide's own SVG icons.
 QLabel* icon_label(const char* svg, int px, QWidget* parent) {
     auto* label = new QLabel(parent);
     label->setFixedSize(px, px);
-    label->setPixmap(svg_pixmap(svg, px, 2.0));
+    label->setPixmap(_make_svg_icon_pixmap(svg, px));
     label->setStyleSheet(QStringLiteral("background: transparent; border: none;"));
     return label;
 }
@@ -217,6 +192,7 @@ void MainWindow::_build_hero() {
     action_layout->addWidget(fav_btn);
     action_layout->addStretch(1);
     col->addWidget(action_row);
+    col->addStretch(1);  // the block keeps to the top of a taller hero
 }
 
 void MainWindow::_build_epg_card(QVBoxLayout* column) {
@@ -248,7 +224,7 @@ void MainWindow::_build_epg_card(QVBoxLayout* column) {
     auto [tag, tag_row] = make_pill(QStringLiteral("EpgTagPill"), QStringLiteral("rgba(203, 213, 225, 0.12)"),
                                     QStringLiteral("rgba(241, 245, 249, 0.38)"));
     epg_tag_container = tag;
-    epg_icon_label = icon_label(kGuideBroadcastSvg, 15, tag);
+    epg_icon_label = icon_label(SVG_EPG_BROADCAST, 15, tag);
     tag_row->addWidget(epg_icon_label);
     epg_tag_label = styled_label(QString::fromUtf8("CANLI YAYIN REHBERİ"),
                                  QStringLiteral("font-size: 11px; font-weight: 800; color: #f1f5f9; "
@@ -259,7 +235,7 @@ void MainWindow::_build_epg_card(QVBoxLayout* column) {
     auto [time_pill, time_row] = make_pill(QStringLiteral("EpgTimePill"), QStringLiteral("rgba(255, 255, 255, 0.06)"),
                                            QStringLiteral("rgba(255, 255, 255, 0.12)"));
     epg_time_container = time_pill;
-    epg_clock_icon = icon_label(kGuideClockSvg, 13, time_pill);
+    epg_clock_icon = icon_label(SVG_EPG_CLOCK, 13, time_pill);
     time_row->addWidget(epg_clock_icon);
     epg_time_label = styled_label(QStringLiteral("17:00 - 18:30"),
                                   QStringLiteral("font-size: 11.5px; font-weight: 700; color: #e2e8f0; "
@@ -288,7 +264,7 @@ void MainWindow::_build_epg_card(QVBoxLayout* column) {
     sub->setContentsMargins(0, 0, 0, 0);
     sub->setSpacing(8);
     sub->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    epg_sub_icon = icon_label(kGuideSignalSvg, 13, epg_sub_container);
+    epg_sub_icon = icon_label(SVG_EPG_SIGNAL, 13, epg_sub_container);
     sub->addWidget(epg_sub_icon);
     epg_next_title = styled_label(QString::fromUtf8("Canlı yayın sinyali aktif • Kesintisiz akış"),
                                   QStringLiteral("font-size: 12px; font-weight: 600; color: #94a3b8; "

@@ -49,7 +49,7 @@ void MainWindow::switch_mode(const QString& key) { _switch_mode(key, false); }
 
 void MainWindow::_switch_mode(const QString& key, bool force_full) {
     // 1-2. A pending open is dropped; the title follows the key.
-    _pending_open = nullptr;
+    _pending_open.clear();
     if (top_bar_title) top_bar_title->setText(_page_title_for(key));
 
     // 3. The home page.

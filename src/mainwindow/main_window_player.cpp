@@ -1,13 +1,13 @@
-// MainWindow: the player's methods on the window. The player page is an empty
-// page for now: the control bar exists with its members, the watch records
-// are loaded, saved and read for progress, and the account sync runs over
-// them; starting a stream comes with the player.
+// MainWindow: the player's methods on the window: the control bar, the entry
+// points to the playback controller, the watch records (loaded, saved, read
+// for progress) and the account sync over them.
 #include "mainwindow/main_window.h"
 
 #include "core/api.h"
 #include "core/i18n.h"
 #include "core/settings_manager.h"
 #include "core/stores.h"
+#include "player/playback_controller.h"
 #include "player/player_widgets.h"
 #include "services/orvu_account_stub.h"
 
@@ -20,7 +20,6 @@
 #include <QVBoxLayout>
 #include <cstdio>
 #include <thread>
-#include <vlc/vlc.h>
 
 namespace orvu {
 
@@ -98,69 +97,38 @@ QWidget* MainWindow::_build_player_controls() {
     v->addLayout(row);
 
     connect(fullscreen_btn, &QAbstractButton::clicked, this, &MainWindow::toggle_fullscreen);
+    connect(vector_play_btn, &QAbstractButton::clicked, this, &MainWindow::toggle_play);
+    connect(restart_btn, &QAbstractButton::clicked, this, &MainWindow::restart_playback);
     return bar;
 }
 
-void MainWindow::play_current_item() {}
+// The playback spine runs in the controller (player/playback_controller.h);
+// these are the window's entry points to it.
+void MainWindow::play_current_item() {
+    if (_playback) _playback->play_current_item();
+}
 
 void MainWindow::_start_playback(const QString& url, const QString& title) {
-    if (_home_play_pending) {
-        _return_home_after_player = true;
-        _return_library_after_player.clear();
-    } else if (!_library_play_pending.isEmpty()) {
-        _return_library_after_player = _library_play_pending;
-        _return_home_after_player = false;
-    }
-    _home_play_pending = false;
-    _library_play_pending.clear();
-    _current_play_url = url;
-    if (header_title_label) header_title_label->setText(title);
-    if (main_stack && video_page) main_stack->setCurrentWidget(video_page);
-    _close_chrome_popovers();
-    _apply_window_chrome();
+    if (_playback) _playback->_start_playback(url, title);
 }
 
 void MainWindow::_stop_playback() {
-    try {
-        if (_seek_timer) _seek_timer->stop();
-        if (_mouse_poll_timer) _mouse_poll_timer->stop();
-    } catch (...) {
-    }
-    try {
+    if (_playback)
+        _playback->_stop_playback();
+    else
         _save_resume_state();
-    } catch (...) {
-    }
-    try {
-        if (media_player) libvlc_media_player_stop(media_player);
-    } catch (...) {
-    }
-    try {
-        if (seek_bar) {
-            seek_bar->set_duration(0);
-            seek_bar->set_value(0.0);
-        }
-    } catch (...) {
-    }
 }
 
 void MainWindow::_exit_player_to_browse() {
-    if (isFullScreen() || _fullscreen_active) toggle_fullscreen();
-    if (header_bar) header_bar->hide();
-    if (controls_widget) controls_widget->hide();
-    _stop_playback();
-    if (main_stack && browse_page) main_stack->setCurrentWidget(browse_page);
-    _apply_window_chrome();
-    try {
-        if (_return_home_after_player) {
-            _return_home_after_player = false;
-            switch_mode(QStringLiteral("home"));
-        } else if (!_return_library_after_player.isEmpty()) {
-            const QString key = _return_library_after_player;
-            _return_library_after_player.clear();
-            switch_mode(key);
-        }
-    } catch (...) {
-    }
+    if (_playback) _playback->_exit_player_to_browse();
+}
+
+void MainWindow::toggle_play() {
+    if (_playback) _playback->toggle_play();
+}
+
+void MainWindow::restart_playback() {
+    if (_playback) _playback->restart_playback();
 }
 
 void MainWindow::toggle_fullscreen() {
@@ -189,7 +157,9 @@ void MainWindow::_update_player_episode_nav() {
     if (next_ep_btn) next_ep_btn->setVisible(episode);
 }
 
-void MainWindow::_update_seek_slider() {}
+void MainWindow::_update_seek_slider() {
+    if (_playback) _playback->_update_seek_slider();
+}
 
 void MainWindow::_poll_global_mouse() {}
 

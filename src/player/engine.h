@@ -50,6 +50,8 @@ public:
     // the player (the previous stream is stopped first). False when no media
     // could be made.
     virtual bool set_media(const QString& url, const QStringList& options) = 0;
+    // Starts or resumes the media; an ended or failed stream starts again
+    // from its beginning.
     virtual bool play() = 0;
     virtual void set_pause(bool paused) = 0;
     virtual void toggle_pause() = 0;

@@ -40,12 +40,7 @@ QString ext_or_mp4(const ordered_json& item) {
 
 }  // namespace
 
-QString item_field_text(const ordered_json& item, const char* key) {
-    if (!item.is_object()) return {};
-    const auto it = item.find(key);
-    if (it == item.end() || it->is_null()) return {};
-    return _value_text(*it).trimmed();
-}
+QString item_field_text(const ordered_json& item, const char* key) { return record_field_text(item, key).trimmed(); }
 
 QString item_id_text(const ordered_json& item) {
     QString id = item_field_text(item, "id");

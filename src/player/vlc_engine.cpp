@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QMetaObject>
+#include <QtGlobal>
 #include <atomic>
 #include <cstdarg>
 #include <cstdio>
@@ -72,15 +73,23 @@ void on_vlc_event(const libvlc_event_t* event, void* data) {
         bridge->relay, [engine, generation, ev] { engine->_on_posted(generation, ev); }, Qt::QueuedConnection);
 }
 
-// Runs on libVLC's threads. Errors only (formatted, redacted) reach the
-// console; below that nothing is even formatted unless a test listens.
+// libVLC's errors reach the console (redacted) only when ORVU_VLC_LOG is set;
+// they are mostly routine (probed outputs, missing session bus).
+bool console_log_wanted() {
+    static const bool wanted = qEnvironmentVariableIsSet("ORVU_VLC_LOG");
+    return wanted;
+}
+
+// Runs on libVLC's threads. Nothing is even formatted unless the console or
+// a test listens.
 void on_vlc_log(void* data, int level, const libvlc_log_t*, const char* fmt, va_list args) {
     std::function<void(const QString&)> sink;
     {
         std::lock_guard<std::mutex> guard(g_sink_lock);
         sink = g_log_sink;
     }
-    if (level < LIBVLC_ERROR && !sink) return;
+    const bool console = level >= LIBVLC_ERROR && console_log_wanted();
+    if (!console && !sink) return;
     char buf[1024];
     va_list copy;
     va_copy(copy, args);
@@ -94,7 +103,7 @@ void on_vlc_log(void* data, int level, const libvlc_log_t*, const char* fmt, va_
     }
     const QString line = redact(QString::fromUtf8(buf), secrets);
     if (sink) sink(line);
-    if (level >= LIBVLC_ERROR) std::fprintf(stderr, "[libVLC] %s\n", line.toUtf8().constData());
+    if (console) std::fprintf(stderr, "[libVLC] %s\n", line.toUtf8().constData());
 }
 
 }  // namespace
@@ -186,7 +195,17 @@ bool VlcEngine::set_media(const QString& url, const QStringList& options) {
     return true;
 }
 
-bool VlcEngine::play() { return _player && libvlc_media_player_play(_player) == 0; }
+bool VlcEngine::play() {
+    if (!_player) return false;
+    // libVLC keeps an ended or failed input until it is stopped, and play()
+    // would only message that dead input: stop first so the media starts anew.
+    const libvlc_state_t s = libvlc_media_player_get_state(_player);
+    if (s == libvlc_Ended || s == libvlc_Error) {
+        libvlc_media_player_stop(_player);
+        _bridge->generation.fetch_add(1);
+    }
+    return libvlc_media_player_play(_player) == 0;
+}
 
 void VlcEngine::set_pause(bool paused) {
     if (_player) libvlc_media_player_set_pause(_player, paused ? 1 : 0);

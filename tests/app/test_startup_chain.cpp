@@ -2,6 +2,7 @@
 // window: the order of its steps, its log entries, the quit rule, the error
 // paths, the logout hand-over and the one clean-up.
 #include "app/cleanup.h"
+#include "support/wait_until.h"
 #include "app/startup_chain.h"
 #include "core/crash_log.h"
 #include "core/version.h"
@@ -407,7 +408,7 @@ TEST_F(StartupChainTest, WithoutMainWindowASignInLeadsToAPlainWindow) {
     run_to_auto_login();
     login->finish_auto_login(true);
     ASSERT_NE(chain.main_window(), nullptr);
-    QTRY_VERIFY(chain.main_window()->isVisible());
+    EXPECT_TRUE(orvu::test::wait_until([&] { return chain.main_window()->isVisible(); }));
     EXPECT_EQ(chain.main_window()->windowTitle(), QString::fromUtf8(APP_NAME));
     EXPECT_FALSE(chain.login_window()->isVisible());
     EXPECT_TRUE(QGuiApplication::quitOnLastWindowClosed());
@@ -446,7 +447,7 @@ TEST(StartupChainPassThrough, WithoutServicesStartUpGoesStraightToTheLoginWindow
         return step;
     });
     chain.begin();
-    QTRY_VERIFY(login != nullptr);
+    ASSERT_TRUE(orvu::test::wait_until([&] { return login != nullptr; }));
     login->finish_auto_login(false);
     EXPECT_TRUE(chain.login_window()->isVisible());
     EXPECT_EQ(log_lines(dir), (QStringList{

@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -201,22 +202,46 @@ TEST_F(ArtworkLoaderTest, FailureIsNotRememberedAndNonImageBodyNeverCached) {
     EXPECT_GT(centre_of(last_for(item)->icon, QSize(150, 225)).blue(), 150);
 }
 
-TEST_F(ArtworkLoaderTest, CachedFileIsReusedWithoutRequest) {
+TEST_F(ArtworkLoaderTest, CachedFileIsReadOffTheGuiThreadWithoutRequest) {
     server->set_response("/c.png", image_response(image_bytes(300, 450, QColor(220, 220, 20))));
     const QString url = address("/c.png");
     loader->load_item_card(add_item(), url, QSize(150, 225));
     ASSERT_TRUE(settle());
     ASSERT_EQ(server->count("/c.png"), 1);
 
-    // A fresh loader (empty memory) finds the file and answers at once.
+    // A fresh loader (empty memory) reads the file on its pool: nothing comes
+    // before the call returns, then one final card per item and no provisional.
     ArtworkLoader second(nullptr, loader->disk_cache_dir);
-    std::vector<QIcon> got;
-    QObject::connect(&second, &ArtworkLoader::card_ready, [&](QListWidgetItem*, const QIcon& i) { got.push_back(i); });
-    second.load_item_card(add_item(), url, QSize(150, 225), QStringLiteral("Other title"));
-    ASSERT_EQ(got.size(), 1u);
-    EXPECT_GT(centre_of(got[0], QSize(150, 225)).green(), 150);
-    EXPECT_EQ(second.pending_card_downloads(), 0);
+    std::vector<std::pair<QListWidgetItem*, QIcon>> got;
+    QObject::connect(&second, &ArtworkLoader::card_ready,
+                     [&](QListWidgetItem* item, const QIcon& i) { got.emplace_back(item, i); });
+    const QSize sizes[3] = {{150, 225}, {100, 150}, {252, 142}};  // the last is larger than the first read covers
+    QListWidgetItem* items[3];
+    QListWidgetItem* removed = add_item();
+    for (int i = 0; i < 3; ++i) {
+        items[i] = add_item();
+        second.load_item_card(items[i], url, sizes[i], QStringLiteral("Other title"), QString(),
+                              i == 2 ? QStringLiteral("episode") : QStringLiteral("vod"));
+    }
+    second.load_item_card(removed, url, QSize(150, 225));
+    delete list.takeItem(list.row(removed));
+    EXPECT_TRUE(got.empty());
+    EXPECT_EQ(second.pending_card_downloads(), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return second.pending_card_downloads() == 0; }, 8000));
+    ASSERT_EQ(got.size(), 3u);
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        auto d = std::find_if(got.begin(), got.end(), [&](const auto& g) { return g.first == items[i]; });
+        ASSERT_NE(d, got.end());
+        EXPECT_EQ(d->second.availableSizes().value(0), sizes[i]);
+        EXPECT_GT(centre_of(d->second, sizes[i]).green(), 150);
+    }
     EXPECT_EQ(server->count("/c.png"), 1);
+
+    // Now in memory: answered at once.
+    got.clear();
+    second.load_item_card(items[0], url, sizes[0], QStringLiteral("Other title"));
+    EXPECT_EQ(got.size(), 1u);
 }
 
 TEST_F(ArtworkLoaderTest, SmallOrUnreadableCacheFilesAreReplaced) {
@@ -233,12 +258,15 @@ TEST_F(ArtworkLoaderTest, SmallOrUnreadableCacheFilesAreReplaced) {
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(bad);
         f.close();
-        loader->load_item_card(add_item(), url, QSize(150, 225));
+        QListWidgetItem* item = add_item();
+        loader->load_item_card(item, url, QSize(150, 225));
         ASSERT_TRUE(settle());
         EXPECT_EQ(server->count(path), 1);
         QFile again(loader->disk_path_for(url));
         ASSERT_TRUE(again.open(QIODevice::ReadOnly));
         EXPECT_EQ(again.readAll().toStdString(), good);
+        EXPECT_EQ(deliveries_for(item), 2);  // provisional, then the downloaded picture
+        EXPECT_GT(centre_of(last_for(item)->icon, QSize(150, 225)).blue(), 150);
     }
 }
 
@@ -354,7 +382,7 @@ TEST_F(BackdropTest, EmptyAddressLoadsFallbackDirectlyOrClears) {
     EXPECT_TRUE(hero.pixmap().isNull());
 }
 
-TEST_F(BackdropTest, WideImageIsCappedInTheTaskButFullSizeFromDisk) {
+TEST_F(BackdropTest, WideImageIsCappedFromTheNetworkAndFromDisk) {
     server->set_response("/wide.jpg", image_response(image_bytes(3840, 1600, Qt::gray, "JPG")));
     const QString url = address("/wide.jpg");
     loader->load_backdrop(&hero, url);
@@ -367,7 +395,10 @@ TEST_F(BackdropTest, WideImageIsCappedInTheTaskButFullSizeFromDisk) {
     HeroBackdrop other;
     other.resize(800, 400);
     second.load_backdrop(&other, url);
-    EXPECT_EQ(other.pixmap().width(), 3840);
+    EXPECT_TRUE(other.pixmap().isNull());  // read on the pool
+    ASSERT_TRUE(QTest::qWaitFor([&] { return second.pending_backdrop_downloads() == 0; }, 8000));
+    EXPECT_EQ(other.pixmap().width(), 1920);
+    EXPECT_EQ(server->count("/wide.jpg"), 1);
 }
 
 TEST_F(BackdropTest, MemoryCacheKeepsAtMost41InInsertionOrder) {
@@ -390,6 +421,7 @@ TEST_F(BackdropTest, MemoryCacheKeepsAtMost41InInsertionOrder) {
         f.write(bytes.data(), qint64(bytes.size()));
         f.close();
         loader->load_backdrop(&hero, url);
+        ASSERT_TRUE(settle());
         EXPECT_LE(loader->backdrop_cache_count(), 41);
     }
     EXPECT_EQ(loader->backdrop_cache_count(), 41);

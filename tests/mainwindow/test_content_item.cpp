@@ -35,7 +35,7 @@ TEST(ContentItem, FilmKeysFromEachBuilder) {
     expected_search.erase("category_id");
     EXPECT_EQ(srch.to_json(), expected_search);
     EXPECT_TRUE(srch.to_json()["id"].is_number());  // the panel's type is kept
-    EXPECT_EQ(srch.id_text, QStringLiteral("5001"));
+    EXPECT_EQ(srch.id_string(), QStringLiteral("5001"));
 }
 
 TEST(ContentItem, SeriesAndLiveKeys) {

@@ -101,7 +101,13 @@ TEST(GridSort, SameOrdersAsSortStreamItems) {
         add(ContentItem::from_json(ordered_json::parse(extra)));
     for (const char* mode : {"name_asc", "name_desc", "rating_desc", "rating_asc", "year_desc", "year_asc", "default"}) {
         SCOPED_TRACE(mode);
-        EXPECT_EQ(sort_item_indices(items, mode), sort_stream_indices(records, mode));
+        const auto a = sort_item_indices(items, mode), b = sort_stream_indices(records, mode);
+        EXPECT_EQ(a, b);
+        for (size_t i = 0; i < a.size(); ++i)
+            if (a[i] != b[i]) {
+                ADD_FAILURE() << "at " << i << ": " << records[a[i]].dump() << " vs " << records[b[i]].dump();
+                break;
+            }
     }
 }
 

@@ -116,10 +116,11 @@ TEST_F(MainWindowTest, StartSectionSeriesLoadsSeriesCategoriesBehindTheHomePage)
     EXPECT_EQ(w->main_stack->currentWidget(), w->home_page);
 
     // Choosing Series shows the loaded categories without a new request.
+    const int token = w->_category_request_token;  // the first row was selected when they arrived
     w->switch_mode(QStringLiteral("series"));
     EXPECT_EQ(w->main_stack->currentWidget(), w->browse_page);
     EXPECT_EQ(w->category_list->count(), 2);
-    EXPECT_EQ(w->_category_request_token, 0);
+    EXPECT_EQ(w->_category_request_token, token);
     QTest::qWait(50);
     EXPECT_EQ(panel.action_count("get_series_categories"), 1);
 }
@@ -130,14 +131,17 @@ TEST_F(MainWindowTest, ChoosingTheShownModeAgainChangesNothing) {
     w->switch_mode(QStringLiteral("vod"));
     w->category_list->setCurrentRow(1);
     w->cat_filter_input->setText(QStringLiteral("kom"));
-    w->_pending_open = {{"item", 1}};
+    PendingOpen parked;
+    parked.data = {{"item", 1}};
+    parked.mode = QStringLiteral("vod");
+    w->_pending_open.park(parked, nullptr);
     const int tokens = w->_category_request_token + w->_detail_request_token + w->_epg_request_token;
 
     w->switch_mode(QStringLiteral("vod"));
     EXPECT_EQ(w->cat_filter_input->text(), QStringLiteral("kom"));
     EXPECT_EQ(w->category_list->currentRow(), 1);
     EXPECT_EQ(w->_category_request_token + w->_detail_request_token + w->_epg_request_token, tokens);
-    EXPECT_TRUE(w->_pending_open.is_null());  // any switch drops a pending open
+    EXPECT_FALSE(w->_pending_open.has_pending());  // any switch drops a pending open
     QTest::qWait(50);
     EXPECT_EQ(panel.action_count("get_vod_categories"), 1);
 }
@@ -151,12 +155,15 @@ TEST_F(MainWindowTest, SwitchingModeTakesTheFullPath) {
     w->current_active_item = {{"id", 1}};
     w->_pending_poster_token = 9;
     w->_search_token = 4;
+    const int category_token = w->_category_request_token;
+    const int detail_token = w->_detail_request_token;
+    const int epg_token = w->_epg_request_token;
 
     w->switch_mode(QStringLiteral("series"));
     EXPECT_EQ(w->mode, QStringLiteral("series"));
-    EXPECT_EQ(w->_category_request_token, 1);
-    EXPECT_EQ(w->_detail_request_token, 1);
-    EXPECT_EQ(w->_epg_request_token, 1);
+    EXPECT_EQ(w->_category_request_token, category_token + 1);
+    EXPECT_EQ(w->_detail_request_token, detail_token + 1);
+    EXPECT_EQ(w->_epg_request_token, epg_token + 1);
     EXPECT_EQ(w->_pending_poster_token, 0);
     EXPECT_EQ(w->_search_token, 4);
     EXPECT_FALSE(w->series_view_active);
@@ -306,7 +313,7 @@ TEST_F(MainWindowTest, ReloadOfAllDataFetchesTheCategoriesAgain) {
     const int before = w->_category_request_token;
     w->_on_resync_all_data();
     EXPECT_EQ(w->_category_request_token, before + 1);
-    EXPECT_TRUE(w->_all_items_cache.at(QStringLiteral("vod")) == nullptr);
+    EXPECT_TRUE(w->_catalogue->all_items(QStringLiteral("vod")) == nullptr);
     EXPECT_EQ(w->_details_cache.size(), 1u);
     EXPECT_TRUE(wait_until([&] { return panel.action_count("get_vod_categories") == 2; }));
     EXPECT_TRUE(categories_loaded());

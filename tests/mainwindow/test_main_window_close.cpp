@@ -267,7 +267,7 @@ TEST_F(MainWindowTest, EnglishAtBuildKeepsTheFixedTexts) {
     MainWindow* w = build();
     EXPECT_EQ(w->side_buttons.at(QStringLiteral("home"))->tip_text, QStringLiteral("Anasayfa"));
     EXPECT_EQ(w->top_bar_title->text(), QStringLiteral("Anasayfa"));
-    EXPECT_EQ(w->hero_title->text(), QString::fromUtf8("İçerik Seçin"));
+    EXPECT_EQ(w->hero_title->text(), QString::fromUtf8("Yükleniyor..."));  // the start mode's categories are loading
     EXPECT_EQ(w->cat_search_input->placeholderText(), QStringLiteral("Bu kategoride ara..."));
     EXPECT_EQ(w->search_input->placeholderText(), QStringLiteral("Search movies, series or channels..."));
     EXPECT_EQ(w->side_buttons.at(QStringLiteral("favorites"))->tip_text, QStringLiteral("Favorites"));

@@ -1,5 +1,6 @@
 // SIGINT and SIGTERM handed over to the GUI thread.
 #include "platform/platform.h"
+#include "support/wait_until.h"
 
 #include <QCoreApplication>
 #include <QTest>
@@ -24,7 +25,7 @@ TEST(QuitSignals, ReachTheCallbackOnTheGuiThread) {
     }));
     ::raise(SIGTERM);
     std::thread([] { ::kill(::getpid(), SIGINT); }).join();
-    QTRY_COMPARE(received.size(), size_t(2));
+    EXPECT_TRUE(orvu::test::wait_until([&] { return received.size() == size_t(2); }));
     EXPECT_EQ(received, (std::vector<int>{SIGTERM, SIGINT}));
     EXPECT_TRUE(on_gui_thread);
 }

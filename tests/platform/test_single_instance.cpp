@@ -2,6 +2,7 @@
 // raising another process's window on X11, the hung-window test and the
 // program-file check that guards ending a process.
 #include "platform/platform.h"
+#include "support/wait_until.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -232,7 +233,7 @@ TEST(WindowLookup, RaisesTheFoundWindowAboveOthers) {
     QWidget cover;
     show_and_wait(cover, QStringLiteral("cover"));
     cover.raise();
-    QTRY_VERIFY(stack_index(root_stacking(), cover.winId()) > stack_index(root_stacking(), player.winId()));
+    EXPECT_TRUE(orvu::test::wait_until([&] { return stack_index(root_stacking(), cover.winId()) > stack_index(root_stacking(), player.winId()); }));
 
     const auto found = find_window_by_title({QStringLiteral("orvu")}, ::getpid());
     ASSERT_TRUE(found.has_value());

@@ -7,6 +7,8 @@
 
 #include <QMouseEvent>
 #include <QTest>
+#include "support/wait_until.h"
+
 #include <gtest/gtest.h>
 
 using namespace orvu;
@@ -175,7 +177,7 @@ TEST(VideoPageClicks, EventsReachTheHostThroughTheFrameAndThePage) {
     QTest::mousePress(page->video_frame, Qt::LeftButton, Qt::NoModifier, QPoint(50, 50));
     QTest::mouseRelease(page->video_frame, Qt::LeftButton, Qt::NoModifier, QPoint(50, 50));
     EXPECT_TRUE(page->click_pending());
-    QTRY_COMPARE_WITH_TIMEOUT(window.toggles, 1, 2000);
+    EXPECT_TRUE(test::wait_until([&] { return window.toggles == 1; }, 2000));
     EXPECT_GE(window.wakes, 1);
 
     // A double click on the page: full screen, no toggle.

@@ -8,6 +8,8 @@
 #include <QApplication>
 #include <QFontMetrics>
 #include <QTest>
+#include "support/wait_until.h"
+
 #include <gtest/gtest.h>
 
 using namespace orvu;
@@ -109,7 +111,7 @@ TEST_F(PageWindow, ToastSizeFollowsItsTextAndHidesAfterItsTime) {
     EXPECT_EQ(toast->width(), 180);
     QTest::qWait(100);
     EXPECT_TRUE(toast->isVisible());
-    QTRY_VERIFY_WITH_TIMEOUT(!toast->isVisible(), 2000);
+    EXPECT_TRUE(test::wait_until([&] { return !toast->isVisible(); }, 2000));
 }
 
 TEST_F(PageWindow, AspectModeGivesTheEngineRatio) {

@@ -6,7 +6,7 @@
 #include "player/playback_controller.h"
 #include "player/record_key.h"
 #include "player/vlc_options.h"
-#include "playback_host_fake.h"
+#include "support/fake_playback_host.h"
 #include "support/fake_engine.h"
 #include "support/temp_app_dir.h"
 

@@ -8,7 +8,7 @@
 #include "player/video_page.h"
 #include "player/vlc_engine.h"
 #include "player/vlc_options.h"
-#include "playback_host_fake.h"
+#include "support/fake_playback_host.h"
 #include "support/fake_panel.h"
 #include "support/media_fixtures.h"
 #include "support/temp_app_dir.h"
@@ -16,6 +16,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include "support/wait_until.h"
+
 #include <gtest/gtest.h>
 #include <mutex>
 
@@ -98,27 +100,27 @@ TEST_F(RealEngineTest, FilmPlaysPausesResumesRestartsAndStops) {
     host->item = {{"type", "vod"}, {"id", 55}, {"name", "Test Filmi"}, {"ext", "mp4"}};
     controller->play_current_item();
 
-    QTRY_VERIFY_WITH_TIMEOUT(engine->is_playing(), kWait);
-    QTRY_COMPARE_WITH_TIMEOUT(first.count(), 1, kWait);
-    QTRY_VERIFY_WITH_TIMEOUT(engine->length() > 3000, kWait);
+    ASSERT_TRUE(test::wait_until([&] { return engine->is_playing(); }, kWait));
+    EXPECT_TRUE(test::wait_until([&] { return first.count() == 1; }, kWait));
+    EXPECT_TRUE(test::wait_until([&] { return engine->length() > 3000; }, kWait));
     EXPECT_LT(engine->length(), 5000);
-    QTRY_VERIFY_WITH_TIMEOUT(engine->time() > 0, kWait);
+    EXPECT_TRUE(test::wait_until([&] { return engine->time() > 0; }, kWait));
     const qint64 t1 = engine->time();
-    QTRY_VERIFY_WITH_TIMEOUT(engine->time() > t1 + 200, kWait);
-    QTRY_VERIFY_WITH_TIMEOUT(engine->video_size() == QSize(320, 240), kWait);
+    EXPECT_TRUE(test::wait_until([&] { return engine->time() > t1 + 200; }, kWait));
+    EXPECT_TRUE(test::wait_until([&] { return engine->video_size() == QSize(320, 240); }, kWait));
 
     controller->toggle_play();
-    QTRY_COMPARE_WITH_TIMEOUT(engine->state(), EngineState::Paused, kWait);
+    EXPECT_TRUE(test::wait_until([&] { return engine->state() == EngineState::Paused; }, kWait));
     EXPECT_FALSE(host->play_button_playing);
     const qint64 paused_at = engine->time();
     QTest::qWait(300);
     EXPECT_LE(engine->time(), paused_at + 50);
     controller->toggle_play();
-    QTRY_VERIFY_WITH_TIMEOUT(engine->is_playing(), kWait);
+    EXPECT_TRUE(test::wait_until([&] { return engine->is_playing(); }, kWait));
 
-    QTRY_VERIFY_WITH_TIMEOUT(engine->time() > 1200, kWait);
+    EXPECT_TRUE(test::wait_until([&] { return engine->time() > 1200; }, kWait));
     controller->restart_playback();
-    QTRY_VERIFY_WITH_TIMEOUT(engine->time() >= 0 && engine->time() < 1000, kWait);
+    EXPECT_TRUE(test::wait_until([&] { return engine->time() >= 0 && engine->time() < 1000; }, kWait));
     EXPECT_TRUE(engine->is_playing());
 
     controller->_stop_playback();
@@ -130,13 +132,13 @@ TEST_F(RealEngineTest, FilmPlaysPausesResumesRestartsAndStops) {
 TEST_F(RealEngineTest, EndedFilmStartsAgainOnPlay) {
     host->item = {{"type", "vod"}, {"id", 55}, {"name", "Test Filmi"}, {"ext", "mp4"}};
     controller->play_current_item();
-    QTRY_VERIFY_WITH_TIMEOUT(engine->is_playing() && engine->length() > 3000, kWait);
+    ASSERT_TRUE(test::wait_until([&] { return engine->is_playing() && engine->length() > 3000; }, kWait));
     engine->set_time(engine->length() - 400);
-    QTRY_COMPARE_WITH_TIMEOUT(engine->state(), EngineState::Ended, kWait);
+    ASSERT_TRUE(test::wait_until([&] { return engine->state() == EngineState::Ended; }, kWait));
     controller->toggle_play();
-    QTRY_VERIFY_WITH_TIMEOUT(engine->is_playing(), kWait);
+    EXPECT_TRUE(test::wait_until([&] { return engine->is_playing(); }, kWait));
     EXPECT_TRUE(host->play_button_playing);
-    QTRY_VERIFY_WITH_TIMEOUT(engine->time() > 0 && engine->time() < 2000, kWait);
+    EXPECT_TRUE(test::wait_until([&] { return engine->time() > 0 && engine->time() < 2000; }, kWait));
 }
 
 TEST_F(RealEngineTest, LiveChannelPlaysAtRateOneAfterAFasterFilm) {
@@ -144,19 +146,20 @@ TEST_F(RealEngineTest, LiveChannelPlaysAtRateOneAfterAFasterFilm) {
     QSignalSpy first(controller.get(), &PlaybackController::first_playing_tick);
     host->item = {{"type", "vod"}, {"id", 55}, {"name", "Test Filmi"}, {"ext", "mp4"}};
     controller->play_current_item();
-    QTRY_COMPARE_WITH_TIMEOUT(first.count(), 1, kWait);
+    EXPECT_TRUE(test::wait_until([&] { return first.count() == 1; }, kWait));
     EXPECT_FLOAT_EQ(engine->rate(), 1.5f);
 
     host->item = {{"type", "live"}, {"id", 1001}, {"name", "Test Kanalı"}};
     controller->play_current_item();
-    QTRY_COMPARE_WITH_TIMEOUT(first.count(), 2, kWait);
+    EXPECT_TRUE(test::wait_until([&] { return first.count() == 2; }, kWait));
     EXPECT_FLOAT_EQ(engine->rate(), 1.0f) << "the film's rate is not carried over";
-    QTRY_VERIFY_WITH_TIMEOUT(engine->time() > 0, kWait);
+    EXPECT_TRUE(test::wait_until([&] { return engine->time() > 0; }, kWait));
     const qint64 t1 = engine->time();
-    QTRY_VERIFY_WITH_TIMEOUT(engine->time() > t1 + 200, kWait);
-    QTRY_VERIFY_WITH_TIMEOUT(host->count("live_state") >= 1, kWait);
+    EXPECT_TRUE(test::wait_until([&] { return engine->time() > t1 + 200; }, kWait));
+    EXPECT_TRUE(test::wait_until([&] { return host->count("live_state") >= 1; }, kWait));
     EXPECT_EQ(panel->server().count(test::FakePanel::stream_path("live", kUser, kPass, "1001", "ts")), 1);
-    EXPECT_TRUE(host->records.empty());
+    for (auto it = host->records.begin(); it != host->records.end(); ++it)
+        EXPECT_FALSE(QString::fromStdString(it.key()).contains(QStringLiteral("/live/"))) << it.key();
     controller->_exit_player_to_browse();
     EXPECT_EQ(engine->state(), EngineState::Stopped);
 }
@@ -164,11 +167,11 @@ TEST_F(RealEngineTest, LiveChannelPlaysAtRateOneAfterAFasterFilm) {
 TEST_F(RealEngineTest, EngineLogCarriesNoCredentials) {
     host->item = {{"type", "vod"}, {"id", 55}, {"name", "Test Filmi"}, {"ext", "mp4"}};
     controller->play_current_item();
-    QTRY_VERIFY_WITH_TIMEOUT(engine->is_playing(), kWait);
+    EXPECT_TRUE(test::wait_until([&] { return engine->is_playing(); }, kWait));
     // A stream that the panel refuses logs errors that name its address.
     host->item = {{"type", "vod"}, {"id", 56}, {"name", "Yok"}, {"ext", "mp4"}};
     controller->play_current_item();
-    QTRY_VERIFY_WITH_TIMEOUT(engine->state() == EngineState::Error || engine->state() == EngineState::Ended, kWait);
+    EXPECT_TRUE(test::wait_until([&] { return engine->state() == EngineState::Error || engine->state() == EngineState::Ended; }, kWait));
     controller->_stop_playback();
     const QStringList lines = logged();
     ASSERT_FALSE(lines.isEmpty());

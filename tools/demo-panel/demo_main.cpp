@@ -124,6 +124,7 @@ int main(int argc, char** argv) {
                 test::FakeResponse r{200, *bytes};
                 r.content_type = type;
                 r.headers["Accept-Ranges"] = "bytes";
+                r.ranges = true;  // 206 answers to Range requests: VLC seeks in MP4 files
                 return r;
             });
     }

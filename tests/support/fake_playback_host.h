@@ -1,5 +1,6 @@
 #pragma once
-// A PlaybackHost for the player tests: plain members for the browse state,
+// A PlaybackHost for the player tests and benchmarks (header only; link
+// orvu_player): plain members for the browse state,
 // a real provider client (addresses only) and history store, the watch
 // records in memory, and a log of the page and control calls it received.
 #include "core/api.h"

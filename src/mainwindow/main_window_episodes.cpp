@@ -1,0 +1,149 @@
+// MainWindow: seasons and the episode view. A series' details become one
+// list of episodes per season; the card grid shows one season at a time with
+// the season dropdown, the episode counter and the way back to the list.
+#include "mainwindow/main_window.h"
+
+#include "core/background_task.h"
+#include "core/stores.h"
+#include "player/video_page.h"
+#include "mainwindow/artwork_loader.h"
+#include "mainwindow/details_text.h"
+#include "mainwindow/episode_model.h"
+#include "mainwindow/hero_widgets.h"
+#include "mainwindow/smooth_list.h"
+#include "mainwindow/sort_combo.h"
+
+#include <QComboBox>
+#include <QFrame>
+#include <QLabel>
+#include <QListWidgetItem>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QStackedWidget>
+
+namespace orvu {
+
+void MainWindow::_apply_series_episode_lists(const ordered_json& reply) {
+    _current_episodes_data = build_episode_lists(reply, current_active_series);
+    const QString series_id = current_active_series.is_null()
+                                  ? QString()
+                                  : (json_text(current_active_series, "id").isEmpty()
+                                         ? json_text(current_active_series, "series_id")
+                                         : json_text(current_active_series, "id"));
+    if (current_active_series.is_null())
+        _current_series_id = nullptr;
+    else
+        _current_series_id = series_id.toStdString();
+
+    if (_drill_down_on_load && !_current_episodes_data.empty()) {
+        _drill_down_on_load = false;
+        _build_season_dropdown();
+        const QStringList seasons = season_keys_in_order(_current_episodes_data);
+        if (!seasons.isEmpty()) _select_season(seasons.first());
+    }
+    if (main_stack && video_page && main_stack->currentWidget() == video_page) {
+        try {
+            _update_player_episode_nav();
+        } catch (...) {
+        }
+    }
+}
+
+void MainWindow::_build_season_dropdown() {
+    if (!season_combo) return;
+    {
+        const QSignalBlocker block(season_combo);
+        season_combo->clear();
+        for (const QString& key : season_keys_in_order(_current_episodes_data))
+            season_combo->addItem(QStringLiteral("Sezon ") + key, key);
+    }
+    season_combo->show();
+}
+
+void MainWindow::_on_season_combo_changed(int index) {
+    if (!season_combo || index < 0) return;
+    const QString key = season_combo->itemData(index).toString();
+    if (!key.isEmpty()) _select_season(key);
+}
+
+void MainWindow::_select_season(const QString& season_key) {
+    _active_season = season_key;
+    series_view_active = true;
+
+    if (back_to_series_btn) back_to_series_btn->show();
+    if (sort_combo) sort_combo->hide();
+    if (cat_search_frame) cat_search_frame->hide();
+    if (fav_btn) fav_btn->hide();
+
+    if (season_combo) {
+        {
+            const QSignalBlocker block(season_combo);
+            const int row = season_combo->findData(season_key);
+            if (row >= 0) season_combo->setCurrentIndex(row);
+        }
+        season_combo->show();
+    }
+
+    QString title;
+    if (!current_active_series.is_null()) {
+        title = json_text(current_active_series, "name").trimmed();
+        if (title.isEmpty()) title = QStringLiteral("Dizi");
+    }
+    _set_row_title(title.toUpper());
+
+    ordered_json episodes = ordered_json::array();
+    if (_current_episodes_data.is_object()) {
+        const auto it = _current_episodes_data.find(season_key.toStdString());
+        if (it != _current_episodes_data.end() && it->is_array()) episodes = *it;
+    }
+    if (ep_counter_label) {
+        ep_counter_label->setTextFormat(Qt::PlainText);
+        ep_counter_label->setText(QString::number(episodes.size()) + QStringLiteral(" Bölüm"));
+        ep_counter_label->show();
+    }
+
+    _set_card_dimensions_widescreen();
+    if (!card_list) return;
+    if (content_stack) content_stack->setCurrentWidget(card_list);
+    card_list->setUpdatesEnabled(false);
+    card_list->clear();
+    const QSize icon(252, 142);
+    for (const ordered_json& ep : episodes) {
+        auto* row = new QListWidgetItem(card_list);
+        row->setData(Qt::UserRole, QVariant::fromValue(ep));
+        row->setSizeHint(QSize(276, 174));
+        if (artwork_loader)
+            artwork_loader->load_item_card(row, json_text(ep, "artwork_url"), icon, json_text(ep, "name"), QString(),
+                                           QStringLiteral("episode"));
+    }
+    card_list->setUpdatesEnabled(true);
+}
+
+void MainWindow::_back_to_series_list() {
+    series_view_active = false;
+    _drill_down_on_load = false;
+    for (QWidget* w : std::initializer_list<QWidget*>{season_combo, back_to_series_btn, ep_counter_label})
+        if (w) w->hide();
+    if (sort_combo) sort_combo->show();
+    if (cat_search_frame) cat_search_frame->show();
+
+    if (!current_active_series.is_null() && fav_btn) {
+        QString id = json_text(current_active_series, "id").trimmed();
+        if (id.isEmpty()) id = json_text(current_active_series, "series_id").trimmed();
+        fav_btn->set_favorite(favorites_manager && favorites_manager->is_favorite(QStringLiteral("series"), id));
+        fav_btn->show();
+    }
+
+    bool wide = false;
+    if (mode == QLatin1String("search") && category_list) {
+        if (QListWidgetItem* tab = category_list->currentItem())
+            wide = tab->data(Qt::UserRole).toString() == QLatin1String("live_res");
+    }
+    if (wide)
+        _set_card_dimensions_widescreen();
+    else
+        _set_card_dimensions_poster();
+    _apply_active_filter_and_sort();
+}
+
+}  // namespace orvu

@@ -1,0 +1,196 @@
+// MainWindow: the card grid of the browse page: the list handed over by a
+// category or a search tab, the in-category filter and the sort, cards added
+// 60 at a time as the user scrolls, the row title and the card shapes.
+#include "mainwindow/main_window.h"
+
+#include "core/background_task.h"
+#include "mainwindow/browse_widgets.h"
+#include "core/i18n.h"
+#include "mainwindow/artwork_loader.h"
+#include "mainwindow/card_batch.h"
+#include "mainwindow/grid_logic.h"
+#include "mainwindow/hero_backdrop.h"
+#include "mainwindow/hero_widgets.h"
+#include "mainwindow/smooth_list.h"
+#include "mainwindow/sort_combo.h"
+
+#include <QFontMetrics>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidgetItem>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSignalBlocker>
+#include <QStackedWidget>
+
+namespace orvu {
+
+namespace {
+
+// Repainting of |w| suspended for the scope; the earlier state comes back after.
+class UpdatesSuspended {
+public:
+    explicit UpdatesSuspended(QWidget* w) : _w(w), _was(w && w->updatesEnabled()) {
+        if (_w) _w->setUpdatesEnabled(false);
+    }
+    ~UpdatesSuspended() {
+        if (_w) _w->setUpdatesEnabled(_was);
+    }
+    UpdatesSuspended(const UpdatesSuspended&) = delete;
+    UpdatesSuspended& operator=(const UpdatesSuspended&) = delete;
+
+private:
+    QWidget* _w;
+    bool _was;
+};
+
+}  // namespace
+
+void MainWindow::_on_streams_loaded(int token, ItemList items) {
+    // 1. A stale answer is dropped.
+    if (token != _category_request_token) return;
+    // 2-3. The list is shown; a parked open may go now.
+    _streams_pending = false;
+    _current_loaded_series_list = items ? std::move(items) : empty_item_list();
+    _apply_active_filter_and_sort();
+    _flush_pending_open(false);
+}
+
+void MainWindow::_apply_active_filter_and_sort() {
+    if (!_current_loaded_series_list || !card_list) return;
+    // 1. The filter text.
+    const QString text = cat_search_input ? cat_search_input->text().trimmed() : QString();
+    if (cat_search_clear_btn) cat_search_clear_btn->setVisible(!text.isEmpty());
+
+    // 2-3. Filter and sort.
+    const QString sort_mode = sort_combo && sort_combo->currentIndex() >= 0 ? sort_combo->currentData().toString()
+                                                                            : QStringLiteral("default");
+    const FilteredPool pool = filter_and_sort(*_current_loaded_series_list, text, sort_mode);
+    _active_stream_pool = pool.items;
+
+    // 4. Row title.
+    QListWidgetItem* current = category_list ? category_list->currentItem() : nullptr;
+    QString name;
+    if (mode == QLatin1String("search"))
+        name = search_row_title_name(current ? current->text() : QString());
+    else
+        name = current ? title_upper(current->text()) : QString::fromUtf8("İÇERİKLER");
+    _set_row_title(grid_row_title(name, int(_active_stream_pool->size()), int(_current_loaded_series_list->size()),
+                                  !pool.query.isEmpty()));
+
+    // 5. The grid is refilled from its first batch.
+    _rendered_item_count = 0;
+    {
+        UpdatesSuspended suspended(card_list);
+        card_list->clear();
+        _load_next_stream_batch();
+    }
+
+    // 6. The first card is shown in the details pane.
+    if (card_list->count() > 0) {
+        QListWidgetItem* first = card_list->item(0);
+        card_list->setCurrentItem(first);
+        current_active_item = first->data(Qt::UserRole).value<ordered_json>();
+        _update_hero_details_instant(current_active_item);
+        return;
+    }
+    // 7. Nothing to show: late details are dropped and the pane says why.
+    current_active_item = nullptr;
+    ++_detail_request_token;
+    if (hero_title)
+        hero_title->setText(pool.query.isEmpty() ? QString::fromUtf8("Bu kategoride içerik bulunamadı")
+                                                 : QString::fromUtf8("Sonuç bulunamadı"));
+    if (hero_plot)
+        _set_hero_plot(pool.query.isEmpty()
+                               ? QString()
+                               : QString::fromUtf8("'%1' aramasıyla eşleşen içerik bulunamadı.").arg(text));
+    if (hero_container) hero_container->set_artwork(QPixmap(), false);
+    if (hero_meta) {
+        hero_meta->setText(QString());
+        hero_meta->hide();
+    }
+    for (QWidget* w : std::initializer_list<QWidget*>{hero_cast, hero_director, rating_badge, live_indicator_badge,
+                                                      live_quality_badge, live_category_badge, hero_progress_badge,
+                                                      epg_container, fav_btn, play_btn})
+        if (w) w->hide();
+}
+
+void MainWindow::_load_next_stream_batch() {
+    if (!card_list) return;
+    const int pool_size = _active_stream_pool ? int(_active_stream_pool->size()) : 0;
+    // 1. Nothing to page through.
+    if (pool_size == 0) {
+        if (mode == QLatin1String("search"))
+            _show_search_empty_state();
+        else
+            _show_card_grid();
+        return;
+    }
+    // 2. The grid is shown; everything may be in it already.
+    _show_card_grid();
+    const BatchRange batch = next_batch(pool_size, _rendered_item_count, _batch_page_size);
+    if (batch.empty()) return;
+
+    // 3-4. Up to 60 more cards, with repainting suspended.
+    UpdatesSuspended suspended(card_list);
+    append_cards(card_list, artwork_loader, *_active_stream_pool, batch.begin, batch.end, mode);
+    _rendered_item_count = batch.end;
+}
+
+void MainWindow::_on_card_list_scroll(int value) {
+    if (!card_list) return;
+    if (should_page(value, card_list->verticalScrollBar()->maximum(), series_view_active)) _load_next_stream_batch();
+}
+
+void MainWindow::_show_card_grid() {
+    if (content_stack && card_list) content_stack->setCurrentWidget(card_list);
+    if (row_header_widget) row_header_widget->show();
+    if (hero_container) hero_container->show();
+}
+
+void MainWindow::_on_card_icon_ready(QListWidgetItem* item, const QIcon& icon) {
+    // The loader only reports items still in their list.
+    if (item) item->setIcon(icon);
+}
+
+// ---- sort, filter box, title, shapes ---------------------------------------------------------
+
+void MainWindow::_populate_sort_combo() {
+    if (!sort_combo) return;
+    QString current = sort_combo->currentIndex() >= 0 ? sort_combo->currentData().toString() : QString();
+    if (current.isEmpty()) current = QStringLiteral("default");
+    const QSignalBlocker block(sort_combo);
+    sort_combo->clear();
+    for (const SortOption& option : sort_options_for_mode(mode)) sort_combo->addItem(t(option.key), option.value);
+    const int keep = sort_combo->findData(current);
+    sort_combo->setCurrentIndex(keep >= 0 ? keep : 0);
+}
+
+void MainWindow::_on_sort_changed(int) { _apply_active_filter_and_sort(); }
+
+void MainWindow::_on_category_search_text_changed(const QString& text) {
+    if (cat_search_clear_btn) cat_search_clear_btn->setVisible(!text.trimmed().isEmpty());
+    _apply_active_filter_and_sort();
+}
+
+void MainWindow::_set_row_title(const QString& text) {
+    if (!row_title) return;
+    int width = row_title->maximumWidth();
+    if (width < 1 || width > 15999) width = 640;
+    row_title->setText(QFontMetrics(row_title->font()).elidedText(text, Qt::ElideRight, width));
+}
+
+void MainWindow::_set_card_dimensions_poster() {
+    if (!card_list) return;
+    card_list->setIconSize(poster_card_shape().icon);
+    card_list->setGridSize(poster_card_shape().cell);
+}
+
+void MainWindow::_set_card_dimensions_widescreen() {
+    if (!card_list) return;
+    card_list->setIconSize(wide_card_shape().icon);
+    card_list->setGridSize(wide_card_shape().cell);
+}
+
+}  // namespace orvu

@@ -1,0 +1,222 @@
+#include "mainwindow/main_window_playback_host.h"
+
+#include "core/i18n.h"
+#include "core/resume_dialog.h"
+#include "mainwindow/main_window.h"
+#include "mainwindow/smooth_list.h"
+#include "player/player_widgets.h"
+#include "player/playback_controller.h"
+
+#include <QDateTime>
+#include <QDialog>
+#include <QLabel>
+#include <QPropertyAnimation>
+#include <QStackedWidget>
+
+namespace orvu {
+
+namespace {
+
+double now_seconds() { return QDateTime::currentMSecsSinceEpoch() / 1000.0; }
+
+void set_shown(QWidget* w, bool shown) {
+    if (w) w->setVisible(shown);
+}
+
+}  // namespace
+
+// ---- browse state ---------------------------------------------------------------------
+
+ordered_json MainWindowPlaybackHost::current_active_item() const { return _w.current_active_item; }
+void MainWindowPlaybackHost::set_current_active_item(const ordered_json& item) { _w.current_active_item = item; }
+bool MainWindowPlaybackHost::series_view_active() const { return _w.series_view_active; }
+QString MainWindowPlaybackHost::active_season() const { return _w._active_season; }
+ordered_json MainWindowPlaybackHost::current_episodes_data() const { return _w._current_episodes_data; }
+QString MainWindowPlaybackHost::browse_mode() const { return _w.mode; }
+void MainWindowPlaybackHost::set_drill_down_on_load(bool on) { _w._drill_down_on_load = on; }
+void MainWindowPlaybackHost::build_season_dropdown() { _w._build_season_dropdown(); }
+void MainWindowPlaybackHost::select_season(const QString& season_key) { _w._select_season(season_key); }
+void MainWindowPlaybackHost::request_item_details(const ordered_json& item) { _w._request_item_details(item); }
+
+PlaybackHost::PendingReturn MainWindowPlaybackHost::take_pending_return() {
+    PendingReturn pending{_w._home_play_pending, _w._library_play_pending};
+    _w._home_play_pending = false;
+    _w._library_play_pending.clear();
+    return pending;
+}
+
+// ---- services and records ---------------------------------------------------------------
+
+const XtreamAPI* MainWindowPlaybackHost::api() const { return _w.api.get(); }
+HistoryManager* MainWindowPlaybackHost::history_manager() const { return _w.history_manager.get(); }
+void MainWindowPlaybackHost::on_library_data_changed(const QString& kind) { _w._on_library_data_changed(kind); }
+ordered_json& MainWindowPlaybackHost::watch_history() { return _w.watch_history; }
+std::recursive_mutex& MainWindowPlaybackHost::watch_history_lock() { return _w._watch_history_lock; }
+void MainWindowPlaybackHost::save_resume_state(bool sync) { _w._save_resume_state(sync); }
+WatchProgress MainWindowPlaybackHost::get_watch_progress(const ordered_json& item) const {
+    return _w.get_watch_progress(item);
+}
+
+// ---- pages ----------------------------------------------------------------------------------
+
+bool MainWindowPlaybackHost::player_page_current() const { return _w._player_page_active(); }
+
+void MainWindowPlaybackHost::show_player_page() {
+    if (_w.main_stack && _w.video_page) _w.main_stack->setCurrentWidget(_w.video_page);
+    _w._close_chrome_popovers();
+    _w._apply_window_chrome();
+    if (_w.video_page) _w.video_page->setFocus(Qt::OtherFocusReason);
+}
+
+void MainWindowPlaybackHost::show_browse_page() {
+    _w.setCursor(Qt::ArrowCursor);
+    if (_w.main_stack && _w.browse_page) _w.main_stack->setCurrentWidget(_w.browse_page);
+    _w._apply_window_chrome();
+}
+
+void MainWindowPlaybackHost::switch_mode(const QString& key) { _w.switch_mode(key); }
+bool MainWindowPlaybackHost::has_card_list() const { return _w.card_list != nullptr; }
+void MainWindowPlaybackHost::repaint_card_list() {
+    if (_w.card_list) _w.card_list->viewport()->update();
+}
+void MainWindowPlaybackHost::update_hero_details(const ordered_json& item) { _w._update_hero_details_instant(item); }
+
+bool MainWindowPlaybackHost::is_fullscreen() const { return _w.isFullScreen() || _w._fullscreen_active; }
+void MainWindowPlaybackHost::exit_fullscreen() {
+    if (is_fullscreen()) _w.toggle_fullscreen();
+}
+void MainWindowPlaybackHost::reset_fullscreen_button() {
+    if (!_w.fullscreen_btn) return;
+    _w.fullscreen_btn->tip_text = t(QStringLiteral("player_fullscreen")) + QStringLiteral(" (F)");
+    _w.fullscreen_btn->update();
+}
+
+// ---- the video page -----------------------------------------------------------------------------
+
+quintptr MainWindowPlaybackHost::video_window_id() { return _w.video_page ? _w.video_page->video_window_id() : 0; }
+QSize MainWindowPlaybackHost::video_page_size() const { return _w.video_page ? _w.video_page->size() : QSize(); }
+void MainWindowPlaybackHost::set_aspect_ratio_mode(const QString& mode) {
+    if (_w.video_page) _w.video_page->set_aspect_ratio_mode(mode, _w._playback ? _w._playback->shared_engine() : nullptr);
+}
+
+// ---- controls ----------------------------------------------------------------------------------------
+
+void MainWindowPlaybackHost::set_header_title(const QString& title) {
+    if (_w.header_title_label) _w.header_title_label->setText(title);
+}
+QString MainWindowPlaybackHost::header_title() const {
+    return _w.header_title_label ? _w.header_title_label->text() : QString();
+}
+
+void MainWindowPlaybackHost::show_controls_at_full_opacity() {
+    if (_w.fade_anim) _w.fade_anim->stop();
+    if (_w.header_anim) _w.header_anim->stop();
+    if (_w.header_bar) _w.header_bar->setWindowOpacity(1.0);
+    if (_w.controls_widget) _w.controls_widget->setWindowOpacity(1.0);
+    if (_w.video_page) _w.video_page->sync_overlay_geometry();
+    for (QWidget* bar : {static_cast<QWidget*>(_w.controls_widget), static_cast<QWidget*>(_w.header_bar)})
+        if (bar) bar->show();
+    for (QWidget* bar : {static_cast<QWidget*>(_w.controls_widget), static_cast<QWidget*>(_w.header_bar)})
+        if (bar) bar->raise();
+    _w._is_controls_visible = true;
+    _w._last_mouse_move_time = now_seconds();
+}
+
+void MainWindowPlaybackHost::hide_player_overlays() {
+    if (_w.fade_anim) _w.fade_anim->stop();
+    if (_w.header_anim) _w.header_anim->stop();
+    if (_w.header_bar) _w.header_bar->hide();
+    if (_w.controls_widget) _w.controls_widget->hide();
+}
+
+// Until the controls fade on their own, waking only brings them back.
+void MainWindowPlaybackHost::wake_player_controls() {
+    _w._last_mouse_move_time = now_seconds();
+    if (!_w._player_page_active()) return;
+    if (_w._is_controls_visible && _w.controls_widget && _w.controls_widget->isVisible() &&
+        _w.controls_widget->windowOpacity() >= 0.98)
+        return;
+    show_controls_at_full_opacity();
+}
+
+void MainWindowPlaybackHost::set_play_button_playing(bool playing) {
+    if (!_w.vector_play_btn) return;
+    _w.vector_play_btn->glyph = playing ? QStringLiteral("❚❚") : QStringLiteral("▶");
+    _w.vector_play_btn->update();
+}
+
+void MainWindowPlaybackHost::set_speed_button_rate(double rate) {
+    if (!_w.speed_btn) return;
+    _w.speed_btn->glyph = QString::number(rate, 'g', 3) + QLatin1Char('x');
+    _w.speed_btn->update();
+}
+
+void MainWindowPlaybackHost::apply_control_set(bool live) {
+    set_shown(_w.time_label_cur, !live);
+    set_shown(_w.time_label_dur, !live);
+    set_shown(_w.live_badge, live);
+    set_shown(_w.res_badge, false);
+    for (QWidget* b : {static_cast<QWidget*>(_w.r10_btn), static_cast<QWidget*>(_w.r30_btn),
+                       static_cast<QWidget*>(_w.f10_btn), static_cast<QWidget*>(_w.f30_btn),
+                       static_cast<QWidget*>(_w.restart_btn)})
+        set_shown(b, !live);
+    if (live) {
+        set_shown(_w.prev_ep_btn, false);
+        set_shown(_w.next_ep_btn, false);
+    } else {
+        _w._update_player_episode_nav();
+    }
+}
+
+void MainWindowPlaybackHost::reset_seek_bar() {
+    if (_w.seek_bar) _w.seek_bar->set_duration(0);
+}
+void MainWindowPlaybackHost::set_seek_duration(qint64 ms) {
+    if (_w.seek_bar) _w.seek_bar->set_duration(ms);
+}
+void MainWindowPlaybackHost::set_seek_value(double value) {
+    if (_w.seek_bar) _w.seek_bar->set_value(value);
+}
+void MainWindowPlaybackHost::set_current_time_text(const QString& text) {
+    if (_w.time_label_cur) _w.time_label_cur->setText(text);
+}
+void MainWindowPlaybackHost::set_duration_text(const QString& text) {
+    if (_w.time_label_dur) _w.time_label_dur->setText(text);
+}
+
+void MainWindowPlaybackHost::show_live_state() {
+    set_shown(_w.time_label_cur, false);
+    set_shown(_w.time_label_dur, false);
+    set_shown(_w.live_badge, true);
+    if (_w.seek_bar) {
+        _w.seek_bar->set_value(1.0);
+        _w.seek_bar->set_duration(0);
+    }
+}
+
+double MainWindowPlaybackHost::volume_slider_value() const { return _w.volume_bar ? _w.volume_bar->value() : -1.0; }
+bool MainWindowPlaybackHost::is_muted() const { return _w._is_muted; }
+void MainWindowPlaybackHost::show_volume_state(bool muted, double) {
+    if (!_w.volume_icon_btn) return;
+    _w.volume_icon_btn->glyph = muted ? QStringLiteral("🔇") : QStringLiteral("🔊");
+    _w.volume_icon_btn->update();
+}
+void MainWindowPlaybackHost::poll_global_mouse() { _w._poll_global_mouse(); }
+
+bool MainWindowPlaybackHost::ask_resume(const QString& time_text) {
+    ModernResumeDialog dialog(time_text, &_w);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+void MainWindowPlaybackHost::show_toast(const QString& text) {
+    if (_w.osd_toast) _w.osd_toast->show_toast(text);
+}
+
+// ---- VideoPageHost ---------------------------------------------------------------------------------------
+
+void MainWindowPlaybackHost::video_toggle_play() { _w.toggle_play(); }
+void MainWindowPlaybackHost::video_toggle_fullscreen() { _w.toggle_fullscreen(); }
+void MainWindowPlaybackHost::video_wake_controls() { wake_player_controls(); }
+PlayerOsdToast* MainWindowPlaybackHost::video_osd_toast() const { return _w.osd_toast; }
+
+}  // namespace orvu

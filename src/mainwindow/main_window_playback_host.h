@@ -1,0 +1,80 @@
+#pragma once
+// The main window as the player's host: the playback controller and the video
+// page reach the window's browse state, stores, pages and player controls
+// through this adapter (kept apart so the controller's operation names do not
+// meet the window's members of the same names).
+#include "player/playback_host.h"
+#include "player/video_page.h"
+
+namespace orvu {
+
+class MainWindow;
+
+class MainWindowPlaybackHost final : public PlaybackHost, public VideoPageHost {
+public:
+    explicit MainWindowPlaybackHost(MainWindow& window) : _w(window) {}
+
+    // ---- PlaybackHost ----
+    ordered_json current_active_item() const override;
+    void set_current_active_item(const ordered_json& item) override;
+    bool series_view_active() const override;
+    QString active_season() const override;
+    ordered_json current_episodes_data() const override;
+    QString browse_mode() const override;
+    void set_drill_down_on_load(bool on) override;
+    void build_season_dropdown() override;
+    void select_season(const QString& season_key) override;
+    void request_item_details(const ordered_json& item) override;
+    PendingReturn take_pending_return() override;
+    const XtreamAPI* api() const override;
+    HistoryManager* history_manager() const override;
+    void on_library_data_changed(const QString& kind) override;
+    ordered_json& watch_history() override;
+    std::recursive_mutex& watch_history_lock() override;
+    void save_resume_state(bool sync) override;
+    WatchProgress get_watch_progress(const ordered_json& item) const override;
+    bool player_page_current() const override;
+    void show_player_page() override;
+    void show_browse_page() override;
+    void switch_mode(const QString& key) override;
+    bool has_card_list() const override;
+    void repaint_card_list() override;
+    void update_hero_details(const ordered_json& item) override;
+    bool is_fullscreen() const override;
+    void exit_fullscreen() override;
+    void reset_fullscreen_button() override;
+    quintptr video_window_id() override;
+    QSize video_page_size() const override;
+    void set_aspect_ratio_mode(const QString& mode) override;
+    void set_header_title(const QString& title) override;
+    QString header_title() const override;
+    void show_controls_at_full_opacity() override;
+    void hide_player_overlays() override;
+    void wake_player_controls() override;
+    void set_play_button_playing(bool playing) override;
+    void set_speed_button_rate(double rate) override;
+    void apply_control_set(bool live) override;
+    void reset_seek_bar() override;
+    void set_seek_duration(qint64 ms) override;
+    void set_seek_value(double value) override;
+    void set_current_time_text(const QString& text) override;
+    void set_duration_text(const QString& text) override;
+    void show_live_state() override;
+    double volume_slider_value() const override;
+    bool is_muted() const override;
+    void show_volume_state(bool muted, double level) override;
+    void poll_global_mouse() override;
+    bool ask_resume(const QString& time_text) override;
+    void show_toast(const QString& text) override;
+
+    // ---- VideoPageHost ----
+    void video_toggle_play() override;
+    void video_toggle_fullscreen() override;
+    void video_wake_controls() override;
+    PlayerOsdToast* video_osd_toast() const override;
+
+private:
+    MainWindow& _w;
+};
+
+}  // namespace orvu

@@ -1,0 +1,419 @@
+// The main window's catalogue over the loopback panel: category rows and
+// counts, lists from the index or one request, parental rules, the card grid,
+// global search and the opens routed from other pages.
+#include "main_window_fixture.h"
+
+#include "core/background_task.h"
+#include "core/parental_pin_dialog.h"
+#include "core/stores.h"
+#include "mainwindow/card_delegate.h"
+#include "mainwindow/hero_widgets.h"
+#include "mainwindow/sort_combo.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QTimer>
+
+using namespace orvu;
+using orvu::test::FakePanel;
+using orvu::test::PanelFailure;
+using orvu::test::wait_until;
+using orvu::test::panel_json;
+
+namespace {
+
+class CatalogueWindowTest : public orvu::test::MainWindowTest {
+protected:
+    bool index_done(const char* m) {
+        return wait_until([&] { return !win->_is_preloading[QString::fromLatin1(m)]; });
+    }
+    bool indexed(const char* m) {
+        return wait_until([&] { return win->_catalogue->all_items(QString::fromLatin1(m)) != nullptr; });
+    }
+    QListWidgetItem* row(const QString& id) {
+        for (int i = 0; i < win->category_list->count(); ++i)
+            if (win->category_list->item(i)->data(Qt::UserRole).toString() == id) return win->category_list->item(i);
+        return nullptr;
+    }
+    QVariant count_of(const QString& id) {
+        QListWidgetItem* r = row(id);
+        return r ? r->data(Qt::UserRole + 1) : QVariant();
+    }
+    void select(const QString& id) {
+        QListWidgetItem* r = row(id);
+        ASSERT_NE(r, nullptr) << id.toStdString();
+        win->category_list->setCurrentItem(r);
+        win->on_category_selected(r);
+    }
+    QStringList card_names() {
+        QStringList out;
+        for (int i = 0; i < win->card_list->count(); ++i)
+            out << QString::fromStdString(
+                win->card_list->item(i)->data(Qt::UserRole).value<ordered_json>().value("name", std::string()));
+        return out;
+    }
+    // Answers the PIN question once it shows: |pin| empty closes it.
+    void answer_pin_when_asked(const QString& pin) {
+        auto* poll = new QTimer(win.get());
+        poll->setInterval(10);
+        QObject::connect(poll, &QTimer::timeout, [poll, pin] {
+            auto* dialog = qobject_cast<ParentalPinDialog*>(QApplication::activeModalWidget());
+            if (!dialog) return;
+            poll->stop();
+            poll->deleteLater();
+            if (pin.isEmpty()) {
+                dialog->reject();
+            } else {
+                dialog->pin_input->setText(pin);
+                dialog->_validate_and_accept();
+            }
+        });
+        poll->start();
+    }
+    static ordered_json film(int id, const char* name) { return {{"type", "vod"}, {"id", id}, {"name", name}}; }
+};
+
+}  // namespace
+
+// ---- categories and counts ------------------------------------------------------------------
+
+TEST_F(CatalogueWindowTest, StoredCountsShowBeforeAnswersAndFollowTheIndex) {
+    ASSERT_TRUE(dir.write_file("category_counts.json", R"J({"vod":{"12":40,"7":9},"series":{},"live":{}})J"));
+    panel.fail_action("get_vod_streams", PanelFailure::delayed(500));
+    build();
+    ASSERT_TRUE(categories_loaded());
+    EXPECT_EQ(count_of("12"), QVariant(40));  // last run's counts, before any item answer
+    EXPECT_EQ(count_of("7"), QVariant(9));
+
+    ASSERT_TRUE(indexed("vod"));
+    EXPECT_EQ(count_of("12"), QVariant(2));
+    EXPECT_EQ(count_of("7"), QVariant(1));
+    const auto on_disk = read_json_file(dir.file_path("category_counts.json"));
+    ASSERT_TRUE(on_disk.has_value());
+    EXPECT_EQ((*on_disk)["vod"]["12"], 2);
+    EXPECT_EQ((*on_disk)["series"]["30"], 1);
+}
+
+TEST_F(CatalogueWindowTest, SelectionServedFromTheIndexSendsNoRequest) {
+    build();
+    ASSERT_TRUE(categories_loaded());
+    ASSERT_TRUE(indexed("vod"));
+    const int requests = panel.action_count("get_vod_streams");
+    select("7");
+    EXPECT_EQ(card_names(), QStringList{QString::fromUtf8("Güldür Beni")});  // at once, no request
+    EXPECT_EQ(win->row_title->text(), QStringLiteral("KOMEDI (1)"));
+    EXPECT_FALSE(win->_streams_pending);
+    const int token = win->_category_request_token;
+    select("7");  // the same row again: a new token, shown again from the top
+    EXPECT_EQ(win->_category_request_token, token + 1);
+    EXPECT_EQ(win->card_list->currentRow(), 0);
+    QTest::qWait(30);
+    EXPECT_EQ(panel.action_count("get_vod_streams"), requests);
+}
+
+TEST_F(CatalogueWindowTest, StaleCategoryAnswerIsDroppedButCounts) {
+    PanelFailure fail_index = PanelFailure::status_code(500);
+    fail_index.times = 1;  // the whole-catalogue request is the first one
+    panel.fail_action("get_vod_streams", fail_index);
+    build();
+    ASSERT_TRUE(categories_loaded());
+    ASSERT_TRUE(index_done("vod"));
+    EXPECT_EQ(win->_catalogue->all_items("vod"), nullptr);  // a failed index is not an empty catalogue
+    ASSERT_TRUE(wait_until([&] { return win->card_list->count() == 2; }));  // first row fetched on its own
+
+    panel.fail_action("get_vod_streams", PanelFailure::delayed(300));
+    select("7");   // slow answer
+    select("12");  // held since its own fetch: shown at once
+    EXPECT_EQ(win->row_title->text(), QStringLiteral("AKSIYON (2)"));
+    ASSERT_TRUE(wait_until([&] { return count_of("7") == QVariant(1); }));
+    EXPECT_EQ(card_names(), (QStringList{QString::fromUtf8("Kara Şövalye (2008)"), QString::fromUtf8("Hızlı Takip")}));
+    EXPECT_EQ(win->row_title->text(), QStringLiteral("AKSIYON (2)"));
+}
+
+TEST_F(CatalogueWindowTest, FailedCategoryRequestIsAskedAgain) {
+    panel.fail_action("get_vod_streams", PanelFailure::status_code(500));
+    build();
+    ASSERT_TRUE(categories_loaded());
+    ASSERT_TRUE(wait_until([&] { return !win->_streams_pending && win->_category_request_token > 0; }));
+    EXPECT_FALSE(count_of("12").isValid());  // no count is written for a failure
+    EXPECT_EQ(win->card_list->count(), 0);
+    EXPECT_EQ(win->hero_title->text(), QString::fromUtf8("Kategori yüklenemedi"));
+    EXPECT_FALSE(win->_catalogue->category_items("vod", "12").has_value());
+
+    panel.clear_failures();
+    const int requests = panel.action_count("get_vod_streams");
+    select("12");
+    ASSERT_TRUE(wait_until([&] { return win->card_list->count() == 2; }));
+    EXPECT_GT(panel.action_count("get_vod_streams"), requests);
+    EXPECT_EQ(count_of("12"), QVariant(2));
+}
+
+TEST_F(CatalogueWindowTest, EmptyOrFailedCategoryListSaysSo) {
+    panel.fail_action("get_vod_categories", PanelFailure::status_code(500));
+    build();
+    ASSERT_TRUE(wait_until([&] { return win->hero_title->text() == QString::fromUtf8("Kategori Bulunamadı"); }));
+    EXPECT_EQ(win->category_list->count(), 0);
+    EXPECT_EQ(win->_catalogue->categories("vod"), nullptr);  // the next load asks again
+}
+
+// ---- parental control -------------------------------------------------------------------------
+
+TEST_F(CatalogueWindowTest, AdultCategoriesHiddenOrLockedBehindThePin) {
+    test::PanelCatalogue c = test::small_catalogue();
+    c.vod_categories.push_back({{"category_id", "66"}, {"category_name", "XXX Adult"}, {"parent_id", 0}});
+    c.vod_streams.push_back({{"name", "Gizli Film"}, {"stream_id", 6601}, {"category_id", "66"}});
+    panel.set_catalogue(c);
+    settings().set("parental_control.enabled", true);
+    settings().set("parental_control.hide_adult", true);
+    build();
+    ASSERT_TRUE(categories_loaded());
+    EXPECT_EQ(win->category_list->count(), 2);
+    EXPECT_EQ(row("66"), nullptr);
+
+    // Listed but locked: every selection asks, a refusal changes nothing.
+    settings().set("parental_control.hide_adult", false);
+    ASSERT_TRUE(indexed("vod"));
+    win->_load_categories();
+    ASSERT_EQ(win->category_list->count(), 3);
+    const QStringList before = card_names();
+    const int token = win->_category_request_token;
+    answer_pin_when_asked(QString());
+    select("66");
+    EXPECT_EQ(win->category_list->currentItem(), row("12"));
+    EXPECT_EQ(card_names(), before);
+    EXPECT_EQ(win->_category_request_token, token);
+
+    answer_pin_when_asked(QStringLiteral("7391"));
+    select("66");
+    EXPECT_EQ(card_names(), QStringList{"Gizli Film"});
+
+    // The search leaves adult categories out as well.
+    win->switch_mode("search");
+    win->search_input->setText("gizli");
+    win->_perform_search();
+    ASSERT_TRUE(wait_until([&] { return win->row_title->text().startsWith("ARAMA"); }));
+    EXPECT_TRUE(win->_search_results_map["vod_res"]->empty());
+}
+
+// ---- the card grid ------------------------------------------------------------------------------
+
+TEST_F(CatalogueWindowTest, BatchesOfSixtyPageOnScrollAndFilterFolds) {
+    test::PanelCatalogue c = test::small_catalogue();
+    for (int i = 0; i < 128; ++i)
+        c.vod_streams.push_back({{"name", "Film " + std::to_string(1000 + i)}, {"stream_id", 9000 + i},
+                                 {"category_id", "12"}});
+    panel.set_catalogue(c);
+    build();
+    show_offscreen();
+    win->switch_mode("vod");
+    ASSERT_TRUE(categories_loaded());
+    ASSERT_TRUE(indexed("vod"));
+    select("12");
+    EXPECT_EQ(win->card_list->count(), 60);
+    EXPECT_EQ(win->row_title->text(), QStringLiteral("AKSIYON (130)"));
+
+    QScrollBar* bar = win->card_list->verticalScrollBar();
+    ASSERT_TRUE(wait_until([&] { return bar->maximum() > 0; }));
+    bar->setValue(bar->maximum());
+    EXPECT_EQ(win->card_list->count(), 120);
+    ASSERT_TRUE(wait_until([&] { return bar->maximum() > bar->value(); }));
+    bar->setValue(bar->maximum());
+    EXPECT_EQ(win->card_list->count(), 130);
+    bar->setValue(0);
+    bar->setValue(bar->maximum());
+    EXPECT_EQ(win->card_list->count(), 130);
+
+    // The in-category filter ignores case, Turkish letters and accents.
+    win->cat_search_input->setText("KARA SOVALYE");
+    EXPECT_EQ(card_names(), QStringList{QString::fromUtf8("Kara Şövalye (2008)")});
+    EXPECT_EQ(win->row_title->text(), QStringLiteral("AKSIYON (1 / 130)"));
+    EXPECT_FALSE(win->cat_search_clear_btn->isHidden());
+    win->cat_search_input->setText("zzz");
+    EXPECT_EQ(win->card_list->count(), 0);
+    EXPECT_EQ(win->hero_title->text(), QString::fromUtf8("Sonuç bulunamadı"));
+    EXPECT_EQ(win->hero_plot->full_plot(), QString::fromUtf8("'zzz' aramasıyla eşleşen içerik bulunamadı."));
+    win->cat_search_input->clear();
+    EXPECT_EQ(win->card_list->count(), 60);
+    EXPECT_EQ(win->card_list->currentRow(), 0);
+
+    // Sorting re-runs at once; live offers three orders.
+    win->sort_combo->setCurrentIndex(win->sort_combo->findData("name_desc"));
+    EXPECT_EQ(card_names().first(), QString::fromUtf8("Kara Şövalye (2008)"));
+    win->sort_combo->setCurrentIndex(win->sort_combo->findData("year_asc"));
+    EXPECT_EQ(card_names().first(), QString::fromUtf8("Kara Şövalye (2008)"));  // the only name with a year
+    win->switch_mode("live");
+    EXPECT_EQ(win->sort_combo->count(), 3);
+    EXPECT_EQ(win->sort_combo->currentData().toString(), QStringLiteral("default"));
+}
+
+TEST_F(CatalogueWindowTest, CategoryFilterHidesRowsAndKeepsCounts) {
+    build();
+    ASSERT_TRUE(categories_loaded());
+    ASSERT_TRUE(indexed("vod"));
+    win->_load_categories();
+    win->cat_filter_input->setText(QString::fromUtf8("KOMEDİ"));
+    EXPECT_TRUE(row("12")->isHidden());
+    EXPECT_FALSE(row("7")->isHidden());
+    win->cat_filter_input->clear();
+    EXPECT_FALSE(row("12")->isHidden());
+    EXPECT_EQ(count_of("12"), QVariant(2));
+}
+
+// ---- search -------------------------------------------------------------------------------------
+
+TEST_F(CatalogueWindowTest, TypingBurstRunsOneSearch) {
+    build();
+    for (const char* m : {"vod", "series", "live"}) ASSERT_TRUE(indexed(m));
+    win->switch_mode("search");
+    EXPECT_EQ(win->row_title->text(), QStringLiteral("LÜTFEN ARAMA YAPIN"));
+    const int token = win->_search_token;
+    QTest::keyClicks(win->search_input, "kara");  // four keystrokes within the pause
+    ASSERT_TRUE(wait_until([&] { return win->row_title->text().startsWith("ARAMA:"); }));
+    EXPECT_EQ(win->_search_token, token + 1);
+    EXPECT_EQ(win->_search_results_map["vod_res"]->size(), 1u);
+    EXPECT_EQ(row("vod_res")->data(Qt::UserRole + 1), QVariant(1));
+    EXPECT_EQ(row("live_res")->data(Qt::UserRole + 1), QVariant(0));
+    EXPECT_EQ(card_names(), QStringList{QString::fromUtf8("Kara Şövalye (2008)")});
+    EXPECT_FALSE(win->card_list->item(0)->data(Qt::UserRole).value<ordered_json>().contains("category_id"));
+
+    // Emptying the box goes back to the prompt.
+    win->search_input->clear();
+    ASSERT_TRUE(wait_until([&] { return win->row_title->text() == QStringLiteral("ARAMA SONUÇLARI (0)"); }));
+    EXPECT_EQ(row("vod_res")->data(Qt::UserRole + 1), QVariant(0));
+    EXPECT_EQ(win->content_stack->currentWidget(), win->empty_state_widget);
+    EXPECT_TRUE(win->search_suggest_widget->isVisibleTo(win->empty_state_widget));
+}
+
+TEST_F(CatalogueWindowTest, QuickGenreOpensTheFirstTabWithResults) {
+    build();
+    for (const char* m : {"vod", "series", "live"}) ASSERT_TRUE(indexed(m));
+    win->switch_mode("search");
+    win->_on_quick_genre_clicked("genre_sports_channels");
+    EXPECT_EQ(win->search_input->text(), QString::fromUtf8("Spor Kanalları"));
+    ASSERT_TRUE(wait_until([&] { return win->row_title->text().startsWith("ARAMA:"); }));
+    EXPECT_EQ(win->category_list->currentItem(), row("live_res"));
+    EXPECT_EQ(win->row_title->text(), QStringLiteral("ARAMA: TV (2)"));
+    EXPECT_EQ(win->card_list->iconSize(), QSize(252, 142));
+
+    // Editing the box turns it into a plain search.
+    win->search_input->setText("ntv");
+    EXPECT_FALSE(win->_active_search_preset.has_value());
+}
+
+TEST_F(CatalogueWindowTest, SearchBeforeTheIndexFetchesTheCatalogueItself) {
+    for (const char* action : {"get_vod_streams", "get_series", "get_live_streams"}) {
+        PanelFailure f = PanelFailure::status_code(500);
+        f.times = 1;
+        panel.fail_action(action, f);
+    }
+    build();
+    for (const char* m : {"vod", "series", "live"}) ASSERT_TRUE(index_done(m));
+    EXPECT_EQ(win->_catalogue->all_items("series"), nullptr);
+    win->switch_mode("search");
+    const int before = panel.action_count("get_series");
+    win->_on_popular_search_clicked(QString::fromUtf8("Yıldız"));
+    ASSERT_TRUE(wait_until([&] { return win->row_title->text().startsWith("ARAMA:"); }));
+    EXPECT_EQ(win->_search_results_map["series_res"]->size(), 1u);
+    EXPECT_EQ(panel.action_count("get_series"), before + 1);
+    ASSERT_NE(win->_catalogue->all_items("series"), nullptr);
+}
+
+TEST_F(CatalogueWindowTest, ResultAfterLeavingSearchIsDropped) {
+    build();
+    for (const char* m : {"vod", "series", "live"}) ASSERT_TRUE(indexed(m));
+    win->switch_mode("search");
+    win->search_input->setText("kara");
+    win->_perform_search();
+    win->switch_mode("vod");
+    QThreadPool::globalInstance()->waitForDone(5000);
+    QApplication::processEvents();
+    EXPECT_TRUE(win->_search_results_map["vod_res"]->empty());
+    win->switch_mode("search");
+    EXPECT_EQ(row("vod_res")->data(Qt::UserRole + 1), QVariant(0));
+}
+
+// ---- opens from other pages ------------------------------------------------------------------
+
+TEST_F(CatalogueWindowTest, OpenParkedUntilTheModeHasLoaded) {
+    settings().set("playback_ux.startup_section", "series");
+    panel.fail_action("get_vod_categories", PanelFailure::delayed(300));
+    build();
+    settle();
+    const ordered_json pick = film(5003, "Güldür Beni");
+    win->open_item_from_home(pick, false);
+    EXPECT_EQ(win->mode, QStringLiteral("vod"));
+    EXPECT_TRUE(win->_pending_open.has_pending());
+    EXPECT_NE(store_item_key(win->current_active_item), QStringLiteral("5003"));
+    ASSERT_TRUE(wait_until([&] { return !win->_pending_open.has_pending(); }));
+    EXPECT_GT(win->card_list->count(), 0);  // the first category's cards came first
+    EXPECT_EQ(store_item_key(win->current_active_item), QStringLiteral("5003"));
+    EXPECT_FALSE(win->_home_play_pending);
+}
+
+TEST_F(CatalogueWindowTest, OpenDroppedByALaterSwitch) {
+    settings().set("playback_ux.startup_section", "series");
+    panel.fail_action("get_vod_categories", PanelFailure::delayed(300));
+    build();
+    settle();
+    win->open_item_from_library(film(5003, "Güldür Beni"), "history");
+    ASSERT_TRUE(win->_pending_open.has_pending());
+    win->switch_mode("home");
+    EXPECT_FALSE(win->_pending_open.has_pending());
+    ASSERT_TRUE(categories_loaded());
+    ASSERT_TRUE(wait_until([&] { return win->card_list->count() > 0; }));
+    EXPECT_NE(store_item_key(win->current_active_item), QStringLiteral("5003"));
+}
+
+TEST_F(CatalogueWindowTest, OpenGoesAtOnceWhenCategoriesFail) {
+    settings().set("playback_ux.startup_section", "series");
+    panel.fail_action("get_vod_categories", PanelFailure::status_code(500));
+    build();
+    settle();
+    win->open_item_from_home(film(5001, "Kara Şövalye (2008)"), false);
+    ASSERT_TRUE(wait_until([&] { return !win->_pending_open.has_pending(); }));
+    EXPECT_EQ(store_item_key(win->current_active_item), QStringLiteral("5001"));
+}
+
+TEST_F(CatalogueWindowTest, OpenRulesPerPage) {
+    build();
+    ASSERT_TRUE(categories_loaded());
+    ASSERT_TRUE(indexed("vod"));
+    win->switch_mode("vod");
+    // A channel from the home page is ignored.
+    win->open_item_from_home({{"type", "live"}, {"id", 101}}, false);
+    EXPECT_EQ(win->mode, QStringLiteral("vod"));
+    // A series from the favourites opens towards its first season.
+    win->open_item_from_library({{"type", "series"}, {"id", 7002}, {"name", "Yıldız Gemisi"}}, "favorites");
+    EXPECT_EQ(win->mode, QStringLiteral("series"));
+    ASSERT_TRUE(wait_until([&] { return !win->_pending_open.has_pending(); }));
+    EXPECT_EQ(store_item_key(win->current_active_series), QStringLiteral("7002"));
+    EXPECT_TRUE(win->_drill_down_on_load);
+    // An episode primes its series' lists without opening the episode view.
+    win->switch_mode("series");
+    win->_open_item_now({{"type", "episode"}, {"id", "9001"}, {"series_id", 7001}, {"series_name", "Uzak Şehir"}},
+                        false, "home");
+    EXPECT_EQ(win->_current_series_id, "7001");
+    EXPECT_FALSE(win->_drill_down_on_load);
+    EXPECT_FALSE(win->_home_play_pending);
+}
+
+TEST_F(CatalogueWindowTest, FavouriteToggleUpdatesEveryHeart) {
+    build();
+    ASSERT_TRUE(categories_loaded());
+    const ordered_json pick = film(5001, "Kara Şövalye (2008)");
+    win->current_active_item = pick;
+    win->_on_hero_fav_clicked();
+    EXPECT_TRUE(win->favorites_manager->is_favorite("vod", QStringLiteral("5001")));
+    EXPECT_TRUE(win->fav_btn->is_favorite());
+
+    // From another page's grid: that grid's heart pops.
+    SmoothListWidget other;
+    auto* delegate = new SmoothCardDelegate(&other);
+    other.setItemDelegate(delegate);
+    win->toggle_favorite_item(pick, &other);
+    EXPECT_FALSE(win->favorites_manager->is_favorite("vod", QStringLiteral("5001")));
+    EXPECT_FALSE(win->fav_btn->is_favorite());
+    EXPECT_EQ(delegate->heart_anim_count(), 1);
+}

@@ -1,0 +1,445 @@
+// The details pane: title sizes, meta lines, progress pill, credits, live
+// badges, artwork choices and column widths; the rating badge; and the fill
+// per kind on the window with its details cache and request token.
+#include "mainwindow/details_text.h"
+
+#include "core/i18n.h"
+#include "core/theme.h"
+#include "mainwindow/details_pane.h"
+#include "mainwindow/hero_backdrop.h"
+#include "mainwindow/hero_widgets.h"
+#include "main_window_fixture.h"
+#include "support/temp_app_dir.h"
+
+#include <QComboBox>
+#include <QFrame>
+#include <QGraphicsOpacityEffect>
+#include <QLabel>
+#include <QVariantAnimation>
+#include <gtest/gtest.h>
+
+using namespace orvu;
+
+namespace {
+
+ordered_json J(const char* text) { return ordered_json::parse(text); }
+
+}  // namespace
+
+TEST(DetailsText, TitleSizeByKindAndLength) {
+    struct Case {
+        int length;
+        bool live;
+        int px;
+        double spacing;
+        int max_h;
+    } cases[] = {
+        {35, true, 24, -0.4, 80}, {34, true, 28, -0.5, 80}, {23, true, 28, -0.5, 80}, {22, true, 32, -0.6, 80},
+        {15, true, 32, -0.6, 80}, {14, true, 36, -0.7, 80}, {41, false, 29, -0.5, 96}, {40, false, 33, -0.6, 96},
+        {26, false, 33, -0.6, 96}, {25, false, 38, -0.7, 96}, {3, false, 38, -0.7, 96},
+    };
+    for (const auto& c : cases) {
+        const HeroTitleStyle s = hero_title_style(QString(c.length, QChar(0x015F)) + QStringLiteral("  "), c.live);
+        EXPECT_EQ(s.font_px, c.px) << c.length << " live " << c.live;
+        EXPECT_DOUBLE_EQ(s.letter_spacing_px, c.spacing);
+        EXPECT_EQ(s.max_height, c.max_h);
+    }
+    EXPECT_TRUE(hero_title_qss({24, -0.4, 80}).contains(QStringLiteral("font-size: 24px")));
+    EXPECT_TRUE(hero_title_qss({24, -0.4, 80}).contains(QStringLiteral("letter-spacing: -0.4px")));
+}
+
+TEST(DetailsText, MetaLinesPerKind) {
+    struct Case {
+        const char* record;
+        const char* meta;
+    } episodes[] = {
+        {R"({"series_name":"Dizi","season":"2","episode_num":"5","duration_secs":2700})", "Dizi  •  2. Sezon 5. Bölüm  •  45 dk"},
+        {R"({"season":"2","episode_num":"5","duration_secs":30})", "2. Sezon 5. Bölüm  •  1 dk"},
+        {R"({"series_name":"Dizi","duration_secs":0})", ""},
+        {R"({"duration_secs":125})", "2 dk"},
+    };
+    for (const auto& c : episodes) EXPECT_EQ(episode_meta_text(J(c.record)), QString::fromUtf8(c.meta)) << c.record;
+
+    EXPECT_EQ(item_meta_text(J(R"({"releasedate":"2019-05-01","genre":"Dram"})")), QStringLiteral("2019 • Dram"));
+    EXPECT_EQ(item_meta_text(J(R"({"year":"","genre":null})")), QString());
+
+    EXPECT_EQ(vod_meta_text(J(R"({"releasedate":"2008-07-18","duration_secs":6420,"genre":"Aksiyon"})"), J("{}")),
+              QStringLiteral("2008 • 1sa 47dk • Aksiyon"));
+    // A Unix time in movie_data `added` gives its year, not its first four digits.
+    EXPECT_EQ(vod_meta_text(J("{}"), J(R"({"added":"1700000000","genre":"Komedi"})")),
+              QString::number(QDateTime::fromSecsSinceEpoch(1700000000).date().year()) + QStringLiteral(" • Komedi"));
+    EXPECT_EQ(vod_meta_text(J("{}"), J(R"({"added":"2021-03-04"})")), QStringLiteral("2021"));
+
+    EXPECT_EQ(series_meta_text(J(R"({"releaseDate":"2020-01-01","genre":"Dram"})"), 3),
+              QStringLiteral("2020 • 3 Sezon • Dram"));
+    EXPECT_EQ(series_meta_text(J(R"({"genre":"Dram"})"), 0), QStringLiteral("Dram"));
+}
+
+TEST(DetailsText, ProgressPill) {
+    struct Case {
+        WatchProgress p;
+        const char* text;
+        bool finished;
+    } cases[] = {
+        {{1.0, 100, 200, true}, "Tamamı İzlendi", true},
+        {{0.5, 1200000, 2700000, false}, "25 dk kaldı  •  Kaldığın yer: 20:00", false},
+        {{0.99, 2690000, 2700000, false}, "1 dk kaldı  •  Kaldığın yer: 44:50", false},
+        {{0.0, 3723000, 0, false}, "Kaldığın yer: 01:02:03", false},
+        {{0.0, 5000, 2700000, false}, "", false},  // 5 s: no pill
+        {{0.0, 10000, 2700000, false}, "", false},
+    };
+    for (const auto& c : cases) {
+        const ProgressPill pill = progress_pill_for(c.p);
+        EXPECT_EQ(pill.text, QString::fromUtf8(c.text));
+        EXPECT_EQ(pill.finished, c.finished);
+    }
+}
+
+TEST(DetailsText, CreditLinesAreEscapedAndCut) {
+    test::ScopedAppDir dir;
+    const QString html = credit_line_html(t(QStringLiteral("hero_cast_label")), QStringLiteral("<b>Ali</b> & Veli"));
+    EXPECT_TRUE(html.contains(QStringLiteral("OYUNCULAR")));
+    EXPECT_FALSE(html.contains(QStringLiteral("OYUNCULAR:")));
+    EXPECT_TRUE(html.contains(QStringLiteral("&lt;b&gt;Ali&lt;/b&gt; &amp; Veli")));
+    EXPECT_FALSE(html.contains(QStringLiteral("<b>Ali")));
+    EXPECT_EQ(credit_line_html(QStringLiteral("Yönetmen:"), QStringLiteral("  ")), QString());
+    EXPECT_TRUE(credit_line_html(QStringLiteral("Yönetmen:"), QStringLiteral("X Y")).contains(QStringLiteral("YÖNETMEN")));
+
+    const ordered_json info = J(R"({"cast":"A1 A, B2 B, C3 C, D4 D, E5 E, F6 F, G7 G, H8 H, I9 I","actors":"x y",
+                                    "directors":"D1 D / D2 D / D3 D / D4 D / D5 D"})");
+    EXPECT_TRUE(vod_cast_names(info, J("{}")).endsWith(QStringLiteral("H8 H...")));
+    EXPECT_EQ(vod_director_names(info, J("{}")), QStringLiteral("D1 D, D2 D, D3 D, D4 D..."));
+    EXPECT_EQ(vod_cast_names(J("{}"), J(R"({"actors":"M1 M"})")), QStringLiteral("M1 M"));
+    EXPECT_EQ(series_director_names(J(R"({"creator":"K1 K"})")), QStringLiteral("K1 K"));
+}
+
+TEST(DetailsText, LiveCategoryBadge) {
+    struct Case {
+        const char* tag;
+        const char* category;
+        const char* text;
+    } cases[] = {
+        {"TR", "TR Spor", "TR Spor"}, {"TR", "Spor", "TR • Spor"}, {"TR", "", "TR"},
+        {"", "Spor", "Spor"},         {"", "", "CANLI"},           {"de", "Deutsch", "Deutsch"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(live_category_badge_text(QString::fromUtf8(c.tag), QString::fromUtf8(c.category)),
+                  QString::fromUtf8(c.text));
+    EXPECT_EQ(clean_live_category(QStringLiteral("📡 Spor ⭐ ❤️")), QStringLiteral("Spor"));
+}
+
+TEST(DetailsText, ArtworkChoices) {
+    const ordered_json item = J(R"({"type":"vod","artwork_url":"http://img/poster.jpg","backdrop_url":""})");
+    const ordered_json bare = J(R"({"type":"vod","artwork_url":"","backdrop_url":""})");
+    const ordered_json with_backdrop = J(R"({"type":"vod","artwork_url":"http://img/poster.jpg","backdrop_url":"http://img/own-bd.jpg"})");
+    const ordered_json reply = J(R"({"info":{"backdrop_path":["http://img/bd.jpg"],"cover_big":"http://img/cover.jpg"},"movie_data":{}})");
+    const ordered_json md_only = J(R"({"info":{},"movie_data":{"backdrop":"http://img/md-bd.jpg","cover":"http://img/md-cover.jpg"}})");
+    const ordered_json empty = J("{}");
+
+    struct Case {
+        HeroArtwork got;
+        const char* main;
+        const char* fallback;
+    } cases[] = {
+        {fill_artwork("vod", item, &reply), "http://img/bd.jpg", "http://img/cover.jpg"},
+        {fill_artwork("vod", with_backdrop, &empty), "http://img/own-bd.jpg", "http://img/poster.jpg"},
+        {fill_artwork("vod", item, &empty), "http://img/poster.jpg", ""},  // no backdrop: the poster itself
+        {fill_artwork("vod", bare, &empty), "", ""},
+        {fill_artwork("vod", item, nullptr), "", ""},                        // grace poster case
+        {fill_artwork("vod", with_backdrop, nullptr), "http://img/own-bd.jpg", "http://img/poster.jpg"},
+        {fill_artwork("vod", item, &md_only), "http://img/md-bd.jpg", "http://img/md-cover.jpg"},
+        {fill_artwork("series", item, &md_only), "http://img/poster.jpg", ""},  // series read info only
+        {applied_artwork("vod", reply, with_backdrop), "http://img/bd.jpg", "http://img/cover.jpg"},
+        {applied_artwork("vod", empty, with_backdrop), "http://img/poster.jpg", ""},  // failed reply: own poster
+        {applied_artwork("vod", empty, bare), "", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.got.main, QString::fromUtf8(c.main));
+        EXPECT_EQ(c.got.fallback, QString::fromUtf8(c.fallback));
+    }
+    EXPECT_FALSE(is_web_address(QStringLiteral("file:///etc/passwd")));
+}
+
+TEST(DetailsText, ColumnWidthsKeepTheirMinimum) {
+    EXPECT_EQ(hero_live_column_width(500), 380);
+    EXPECT_EQ(hero_live_column_width(900), 432);
+    EXPECT_EQ(hero_live_column_width(4000), 560);
+    EXPECT_EQ(hero_text_column_width(500, false), 640);
+    EXPECT_EQ(hero_text_column_width(500, true), 640);
+}
+
+TEST(HeroRatingBadge, TiersAndHiddenRatings) {
+    QWidget host;
+    HeroRatingBadge badge(&host);
+    host.show();
+    EXPECT_TRUE(badge.isHidden());
+    EXPECT_EQ(badge.height(), 24);
+    for (const char* none : {"0", "", "abc", "0.0", "★ 0"}) {
+        badge.set_rating(QString::fromUtf8(none));
+        EXPECT_TRUE(badge.isHidden()) << none;
+    }
+    struct Case {
+        const char* rating;
+        const char* tier;
+        const char* shown;
+    } cases[] = {{"7,5/10", "emerald", "7.5"}, {"8", "gold", "8.0"}, {"★ 6.1", "sapphire", "6.1"}, {"3", "slate", "3.0"}};
+    for (const auto& c : cases) {
+        badge.setText(QString::fromUtf8(c.rating));
+        ASSERT_FALSE(badge.isHidden()) << c.rating;
+        ASSERT_TRUE(badge.spec().has_value());
+        EXPECT_EQ(badge.spec()->tier, QString::fromLatin1(c.tier));
+        EXPECT_EQ(badge.spec()->rating_str, QString::fromLatin1(c.shown));
+        EXPECT_GE(badge.width(), 56);
+        EXPECT_EQ(badge.sizeHint(), QSize(badge.width(), 24));
+    }
+    EXPECT_EQ(badge.text(), QStringLiteral("3"));
+
+    QLabel label;
+    format_hero_rating_badge(&label, QStringLiteral("7,5/10"));
+    EXPECT_EQ(label.text(), QStringLiteral("★ 7.5"));
+    format_hero_rating_badge(&label, QStringLiteral("0"));
+    EXPECT_TRUE(label.isHidden());
+}
+
+// ---- the fill on the window -------------------------------------------------------------
+
+namespace {
+
+class DetailsWindowTest : public test::MainWindowTest {
+protected:
+    void ready() {
+        build();
+        show_offscreen();
+        settle();
+        // The window's own first list has reached the hero (its first card), and
+        // every request it started is over.
+        ASSERT_TRUE(test::wait_until(
+            [this] {
+                return !win->current_active_item.is_null() && win->active_task_count() == 0 &&
+                       !win->_pending_hero_swap_fn;
+            },
+            8000));
+        QTest::qWait(20);
+        ASSERT_TRUE(test::wait_until([this] { return win->active_task_count() == 0; }, 8000));
+    }
+
+    int details_requests(const char* id) {
+        int n = 0;
+        for (const auto& r : panel.action_requests("get_vod_info")) n += r.param("vod_id") == id;
+        return n;
+    }
+
+    void select(const ordered_json& item) {
+        win->current_active_item = item;
+        win->_update_hero_details_instant(item);
+    }
+
+    // The fill has run (the cross-fade's fade-out is over).
+    bool filled() { return !win->_pending_hero_swap_fn; }
+
+    static ordered_json film(const char* id, const char* name) {
+        return {{"type", "vod"}, {"id", id}, {"name", name}, {"ext", "mp4"}, {"artwork_url", ""},
+                {"backdrop_url", ""}, {"rating", "6.1"}, {"year", "2011"}, {"genre", "Aksiyon"}};
+    }
+};
+
+}  // namespace
+
+TEST_F(DetailsWindowTest, FilmWithoutCachedDetailsThenCached) {
+    panel.fail_action("get_vod_info", test::PanelFailure::delayed(300));
+    ready();
+    select(film("5002", "Hızlı Takip"));
+    ASSERT_TRUE(test::wait_until([this] { return filled(); }));
+
+    // At once: title and the item's own year and genre; details under way.
+    EXPECT_EQ(win->hero_title->text(), QStringLiteral("Hızlı Takip"));
+    EXPECT_EQ(win->hero_title->textFormat(), Qt::PlainText);
+    EXPECT_TRUE(win->hero_title->styleSheet().contains(QStringLiteral("font-size: 38px")));
+    EXPECT_EQ(win->hero_meta->text(), QStringLiteral("2011 • Aksiyon"));
+    EXPECT_TRUE(win->hero_cast->isHidden());
+    EXPECT_FALSE(win->rating_badge->isHidden());
+    EXPECT_TRUE(win->epg_container->isHidden());
+    EXPECT_TRUE(win->live_indicator_badge->isHidden());
+    EXPECT_FALSE(win->fav_btn->isHidden());
+    EXPECT_NE(win->_pending_poster_token, 0);  // grace poster waiting
+
+    // The details arrive: chips, credits and plot, with the late fade-in from 0.35.
+    ASSERT_TRUE(test::wait_until([this] { return !win->hero_cast->isHidden(); }, 5000));
+    ASSERT_EQ(win->hero_title->text(), QStringLiteral("Hızlı Takip"));
+    EXPECT_EQ(win->_pending_poster_token, 0);
+    EXPECT_DOUBLE_EQ(win->_hero_fade_in_anim->startValue().toDouble(), 0.35);
+    EXPECT_EQ(win->_hero_fade_in_anim->duration(), 240);
+    EXPECT_EQ(win->hero_meta->text(), QStringLiteral("2020 • 01:47:00 • Aksiyon, Gerilim"));
+    EXPECT_TRUE(win->hero_cast->text().contains(QStringLiteral("Haluk Bilginer, Beren Saat, Tom Hanks")));
+    EXPECT_TRUE(win->hero_director->text().contains(QStringLiteral("Nuri Bilge Ceylan")));
+    EXPECT_EQ(win->_current_hero_raw_plot, QStringLiteral("Bir adam, bir şehir ve bitmeyen bir gece."));
+    EXPECT_EQ(win->_details_cache.count({QStringLiteral("vod"), QStringLiteral("5002")}), 1u);
+    EXPECT_EQ(details_requests("5002"), 1);
+
+    // Selected again later: no request, filled from the cache.
+    select(film("5003", "Güldür Beni"));
+    select(film("5002", "Hızlı Takip"));
+    ASSERT_TRUE(test::wait_until([this] { return filled(); }));
+    EXPECT_TRUE(win->hero_cast->text().contains(QStringLiteral("Tom Hanks")));
+    QTest::qWait(50);
+    EXPECT_EQ(details_requests("5002"), 1);
+}
+
+TEST_F(DetailsWindowTest, QuickSelectionsFillAndRequestOnlyTheLast) {
+    auto cat = panel.catalogue();
+    cat.vod_info["5003"] = J(R"({"info":{"plot":"Üçüncü filmin konusu.","genre":"Komedi"},"movie_data":{}})");
+    panel.set_catalogue(cat);
+    panel.fail_action("get_vod_info", test::PanelFailure::delayed(200));
+    ready();
+    const size_t before = panel.action_requests("get_vod_info").size();
+    select(film("5001", "Kara Şövalye (2008)"));
+    ASSERT_TRUE(test::wait_until([this] { return filled(); }));
+    // Two changes within the fade-out: only the second is filled and requested.
+    ASSERT_TRUE(test::wait_until([this] { return win->hero_content_opacity->opacity() > 0.5; }, 2000));
+    select(film("5003", "Güldür Beni"));
+    select(film("5002", "Hızlı Takip"));
+    ASSERT_TRUE(test::wait_until([this] { return filled(); }));
+    EXPECT_EQ(win->hero_title->text(), QStringLiteral("Hızlı Takip"));
+    ASSERT_TRUE(test::wait_until([this] { return win->active_task_count() == 0; }, 5000));
+    QStringList asked;
+    const auto requests = panel.action_requests("get_vod_info");
+    for (size_t i = before; i < requests.size(); ++i) asked << QString::fromStdString(requests[i].param("vod_id"));
+    // 5001 was cached by the window's own first fill: no request for it.
+    EXPECT_EQ(asked, (QStringList{"5002"}));
+
+    // Film A, then film B before A's details arrived: A's reply is kept, B's shown.
+    select(film("5003", "Güldür Beni"));
+    ASSERT_TRUE(test::wait_until([this] { return filled() && win->active_task_count() == 1; }));
+    select(film("5002", "Hızlı Takip"));
+    ASSERT_TRUE(test::wait_until([this] { return filled() && win->active_task_count() == 0; }, 5000));
+    QTest::qWait(20);
+    EXPECT_EQ(win->_details_cache.count({QStringLiteral("vod"), QStringLiteral("5003")}), 1u);
+    EXPECT_EQ(win->hero_title->text(), QStringLiteral("Hızlı Takip"));
+    EXPECT_EQ(win->_current_hero_raw_plot, QStringLiteral("Bir adam, bir şehir ve bitmeyen bir gece."));
+}
+
+TEST_F(DetailsWindowTest, ChannelAfterAFilmUnderWayNeverGetsTheFilmsDetails) {
+    panel.fail_action("get_vod_info", test::PanelFailure::delayed(300));
+    ready();
+    // The live categories are known (the channel names only its category id).
+    win->_catalogue->store_categories(QStringLiteral("live"), std::make_shared<const ordered_json>(J(
+        R"([{"category_id":"2","category_name":"Haber"},{"category_id":"1","category_name":"📺 Spor"}])")));
+    select(film("5002", "Hızlı Takip"));
+    ASSERT_TRUE(test::wait_until([this] { return filled(); }));
+    const ordered_json channel = {{"type", "live"}, {"id", 101}, {"name", "TR: TRT Spor HD"}, {"category_id", "1"},
+                                  {"artwork_url", ""}};
+    select(channel);
+    ASSERT_TRUE(test::wait_until([this] { return filled(); }));
+    ASSERT_TRUE(test::wait_until([this] { return win->active_task_count() == 0; }, 5000));
+    QTest::qWait(50);
+
+    EXPECT_EQ(win->hero_title->text(), QStringLiteral("TRT Spor HD"));
+    EXPECT_TRUE(win->hero_title->styleSheet().contains(QStringLiteral("font-size: 36px")));
+    EXPECT_FALSE(win->live_indicator_badge->isHidden());
+    EXPECT_FALSE(win->live_quality_badge->isHidden());
+    EXPECT_EQ(win->live_quality_badge->text(), QStringLiteral("HD • 720P"));
+    EXPECT_EQ(win->live_category_badge->text(), QStringLiteral("TR • Spor"));
+    EXPECT_FALSE(win->epg_container->isHidden());
+    EXPECT_TRUE(win->hero_cast->isHidden());
+    EXPECT_TRUE(win->hero_director->isHidden());
+    EXPECT_TRUE(win->hero_meta->isHidden());
+    EXPECT_TRUE(win->hero_plot->isHidden());
+    EXPECT_TRUE(win->rating_badge->isHidden());
+    EXPECT_FALSE(win->fav_btn->isHidden());
+    EXPECT_EQ(win->_pending_poster_token, 0);
+    EXPECT_TRUE(win->hero_container->_is_live_mode || win->hero_container->pixmap().isNull());
+    // The film's reply still went to the cache.
+    EXPECT_EQ(win->_details_cache.count({QStringLiteral("vod"), QStringLiteral("5002")}), 1u);
+}
+
+TEST_F(DetailsWindowTest, SeriesDrillsDownIntoItsFirstSeason) {
+    ready();
+    const ordered_json series = {{"type", "series"}, {"id", 7001},          {"name", "Uzak Şehir"},
+                                 {"rating", "7.9"},   {"artwork_url", ""}, {"plot", "Bir aile dramı."}};
+    win->_drill_down_on_load = true;
+    select(series);
+    ASSERT_TRUE(test::wait_until([this] { return win->series_view_active; }, 5000));
+
+    EXPECT_TRUE(win->hero_meta->text().contains(QStringLiteral("3 Sezon")));
+    EXPECT_EQ(win->season_combo->count(), 3);
+    EXPECT_EQ(win->season_combo->itemText(0), QStringLiteral("Sezon 1"));
+    EXPECT_FALSE(win->season_combo->isHidden());
+    EXPECT_FALSE(win->back_to_series_btn->isHidden());
+    EXPECT_TRUE(win->fav_btn->isHidden());
+    EXPECT_EQ(win->_active_season, QStringLiteral("1"));
+    const int n = int(win->_current_episodes_data["1"].size());
+    EXPECT_EQ(win->card_list->count(), n);
+    EXPECT_EQ(win->ep_counter_label->text(), QString::number(n) + QStringLiteral(" Bölüm"));
+    EXPECT_EQ(win->card_list->gridSize(), QSize(276, 174));
+    EXPECT_EQ(win->_current_series_id, "7001");
+
+    // Another season from the dropdown.
+    win->season_combo->setCurrentIndex(2);
+    EXPECT_EQ(win->_active_season, QStringLiteral("3"));
+    EXPECT_EQ(win->card_list->count(), int(win->_current_episodes_data["3"].size()));
+
+    // An episode in the hero.
+    const ordered_json ep = win->_current_episodes_data["3"][0];
+    select(ep);
+    ASSERT_TRUE(test::wait_until([this] { return filled(); }));
+    EXPECT_TRUE(win->hero_meta->text().startsWith(QStringLiteral("Uzak Şehir  •  3. Sezon 1. Bölüm  •  ")));
+    EXPECT_EQ(win->_current_hero_raw_plot, QStringLiteral("Bölüm 1 özeti."));
+    EXPECT_TRUE(win->hero_progress_badge->isHidden());
+    EXPECT_TRUE(win->fav_btn->isHidden());  // episode view
+    EXPECT_TRUE(win->epg_container->isHidden());
+
+    // Back to the list.
+    win->_back_to_series_list();
+    EXPECT_FALSE(win->series_view_active);
+    EXPECT_TRUE(win->season_combo->isHidden());
+    EXPECT_TRUE(win->ep_counter_label->isHidden());
+    EXPECT_EQ(win->card_list->gridSize(), QSize(178, 262));
+}
+
+TEST_F(DetailsWindowTest, FailedDetailsAreShownAsNoneAndNotCached) {
+    panel.fail_action("get_vod_info", test::PanelFailure::status_code(500));
+    ready();
+    select(film("5002", "Hızlı Takip"));
+    ASSERT_TRUE(test::wait_until([this] { return filled(); }));
+    ASSERT_TRUE(test::wait_until(
+        [this] { return win->_current_hero_raw_plot == QStringLiteral("Konu bilgisi bulunmuyor."); }, 5000));
+    EXPECT_TRUE(win->hero_meta->isHidden());
+    EXPECT_TRUE(win->hero_cast->isHidden());
+    EXPECT_TRUE(win->_details_cache.empty());
+}
+
+TEST_F(DetailsWindowTest, CreditsFromThePanelAreEscaped) {
+    auto cat = panel.catalogue();
+    cat.vod_info["5002"] = J(R"({"info":{"cast":"<img src=x>Ali Kaya, Veli & Can","director":"Yön <Etmen> & Co"},
+                               "movie_data":{}})");
+    panel.set_catalogue(cat);
+    ready();
+    select(film("5002", "<i>Hızlı</i>"));
+    ASSERT_TRUE(test::wait_until([this] { return win->hero_cast->text().contains(QStringLiteral("Ali Kaya")); }, 5000));
+    EXPECT_TRUE(win->hero_cast->text().contains(QStringLiteral("&lt;img src=x&gt;Ali Kaya, Veli &amp; Can")));
+    EXPECT_FALSE(win->hero_cast->text().contains(QStringLiteral("<img")));
+    EXPECT_TRUE(win->hero_director->text().contains(QStringLiteral("Yön &lt;Etmen&gt; &amp; Co")));
+    EXPECT_EQ(win->hero_title->text(), QStringLiteral("<i>Hızlı</i>"));  // plain text label
+}
+
+TEST_F(DetailsWindowTest, SeriesDetailsForAnEpisodeOnShowBuildTheListsButLeaveTheHero) {
+    panel.fail_action("get_series_info", test::PanelFailure::delayed(200));
+    ready();
+    const ordered_json episode = {{"type", "episode"}, {"id", "1000105"}, {"name", "5. Bölüm"},
+                                  {"series_name", "Uzak Şehir"}, {"series_id", "7001"}, {"season", "1"},
+                                  {"episode_num", "5"}, {"duration_secs", 0}, {"plot", ""}, {"sub_title", ""},
+                                  {"artwork_url", ""}, {"rating", ""}, {"ext", "mp4"}};
+    select(episode);
+    ASSERT_TRUE(test::wait_until([this] { return filled(); }));
+    EXPECT_EQ(win->hero_meta->text(), QStringLiteral("Uzak Şehir  •  1. Sezon 5. Bölüm"));
+    EXPECT_EQ(win->_current_hero_raw_plot, QStringLiteral("Bölüm detayı bulunmuyor."));
+
+    // The series is loaded in the background for the player's episode walk.
+    win->_request_item_details({{"type", "series"}, {"id", "7001"}, {"name", "Uzak Şehir"}});
+    ASSERT_TRUE(test::wait_until([this] { return !win->_current_episodes_data.empty(); }, 5000));
+    EXPECT_EQ(win->_current_episodes_data.size(), 3u);
+    EXPECT_FALSE(win->series_view_active);  // no drill-down asked
+    // The hero still shows the episode, not the series' chips and credits.
+    EXPECT_EQ(win->hero_meta->text(), QStringLiteral("Uzak Şehir  •  1. Sezon 5. Bölüm"));
+    EXPECT_TRUE(win->hero_cast->isHidden());
+}

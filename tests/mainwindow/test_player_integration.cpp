@@ -1,0 +1,136 @@
+// The player inside the main window: a double click on a film, episode or
+// channel card plays it on the player page through the window's libVLC
+// engine, and leaving the player returns to the page that started it.
+#include "main_window_fixture.h"
+
+#include "core/background_task.h"
+#include "pages/home_page.h"
+#include "pages/library_pages.h"
+#include "player/playback_controller.h"
+#include "player/player_widgets.h"
+#include "player/vlc_engine.h"
+#include "support/media_fixtures.h"
+
+#include <QLabel>
+#include <QListWidgetItem>
+#include <QStackedWidget>
+#include <QTemporaryDir>
+
+using namespace orvu;
+using orvu::test::MainWindowTest;
+using orvu::test::wait_until;
+
+namespace {
+
+class PlayerInWindowTest : public MainWindowTest {
+protected:
+    static void SetUpTestSuite() {
+        media = new QTemporaryDir;
+        made = test::make_faststart_mp4(media->filePath("film.mp4"), 4) &&
+               test::make_mpegts(media->filePath("live.ts"), 4);
+    }
+    static void TearDownTestSuite() {
+        delete media;
+        media = nullptr;
+    }
+    void SetUp() override {
+        MainWindowTest::SetUp();
+        ASSERT_TRUE(made);
+        const std::string film = media->filePath("film.mp4").toStdString();
+        panel.add_stream_file("movie", "5002", "mp4", film, "video/mp4");
+        panel.add_stream_file("series", "7001", "mp4", film, "video/mp4");
+        panel.add_stream_file("live", "101", "ts", media->filePath("live.ts").toStdString(), "video/mp2t");
+    }
+
+    MainWindow* build_shown() {
+        MainWindow* w = build();
+        show_offscreen();
+        settle();
+        return w;
+    }
+    void double_click(const ordered_json& record) {
+        QListWidgetItem row;
+        row.setData(Qt::UserRole, QVariant::fromValue(record));
+        win->on_item_double_clicked(&row);
+    }
+    bool plays() {
+        return wait_until([this] { return win->vlc_engine && win->vlc_engine->is_playing(); }, 8000);
+    }
+
+    static QTemporaryDir* media;
+    static bool made;
+};
+
+QTemporaryDir* PlayerInWindowTest::media = nullptr;
+bool PlayerInWindowTest::made = false;
+
+const ordered_json kFilm{{"type", "vod"}, {"id", 5002}, {"name", "Hızlı Takip"}, {"ext", "mp4"}};
+const ordered_json kChannel{{"type", "live"}, {"id", 101}, {"name", "TRT Spor HD"}};
+const ordered_json kEpisode{{"type", "episode"}, {"id", 7001}, {"name", "Pilot"}, {"full_title", "Dizi - S01E01"},
+                            {"season", "1"}, {"ext", "mp4"}};
+
+}  // namespace
+
+TEST_F(PlayerInWindowTest, DoubleClickOnCardsPlaysOnThePlayerPage) {
+    MainWindow* w = build_shown();
+    ASSERT_TRUE(w->_playback);
+    EXPECT_EQ(w->_seek_timer, w->_playback->_seek_timer);
+
+    struct Row {
+        ordered_json record;
+        QString title;
+        bool live;
+    };
+    for (const Row& row : {Row{kFilm, "Hızlı Takip", false}, Row{kEpisode, "Dizi - S01E01", false},
+                           Row{kChannel, "TRT Spor HD", true}}) {
+        double_click(row.record);
+        EXPECT_EQ(w->main_stack->currentWidget(), w->video_page) << row.record.dump();
+        EXPECT_EQ(w->main_stack->currentIndex(), MainWindow::PAGE_PLAYER);
+        EXPECT_EQ(w->header_title_label->text(), row.title);
+        EXPECT_TRUE(w->_seek_timer->isActive());
+        EXPECT_EQ(w->live_badge->isVisibleTo(w->controls_widget), row.live);
+        ASSERT_TRUE(plays()) << row.record.dump();
+        EXPECT_TRUE(wait_until([&] { return w->_playback->_stream_configured; }, 3000));
+    }
+    EXPECT_FALSE(w->sidebar->isVisible()) << "the player page shows no chrome";
+    w->_exit_player_to_browse();
+    EXPECT_EQ(w->main_stack->currentWidget(), w->browse_page);
+    EXPECT_FALSE(w->_seek_timer->isActive());
+    EXPECT_FALSE(w->vlc_engine->is_playing());
+}
+
+TEST_F(PlayerInWindowTest, LeavingReturnsToThePageThatOpened) {
+    MainWindow* w = build_shown();
+    ASSERT_TRUE(categories_loaded());
+
+    w->open_item_from_home(kFilm, false);
+    ASSERT_TRUE(wait_until([&] { return w->main_stack->currentWidget() == w->video_page; }, 12000));
+    w->_exit_player_to_browse();
+    EXPECT_EQ(w->main_stack->currentWidget(), w->home_page);
+
+    w->open_item_from_library(kChannel, QStringLiteral("favorites"));
+    ASSERT_TRUE(wait_until([&] { return w->main_stack->currentWidget() == w->video_page; }, 12000));
+    // A live restart from the player keeps the page to return to.
+    w->restart_playback();
+    w->_exit_player_to_browse();
+    EXPECT_EQ(w->main_stack->currentWidget(), w->favorites_page);
+
+    // A card of the browse page returns to the browse page.
+    w->switch_mode(QStringLiteral("vod"));
+    double_click(kFilm);
+    w->_exit_player_to_browse();
+    EXPECT_EQ(w->main_stack->currentWidget(), w->browse_page);
+}
+
+TEST_F(PlayerInWindowTest, ClosingStopsAndReleasesTheEngine) {
+    MainWindow* w = build_shown();
+    double_click(kFilm);
+    ASSERT_TRUE(plays());
+    w->close();
+    EXPECT_FALSE(w->vlc_engine);
+    EXPECT_EQ(w->media_player, nullptr);
+    EXPECT_EQ(w->vlc_instance, nullptr);
+    EXPECT_EQ(w->_playback->engine(), nullptr);
+    w->_stop_playback();  // after the release: still harmless
+    EXPECT_TRUE(QFile::exists(dir.file_path("resume_state.json")));
+}
