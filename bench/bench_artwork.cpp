@@ -4,9 +4,9 @@
 // memory, the GUI thread's busy time per 60-card batch (requests plus handling
 // the reports) and its longest single stall (one batch of requests, or one
 // turn of the event loop).
-#include "mainwindow/artwork_loader.h"
-#include "mainwindow/card_art.h"
-#include "mainwindow/image_fetch.h"
+#include "ui/artwork_loader.h"
+#include "ui/card_art.h"
+#include "ui/image_fetch.h"
 #include "support/fake_http.h"
 
 #include <QApplication>

@@ -12,14 +12,14 @@
 //                        (downloaded once from a loopback peer): GUI-thread time
 #include "core/item_text.h"
 #include "core/panel_records.h"
-#include "mainwindow/catalogue_index.h"
-#include "mainwindow/grid_logic.h"
+#include "catalogue/catalogue_index.h"
+#include "catalogue/grid_logic.h"
 #include "support/fake_panel.h"
 
-#include "mainwindow/artwork_loader.h"
-#include "mainwindow/card_batch.h"
-#include "mainwindow/card_delegate.h"
-#include "mainwindow/smooth_list.h"
+#include "ui/artwork_loader.h"
+#include "ui/card_batch.h"
+#include "ui/card_delegate.h"
+#include "ui/smooth_list.h"
 
 #include <QApplication>
 #include <QBuffer>

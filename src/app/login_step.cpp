@@ -1,7 +1,7 @@
 #include "app/login_step.h"
 
 #include "core/api.h"
-#include "core/login_window.h"
+#include "login/login_window.h"
 
 namespace orvu {
 

@@ -1,7 +1,7 @@
 #include "app/main_window_step.h"
 
 #include "core/api.h"
-#include "core/reveal_gate.h"
+#include "ui/reveal_gate.h"
 #include "mainwindow/main_window.h"
 
 namespace orvu {

@@ -4,11 +4,10 @@
 // into display texts, search keys, image addresses, guide titles, episode
 // labels and channel-name parts, plus the orders of the sort box.
 // All of them are pure, keep no state and never throw on panel values.
-// No widget headers here: the label-setting _elide_multiline lives in
-// widget_helpers.h and uses _elide_plot_html below.
+// No widget or Gui headers here: plot eliding, which measures fonts, lives
+// in ui/plot_elide.h and ui/widget_helpers.h.
 #include "core/json_io.h"
 
-#include <QFont>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -151,17 +150,5 @@ using SortKeyOf = std::function<SortKey(size_t index, bool want_rating, bool wan
 // |key_at| gives: result[i] is the index of the i-th item. Any word other than
 // the six ordering ones keeps the given order (key_at is then not called).
 std::vector<int> stable_sort_order(size_t count, const QString& mode, const SortKeyOf& key_at);
-
-// ---- plot eliding (measuring part; the label part is in widget_helpers.h) ---
-
-// The font to measure with: |label_font|, or the substitute (the style sheet's
-// family list at 15 px) when it has no pixel size and a point size of 8 or less.
-QFont _elide_measure_font(const QFont& label_font);
-// The width to measure against: |maximum_width| when 0 < it < 16000, else
-// |current_width|, else 900.
-int _elide_measure_width(int maximum_width, int current_width);
-// The rich text of |text| cut greedily to |max_lines| lines of |width| pixels
-// in |font|, with "..." on a cut last line; "" when the text has no words.
-QString _elide_plot_html(const QString& text, const QFont& font, int width, int max_lines = 3);
 
 }  // namespace orvu

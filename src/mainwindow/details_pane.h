@@ -3,7 +3,7 @@
 // rating badge (`HeroRatingBadge`) and the live guide card's progress bar
 // (`EpgProgressWidget`), plus the helper that puts a rating on the badge or
 // on a plain label.
-#include "mainwindow/card_art.h"
+#include "ui/card_art.h"
 
 #include <QWidget>
 #include <optional>

@@ -1,7 +1,7 @@
 #include "mainwindow/details_text.h"
 
 #include "core/item_text.h"
-#include "core/theme.h"
+#include "ui/theme.h"
 
 #include <QDateTime>
 #include <QStringList>

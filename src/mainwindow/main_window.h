@@ -22,13 +22,13 @@
 //   main_window_search.cpp      global search, popular searches, quick genres
 //   main_window_open.cpp        clicks, routed opens, favourites
 #include "core/json_io.h"
-#include "core/reveal_gate.h"
-#include "mainwindow/card_host.h"
-#include "mainwindow/catalogue_index.h"
-#include "mainwindow/category_counts.h"
+#include "ui/reveal_gate.h"
+#include "ui/card_host.h"
+#include "catalogue/catalogue_index.h"
+#include "catalogue/category_counts.h"
 #include "mainwindow/pending_open.h"
-#include "mainwindow/search_presets.h"
-#include "pages/page_host.h"
+#include "catalogue/search_presets.h"
+#include "ui/page_host.h"
 #include "player/watch_progress.h"
 
 #include <QMainWindow>

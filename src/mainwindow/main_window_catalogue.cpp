@@ -7,15 +7,15 @@
 #include "core/api.h"
 #include "core/background_task.h"
 #include "core/item_text.h"
-#include "core/parental_pin_dialog.h"
+#include "ui/parental_pin_dialog.h"
 #include "core/settings_manager.h"
 #include "mainwindow/browse_widgets.h"
-#include "mainwindow/grid_logic.h"
-#include "mainwindow/hero_backdrop.h"
-#include "mainwindow/hero_widgets.h"
+#include "catalogue/grid_logic.h"
+#include "ui/hero_backdrop.h"
+#include "ui/hero_widgets.h"
 #include "mainwindow/navigation_logic.h"
-#include "mainwindow/smooth_list.h"
-#include "mainwindow/sort_combo.h"
+#include "ui/smooth_list.h"
+#include "ui/sort_combo.h"
 
 #include <QComboBox>
 #include <QFrame>

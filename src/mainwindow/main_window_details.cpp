@@ -9,15 +9,15 @@
 #include "core/i18n.h"
 #include "core/item_text.h"
 #include "core/stores.h"
-#include "core/theme.h"
-#include "core/widget_helpers.h"
-#include "mainwindow/artwork_loader.h"
+#include "ui/theme.h"
+#include "ui/widget_helpers.h"
+#include "ui/artwork_loader.h"
 #include "mainwindow/details_pane.h"
 #include "mainwindow/details_text.h"
-#include "mainwindow/episode_model.h"
-#include "mainwindow/hero_backdrop.h"
-#include "mainwindow/hero_widgets.h"
-#include "mainwindow/smooth_list.h"
+#include "catalogue/episode_model.h"
+#include "ui/hero_backdrop.h"
+#include "ui/hero_widgets.h"
+#include "ui/smooth_list.h"
 
 #include <QComboBox>
 #include <QFrame>

@@ -6,12 +6,12 @@
 #include "core/background_task.h"
 #include "core/stores.h"
 #include "player/video_page.h"
-#include "mainwindow/artwork_loader.h"
+#include "ui/artwork_loader.h"
 #include "mainwindow/details_text.h"
-#include "mainwindow/episode_model.h"
-#include "mainwindow/hero_widgets.h"
-#include "mainwindow/smooth_list.h"
-#include "mainwindow/sort_combo.h"
+#include "catalogue/episode_model.h"
+#include "ui/hero_widgets.h"
+#include "ui/smooth_list.h"
+#include "ui/sort_combo.h"
 
 #include <QComboBox>
 #include <QFrame>

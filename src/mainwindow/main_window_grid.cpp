@@ -6,13 +6,13 @@
 #include "core/background_task.h"
 #include "mainwindow/browse_widgets.h"
 #include "core/i18n.h"
-#include "mainwindow/artwork_loader.h"
-#include "mainwindow/card_batch.h"
-#include "mainwindow/grid_logic.h"
-#include "mainwindow/hero_backdrop.h"
-#include "mainwindow/hero_widgets.h"
-#include "mainwindow/smooth_list.h"
-#include "mainwindow/sort_combo.h"
+#include "ui/artwork_loader.h"
+#include "ui/card_batch.h"
+#include "catalogue/grid_logic.h"
+#include "ui/hero_backdrop.h"
+#include "ui/hero_widgets.h"
+#include "ui/smooth_list.h"
+#include "ui/sort_combo.h"
 
 #include <QFontMetrics>
 #include <QFrame>

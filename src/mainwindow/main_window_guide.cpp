@@ -6,7 +6,8 @@
 #include "core/api.h"
 #include "core/background_task.h"
 #include "mainwindow/details_pane.h"
-#include "mainwindow/epg_guide.h"
+#include "catalogue/epg_guide.h"
+#include "ui/svg_pixmap.h"
 
 #include <QFrame>
 #include <QLabel>

@@ -2,16 +2,16 @@
 // the page stack with its five pages, and the player page's overlay bars.
 #include "mainwindow/main_window.h"
 
-#include "core/brand_logo.h"
+#include "ui/brand_logo.h"
 #include "core/i18n.h"
-#include "core/theme.h"
-#include "core/widget_helpers.h"
+#include "ui/theme.h"
+#include "ui/widget_helpers.h"
 #include "mainwindow/browse_widgets.h"
 #include "mainwindow/main_window_playback_host.h"
-#include "mainwindow/sidebar_button.h"
-#include "mainwindow/smooth_list.h"
-#include "pages/home_page.h"
-#include "pages/library_pages.h"
+#include "ui/sidebar_button.h"
+#include "ui/smooth_list.h"
+#include "home/home_page.h"
+#include "library/library_pages.h"
 #include "player/player_widgets.h"
 
 #include <QButtonGroup>

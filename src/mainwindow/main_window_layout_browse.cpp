@@ -2,16 +2,17 @@
 // row header, the card grid and the search empty state.
 #include "mainwindow/main_window.h"
 
-#include "core/combo_delegate.h"
-#include "core/theme.h"
-#include "core/widget_helpers.h"
+#include "ui/combo_delegate.h"
+#include "ui/theme.h"
+#include "ui/widget_helpers.h"
 #include "mainwindow/browse_widgets.h"
-#include "mainwindow/card_delegate.h"
-#include "mainwindow/epg_guide.h"
-#include "mainwindow/hero_backdrop.h"
-#include "mainwindow/hero_widgets.h"
-#include "mainwindow/smooth_list.h"
-#include "mainwindow/sort_combo.h"
+#include "ui/card_delegate.h"
+#include "catalogue/epg_guide.h"
+#include "ui/svg_pixmap.h"
+#include "ui/hero_backdrop.h"
+#include "ui/hero_widgets.h"
+#include "ui/smooth_list.h"
+#include "ui/sort_combo.h"
 
 #include <QComboBox>
 #include <QEasingCurve>

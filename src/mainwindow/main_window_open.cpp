@@ -7,10 +7,10 @@
 #include "core/background_task.h"
 #include "core/api.h"
 #include "core/stores.h"
-#include "mainwindow/card_delegate.h"
-#include "mainwindow/hero_widgets.h"
+#include "ui/card_delegate.h"
+#include "ui/hero_widgets.h"
 #include "mainwindow/navigation_logic.h"
-#include "mainwindow/smooth_list.h"
+#include "ui/smooth_list.h"
 
 #include <QComboBox>
 #include <QFrame>

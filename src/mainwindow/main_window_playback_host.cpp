@@ -1,9 +1,9 @@
 #include "mainwindow/main_window_playback_host.h"
 
 #include "core/i18n.h"
-#include "core/resume_dialog.h"
+#include "ui/resume_dialog.h"
 #include "mainwindow/main_window.h"
-#include "mainwindow/smooth_list.h"
+#include "ui/smooth_list.h"
 #include "player/player_widgets.h"
 #include "player/playback_controller.h"
 

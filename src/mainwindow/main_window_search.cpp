@@ -10,11 +10,11 @@
 #include "core/i18n.h"
 #include "core/item_text.h"
 #include "core/settings_manager.h"
-#include "mainwindow/grid_logic.h"
-#include "mainwindow/hero_backdrop.h"
-#include "mainwindow/hero_widgets.h"
-#include "mainwindow/lucide_icons.h"
-#include "mainwindow/smooth_list.h"
+#include "catalogue/grid_logic.h"
+#include "ui/hero_backdrop.h"
+#include "ui/hero_widgets.h"
+#include "ui/lucide_icons.h"
+#include "ui/smooth_list.h"
 
 #include <QFontMetrics>
 #include <QFrame>

@@ -1,6 +1,6 @@
 #include "mainwindow/navigation_logic.h"
 
-#include "core/theme.h"
+#include "ui/theme.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,14 +11,6 @@ namespace {
 constexpr int kPageBrowse = 0;
 constexpr int kPagePlayer = 1;
 }  // namespace
-
-bool is_page_key(const QString& key) {
-    return key == QLatin1String("home") || key == QLatin1String("favorites") || key == QLatin1String("history");
-}
-
-bool is_catalogue_mode(const QString& key) {
-    return key == QLatin1String("vod") || key == QLatin1String("series") || key == QLatin1String("live");
-}
 
 QString start_mode_for(const QString& startup_section, const QString& last_mode) {
     if (is_catalogue_mode(startup_section)) return startup_section;

@@ -2,15 +2,16 @@
 // The rules of page navigation and window chrome that need no widgets: the
 // start mode, page titles, which chrome each page shows, where the floating
 // top bar sits, and the volume that closing stores.
+#include "catalogue/browse_modes.h"
+
 #include <QRect>
 #include <QString>
 #include <optional>
 
 namespace orvu {
 
-// Browse modes ("vod", "series", "live", "search") versus page keys.
-bool is_page_key(const QString& key);
-bool is_catalogue_mode(const QString& key);  // "vod", "series" or "live"
+// Browse modes versus page keys: is_page_key, is_catalogue_mode
+// (catalogue/browse_modes.h).
 
 // The start mode from playback_ux.startup_section and playback_ux.last_mode.
 QString start_mode_for(const QString& startup_section, const QString& last_mode);

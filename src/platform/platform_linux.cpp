@@ -1,10 +1,8 @@
 // Linux: processes, immediate exit, and the identity calls that only Windows
 // has (kept as no-ops so that the start-up code reads the same everywhere).
 #include "platform/platform.h"
-#include "platform/window_chrome.h"
 
 #include <QFile>
-#include <QWidget>
 
 #include <cerrno>
 #include <chrono>
@@ -95,16 +93,5 @@ void exit_process_now(int code) {
 bool set_app_user_model_id(const QString& /*id*/) { return false; }
 
 bool add_library_search_directory(const QString& /*dir*/) { return false; }
-
-void apply_dark_title_bar(QWidget* window) {
-    if (!window || !window_chrome_supported())
-        return;
-    try {
-        const quintptr handle = static_cast<quintptr>(window->winId());
-        set_window_chrome_attribute(handle, WINDOW_ATTR_DARK_MODE, 1);
-        set_window_chrome_attribute(handle, WINDOW_ATTR_DARK_MODE_OLD, 1);
-    } catch (...) {
-    }
-}
 
 }  // namespace orvu

@@ -1,6 +1,6 @@
 #include "player/player_widgets.h"
 
-#include "core/glass_tooltip.h"
+#include "ui/glass_tooltip.h"
 
 #include <QApplication>
 #include <QFontMetrics>

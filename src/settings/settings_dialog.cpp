@@ -1,6 +1,6 @@
 #include "settings/settings_dialog.h"
 
-#include "core/theme.h"
+#include "ui/theme.h"
 
 namespace orvu {
 

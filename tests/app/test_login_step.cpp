@@ -3,7 +3,7 @@
 #include "app/login_step.h"
 
 #include "core/api.h"
-#include "core/login_window.h"
+#include "login/login_window.h"
 #include "core/profiles.h"
 #include "support/fake_panel.h"
 #include "support/temp_app_dir.h"

@@ -5,7 +5,7 @@
 #include "core/i18n.h"
 #include "core/settings_manager.h"
 #include "mainwindow/main_window.h"
-#include "mainwindow/smooth_list.h"
+#include "ui/smooth_list.h"
 #include "support/fake_panel.h"
 #include "support/temp_app_dir.h"
 

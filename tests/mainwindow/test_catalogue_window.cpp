@@ -4,11 +4,11 @@
 #include "main_window_fixture.h"
 
 #include "core/background_task.h"
-#include "core/parental_pin_dialog.h"
+#include "ui/parental_pin_dialog.h"
 #include "core/stores.h"
-#include "mainwindow/card_delegate.h"
-#include "mainwindow/hero_widgets.h"
-#include "mainwindow/sort_combo.h"
+#include "ui/card_delegate.h"
+#include "ui/hero_widgets.h"
+#include "ui/sort_combo.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -4,10 +4,10 @@
 #include "mainwindow/details_text.h"
 
 #include "core/i18n.h"
-#include "core/theme.h"
+#include "ui/theme.h"
 #include "mainwindow/details_pane.h"
-#include "mainwindow/hero_backdrop.h"
-#include "mainwindow/hero_widgets.h"
+#include "ui/hero_backdrop.h"
+#include "ui/hero_widgets.h"
 #include "main_window_fixture.h"
 #include "support/temp_app_dir.h"
 

@@ -4,11 +4,11 @@
 
 #include "core/background_task.h"
 
-#include "mainwindow/sidebar_button.h"
-#include "mainwindow/smooth_list.h"
-#include "mainwindow/sort_combo.h"
-#include "pages/home_page.h"
-#include "pages/library_pages.h"
+#include "ui/sidebar_button.h"
+#include "ui/smooth_list.h"
+#include "ui/sort_combo.h"
+#include "home/home_page.h"
+#include "library/library_pages.h"
 #include "player/player_widgets.h"
 #include "services/announcement_stub.h"
 

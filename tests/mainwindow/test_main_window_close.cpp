@@ -1,10 +1,10 @@
 // The main window's side windows, language switch, logout and closing.
 #include "main_window_fixture.h"
 
-#include "mainwindow/sidebar_button.h"
-#include "mainwindow/smooth_list.h"
-#include "mainwindow/sort_combo.h"
-#include "pages/library_pages.h"
+#include "ui/sidebar_button.h"
+#include "ui/smooth_list.h"
+#include "ui/sort_combo.h"
+#include "library/library_pages.h"
 #include "player/player_widgets.h"
 #include "services/announcement_stub.h"
 #include "services/orvu_account_stub.h"

@@ -4,8 +4,8 @@
 #include "main_window_fixture.h"
 
 #include "core/background_task.h"
-#include "pages/home_page.h"
-#include "pages/library_pages.h"
+#include "home/home_page.h"
+#include "library/library_pages.h"
 #include "player/playback_controller.h"
 #include "player/player_widgets.h"
 #include "player/vlc_engine.h"

@@ -4,11 +4,11 @@
 // pin-error, pin-set, brand, combo.
 // --save renders the scene over the application background into a PNG
 // (useful without a compositing window manager) and quits.
-#include "core/brand_logo.h"
-#include "core/combo_delegate.h"
-#include "core/dialogs.h"
+#include "ui/brand_logo.h"
+#include "ui/combo_delegate.h"
+#include "ui/dialogs.h"
 #include "core/i18n.h"
-#include "core/theme.h"
+#include "ui/theme.h"
 #include "core/version.h"
 
 #include <QApplication>

@@ -1,0 +1,287 @@
+// Widgets and look of the login window.
+#include "ui/brand_logo.h"
+#include "ui/combo_delegate.h"
+#include "core/i18n.h"
+#include "login/login_window.h"
+#include "ui/theme.h"
+#include "core/version.h"
+#include "ui/widget_helpers.h"
+
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace orvu {
+
+namespace {
+
+const char* const _TOP_BUTTON_QSS = R"(
+QPushButton {
+    background-color: rgba(255, 255, 255, 0.06);
+    color: #cbd5e1;
+    border: 1px solid rgba(255, 255, 255, 0.08);
+    border-radius: 8px;
+    font-weight: bold;
+    font-size: 11px;
+    padding: 0px;
+}
+)";
+
+const char* const _MIN_HOVER_QSS = R"(
+QPushButton:hover {
+    background-color: rgba(255, 255, 255, 0.15);
+    color: #ffffff;
+}
+)";
+
+const char* const _CLOSE_HOVER_QSS = R"(
+QPushButton:hover {
+    background-color: rgba(239, 68, 68, 0.85);
+    color: #ffffff;
+    border: 1px solid rgba(239, 68, 68, 1);
+}
+)";
+
+const char* const _DELETE_BUTTON_QSS = R"(
+QPushButton {
+    background-color: rgba(239, 68, 68, 0.12);
+    color: #f87171;
+    border: 1px solid rgba(239, 68, 68, 0.28);
+    border-radius: 12px;
+    padding: 0px 16px;
+    font-weight: 600;
+    font-size: 13px;
+}
+)";
+
+const char* const _ERROR_LABEL_QSS = R"(
+QLabel {
+    color: #fca5a5;
+    font-size: 12px;
+    font-weight: 600;
+    background-color: rgba(239, 68, 68, 0.12);
+    border: 1px solid rgba(239, 68, 68, 0.30);
+    border-radius: 10px;
+    padding: 10px 14px;
+}
+)";
+
+// The window itself stays unpainted (translucent); only the card and the
+// version line show.
+const char* const _WINDOW_QSS = R"(
+QWidget#LoginWindow { background: transparent; }
+QWidget#LoginTopBar, QWidget#LoginHeader, QWidget#LoginHeaderText,
+QWidget#LoginProfileRow, QWidget#LoginForm { background: transparent; }
+)";
+
+QFont _font_with_spacing(QFont font, qreal spacing_px) {
+    font.setLetterSpacing(QFont::AbsoluteSpacing, spacing_px);
+    return font;
+}
+
+QPushButton* _top_button(const QString& text, const char* hover_qss, QWidget* parent) {
+    auto* b = new QPushButton(text, parent);
+    b->setFixedSize(30, 26);
+    b->setCursor(Qt::PointingHandCursor);
+    b->setFocusPolicy(Qt::NoFocus);
+    b->setStyleSheet(QString::fromLatin1(_TOP_BUTTON_QSS) + QString::fromLatin1(hover_qss));
+    return b;
+}
+
+QLineEdit* _field(QWidget* parent, const char* object_name) {
+    auto* e = new QLineEdit(parent);
+    e->setObjectName(QString::fromLatin1(object_name));
+    e->setFixedHeight(LoginWindow::FIELD_H);
+    return e;
+}
+
+// assets/icon.png of the install directory, else icon.png at its top level.
+QString _window_icon_path() {
+    const QDir app(get_app_dir());
+    for (const char* rel : {"assets/icon.png", "icon.png"}) {
+        const QString p = app.filePath(QString::fromLatin1(rel));
+        if (QFileInfo::exists(p))
+            return p;
+    }
+    return QString();
+}
+
+}  // namespace
+
+QString login_window_title() {
+    return QString::fromUtf8(APP_NAME) + QStringLiteral(" - Giriş");
+}
+
+void LoginWindow::_build_ui() {
+    setObjectName(QStringLiteral("LoginWindow"));
+    setWindowTitle(login_window_title());
+    const QString icon = _window_icon_path();
+    if (!icon.isEmpty())
+        setWindowIcon(QIcon(icon));
+    setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
+    setAttribute(Qt::WA_TranslucentBackground, true);
+    resize(WINDOW_W, WINDOW_H);
+    setStyleSheet(DARK_STYLESHEET + QString::fromLatin1(_WINDOW_QSS));
+
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    outer->addStretch(1);
+
+    card = new QFrame(this);
+    card->setObjectName(QStringLiteral("LoginCard"));
+    card->setFixedSize(CARD_W, CARD_H);
+    _apply_soft_shadow(card, QColor(0, 0, 0, 210), 70, 26, 0);
+    outer->addWidget(card, 0, Qt::AlignHCenter);
+
+    version_lbl = new QLabel(QStringLiteral("v") + QString::fromUtf8(APP_VERSION), this);
+    version_lbl->setObjectName(QStringLiteral("LoginVersion"));
+    version_lbl->setTextFormat(Qt::PlainText);
+    version_lbl->setAlignment(Qt::AlignCenter);
+    version_lbl->setStyleSheet(QStringLiteral("color: #475569; font-size: 11px; font-weight: 500;"));
+    outer->addSpacing(14);
+    outer->addWidget(version_lbl, 0, Qt::AlignHCenter);
+    outer->addStretch(1);
+
+    auto* col = new QVBoxLayout(card);
+    col->setContentsMargins(40, 28, 40, 32);
+    col->setSpacing(16);
+
+    // Top bar: minimise and close, right-aligned.
+    auto* top = new QWidget(card);
+    top->setObjectName(QStringLiteral("LoginTopBar"));
+    auto* top_row = new QHBoxLayout(top);
+    top_row->setContentsMargins(0, 0, 0, 0);
+    top_row->setSpacing(8);
+    top_row->addStretch(1);
+    btn_minimize = _top_button(QStringLiteral("—"), _MIN_HOVER_QSS, top);
+    btn_close = _top_button(QStringLiteral("✕"), _CLOSE_HOVER_QSS, top);
+    top_row->addWidget(btn_minimize);
+    top_row->addWidget(btn_close);
+    col->addWidget(top);
+
+    // Header: brand badge, title and subtitle.
+    auto* header = new QWidget(card);
+    header->setObjectName(QStringLiteral("LoginHeader"));
+    auto* header_row = new QHBoxLayout(header);
+    header_row->setContentsMargins(0, 0, 0, 0);
+    header_row->setSpacing(16);
+    logo = new UltraSidebarLogo(header, 64);
+    header_row->addWidget(logo, 0, Qt::AlignVCenter);
+    auto* texts = new QWidget(header);
+    texts->setObjectName(QStringLiteral("LoginHeaderText"));
+    auto* text_col = new QVBoxLayout(texts);
+    text_col->setContentsMargins(0, 0, 0, 0);
+    text_col->setSpacing(3);
+    title_lbl = new QLabel(texts);
+    title_lbl->setObjectName(QStringLiteral("LoginTitle"));
+    title_lbl->setTextFormat(Qt::PlainText);
+    title_lbl->setStyleSheet(QStringLiteral("font-size: 23px; font-weight: 700; color: #ffffff;"));
+    title_lbl->setFont(_font_with_spacing(title_lbl->font(), -0.4));
+    subtitle_lbl = new QLabel(texts);
+    subtitle_lbl->setObjectName(QStringLiteral("LoginSubtitle"));
+    subtitle_lbl->setTextFormat(Qt::PlainText);
+    subtitle_lbl->setWordWrap(true);
+    subtitle_lbl->setStyleSheet(QStringLiteral("font-size: 12.5px; color: #7c8797;"));
+    text_col->addStretch(1);
+    text_col->addWidget(title_lbl);
+    text_col->addWidget(subtitle_lbl);
+    text_col->addStretch(1);
+    header_row->addWidget(texts, 1);
+    col->addWidget(header);
+
+    auto* divider = new QFrame(card);
+    divider->setObjectName(QStringLiteral("HDivider"));
+    divider->setFixedHeight(1);
+    col->addWidget(divider);
+
+    caption_lbl = new QLabel(card);
+    caption_lbl->setObjectName(QStringLiteral("SectionCaption"));
+    caption_lbl->setTextFormat(Qt::PlainText);
+    caption_lbl->setFont(_font_with_spacing(caption_lbl->font(), 1.0));
+    col->addWidget(caption_lbl);
+
+    // Profile row: the box, edit and delete.
+    auto* profile_row_w = new QWidget(card);
+    profile_row_w->setObjectName(QStringLiteral("LoginProfileRow"));
+    auto* profile_row = new QHBoxLayout(profile_row_w);
+    profile_row->setContentsMargins(0, 0, 0, 0);
+    profile_row->setSpacing(10);
+    profile_combo = new QComboBox(profile_row_w);
+    profile_combo->setObjectName(QStringLiteral("ProfileCombo"));
+    profile_combo->setFixedHeight(FIELD_H);
+    profile_combo->setCursor(Qt::PointingHandCursor);
+    profile_combo->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    profile_combo->setItemDelegate(new ModernComboDelegate(profile_combo));
+    // Let the list's rounded frame show: no square window corners around it.
+    if (QWidget* popup = profile_combo->view()->window()) {
+        popup->setWindowFlags(popup->windowFlags() | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint);
+        popup->setAttribute(Qt::WA_TranslucentBackground, true);
+        if (auto* frame = qobject_cast<QFrame*>(popup))
+            frame->setFrameShape(QFrame::NoFrame);
+        popup->setStyleSheet(QStringLiteral("background: transparent; border: none;"));
+    }
+    profile_row->addWidget(profile_combo, 1);
+    btn_edit = new QPushButton(profile_row_w);
+    btn_edit->setObjectName(QStringLiteral("ActionBtn"));
+    btn_edit->setFixedHeight(FIELD_H);
+    btn_edit->setCursor(Qt::PointingHandCursor);
+    profile_row->addWidget(btn_edit);
+    btn_delete = new QPushButton(profile_row_w);
+    btn_delete->setObjectName(QStringLiteral("DeleteProfileBtn"));
+    btn_delete->setFixedHeight(FIELD_H);
+    btn_delete->setCursor(Qt::PointingHandCursor);
+    btn_delete->setStyleSheet(QString::fromLatin1(_DELETE_BUTTON_QSS));
+    profile_row->addWidget(btn_delete);
+    col->addWidget(profile_row_w);
+
+    // The form.
+    form_container = new QWidget(card);
+    form_container->setObjectName(QStringLiteral("LoginForm"));
+    auto* form = new QVBoxLayout(form_container);
+    form->setContentsMargins(0, 8, 0, 2);
+    form->setSpacing(12);
+    name_input = _field(form_container, "ProfileNameInput");
+    url_input = _field(form_container, "ServerUrlInput");
+    username_input = _field(form_container, "UsernameInput");
+    password_input = _field(form_container, "PasswordInput");
+    password_input->setEchoMode(QLineEdit::Password);
+    for (QLineEdit* e : {name_input, url_input, username_input, password_input})
+        form->addWidget(e);
+    col->addWidget(form_container);
+
+    error_lbl = new QLabel(card);
+    error_lbl->setObjectName(QStringLiteral("LoginError"));
+    error_lbl->setTextFormat(Qt::PlainText);  // panel texts never render as rich text
+    error_lbl->setWordWrap(true);
+    error_lbl->setStyleSheet(QString::fromLatin1(_ERROR_LABEL_QSS));
+    error_lbl->setVisible(false);
+    col->addWidget(error_lbl);
+
+    col->addStretch(1);
+
+    btn_login = new QPushButton(card);
+    btn_login->setObjectName(QStringLiteral("PrimaryBtn"));
+    btn_login->setFixedHeight(LOGIN_BTN_H);
+    btn_login->setCursor(Qt::PointingHandCursor);
+    _apply_soft_shadow(btn_login, QColor(0, 113, 227, 130), 32, 10, 0);
+    col->addWidget(btn_login);
+
+    connect(btn_minimize, &QPushButton::clicked, this, &QWidget::showMinimized);
+    connect(btn_close, &QPushButton::clicked, this, &QWidget::close);
+    connect(btn_edit, &QPushButton::clicked, this, &LoginWindow::_toggle_edit_mode);
+    connect(btn_delete, &QPushButton::clicked, this, &LoginWindow::_delete_current_profile);
+    connect(btn_login, &QPushButton::clicked, this, &LoginWindow::handle_login);
+    connect(profile_combo, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+            &LoginWindow::_on_profile_selected);
+}
+
+}  // namespace orvu

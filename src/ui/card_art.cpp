@@ -1,0 +1,455 @@
+#include "ui/card_art.h"
+
+#include "core/item_text.h"
+#include "ui/theme.h"
+
+#include <QHash>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QRadialGradient>
+#include <QRegularExpression>
+#include <QtMath>
+#include <cmath>
+
+namespace orvu {
+
+namespace {
+
+constexpr double CARD_RADIUS = 16.0;
+constexpr double CARD_OUTLINE_RADIUS = 15.5;
+
+QColor rgba(int r, int g, int b, int a) { return QColor(r, g, b, a); }
+
+// Reads the number of a rating text: before "/", no stars, comma as point.
+double read_rating_number(const QString& text) {
+    QString s = text;
+    const int slash = s.indexOf(QLatin1Char('/'));
+    if (slash >= 0) s = s.left(slash);
+    s.remove(QChar(0x2605));
+    s.replace(QLatin1Char(','), QLatin1Char('.'));
+    s = s.trimmed();
+    bool ok = false;
+    const double v = s.toDouble(&ok);
+    if (!ok || !std::isfinite(v)) return -1.0;
+    return v;
+}
+
+QString rating_text_of(const QVariant& rating) {
+    if (!rating.isValid() || rating.isNull()) return QString();
+    if (rating.userType() == QMetaType::Double || rating.userType() == QMetaType::Float) {
+        return QString::number(rating.toDouble(), 'g', 15);
+    }
+    return rating.toString();
+}
+
+void cover_crop(QPainter& p, const QPixmap& art, int w, int h) {
+    if (art.width() == w && art.height() == h) {
+        p.drawPixmap(0, 0, art);
+        return;
+    }
+    const QPixmap scaled = art.scaled(w, h, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+    const int sx = (scaled.width() - w) / 2;
+    const int sy = (scaled.height() - h) / 2;
+    p.drawPixmap(0, 0, scaled, sx, sy, w, h);
+}
+
+void stroke_card_outline(QPainter& p, int w, int h, int alpha) {
+    p.setPen(QPen(rgba(255, 255, 255, alpha), 1.0));
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(QRectF(0.5, 0.5, w - 1, h - 1), CARD_OUTLINE_RADIUS, CARD_OUTLINE_RADIUS);
+}
+
+void compose_episode(QPainter& p, const QPixmap& art, int w, int h, const QString& title) {
+    if (!art.isNull()) {
+        cover_crop(p, art, w, h);
+    } else {
+        QLinearGradient g(0, 0, w, h);
+        g.setColorAt(0, QColor("#1e293b"));
+        g.setColorAt(1, QColor("#0f172a"));
+        p.fillRect(QRect(0, 0, w, h), g);
+        const double cx = w / 2.0, cy = h / 2.0 - 8;
+        QPainterPath tri;
+        tri.moveTo(cx - 7, cy - 9);
+        tri.lineTo(cx + 9, cy);
+        tri.lineTo(cx - 7, cy + 9);
+        tri.closeSubpath();
+        p.fillPath(tri, rgba(255, 255, 255, 45));
+    }
+    QLinearGradient shade(0, 0.35 * h, 0, h);
+    shade.setColorAt(0, rgba(0, 0, 0, 0));
+    shade.setColorAt(0.65, rgba(0, 0, 0, 190));
+    shade.setColorAt(1, rgba(0, 0, 0, 245));
+    p.fillRect(QRect(0, 0, w, h), shade);
+    stroke_card_outline(p, w, h, 25);
+    if (!title.isEmpty()) {
+        p.setFont(card_font(10.0, false, QFont::DemiBold));
+        p.setPen(Qt::white);
+        p.drawText(QRectF(14, h - 40, w - 28, 34), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, title);
+    }
+}
+
+void draw_live_name(QPainter& p, int w, int h, const QString& title) {
+    const ChannelNameParts parts = parse_channel_name(title);
+    const QString tag = parts.country_tag;
+    QString name = parts.clean_name;
+    if (name.isEmpty()) name = title;
+    const QFont name_font = card_font(9.2, false, QFont::DemiBold);
+    if (!tag.isEmpty()) {
+        const int tw = std::max(24, 7 * static_cast<int>(tag.size()) + 8);
+        const QRectF chip(10, h - 27.5, tw, 19);
+        p.setPen(QPen(rgba(203, 213, 225, 85), 0.8));
+        p.setBrush(rgba(203, 213, 225, 28));
+        p.drawRoundedRect(chip, 4, 4);
+        p.setFont(card_font(7, false, QFont::Bold));
+        p.setPen(QColor("#f1f5f9"));
+        p.drawText(chip, Qt::AlignCenter, tag);
+        p.setFont(name_font);
+        p.drawText(QRectF(16 + tw, h - 36, w - tw - 24, 36), Qt::AlignLeft | Qt::AlignVCenter, name);
+    } else {
+        p.setFont(name_font);
+        p.setPen(QColor("#f1f5f9"));
+        p.drawText(QRectF(10, h - 36, w - 20, 36), Qt::AlignCenter, name);
+    }
+}
+
+void compose_live(QPainter& p, const QPixmap& art, int w, int h, const QString& title) {
+    QLinearGradient bg(0, 0, w, h);
+    bg.setColorAt(0, QColor("#121828"));
+    bg.setColorAt(0.45, QColor("#090d16"));
+    bg.setColorAt(1, QColor("#04050a"));
+    p.fillRect(QRect(0, 0, w, h), bg);
+
+    const QRectF pod(10, 8, w - 20, h - 46);
+    p.setPen(QPen(rgba(255, 255, 255, 15), 1.0));
+    p.setBrush(rgba(255, 255, 255, 6));
+    p.drawRoundedRect(pod, 12, 12);
+
+    if (!art.isNull()) {
+        const int max_w = static_cast<int>(pod.width() - 22);
+        const int max_h = static_cast<int>(pod.height() - 16);
+        if (max_w > 0 && max_h > 0) {
+            const QPixmap logo = art.scaled(max_w, max_h, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+            const int lx = static_cast<int>(pod.x() + (pod.width() - logo.width()) / 2.0);
+            const int ly = static_cast<int>(pod.y() + (pod.height() - logo.height()) / 2.0);
+            const QRectF lr(lx, ly, logo.width(), logo.height());
+            p.setPen(Qt::NoPen);
+            p.setBrush(rgba(0, 0, 0, 110));
+            p.drawRoundedRect(lr.adjusted(-1.5, 0, 1.5, 2.5), 8.5, 8.5);
+            p.save();
+            QPainterPath clip;
+            clip.addRoundedRect(lr, 8, 8);
+            p.setClipPath(clip, Qt::IntersectClip);
+            p.drawPixmap(lx, ly, logo);
+            p.restore();
+            p.setPen(QPen(rgba(255, 255, 255, 28), 1.0));
+            p.setBrush(Qt::NoBrush);
+            p.drawRoundedRect(lr, 8, 8);
+        }
+    } else {
+        const QPointF c = pod.center();
+        QPen pen(rgba(255, 255, 255, 45), 2.0);
+        pen.setCapStyle(Qt::RoundCap);
+        pen.setJoinStyle(Qt::RoundJoin);
+        p.setPen(pen);
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(QRectF(c.x() - 16, c.y() - 10, 32, 20), 4, 4);
+        p.drawLine(QPointF(c.x() - 8, c.y() - 16), QPointF(c.x(), c.y() - 10));
+        p.drawLine(QPointF(c.x() + 8, c.y() - 16), QPointF(c.x(), c.y() - 10));
+    }
+
+    QLinearGradient foot(0, h - 36, 0, h);
+    foot.setColorAt(0, rgba(9, 13, 22, 240));
+    foot.setColorAt(1, rgba(4, 6, 11, 255));
+    p.fillRect(QRectF(0, h - 36, w, 36), foot);
+    p.setPen(QPen(rgba(255, 255, 255, 14), 1.0));
+    p.drawLine(QPointF(0, h - 35.5), QPointF(w, h - 35.5));
+
+    if (!title.isEmpty()) draw_live_name(p, w, h, title);
+
+    p.setPen(QPen(rgba(255, 255, 255, 22), 1.2));
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(QRectF(0.6, 0.6, w - 1.2, h - 1.2), CARD_OUTLINE_RADIUS, CARD_OUTLINE_RADIUS);
+}
+
+void compose_poster(QPainter& p, const QPixmap& art, int w, int h, const QString& title, const QString& rating) {
+    constexpr int text_box_h = 58;
+    if (!art.isNull()) {
+        cover_crop(p, art, w, h);
+    } else {
+        QLinearGradient g(0, 0, w, h);
+        g.setColorAt(0, QColor("#22284c"));
+        g.setColorAt(0.6, QColor("#121630"));
+        g.setColorAt(1, QColor("#080912"));
+        p.fillRect(QRect(0, 0, w, h), g);
+        const double cx = w / 2.0, cy = (h - text_box_h) / 2.0 - 4;
+        QPen pen(rgba(255, 255, 255, 45), 2.2);
+        pen.setCapStyle(Qt::RoundCap);
+        pen.setJoinStyle(Qt::RoundJoin);
+        p.setPen(pen);
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(QRectF(cx - 15, cy - 12, 30, 24), 3, 3);
+        p.drawLine(QPointF(cx - 15, cy - 4), QPointF(cx + 15, cy - 4));
+        p.drawLine(QPointF(cx - 15, cy + 8), QPointF(cx + 15, cy + 8));
+    }
+    QLinearGradient shade(0, 0.45 * h, 0, h);
+    shade.setColorAt(0, rgba(0, 0, 0, 0));
+    shade.setColorAt(1, rgba(0, 0, 0, 245));
+    p.fillRect(QRect(0, 0, w, h), shade);
+
+    if (!rating.isEmpty() && rating != QLatin1String("0.0")) {
+        draw_card_rating_badge(&p, CARD_BADGE_INSET, CARD_BADGE_INSET, rating);
+    }
+    stroke_card_outline(p, w, h, 22);
+
+    if (!title.isEmpty()) {
+        p.setFont(card_font(10.5, false, QFont::Bold));
+        p.setPen(Qt::white);
+        const QFontMetrics fm = p.fontMetrics();
+        const QRectF box(10, h - 52, w - 20, 48);
+        const QStringList lines = _wrap_and_elide_lines(fm, title, box.width(), 2);
+        const int line_h = fm.height();
+        double top = box.top() + std::max(0.0, (48.0 - lines.size() * line_h) / 2.0);
+        for (const QString& line : lines) {
+            p.drawText(QRectF(10, top, w - 20, line_h), Qt::AlignCenter, line);
+            top += line_h;
+        }
+    }
+}
+
+}  // namespace
+
+QFont card_font(double size, bool pixel_size, int weight) {
+    QFont f(QStringLiteral("Segoe UI"));
+    if (pixel_size) {
+        f.setPixelSize(static_cast<int>(size));
+    } else {
+        f.setPointSizeF(size);
+    }
+    f.setWeight(weight);
+    return f;
+}
+
+std::optional<RatingBadgeSpec> get_rating_badge_spec(const QVariant& rating) {
+    const QString text = rating_text_of(rating);
+    const double value = read_rating_number(text);
+    const QString trimmed = text.trimmed();
+    if (!(value > 0) || trimmed.isEmpty() || trimmed == QLatin1String("0.0") || trimmed == QLatin1String("0")) {
+        return std::nullopt;
+    }
+    RatingBadgeSpec s;
+    if (value >= 8.0) {
+        s = {QStringLiteral("gold"), rgba(16, 12, 6, 160), rgba(245, 158, 11, 165), rgba(180, 83, 9, 130),
+             rgba(245, 158, 11, 210), QColor("#fbbf24"), QColor("#fbbf24"), {}};
+    } else if (value >= 7.0) {
+        s = {QStringLiteral("emerald"), rgba(4, 16, 10, 160), rgba(16, 185, 129, 165), rgba(5, 150, 105, 130),
+             rgba(16, 185, 129, 210), QColor("#34d399"), QColor("#34d399"), {}};
+    } else if (value >= 5.5) {
+        s = {QStringLiteral("sapphire"), rgba(6, 14, 26, 160), rgba(241, 245, 249, 165), rgba(203, 213, 225, 130),
+             rgba(241, 245, 249, 210), QColor("#ffffff"), QColor("#f1f5f9"), {}};
+    } else {
+        s = {QStringLiteral("slate"), rgba(16, 18, 24, 160), rgba(255, 255, 255, 48), rgba(255, 255, 255, 26),
+             rgba(255, 255, 255, 90), QColor("#94a3b8"), QColor("#cbd5e1"), {}};
+    }
+    s.rating_str = QString::number(value, 'f', 1);
+    return s;
+}
+
+QPainterPath create_vector_star_path(double cx, double cy, double outer_r, double inner_r) {
+    if (inner_r < 0) inner_r = 0.42 * outer_r;
+    QPainterPath path;
+    for (int i = 0; i < 10; ++i) {
+        const double angle = qDegreesToRadians(-90.0 + 36.0 * i);
+        const double r = (i % 2 == 0) ? outer_r : inner_r;
+        const QPointF pt(cx + r * std::cos(angle), cy + r * std::sin(angle));
+        if (i == 0) {
+            path.moveTo(pt);
+        } else {
+            path.lineTo(pt);
+        }
+    }
+    path.closeSubpath();
+    return path;
+}
+
+int card_rating_badge_width(const QString& rating_str) {
+    const QFontMetrics fm(card_font(12, true, QFont::Bold));
+    const double k = CARD_CHIP_H / 22.0;
+    return static_cast<int>(CARD_CHIP_PAD + 12 * k + 4.5 * k + fm.horizontalAdvance(rating_str) + CARD_CHIP_PAD);
+}
+
+void draw_card_rating_badge(QPainter* p, double x, double y, const QVariant& rating) {
+    const auto spec = get_rating_badge_spec(rating);
+    if (!spec) return;
+    p->save();
+    p->setRenderHint(QPainter::Antialiasing, true);
+    p->setRenderHint(QPainter::TextAntialiasing, true);
+    const double k = CARD_CHIP_H / 22.0;
+    const QFont font = card_font(12, true, QFont::Bold);
+    const QFontMetrics fm(font);
+    const int tw = fm.horizontalAdvance(spec->rating_str);
+    const double width = CARD_CHIP_PAD + 12 * k + 4.5 * k + tw + CARD_CHIP_PAD;
+    const double h = CARD_CHIP_H;
+
+    p->setPen(QPen(rgba(255, 255, 255, 40), 1.0));
+    p->setBrush(rgba(0, 0, 0, CARD_DARK_ALPHA));
+    const double r = h / 2.0 - 0.5;
+    p->drawRoundedRect(QRectF(x, y, width, h).adjusted(0.5, 0.5, -0.5, -0.5), r, r);
+
+    const double outer = 5.4 * k;
+    const QPainterPath star = create_vector_star_path(x + CARD_CHIP_PAD + 6 * k, y + h / 2.0, outer, outer / 2.0);
+    const QColor star_col("#fbbf24");
+    QPen star_pen(star_col, 0.24 * outer);
+    star_pen.setCapStyle(Qt::RoundCap);
+    star_pen.setJoinStyle(Qt::RoundJoin);
+    p->setPen(star_pen);
+    p->setBrush(star_col);
+    p->drawPath(star);
+
+    p->setFont(font);
+    p->setPen(Qt::white);
+    p->drawText(QRectF(x + CARD_CHIP_PAD + 16.5 * k, y, tw + 4, h), Qt::AlignLeft | Qt::AlignVCenter,
+                spec->rating_str);
+    p->restore();
+}
+
+void draw_card_heart_button(QPainter* p, double cx, double cy, bool is_fav, bool hover, double scale,
+                            int glow_alpha) {
+    p->save();
+    p->setRenderHint(QPainter::Antialiasing, true);
+    if (glow_alpha > 0) {
+        const double gr = 22.0 * scale;
+        QRadialGradient glow(QPointF(cx, cy), gr);
+        glow.setColorAt(0, QColor(255, 82, 82, std::min(255, glow_alpha)));
+        glow.setColorAt(1, QColor(255, 82, 82, 0));
+        p->setPen(Qt::NoPen);
+        p->setBrush(glow);
+        p->drawEllipse(QPointF(cx, cy), gr, gr);
+    }
+    const double disc_r = CARD_HEART_D / 2.0;
+    p->setPen(Qt::NoPen);
+    p->setBrush(rgba(0, 0, 0, hover ? 190 : CARD_DARK_ALPHA));
+    p->drawEllipse(QPointF(cx, cy), disc_r, disc_r);
+
+    const double s = 15.5 * scale;
+    const QPainterPath heart = make_apple_heart_path(cx, cy - 0.05 * s, s);
+    if (is_fav) {
+        p->setPen(Qt::NoPen);
+        p->setBrush(QColor("#ff5252"));
+    } else {
+        QPen pen(rgba(255, 255, 255, hover ? 255 : 190), 1.7);
+        pen.setCapStyle(Qt::RoundCap);
+        pen.setJoinStyle(Qt::RoundJoin);
+        p->setPen(pen);
+        p->setBrush(Qt::NoBrush);
+    }
+    p->drawPath(heart);
+    p->restore();
+}
+
+namespace {
+QHash<QString, QPixmap>& placeholder_cache() {
+    static QHash<QString, QPixmap> cache;
+    return cache;
+}
+}  // namespace
+
+QPixmap get_static_placeholder(const QSize& size, const QString& item_type) {
+    const QString key = QStringLiteral("%1x%2|%3").arg(size.width()).arg(size.height()).arg(item_type);
+    auto& cache = placeholder_cache();
+    auto it = cache.constFind(key);
+    if (it != cache.constEnd()) return it.value();
+
+    const int w = std::max(1, size.width()), h = std::max(1, size.height());
+    QPixmap pm(w, h);
+    pm.setDevicePixelRatio(1.0);
+    pm.fill(Qt::transparent);
+    {
+        QPainter p(&pm);
+        p.setRenderHint(QPainter::Antialiasing, true);
+        QPainterPath clip;
+        clip.addRoundedRect(QRectF(0, 0, w, h), CARD_RADIUS, CARD_RADIUS);
+        p.setClipPath(clip);
+        QLinearGradient g(0, 0, w, h);
+        if (item_type == QLatin1String("live")) {
+            g.setColorAt(0, QColor("#141826"));
+            g.setColorAt(1, QColor("#080a10"));
+        } else if (item_type == QLatin1String("episode")) {
+            g.setColorAt(0, QColor("#1e293b"));
+            g.setColorAt(1, QColor("#0f172a"));
+        } else {
+            g.setColorAt(0, QColor("#181d2a"));
+            g.setColorAt(1, QColor("#090b10"));
+        }
+        p.fillRect(QRect(0, 0, w, h), g);
+        stroke_card_outline(p, w, h, 20);
+    }
+    cache.insert(key, pm);
+    return pm;
+}
+
+int static_placeholder_count() { return placeholder_cache().size(); }
+
+QStringList _wrap_and_elide_lines(const QFontMetrics& fm, const QString& text, double width_limit,
+                                  int line_limit) {
+    QStringList lines;
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty() || line_limit <= 0) return lines;
+    const int limit = static_cast<int>(width_limit);
+    static const QRegularExpression ws(QStringLiteral("\\s+"));
+    const QStringList words = trimmed.split(ws, Qt::SkipEmptyParts);
+
+    QString current;
+    int i = 0;
+    while (i < words.size() && lines.size() < line_limit) {
+        const QString& word = words.at(i);
+        const QString trial = current.isEmpty() ? word : current + QLatin1Char(' ') + word;
+        if (current.isEmpty() || fm.horizontalAdvance(trial) <= limit) {
+            current = trial;
+            ++i;
+        } else {
+            lines.append(current);
+            current.clear();
+        }
+    }
+    if (!current.isEmpty()) lines.append(current);
+    while (lines.size() > line_limit) lines.removeLast();
+    const bool left_over = i < words.size();
+
+    if (!lines.isEmpty()) {
+        QString& last = lines.last();
+        if (fm.horizontalAdvance(last) > limit) {
+            last = fm.elidedText(last, Qt::ElideRight, limit);
+        } else if (left_over) {
+            last = fm.elidedText(last + QChar(0x2026), Qt::ElideRight, limit);
+        }
+    }
+    return lines;
+}
+
+QPixmap compose_unified_pixmap(const QPixmap& artwork, const QSize& size, const QString& title,
+                               const QString& rating, const QString& item_type) {
+    const int w = std::max(1, size.width()), h = std::max(1, size.height());
+    QPixmap pm(w, h);
+    pm.setDevicePixelRatio(1.0);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    p.setRenderHint(QPainter::TextAntialiasing, true);
+    QPainterPath clip;
+    clip.addRoundedRect(QRectF(0, 0, w, h), CARD_RADIUS, CARD_RADIUS);
+    p.setClipPath(clip);
+
+    const QPixmap art = (artwork.isNull() || artwork.width() <= 0 || artwork.height() <= 0) ? QPixmap() : artwork;
+    if (item_type == QLatin1String("episode")) {
+        compose_episode(p, art, w, h, title);
+    } else if (item_type == QLatin1String("live")) {
+        compose_live(p, art, w, h, title);
+    } else {
+        compose_poster(p, art, w, h, title, rating);
+    }
+    p.end();
+    return pm;
+}
+
+}  // namespace orvu

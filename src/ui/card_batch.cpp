@@ -1,0 +1,33 @@
+#include "ui/card_batch.h"
+
+#include "core/background_task.h"
+#include "ui/artwork_loader.h"
+
+#include <QListWidget>
+#include <QListWidgetItem>
+
+namespace orvu {
+
+CardShape poster_card_shape() { return {QSize(150, 225), QSize(178, 262)}; }
+CardShape wide_card_shape() { return {QSize(252, 142), QSize(276, 174)}; }
+
+CardShape card_shape_for(const ContentItem& item) {
+    return item.type == QLatin1String("live") ? wide_card_shape() : poster_card_shape();
+}
+
+void append_cards(QListWidget* list, ArtworkLoader* loader, const ItemVector& items, int begin, int end,
+                  const QString& fallback_type) {
+    if (!list) return;
+    for (int i = std::max(0, begin); i < end && i < int(items.size()); ++i) {
+        const ContentItem& it = items[size_t(i)];
+        const CardShape shape = card_shape_for(it);
+        auto* row = new QListWidgetItem(list);  // in its list before the loader is asked
+        row->setData(Qt::UserRole, QVariant::fromValue(it.to_json()));
+        row->setSizeHint(shape.cell);
+        if (loader)
+            loader->load_item_card(row, it.artwork_url, shape.icon, it.name, it.rating,
+                                   it.type.isEmpty() ? fallback_type : it.type);
+    }
+}
+
+}  // namespace orvu

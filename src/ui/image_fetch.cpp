@@ -1,0 +1,230 @@
+#include "ui/image_fetch.h"
+
+#include "core/http_client.h"
+#include "core/item_text.h"
+#include "core/json_io.h"
+
+#include <QBuffer>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QUrl>
+#include <chrono>
+#include <cmath>
+#include <mutex>
+#include <thread>
+
+namespace orvu {
+
+namespace {
+
+std::mutex& proxy_mutex() {
+    static std::mutex m;
+    return m;
+}
+QString& proxy_base_storage() {
+    static QString base = QString::fromLatin1(IMAGE_PROXY_BASE);
+    return base;
+}
+
+QString strip_trailing_slash(QString s) {
+    while (s.endsWith(QLatin1Char('/'))) s.chop(1);
+    return s;
+}
+
+// Writers of one cache file take turns (two tasks may fetch the same address).
+std::mutex& path_lock(const QString& path) {
+    static std::mutex locks[64];
+    return locks[qHash(path) % 64];
+}
+
+bool cancelled(const std::shared_ptr<std::atomic<bool>>& flag) {
+    return flag && flag->load(std::memory_order_relaxed);
+}
+
+// The formats raster pictures are kept in (24/32-bit screens): QPixmap::fromImage then shares the data.
+QImage display_ready(QImage image) {
+    if (image.isNull()) return image;
+    const QImage::Format want = image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
+                                                        : QImage::Format_RGB32;
+    if (image.format() != want) image = image.convertToFormat(want);
+    return image;
+}
+
+}  // namespace
+
+HttpClient& FastImageSession::get_session() {
+    static HttpClient client;  // made once, also when several tasks ask at once
+    return client;
+}
+
+const char* FastImageSession::user_agent() {
+    return "Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36";
+}
+
+const char* FastImageSession::accept() { return "image/avif,image/webp,image/apng,image/*,*/*;q=0.8"; }
+
+QString fallback_proxy_base() {
+    std::lock_guard<std::mutex> lock(proxy_mutex());
+    return proxy_base_storage();
+}
+
+void set_fallback_proxy_base(const QString& base) {
+    std::lock_guard<std::mutex> lock(proxy_mutex());
+    proxy_base_storage() = base.isEmpty() ? QString::fromLatin1(IMAGE_PROXY_BASE) : base;
+}
+
+QString fallback_proxy_url(const QString& url) {
+    return strip_trailing_slash(fallback_proxy_base()) + QStringLiteral("/?url=") +
+           QString::fromLatin1(QUrl::toPercentEncoding(url));
+}
+
+bool is_fallback_proxy_url(const QString& url) {
+    const QString base = strip_trailing_slash(fallback_proxy_base());
+    return url == base || url.startsWith(base + QLatin1Char('/')) || url.startsWith(base + QLatin1Char('?'));
+}
+
+bool is_fetchable_image_url(const QString& url) {
+    const QUrl u(url, QUrl::TolerantMode);
+    if (!u.isValid() || u.host().isEmpty()) return false;
+    const QString scheme = u.scheme().toLower();
+    return scheme == QLatin1String("http") || scheme == QLatin1String("https");
+}
+
+QString image_cache_file_name(const QString& cleaned_url) {
+    return QString::fromLatin1(QCryptographicHash::hash(cleaned_url.toUtf8(), QCryptographicHash::Md5).toHex()) +
+           QStringLiteral(".png");
+}
+
+QImage decode_image_checked(const QByteArray& bytes, int max_width, const QSize& cover_hint) {
+    if (bytes.size() <= 0) return QImage();
+    QBuffer buffer;
+    buffer.setData(bytes);
+    if (!buffer.open(QIODevice::ReadOnly)) return QImage();
+    QImageReader reader(&buffer);
+    reader.setDecideFormatFromContent(true);
+    const QSize full = reader.size();
+    if (!full.isValid() || full.width() <= 0 || full.height() <= 0) return QImage();
+    if (full.width() > IMAGE_MAX_SIDE || full.height() > IMAGE_MAX_SIDE ||
+        qint64(full.width()) * full.height() > IMAGE_MAX_PIXELS) {
+        return QImage();
+    }
+    QSize target = full;
+    if (max_width > 0 && full.width() > max_width) {
+        target = QSize(max_width, std::max(1, qRound(full.height() * double(max_width) / full.width())));
+    }
+    if (cover_hint.isValid() && cover_hint.width() > 0 && cover_hint.height() > 0) {
+        const double scale = std::max(cover_hint.width() / double(full.width()),
+                                      cover_hint.height() / double(full.height()));
+        if (scale < 1.0) {
+            const QSize cover(std::max(1, int(std::ceil(full.width() * scale))),
+                              std::max(1, int(std::ceil(full.height() * scale))));
+            if (cover.width() < target.width()) target = cover;
+        }
+    }
+    if (target != full) reader.setScaledSize(target);
+    QImage image = reader.read();
+    if (image.isNull()) return QImage();
+    if (image.size() != target) {
+        image = image.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }
+    return image;
+}
+
+bool cache_file_present(const QString& path) {
+    const QFileInfo info(path);
+    return info.isFile() && info.size() > IMAGE_MIN_BYTES;
+}
+
+QImage read_cached_image(const QString& path, int max_width, const QSize& cover_hint, QByteArray* bytes_out) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return QImage();
+    const qint64 size = file.size();
+    if (size <= IMAGE_MIN_BYTES || size > IMAGE_MAX_BODY_BYTES) return QImage();
+    const QByteArray bytes = file.readAll();
+    if (bytes_out) *bytes_out = bytes;
+    return decode_image_checked(bytes, max_width, cover_hint);
+}
+
+bool write_cache_file(const QString& path, const QByteArray& bytes) {
+    std::lock_guard<std::mutex> lock(path_lock(path));
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    return save_file_atomic(path, bytes).ok;
+}
+
+std::shared_ptr<DownloadSignals> DownloadSignals::create() {
+    // Released on the object's own thread, whichever holder lets go last.
+    return std::shared_ptr<DownloadSignals>(new DownloadSignals, [](DownloadSignals* s) { s->deleteLater(); });
+}
+
+PureDownloadTask::PureDownloadTask(const QString& url_, const QString& disk_path_,
+                                   std::shared_ptr<DownloadSignals> signals_)
+    : PureDownloadTask(url_, disk_path_, std::move(signals_), Options{}) {}
+
+PureDownloadTask::PureDownloadTask(const QString& url_, const QString& disk_path_,
+                                   std::shared_ptr<DownloadSignals> signals_, Options options)
+    : url(url_), disk_path(disk_path_), download_signals(std::move(signals_)), _options(std::move(options)) {
+    setAutoDelete(true);
+}
+
+QByteArray PureDownloadTask::_fetch(const QString& address, QImage* image) const {
+    if (!is_fetchable_image_url(address) || cancelled(_options.cancel)) return QByteArray();
+    HttpRequest req;
+    req.url = QUrl(address, QUrl::TolerantMode).toEncoded().toStdString();
+    req.user_agent = FastImageSession::user_agent();
+    req.headers = {{"Accept", FastImageSession::accept()}};
+    req.connect_timeout_ms = IMAGE_TIMEOUT_MS;
+    req.read_timeout_ms = IMAGE_TIMEOUT_MS;
+    req.total_timeout_ms = 5 * IMAGE_TIMEOUT_MS;
+    req.max_body_bytes = IMAGE_MAX_BODY_BYTES;
+    req.cancel = _options.cancel.get();
+
+    HttpClient& client = FastImageSession::get_session();
+    HttpResponse resp;
+    // Up to two retries of a failed connection, the second after 0.4 s.
+    for (int attempt = 0; attempt <= 2; ++attempt) {
+        resp = client.get(req);
+        if (resp.error != HttpError::Connect || attempt == 2) break;
+        const int wait_ms = attempt == 0 ? 0 : 400;
+        for (int waited = 0; waited < wait_ms && !cancelled(_options.cancel); waited += 20) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        if (cancelled(_options.cancel)) break;
+    }
+    if (!resp.ok() || resp.status != 200 || resp.body.size() <= size_t(IMAGE_MIN_BYTES)) return QByteArray();
+    QByteArray body(resp.body.data(), int(resp.body.size()));
+    QImage decoded = decode_image_checked(body, IMAGE_MAX_WIDTH, _options.cover_hint);
+    if (decoded.isNull()) return QByteArray();  // not a picture: never cached
+    *image = std::move(decoded);
+    return body;
+}
+
+void PureDownloadTask::run() {
+    const QString address = _clean_img_url(url);
+    QByteArray bytes;
+    QImage image;
+    QDir().mkpath(QFileInfo(disk_path).absolutePath());
+
+    if (cache_file_present(disk_path)) {
+        image = read_cached_image(disk_path, IMAGE_MAX_WIDTH, _options.cover_hint, &bytes);
+        if (image.isNull()) bytes.clear();  // a file that is no picture is fetched again
+    }
+    if (image.isNull() && !address.isEmpty() && !_options.disk_only) {
+        bytes = _fetch(address, &image);
+        if (bytes.isEmpty() && !is_fallback_proxy_url(address)) {
+            bytes = _fetch(fallback_proxy_url(address), &image);
+        }
+        if (!bytes.isEmpty() && !image.isNull()) write_cache_file(disk_path, bytes);
+    }
+    image = display_ready(std::move(image));
+    // A cache read's caller has the file; its bytes are released here, not on its thread.
+    if (_options.disk_only) bytes = QByteArray();
+    if (download_signals) {
+        Q_EMIT download_signals->download_finished(disk_path, bytes, image);
+        download_signals.reset();
+    }
+}
+
+}  // namespace orvu

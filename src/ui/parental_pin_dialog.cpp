@@ -1,0 +1,194 @@
+#include "ui/parental_pin_dialog.h"
+
+#include "ui/dialog_frame.h"
+#include "core/i18n.h"
+#include "core/parental_pin.h"
+#include "ui/theme.h"
+#include "ui/widget_helpers.h"
+
+#include <QFont>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace orvu {
+
+namespace {
+
+const char* const PIN_QSS = R"QSS(
+QFrame#PinCard {
+    background-color: #0b0f19;
+    border: 1px solid rgba(255, 255, 255, 0.12);
+    border-radius: 18px;
+}
+QFrame#PinCard QLabel { background: transparent; border: none; }
+QLabel#PinTitle { font-size: 16px; font-weight: 800; color: #ffffff; }
+QLabel#PinDesc { font-size: 11.5px; color: #94a3b8; }
+QLabel#PinError { color: #ef4444; font-size: 11px; font-weight: 600; }
+QLineEdit#PinInput {
+    background-color: rgba(255, 255, 255, 0.05);
+    border: 1px solid rgba(241, 245, 249, 0.4);
+    border-radius: 10px;
+    font-weight: bold;
+    font-size: 24px;
+    color: #ffffff;
+    padding: 0px 10px;
+}
+QLineEdit#PinInput:focus {
+    border: 1px solid #f1f5f9;
+    background-color: rgba(241, 245, 249, 0.08);
+}
+QPushButton#PinCancelBtn {
+    background-color: rgba(255, 255, 255, 0.05);
+    color: #cbd5e1;
+    border: 1px solid rgba(255, 255, 255, 0.10);
+    border-radius: 9px;
+    font-weight: 600;
+    font-size: 12px;
+}
+QPushButton#PinCancelBtn:hover {
+    background-color: rgba(255, 255, 255, 0.10);
+    color: #ffffff;
+}
+QPushButton#PinOkBtn, QPushButton#PinOkBtn:hover {
+    background: qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 #cbd5e1, stop:1 #f1f5f9);
+    color: #0f172a;
+    border: none;
+    border-radius: 9px;
+    font-weight: 700;
+    font-size: 12px;
+}
+)QSS";
+
+QLabel* centred_label(const QString& text, const char* object_name, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(QLatin1String(object_name));
+    label->setTextFormat(Qt::PlainText);
+    label->setAlignment(Qt::AlignCenter);
+    return label;
+}
+
+QPushButton* pin_button(const QString& text, const char* object_name, QWidget* parent) {
+    auto* button = new QPushButton(text, parent);
+    button->setObjectName(QLatin1String(object_name));
+    button->setFixedHeight(36);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setAutoDefault(false);
+    button->setDefault(false);
+    return button;
+}
+
+}  // namespace
+
+QString ParentalPinDialog::format_error_text() {
+    return QStringLiteral("PIN 4 basamaklı rakamlardan oluşmalıdır.");
+}
+
+QString ParentalPinDialog::save_error_text() {
+    return tr_or_en("PIN kaydedilemedi. Lütfen tekrar deneyin.", "The PIN could not be saved. Please try again.");
+}
+
+ParentalPinDialog::ParentalPinDialog(const QString& mode_word, QWidget* parent)
+    : QDialog(parent), mode(mode_word == QLatin1String("set") ? mode_word : QStringLiteral("verify")) {
+    setObjectName(QStringLiteral("ParentalPinDialog"));
+    setup_frameless_dialog(this, false);
+    resize(360, 230);
+    setStyleSheet(DARK_STYLESHEET + transparent_window_rule(objectName()) + QLatin1String(PIN_QSS));
+
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(10, 10, 10, 10);
+
+    card = new QFrame(this);
+    card->setObjectName(QStringLiteral("PinCard"));
+    _apply_soft_shadow(card, QColor(0, 0, 0, 200), 40, 15, 0);
+    outer->addWidget(card);
+
+    auto* column = new QVBoxLayout(card);
+    column->setContentsMargins(24, 20, 24, 20);
+    column->setSpacing(12);
+
+    const bool setting = mode == QLatin1String("set");
+    title_lbl = centred_label(setting ? t(QStringLiteral("settings_parental_title"))
+                                      : QStringLiteral("🔒 ") + t(QStringLiteral("settings_tab_parental")),
+                              "PinTitle", card);
+    title_lbl->setWordWrap(true);  // a long title takes two lines instead of widening the card
+    column->addWidget(title_lbl);
+
+    desc_lbl = centred_label(setting ? t(QStringLiteral("settings_parental_change_pin"))
+                                     : t(QStringLiteral("parental_pin_prompt")),
+                             "PinDesc", card);
+    desc_lbl->setWordWrap(true);
+    column->addWidget(desc_lbl);
+
+    pin_input = new QLineEdit(card);
+    pin_input->setObjectName(QStringLiteral("PinInput"));
+    pin_input->setEchoMode(QLineEdit::Password);
+    pin_input->setMaxLength(4);
+    pin_input->setAlignment(Qt::AlignCenter);
+    pin_input->setFixedHeight(42);
+    QFont pin_font = pin_input->font();
+    pin_font.setLetterSpacing(QFont::AbsoluteSpacing, 12);
+    pin_input->setFont(pin_font);
+    column->addWidget(pin_input);
+
+    err_lbl = centred_label(QString(), "PinError", card);
+    err_lbl->setWordWrap(true);
+    err_lbl->hide();
+    column->addWidget(err_lbl);
+
+    auto* buttons = new QHBoxLayout();
+    buttons->setSpacing(10);
+    btn_cancel = pin_button(t(QStringLiteral("dialog_cancel")), "PinCancelBtn", card);
+    btn_ok = pin_button(t(QStringLiteral("dialog_ok")), "PinOkBtn", card);
+    buttons->addWidget(btn_cancel, 1);
+    buttons->addWidget(btn_ok, 1);
+    column->addLayout(buttons);
+
+    connect(btn_cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(btn_ok, &QPushButton::clicked, this, &ParentalPinDialog::_validate_and_accept);
+    connect(pin_input, &QLineEdit::returnPressed, this, &ParentalPinDialog::_validate_and_accept);
+    pin_input->setFocus();
+}
+
+void ParentalPinDialog::_show_error(const QString& text) {
+    err_lbl->setText(text);
+    err_lbl->show();
+}
+
+void ParentalPinDialog::_validate_and_accept() {
+    const QString pin = pin_input->text().trimmed();
+    if (!is_pin_format(pin)) {
+        _show_error(format_error_text());
+        return;
+    }
+    if (mode == QLatin1String("set")) {
+        const SaveResult saved = store_parental_pin(pin);
+        if (!saved.ok) {
+            _show_error(save_error_text());
+            return;
+        }
+        accept();
+        return;
+    }
+    if (pin_matches(pin, stored_parental_pin())) {
+        accept();
+        return;
+    }
+    _show_error(t(QStringLiteral("parental_pin_incorrect")));
+    pin_input->clear();
+}
+
+void ParentalPinDialog::keyPressEvent(QKeyEvent* event) {
+    // Return is answered by the field; nothing else may take it as "OK".
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+}  // namespace orvu

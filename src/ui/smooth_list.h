@@ -1,0 +1,56 @@
+#pragma once
+// The list widget of every card grid and of the category list: eased wheel
+// scrolling, and the clicks on a card's heart button and remove badge.
+#include <QListWidget>
+#include <QPersistentModelIndex>
+#include <QTimeLine>
+
+#include "ui/card_host.h"
+
+namespace orvu {
+
+class SmoothListWidget : public QListWidget {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(SmoothListWidget)
+
+public:
+    static constexpr int SCROLL_MS = 220;
+    static constexpr int SCROLL_FRAME_MS = 15;
+    static constexpr double WHEEL_FACTOR = 0.9;  // pixels per wheel unit (eighths of a degree)
+
+    explicit SmoothListWidget(QWidget* parent = nullptr);
+
+    // Set by the owner; both must outlive the list (they are its ancestors).
+    CardHost* main_window = nullptr;  // watch progress, favourite state, heart fallback
+    CardHost* card_host = nullptr;    // receives heart and remove clicks first
+    bool history_badges = false;      // cards show and hit-test the remove badge
+
+    // Where the running (or last) eased scroll ends.
+    int scroll_target() const { return _scroll_target; }
+    bool is_scrolling() const { return _timeline.state() == QTimeLine::Running; }
+    QTimeLine* scroll_timeline() { return &_timeline; }
+    // The row whose heart was last under the mouse, -1 for none.
+    int heart_hover_row() const { return _heart_hover.isValid() ? _heart_hover.row() : -1; }
+
+    // The record of |item| (its Qt::UserRole data) read through the hosts'
+    // readers, else the default reader.
+    CardRecordInfo record_info(const QVariant& record) const;
+
+protected:
+    void wheelEvent(QWheelEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    QTimeLine _timeline;
+    int _scroll_target = 0;
+    QPersistentModelIndex _heart_hover;
+    bool _swallow_release = false;
+
+    // Heart and remove clicks; true when the press was consumed.
+    bool _handle_badge_press(QMouseEvent* event);
+};
+
+}  // namespace orvu

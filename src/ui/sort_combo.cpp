@@ -1,0 +1,71 @@
+#include "ui/sort_combo.h"
+
+#include "ui/combo_delegate.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+namespace orvu {
+
+ModernSortCombo::ModernSortCombo(QWidget* parent) : QComboBox(parent) {
+    setItemDelegate(new ModernComboDelegate(this));
+    setCursor(Qt::PointingHandCursor);
+    setAttribute(Qt::WA_Hover, true);
+}
+
+QString ModernSortCombo::face_text() const { return QStringLiteral("Sırala: ") + currentText(); }
+
+QString ModernSortCombo::face_sort_key() const {
+    const QString key = currentData(Qt::UserRole).toString();
+    return key.isEmpty() ? QStringLiteral("default") : key;
+}
+
+void ModernSortCombo::enterEvent(QEvent* event) {
+    _hovered = true;
+    update();
+    QComboBox::enterEvent(event);
+}
+
+void ModernSortCombo::leaveEvent(QEvent* event) {
+    _hovered = false;
+    update();
+    QComboBox::leaveEvent(event);
+}
+
+void ModernSortCombo::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.setRenderHint(QPainter::TextAntialiasing, true);
+    const bool hover = _hovered || underMouse();
+    const QRectF r = QRectF(rect()).adjusted(1, 1, -1, -1);
+
+    p.setPen(QPen(QColor(255, 255, 255, hover ? 60 : 28), 1.0));
+    p.setBrush(QColor(255, 255, 255, hover ? 24 : 14));
+    p.drawRoundedRect(r, 8, 8);
+
+    ModernComboDelegate::_draw_sort_icon(&p, face_sort_key(), 20, r.center().y(),
+                                         QColor(hover ? "#f1f5f9" : "#94a3b8"), false);
+
+    QFont f;
+    f.setFamilies({QStringLiteral("-apple-system"), QStringLiteral("BlinkMacSystemFont"), QStringLiteral("SF Pro Text"),
+                   QStringLiteral("Segoe UI"), QStringLiteral("Roboto"), QStringLiteral("sans-serif")});
+    f.setPointSizeF(9.5);
+    f.setWeight(QFont::DemiBold);
+    p.setFont(f);
+    p.setPen(QColor("#f8fafc"));
+    p.drawText(QRectF(38, 0, r.width() - 60, r.height()), Qt::AlignLeft | Qt::AlignVCenter, face_text());
+
+    const double x = r.right() - 14, y = r.center().y();
+    QPainterPath chevron;
+    chevron.moveTo(x - 4.5, y - 2);
+    chevron.lineTo(x, y + 2.5);
+    chevron.lineTo(x + 4.5, y - 2);
+    QPen pen(QColor(hover ? "#ffffff" : "#94a3b8"), 1.6);
+    pen.setCapStyle(Qt::RoundCap);
+    pen.setJoinStyle(Qt::RoundJoin);
+    p.setPen(pen);
+    p.setBrush(Qt::NoBrush);
+    p.drawPath(chevron);
+}
+
+}  // namespace orvu

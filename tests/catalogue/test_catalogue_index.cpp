@@ -1,0 +1,127 @@
+// The whole-catalogue index, the shared tables and the panel requests behind them.
+#include "core/api.h"
+#include "catalogue/catalogue_index.h"
+#include "support/fake_panel.h"
+#include "support/temp_app_dir.h"
+
+#include <gtest/gtest.h>
+
+using namespace orvu;
+using orvu::test::FakePanel;
+using orvu::test::PanelFailure;
+
+namespace {
+
+std::shared_ptr<const PanelList> list_of(const char* json_text) {
+    return PanelList::from_json(ordered_json::parse(json_text));
+}
+
+QStringList names(const ItemList& items) {
+    QStringList out;
+    for (const ContentItem& it : *items) out << it.name;
+    return out;
+}
+
+class PanelFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        panel.set_catalogue(test::small_catalogue());
+        api = std::make_unique<XtreamAPI>(QString::fromStdString(panel.base_url()), QStringLiteral("demo"),
+                                          QStringLiteral("secret"),
+                                          ProviderCache::Paths{{dir.file_path("cache.json")}, dir.file_path("cache.json")});
+        api->set_timeouts_for_tests({2000, 2000, 2000});
+    }
+    test::ScopedAppDir dir;
+    FakePanel panel;
+    std::unique_ptr<XtreamAPI> api;
+};
+
+}  // namespace
+
+TEST(ModeIndex, GroupsByCategoryInPanelOrder) {
+    const auto list = list_of(R"J([{"name":"a","stream_id":1,"category_id":"2"},{"name":"b","stream_id":2,"category_id":1},
+        "junk",{"name":"c","stream_id":3},{"name":"d","stream_id":4,"category_id":"2"}])J");
+    const ModeIndex idx = build_mode_index(QStringLiteral("vod"), *list);
+    EXPECT_TRUE(idx.ok);
+    EXPECT_EQ(names(idx.all), (QStringList{"a", "b", "c", "d"}));
+    EXPECT_EQ(names(idx.by_category.value("2")), (QStringList{"a", "d"}));
+    EXPECT_EQ(names(idx.by_category.value("1")), (QStringList{"b"}));
+    EXPECT_EQ(names(idx.by_category.value("0")), (QStringList{"c"}));  // no category id
+    EXPECT_EQ(idx.counts, (std::map<QString, int>{{"0", 1}, {"1", 1}, {"2", 2}}));
+}
+
+TEST(CatalogueCacheTest, IndexReplacesOnlyTheIdsItSaw) {
+    CatalogueCache cache;
+    cache.store_category_items("vod", "1", make_item_list({ContentItem::from_json({{"name", "old1"}})}));
+    cache.store_category_items("vod", "9", make_item_list({ContentItem::from_json({{"name", "kept"}})}));
+    const ModeIndex idx = build_mode_index("vod", *list_of(R"J([{"name":"new1","stream_id":1,"category_id":"1"}])J"));
+    cache.apply_index(idx);
+    EXPECT_EQ(names(*cache.category_items("vod", "1")), QStringList{"new1"});
+    EXPECT_EQ(names(*cache.category_items("vod", "9")), QStringList{"kept"});
+    EXPECT_EQ(cache.all_items("vod"), idx.all);
+    EXPECT_FALSE(cache.category_items("series", "1").has_value());
+
+    ModeIndex failed;
+    failed.mode = "vod";
+    cache.apply_index(failed);  // a failed index stores nothing
+    EXPECT_EQ(cache.all_items("vod"), idx.all);
+
+    cache.clear();
+    EXPECT_EQ(cache.all_items("vod"), nullptr);
+    EXPECT_FALSE(cache.category_items("vod", "1").has_value());
+}
+
+TEST(CatalogueCacheTest, SearchStoreKeepsTheIndexList) {
+    CatalogueCache cache;
+    const ItemList from_index = make_item_list({ContentItem::from_json({{"name", "index"}})});
+    cache.store_all_items("live", from_index);
+    const WholeList from_search{make_item_list({}), nullptr};
+    EXPECT_EQ(cache.store_all_items_if_empty("live", from_search).items, from_index);
+    EXPECT_EQ(cache.store_all_items_if_empty("vod", from_search).items, from_search.items);
+}
+
+TEST_F(PanelFixture, WholeCatalogueIndex) {
+    const ModeIndex idx = run_mode_index(*api, "vod");
+    ASSERT_TRUE(idx.ok);
+    EXPECT_EQ(idx.all->size(), 3u);
+    EXPECT_EQ(idx.counts.at("12"), 2);
+    EXPECT_EQ(idx.counts.at("7"), 1);
+    EXPECT_EQ(panel.action_requests("get_vod_streams").at(0).param("category_id"), "");
+}
+
+TEST_F(PanelFixture, FailedRequestsAreNotEmptyAnswers) {
+    struct Case {
+        const char* name;
+        PanelFailure failure;
+    };
+    const Case cases[] = {{"status 500", PanelFailure::status_code(500)},
+                          {"dropped", PanelFailure::dropped()},
+                          {"not json", PanelFailure::body_text("<html>oops</html>")}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        panel.fail_action("get_vod_streams", c.failure);
+        EXPECT_FALSE(run_mode_index(*api, "vod").ok);
+        EXPECT_FALSE(fetch_category_items(*api, "vod", "12").has_value());
+    }
+    panel.fail_action("get_vod_categories", PanelFailure::status_code(500));
+    EXPECT_EQ(fetch_categories(*api, "vod"), nullptr);
+    panel.clear_failures();
+
+    // An empty answer is a real empty category.
+    panel.fail_action("get_vod_streams", PanelFailure::body_text("[]", 200, "application/json"));
+    const auto empty = fetch_category_items(*api, "vod", "12");
+    ASSERT_TRUE(empty.has_value());
+    EXPECT_TRUE((*empty)->empty());
+    EXPECT_TRUE(run_mode_index(*api, "vod").ok);
+}
+
+TEST_F(PanelFixture, CategoryFetchBuildsCategoryItems) {
+    const auto items = fetch_category_items(*api, "series", "30");
+    ASSERT_TRUE(items.has_value());
+    EXPECT_EQ(names(*items), QStringList{"Uzak Şehir"});
+    EXPECT_EQ((**items)[0].category_id, "30");
+    EXPECT_EQ(panel.action_requests("get_series").at(0).param("category_id"), "30");
+    const CategoryList cats = fetch_categories(*api, "live");
+    ASSERT_NE(cats, nullptr);
+    EXPECT_EQ(cats->size(), 2u);
+}

@@ -1,0 +1,420 @@
+// The login window against a fake provider panel: form states, manual and
+// automatic sign-in with the failure texts, the profiles file it writes, the
+// delete question, language change and closing.
+#include "login/login_window.h"
+
+#include "core/api.h"
+#include "ui/confirm_dialog.h"
+#include "core/i18n.h"
+#include "core/settings_manager.h"
+#include "core/version.h"
+#include "support/fake_panel.h"
+#include "support/temp_app_dir.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+using namespace orvu;
+
+namespace {
+
+const QString kProfilesFile = QString::fromLatin1(PROFILES_FILE_NAME);
+
+class LoginWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.is_valid());
+        ApiTimeouts fast;
+        fast.sign_in_ms = 3000;
+        fast.test_ms = 3000;
+        fast.request_ms = 3000;
+        XtreamAPI::set_default_timeouts_for_tests(fast);
+    }
+    void TearDown() override { XtreamAPI::reset_default_timeouts(); }
+
+    QString panel_url() const { return QString::fromStdString(panel.base_url()); }
+
+    // Writes profiles.json with |names| pointing at the fake panel; |bad_password| for the ones listed there.
+    void write_profiles(const std::vector<std::string>& names, const std::vector<std::string>& bad = {}) {
+        ordered_json p = ordered_json::object();
+        for (const std::string& n : names) {
+            const bool wrong = std::find(bad.begin(), bad.end(), n) != bad.end();
+            p[n] = make_provider_profile(QString::fromStdString(n), panel_url(), QStringLiteral("demo"),
+                                         wrong ? QStringLiteral("wrong") : QStringLiteral("secret"));
+        }
+        ASSERT_TRUE(dir.write_file(kProfilesFile, QByteArray::fromStdString(p.dump(2))));
+    }
+    ordered_json file_profiles() const { return parse_profiles(dir.read_file(kProfilesFile)); }
+    void set_active(const ordered_json& v) { SettingsManager::instance().set(QStringLiteral("auth.active_profile"), v); }
+    ordered_json active() const {
+        return SettingsManager::instance().get(QStringLiteral("auth.active_profile"), "<absent>");
+    }
+
+    static void fill(LoginWindow& w, const QString& name, const QString& url, const QString& user, const QString& pass) {
+        w.name_input->setText(name);
+        w.url_input->setText(url);
+        w.username_input->setText(user);
+        w.password_input->setText(pass);
+    }
+
+    // Runs the automatic sign-in to its end; the outcome, or nullopt if it never reported.
+    static std::optional<bool> run_auto_login(LoginWindow& w, std::vector<std::string>* events = nullptr) {
+        auto outcome = std::make_shared<std::optional<bool>>();
+        if (events)
+            QObject::connect(&w, &LoginWindow::login_success, &w,
+                             [events](std::shared_ptr<XtreamAPI>, const QVariantMap&) { events->push_back("success"); });
+        w.try_auto_login_async([outcome, events](bool ok) {
+            *outcome = ok;
+            if (events)
+                events->push_back(ok ? "done:true" : "done:false");
+        });
+        if (!QTest::qWaitFor([&] { return outcome->has_value(); }, 10000))
+            return std::nullopt;
+        return *outcome;
+    }
+
+    test::ScopedAppDir dir;
+    test::FakePanel panel{"demo", "secret"};
+};
+
+// A port that refuses connections.
+int closed_port() {
+    test::FakeHttpServer s;
+    const int port = s.port();
+    s.stop();
+    return port;
+}
+
+}  // namespace
+
+// ---- form states ----------------------------------------------------------------
+
+TEST_F(LoginWindowTest, WithoutProfilesTheNewProfileFormIsOpen) {
+    LoginWindow w;
+    EXPECT_EQ(w.windowTitle(), QString::fromUtf8(APP_NAME) + QStringLiteral(" - Giriş"));
+    EXPECT_EQ(w.profile_combo->count(), 1);
+    EXPECT_EQ(w.profile_combo->itemText(0), QStringLiteral("Yeni Profil Ekle"));
+    EXPECT_TRUE(w.form_visible());
+    EXPECT_TRUE(w.btn_edit->isHidden());
+    EXPECT_FALSE(w.btn_delete->isEnabled());
+    EXPECT_EQ(w.btn_login->text(), QStringLiteral("Profili Kaydet ve Giriş Yap"));
+    EXPECT_TRUE(w.error_lbl->isHidden());
+    EXPECT_FALSE(w.isVisible());
+
+    bool called = false, result = true;
+    w.try_auto_login_async([&](bool ok) {
+        called = true;
+        result = ok;
+    });
+    EXPECT_TRUE(called);  // at once, before returning
+    EXPECT_FALSE(result);
+}
+
+TEST_F(LoginWindowTest, SavedProfileFillsTheClosedFormAndEditTogglesIt) {
+    write_profiles({"Ev", "Ofis"});
+    set_active("Ofis");  // the first profile is preselected whatever the setting says
+    LoginWindow w;
+    ASSERT_EQ(w.profile_combo->count(), 3);
+    EXPECT_EQ(w.profile_combo->currentIndex(), 1);
+    EXPECT_EQ(w.name_input->text(), QStringLiteral("Ev"));
+    EXPECT_EQ(w.username_input->text(), QStringLiteral("demo"));
+    EXPECT_FALSE(w.form_visible());
+    EXPECT_FALSE(w.btn_edit->isHidden());
+    EXPECT_EQ(w.btn_edit->text(), QStringLiteral("Düzenle"));
+    EXPECT_TRUE(w.btn_delete->isEnabled());
+    EXPECT_EQ(w.btn_login->text(), QStringLiteral("Giriş Yap"));
+
+    w.btn_edit->click();
+    EXPECT_TRUE(w.form_visible());
+    EXPECT_EQ(w.btn_edit->text(), QStringLiteral("Gizle"));
+    EXPECT_EQ(w.btn_login->text(), t(QStringLiteral("save")));
+
+    w.btn_edit->click();
+    EXPECT_FALSE(w.form_visible());
+    EXPECT_EQ(w.btn_login->text(), QStringLiteral("Giriş Yap"));
+
+    w.profile_combo->setCurrentIndex(0);
+    EXPECT_TRUE(w.name_input->text().isEmpty());
+    EXPECT_TRUE(w.form_visible());
+    EXPECT_FALSE(w.btn_delete->isEnabled());
+    EXPECT_EQ(w.btn_login->text(), QStringLiteral("Profili Kaydet ve Giriş Yap"));
+}
+
+TEST_F(LoginWindowTest, LanguageChangeWithAnOpenSavedProfileFormSaysHide) {
+    write_profiles({"Ev"});
+    LoginWindow w;
+    w.btn_edit->click();
+    LanguageManager::instance().set_language(QStringLiteral("en"));
+    EXPECT_EQ(w.btn_edit->text(), QStringLiteral("Hide"));
+    EXPECT_EQ(w.btn_login->text(), QStringLiteral("Save"));
+    EXPECT_EQ(w.profile_combo->itemText(0), QStringLiteral("Add New Profile"));
+    EXPECT_EQ(w.title_lbl->text(), QStringLiteral("ORVU PLAYER"));
+    EXPECT_EQ(w.btn_delete->text(), QStringLiteral("Delete Profile"));
+    EXPECT_EQ(w.username_input->placeholderText(), QStringLiteral("Username"));
+    EXPECT_EQ(w.profile_combo->currentIndex(), 1);  // the row stays chosen
+}
+
+// ---- manual sign-in -------------------------------------------------------------
+
+TEST_F(LoginWindowTest, MissingFieldsAskForThemWithoutARequest) {
+    LoginWindow w;
+    fill(w, QString(), panel_url(), QStringLiteral("  "), QStringLiteral("secret"));
+    w.handle_login();
+    EXPECT_FALSE(w.error_lbl->isHidden());
+    EXPECT_EQ(w.error_lbl->text(), QStringLiteral("Lütfen Sunucu URL, Kullanıcı Adı ve Şifre alanlarını doldurun."));
+    EXPECT_TRUE(panel.api_requests().empty());
+}
+
+TEST_F(LoginWindowTest, NewProfileWithoutANameIsStoredUnderTheUserName) {
+    LoginWindow w;
+    QSignalSpy spy(&w, &LoginWindow::login_success);
+    fill(w, QString(), QStringLiteral(" ") + panel_url() + QStringLiteral(" "), QStringLiteral(" demo "),
+         QStringLiteral("secret "));
+    w.handle_login();
+
+    ASSERT_EQ(spy.count(), 1);
+    const auto api = spy.at(0).at(0).value<std::shared_ptr<XtreamAPI>>();
+    ASSERT_TRUE(api);
+    EXPECT_EQ(api->connection_status(), QStringLiteral("online"));
+    const QVariantMap config = spy.at(0).at(1).toMap();
+    EXPECT_EQ(config.value(QStringLiteral("url")).toString(), panel_url());
+    EXPECT_EQ(config.value(QStringLiteral("username")).toString(), QStringLiteral("demo"));
+    EXPECT_EQ(config.value(QStringLiteral("password")).toString(), QStringLiteral("secret"));
+
+    const ordered_json file = file_profiles();
+    ASSERT_TRUE(file.contains("demo"));
+    EXPECT_EQ(file["demo"]["url"], panel_url().toStdString());
+    EXPECT_EQ(file["demo"]["password"], "secret");
+    EXPECT_EQ(file["demo"]["user_info"]["auth"], 1);
+    EXPECT_EQ(active(), "demo");
+    EXPECT_TRUE(w.btn_login->isEnabled());
+}
+
+TEST_F(LoginWindowTest, RenamingASavedProfileAddsASecondOne) {
+    write_profiles({"Ev"});
+    LoginWindow w;
+    w.btn_edit->click();
+    w.name_input->setText(QStringLiteral("Yazlık"));
+    w.handle_login();
+    const ordered_json file = file_profiles();
+    EXPECT_TRUE(file.contains("Ev"));
+    EXPECT_TRUE(file.contains("Yazlık"));
+    EXPECT_EQ(active(), "Yazlık");
+}
+
+TEST_F(LoginWindowTest, SavingKeepsProfilesThatAnotherWriterAddedMeanwhile) {
+    write_profiles({"Ev"});
+    LoginWindow w;  // reads the file now
+    ordered_json now = file_profiles();
+    now["Senkron"] = make_provider_profile(QStringLiteral("Senkron"), QStringLiteral("http://sync"), QStringLiteral("s"),
+                                           QStringLiteral("ps"));
+    ASSERT_TRUE(save_json_atomic(dir.file_path(kProfilesFile), now).ok);
+
+    w.profile_combo->setCurrentIndex(0);
+    fill(w, QStringLiteral("Yeni"), panel_url(), QStringLiteral("demo"), QStringLiteral("secret"));
+    w.handle_login();
+
+    const ordered_json file = file_profiles();
+    EXPECT_TRUE(file.contains("Ev"));
+    EXPECT_TRUE(file.contains("Senkron"));
+    EXPECT_TRUE(file.contains("Yeni"));
+
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(dir.file_path(kProfilesFile)).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+struct FailureCase {
+    const char* label;
+    std::function<void(test::FakePanel&)> script;
+    bool unreachable;
+    const char* password;
+    const char* message;  // what follows "Giriş başarısız: " (a prefix for the unreachable case)
+};
+
+TEST_F(LoginWindowTest, FailedSignInShowsTheClientsMessage) {
+    const std::vector<FailureCase> cases = {
+        {"bad credentials", nullptr, false, "wrong", "Kullanıcı adı veya şifre hatalı (veya hesap süresi dolmuş)."},
+        {"banned", [](test::FakePanel& p) { p.fail_action("", test::PanelFailure::status_code(403, "IP banned")); },
+         false, "secret", "IP adresiniz geçici olarak engellendi (IP Banned).\nLütfen modeminizi kapatıp açın veya VPN deneyin."},
+        {"forbidden", [](test::FakePanel& p) { p.fail_action("", test::PanelFailure::status_code(403, "Forbidden")); },
+         false, "secret", "Erişim engellendi (HTTP 403).\nLütfen modeminizi kapatıp açın veya VPN deneyin."},
+        {"server error", [](test::FakePanel& p) { p.fail_action("", test::PanelFailure::status_code(500, "oops")); },
+         false, "secret", "Sunucu hatası (HTTP 500)"},
+        {"not json", [](test::FakePanel& p) { p.fail_action("", test::PanelFailure::body_text("<html>bakım</html>")); },
+         false, "secret", "Geçersiz sunucu yanıtı: <html>bakım</html>"},
+        {"unreachable", nullptr, true, "secret", "Sunucuya bağlanılamadı: "},
+    };
+    write_profiles({"Ev"});
+    for (const FailureCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        panel.clear_failures();
+        if (c.script)
+            c.script(panel);
+        LoginWindow w;  // a saved profile with its form closed
+        ASSERT_FALSE(w.form_visible());
+        QSignalSpy spy(&w, &LoginWindow::login_success);
+        const QString url = c.unreachable ? QStringLiteral("http://127.0.0.1:%1").arg(closed_port()) : panel_url();
+        w.url_input->setText(url);
+        w.password_input->setText(QString::fromUtf8(c.password));
+        const QByteArray before = dir.read_file(kProfilesFile);
+
+        w.handle_login();
+
+        EXPECT_EQ(spy.count(), 0);
+        EXPECT_FALSE(w.error_lbl->isHidden());
+        const QString expected = QStringLiteral("Giriş başarısız: ") + QString::fromUtf8(c.message);
+        if (c.unreachable)
+            EXPECT_TRUE(w.error_lbl->text().startsWith(expected)) << w.error_lbl->text().toStdString();
+        else
+            EXPECT_EQ(w.error_lbl->text(), expected);
+        EXPECT_EQ(w.error_lbl->textFormat(), Qt::PlainText);
+        EXPECT_TRUE(w.form_visible());                          // the form opens
+        EXPECT_EQ(w.btn_edit->text(), QStringLiteral("Düzenle"));  // the edit button keeps its text
+        EXPECT_TRUE(w.btn_login->isEnabled());
+        EXPECT_EQ(w.btn_login->text(), QStringLiteral("Giriş Yap"));
+        EXPECT_FALSE(w.error_lbl->text().contains(QStringLiteral("secret")));
+        EXPECT_EQ(dir.read_file(kProfilesFile), before);  // nothing saved
+    }
+}
+
+// ---- automatic sign-in ------------------------------------------------------------
+
+TEST_F(LoginWindowTest, AutomaticSignInTakesTheFirstProfileWhileNoneIsChosen) {
+    write_profiles({"Ev", "Ofis"});
+    LoginWindow w;
+    std::vector<std::string> events;
+    const auto outcome = run_auto_login(w, &events);
+    ASSERT_TRUE(outcome.has_value());
+    EXPECT_TRUE(*outcome);
+    EXPECT_EQ(events, (std::vector<std::string>{"success", "done:true"}));
+    EXPECT_EQ(active(), "Ev");
+    EXPECT_EQ(file_profiles()["Ev"]["user_info"]["auth"], 1);
+    EXPECT_FALSE(w.auto_login_running());
+}
+
+TEST_F(LoginWindowTest, NoAutomaticSignInAfterLogout) {
+    write_profiles({"Ev", "Ofis"});
+    set_active("");
+    LoginWindow w;
+    const auto outcome = run_auto_login(w);
+    ASSERT_TRUE(outcome.has_value());
+    EXPECT_FALSE(*outcome);
+    EXPECT_TRUE(panel.api_requests().empty());
+}
+
+TEST_F(LoginWindowTest, AutomaticSignInUsesTheActiveProfile) {
+    write_profiles({"Ev", "Ofis"}, /*bad=*/{"Ev"});
+    set_active("Ofis");
+    LoginWindow w;
+    const auto outcome = run_auto_login(w);
+    ASSERT_TRUE(outcome.has_value());
+    EXPECT_TRUE(*outcome);
+    EXPECT_EQ(active(), "Ofis");
+}
+
+TEST_F(LoginWindowTest, FailedAutomaticSignInShowsTheMessageAndKeepsTheForm) {
+    write_profiles({"Ev"}, /*bad=*/{"Ev"});
+    LoginWindow w;
+    QSignalSpy spy(&w, &LoginWindow::login_success);
+    const auto outcome = run_auto_login(w);
+    ASSERT_TRUE(outcome.has_value());
+    EXPECT_FALSE(*outcome);
+    EXPECT_EQ(spy.count(), 0);
+    EXPECT_EQ(w.error_lbl->text(),
+              QStringLiteral("Giriş başarısız: Kullanıcı adı veya şifre hatalı (veya hesap süresi dolmuş)."));
+    EXPECT_FALSE(w.form_visible());
+    EXPECT_TRUE(active().is_null());  // still no profile chosen
+}
+
+// ---- deleting -----------------------------------------------------------------
+
+TEST_F(LoginWindowTest, DeletingTheActiveProfileAsksAndClearsTheSetting) {
+    write_profiles({"Ev", "Ofis"});
+    set_active("Ev");
+    LoginWindow w;
+    // Another writer adds a profile after the window read the file.
+    ordered_json now = file_profiles();
+    now["Senkron"] = make_provider_profile(QStringLiteral("Senkron"), QStringLiteral("http://s"), QStringLiteral("s"),
+                                           QStringLiteral("ps"));
+    ASSERT_TRUE(save_json_atomic(dir.file_path(kProfilesFile), now).ok);
+
+    QString asked_title, asked_message, asked_mode;
+    auto answer = [&](bool accept) {
+        QTimer::singleShot(0, [&, accept] {
+            auto* d = qobject_cast<ModernConfirmDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(d, nullptr);
+            asked_title = d->title_lbl->text();
+            asked_message = d->msg_lbl->text();
+            asked_mode = d->mode;
+            EXPECT_EQ(d->btn_confirm->text(), QStringLiteral("Profili Sil"));
+            accept ? d->accept() : d->reject();
+        });
+    };
+
+    answer(false);
+    w.btn_delete->click();
+    EXPECT_EQ(asked_title, QStringLiteral("Profil Sil"));
+    EXPECT_EQ(asked_message, QStringLiteral("'Ev' profili silinsin mi?"));
+    EXPECT_EQ(asked_mode, QStringLiteral("danger"));
+    EXPECT_TRUE(file_profiles().contains("Ev"));
+    EXPECT_EQ(active(), "Ev");
+
+    answer(true);
+    w.btn_delete->click();
+    const ordered_json file = file_profiles();
+    EXPECT_FALSE(file.contains("Ev"));
+    EXPECT_TRUE(file.contains("Ofis"));
+    EXPECT_TRUE(file.contains("Senkron"));
+    EXPECT_EQ(active(), "");
+    EXPECT_EQ(w.profile_combo->currentText(), QStringLiteral("Ofis"));  // the first remaining profile
+
+    // The next start signs in by itself no more.
+    LoginWindow next;
+    const auto outcome = run_auto_login(next);
+    ASSERT_TRUE(outcome.has_value());
+    EXPECT_FALSE(*outcome);
+}
+
+// ---- plain text ---------------------------------------------------------------
+
+TEST_F(LoginWindowTest, ProfileNamesAndPanelTextsAreNeverRichText) {
+    ordered_json p = ordered_json::object();
+    p["<b>Kalın</b>"] = make_provider_profile(QStringLiteral("<b>Kalın</b>"), panel_url(), QStringLiteral("demo"),
+                                               QStringLiteral("wrong"));
+    ASSERT_TRUE(dir.write_file(kProfilesFile, QByteArray::fromStdString(p.dump())));
+    panel.fail_action("", test::PanelFailure::body_text("<b>bakım</b> <img src=x>"));
+    LoginWindow w;
+    EXPECT_EQ(w.profile_combo->itemText(1), QStringLiteral("<b>Kalın</b>"));
+    EXPECT_EQ(w.name_input->text(), QStringLiteral("<b>Kalın</b>"));
+    w.handle_login();
+    EXPECT_TRUE(w.error_lbl->text().contains(QStringLiteral("<b>bakım</b>")));
+    for (QLabel* label : w.findChildren<QLabel*>())
+        EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->objectName().toStdString();
+}
+
+// ---- closing --------------------------------------------------------------------
+
+TEST_F(LoginWindowTest, ClosingQuitsUnlessASignInIsBeingHandedOver) {
+    LoginWindow w;
+    int quits = 0;
+    w.set_quit_function_for_tests([&] { ++quits; });
+    w.show();
+    w._is_logging_in = true;
+    w.close();
+    EXPECT_EQ(quits, 0);
+    w.show();
+    w._is_logging_in = false;
+    w.btn_close->click();
+    EXPECT_EQ(quits, 1);
+    EXPECT_FALSE(w.isVisible());
+}

@@ -1,0 +1,224 @@
+// Card pictures: rating tiers, chip width, star, placeholders, title wrapping
+// and the three layouts, checked by probing pixels of composed pictures.
+#include "ui/card_art.h"
+
+#include <QImage>
+#include <QPainter>
+#include <cmath>
+#include <gtest/gtest.h>
+
+using namespace orvu;
+
+namespace {
+
+QPixmap solid(int w, int h, const QColor& c) {
+    QPixmap pm(w, h);
+    pm.fill(c);
+    return pm;
+}
+
+QImage compose(const QPixmap& art, QSize size, const QString& title, const QString& rating, const QString& kind) {
+    return compose_unified_pixmap(art, size, title, rating, kind).toImage().convertToFormat(QImage::Format_ARGB32);
+}
+
+// Pixels of |img| inside |r| brighter than |level| on every channel.
+int bright_pixels(const QImage& img, const QRect& r, int level = 200) {
+    int n = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x) {
+            const QColor c = img.pixelColor(x, y);
+            if (c.red() > level && c.green() > level && c.blue() > level) ++n;
+        }
+    return n;
+}
+
+}  // namespace
+
+struct RatingCase {
+    QVariant value;
+    const char* tier;  // nullptr: no spec
+    const char* text;
+};
+
+TEST(CardArt, RatingTiersAndTexts) {
+    const RatingCase cases[] = {
+        {QVariant(), nullptr, ""},
+        {QStringLiteral(""), nullptr, ""},
+        {QStringLiteral("0"), nullptr, ""},
+        {QStringLiteral("0.0"), nullptr, ""},
+        {QStringLiteral("N/A"), nullptr, ""},
+        {QStringLiteral("-2"), nullptr, ""},
+        {QStringLiteral("nan"), nullptr, ""},
+        {QStringLiteral("inf"), nullptr, ""},
+        {QStringLiteral("8"), "gold", "8.0"},
+        {8.0, "gold", "8.0"},
+        {QStringLiteral("7,5"), "emerald", "7.5"},
+        {QStringLiteral("9.5/10"), "gold", "9.5"},
+        {QStringLiteral("★ 6.2"), "sapphire", "6.2"},
+        {QStringLiteral("5.49"), "slate", "5.5"},
+        {QStringLiteral("5.5"), "sapphire", "5.5"},
+        {QStringLiteral("0.3"), "slate", "0.3"},
+    };
+    for (const auto& c : cases) {
+        const auto spec = get_rating_badge_spec(c.value);
+        SCOPED_TRACE(c.value.toString().toStdString());
+        if (!c.tier) {
+            EXPECT_FALSE(spec.has_value());
+            continue;
+        }
+        ASSERT_TRUE(spec.has_value());
+        EXPECT_EQ(spec->tier, QLatin1String(c.tier));
+        EXPECT_EQ(spec->rating_str, QLatin1String(c.text));
+    }
+    EXPECT_EQ(get_rating_badge_spec(QStringLiteral("8.1"))->star_color, QColor("#fbbf24"));
+    EXPECT_EQ(get_rating_badge_spec(QStringLiteral("6"))->bg_start, QColor(241, 245, 249, 165));
+}
+
+TEST(CardArt, RatingChipWidthIsTextAdvancePlus34AndPaintsOnlyThere) {
+    QFont f = card_font(12, true, QFont::Bold);
+    const int tw = QFontMetrics(f).horizontalAdvance(QStringLiteral("8.5"));
+    const int width = card_rating_badge_width(QStringLiteral("8.5"));
+    EXPECT_EQ(width, 34 + tw);
+
+    QImage img(200, 40, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    {
+        QPainter p(&img);
+        draw_card_rating_badge(&p, 0, 0, QStringLiteral("8.5"));
+    }
+    EXPECT_GT(qAlpha(img.pixel(width - 3, 12)), 100);  // inside the capsule's right end
+    EXPECT_EQ(qAlpha(img.pixel(width + 2, 12)), 0);    // just past it
+    EXPECT_EQ(qAlpha(img.pixel(5, 30)), 0);            // below the 24 px chip
+
+    QImage none(50, 30, QImage::Format_ARGB32_Premultiplied);
+    none.fill(Qt::transparent);
+    {
+        QPainter p(&none);
+        draw_card_rating_badge(&p, 0, 0, QStringLiteral("0.0"));
+    }
+    EXPECT_EQ(qAlpha(none.pixel(10, 12)), 0);
+}
+
+TEST(CardArt, StarStartsAboveCentreAndAlternatesRadii) {
+    const QPainterPath star = create_vector_star_path(50, 50, 10);
+    ASSERT_GE(star.elementCount(), 10);
+    EXPECT_NEAR(star.elementAt(0).x, 50, 1e-9);
+    EXPECT_NEAR(star.elementAt(0).y, 40, 1e-9);
+    // Second corner: 36 degrees on, on the inner radius 0.42 x outer.
+    const QPointF p1(star.elementAt(1).x, star.elementAt(1).y);
+    EXPECT_NEAR(std::hypot(p1.x() - 50, p1.y() - 50), 4.2, 1e-9);
+    EXPECT_GT(p1.x(), 50);  // clockwise on screen
+    const QPainterPath custom = create_vector_star_path(0, 0, 10, 5);
+    EXPECT_NEAR(std::hypot(custom.elementAt(3).x, custom.elementAt(3).y), 5, 1e-9);
+}
+
+TEST(CardArt, PlaceholdersAreSharedPerSizeAndKind) {
+    const int before = static_placeholder_count();
+    const QPixmap a = get_static_placeholder(QSize(33, 44), QStringLiteral("vod"));
+    const QPixmap b = get_static_placeholder(QSize(33, 44), QStringLiteral("vod"));
+    const QPixmap c = get_static_placeholder(QSize(33, 44), QStringLiteral("series"));
+    EXPECT_EQ(a.cacheKey(), b.cacheKey());
+    EXPECT_NE(a.cacheKey(), c.cacheKey());
+    EXPECT_EQ(static_placeholder_count(), before + 2);
+    EXPECT_EQ(a.toImage(), c.toImage());  // alike, but separate entries
+    const QImage live = get_static_placeholder(QSize(33, 44), QStringLiteral("live")).toImage();
+    EXPECT_EQ(qAlpha(live.pixel(0, 0)), 0);  // rounded corner
+    EXPECT_EQ(live.pixelColor(16, 22).alpha(), 255);
+}
+
+TEST(CardArt, WrapAndElideLines) {
+    QFont f(QStringLiteral("DejaVu Sans"));
+    f.setPixelSize(12);
+    const QFontMetrics fm(f);
+    const QString one = QStringLiteral("Kısa ad");
+    EXPECT_EQ(_wrap_and_elide_lines(fm, one, 500), QStringList{one});
+    EXPECT_TRUE(_wrap_and_elide_lines(fm, QStringLiteral("   "), 100).isEmpty());
+
+    // Exactly two full lines: no ellipsis.
+    const QString l1 = QStringLiteral("alpha beta"), l2 = QStringLiteral("gamma delta");
+    const int limit = std::max(fm.horizontalAdvance(l1), fm.horizontalAdvance(l2));
+    ASSERT_GT(fm.horizontalAdvance(l1 + QStringLiteral(" gamma")), limit);
+    EXPECT_EQ(_wrap_and_elide_lines(fm, l1 + QLatin1Char(' ') + l2, limit), (QStringList{l1, l2}));
+
+    // Many words: two lines, the second ending in "…".
+    const QStringList many =
+        _wrap_and_elide_lines(fm, l1 + QLatin1Char(' ') + l2 + QStringLiteral(" epsilon zeta eta"), limit);
+    ASSERT_EQ(many.size(), 2);
+    EXPECT_EQ(many[0], l1);
+    EXPECT_TRUE(many[1].endsWith(QChar(0x2026)));
+    EXPECT_LE(fm.horizontalAdvance(many[1]), limit);
+
+    // One word wider than the limit: one elided line.
+    const QStringList wide = _wrap_and_elide_lines(fm, QStringLiteral("Supercalifragilistic"), 40);
+    ASSERT_EQ(wide.size(), 1);
+    EXPECT_TRUE(wide[0].endsWith(QChar(0x2026)));
+    EXPECT_LE(fm.horizontalAdvance(wide[0]), 40);
+
+    // A first line made of one too-wide word stays whole.
+    const QStringList first_wide = _wrap_and_elide_lines(fm, QStringLiteral("Supercalifragilistic ab cd"), 40);
+    ASSERT_EQ(first_wide.size(), 2);
+    EXPECT_EQ(first_wide[0], QStringLiteral("Supercalifragilistic"));
+    EXPECT_EQ(first_wide[1], QStringLiteral("ab cd"));
+}
+
+TEST(CardArt, PosterWithArtworkShadesAndRatingChip) {
+    const QSize size(150, 225);
+    const QImage with = compose(solid(600, 900, QColor(220, 30, 30)), size, QString(), QStringLiteral("8.4"), "vod");
+    const QImage without = compose(solid(600, 900, QColor(220, 30, 30)), size, QString(), QStringLiteral("0.0"), "vod");
+    EXPECT_EQ(with.size(), size);
+    EXPECT_EQ(qAlpha(with.pixel(0, 0)), 0);                 // rounded clip
+    EXPECT_GT(qRed(without.pixel(20, 20)), 200);            // artwork, no chip
+    EXPECT_LT(qRed(with.pixel(12, 20)), 110);               // dark chip at the top-left inset
+    EXPECT_GT(qRed(with.pixel(140, 20)), 200);              // artwork beside the chip
+    EXPECT_LT(qRed(with.pixel(75, 222)), 40);               // bottom shade
+    EXPECT_GT(qRed(with.pixel(75, 90)), qRed(with.pixel(75, 200)));
+}
+
+TEST(CardArt, PosterWithoutArtworkShowsFilmGlyphAndTitle) {
+    const QSize size(150, 225);
+    const QImage bare = compose(QPixmap(), size, QString(), QString(), "series");
+    const QImage titled = compose(QPixmap(), size, QStringLiteral("Uzun Bir Film Adı Burada"), QString(), "series");
+    const int cx = 75, cy = (225 - 58) / 2 - 4;
+    // The glyph's upper line at y = cy - 4 is lighter than the plain gradient beside it.
+    const QColor line = bare.pixelColor(cx, cy - 4), beside = bare.pixelColor(cx, cy - 8);
+    EXPECT_GT(line.red() + line.green() + line.blue(), beside.red() + beside.green() + beside.blue() + 20);
+    const QRect text_box(10, 225 - 52, 130, 48);
+    EXPECT_EQ(bright_pixels(bare, text_box), 0);
+    EXPECT_GT(bright_pixels(titled, text_box), 20);
+}
+
+TEST(CardArt, EpisodeLayout) {
+    const QSize size(252, 142);
+    const QImage art = compose(solid(1280, 720, Qt::white), size, QString(), QString(), "episode");
+    EXPECT_GT(qGreen(art.pixel(126, 20)), 240);   // above 0.35 h: untouched
+    EXPECT_LT(qGreen(art.pixel(126, 138)), 40);   // bottom shade
+    const QImage bare = compose(QPixmap(), size, QString(), QString(), "episode");
+    const QColor tri = bare.pixelColor(126, 142 / 2 - 8), bg = bare.pixelColor(100, 142 / 2 - 8);
+    EXPECT_GT(tri.red(), bg.red() + 15);          // play triangle
+    // No rating chip on episodes.
+    const QImage rated = compose(solid(1280, 720, Qt::white), size, QString(), QStringLiteral("9"), "episode");
+    EXPECT_GT(qGreen(rated.pixel(14, 18)), 240);
+}
+
+TEST(CardArt, LiveLayoutLogoTagAndGlyph) {
+    const QSize size(252, 142);
+    const QImage logo = compose(solid(200, 200, QColor(30, 60, 230)), size, QStringLiteral("TR: Haber 24"), QString(),
+                                "live");
+    // Pod P = (10, 8, 232, 96): the logo sits in its centre.
+    EXPECT_GT(qBlue(logo.pixel(126, 56)), 200);
+    EXPECT_LT(qRed(logo.pixel(126, 56)), 60);
+    // Tag chip at (10, h - 27.5, 24+, 19): its fill lifts the footer there.
+    const QColor chip = logo.pixelColor(14, 124), footer = logo.pixelColor(6, 124);
+    EXPECT_GT(chip.red(), footer.red() + 8);
+    const QImage untagged = compose(solid(200, 200, QColor(30, 60, 230)), size, QStringLiteral("Haber"), QString(),
+                                    "live");
+    EXPECT_LT(std::abs(untagged.pixelColor(14, 124).red() - footer.red()), 4);
+    // A centred name: bright pixels around the middle of the footer only.
+    EXPECT_GT(bright_pixels(untagged, QRect(100, 110, 52, 28), 180), 0);
+    EXPECT_EQ(bright_pixels(untagged, QRect(12, 110, 60, 28), 180), 0);
+
+    const QImage bare = compose(QPixmap(), size, QString(), QString(), "live");
+    // Television glyph about the pod's centre (126, 56): its frame's top edge at y = 46.
+    const QColor glyph = bare.pixelColor(126, 46), pod = bare.pixelColor(126, 30);
+    EXPECT_GT(glyph.red(), pod.red() + 15);
+}

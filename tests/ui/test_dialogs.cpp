@@ -1,0 +1,406 @@
+#include "ui/dialogs.h"
+
+#include "core/i18n.h"
+#include "core/parental_pin.h"
+#include "core/settings_manager.h"
+#include "support/temp_app_dir.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+#include <gtest/gtest.h>
+
+using namespace orvu;
+using orvu::test::ScopedAppDir;
+
+namespace {
+
+// Runs |answer| on the dialog that the next modal loop shows.
+void answer_next_modal(std::function<void(QWidget*)> answer) {
+    QTimer::singleShot(0, [answer] {
+        QWidget* modal = QApplication::activeModalWidget();
+        ASSERT_NE(modal, nullptr);
+        answer(modal);
+    });
+}
+
+QList<QPushButton*> buttons_of(QWidget* dialog) { return dialog->findChildren<QPushButton*>(); }
+
+QImage render_widget(QWidget* widget) {
+    QImage image(widget->size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    widget->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    return image;
+}
+
+enum class Act { Return, Enter, Escape, Confirm, Cancel, Close };
+
+void act(ModernConfirmDialog& d, Act a) {
+    switch (a) {
+        case Act::Return:  // sent to a button: it must not swallow the key
+            QTest::keyClick(d.btn_cancel, Qt::Key_Return);
+            break;
+        case Act::Enter:
+            QTest::keyClick(d.btn_confirm, Qt::Key_Enter);
+            break;
+        case Act::Escape:
+            QTest::keyClick(&d, Qt::Key_Escape);
+            break;
+        case Act::Confirm:
+            QTest::mouseClick(d.btn_confirm, Qt::LeftButton);
+            break;
+        case Act::Cancel:
+            QTest::mouseClick(d.btn_cancel, Qt::LeftButton);
+            break;
+        case Act::Close:
+            QTest::mouseClick(d.btn_close, Qt::LeftButton);
+            break;
+    }
+}
+
+}  // namespace
+
+class DialogTest : public ::testing::Test {
+protected:
+    ScopedAppDir dir;
+};
+
+TEST_F(DialogTest, ConfirmKeysAndButtonsGiveTheirResults) {
+    const std::vector<std::pair<Act, int>> cases = {
+        {Act::Return, QDialog::Accepted}, {Act::Enter, QDialog::Accepted},  {Act::Confirm, QDialog::Accepted},
+        {Act::Escape, QDialog::Rejected}, {Act::Cancel, QDialog::Rejected}, {Act::Close, QDialog::Rejected},
+    };
+    for (const auto& [action, expected] : cases) {
+        ModernConfirmDialog dialog(QStringLiteral("Çıkış"), QStringLiteral("Emin misiniz?"));
+        dialog.setResult(-1);
+        dialog.show();
+        act(dialog, action);
+        EXPECT_EQ(dialog.result(), expected) << static_cast<int>(action);
+        EXPECT_FALSE(dialog.isVisible());
+    }
+}
+
+TEST_F(DialogTest, ConfirmDialogLooksAndDefaults) {
+    ModernConfirmDialog dialog(QStringLiteral("<b>Profil</b>"), QStringLiteral("<i>Ev</i> silinsin mi?"));
+    EXPECT_EQ(dialog.size(), QSize(480, 210));
+    EXPECT_TRUE(dialog.windowFlags().testFlag(Qt::FramelessWindowHint));
+    EXPECT_TRUE(dialog.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_TRUE(dialog.testAttribute(Qt::WA_TranslucentBackground));
+    EXPECT_EQ(dialog.mode, QStringLiteral("logout"));
+    EXPECT_EQ(dialog.card->objectName(), QStringLiteral("ConfirmCard"));
+    EXPECT_EQ(dialog.btn_confirm->text(), QStringLiteral("Evet"));
+    ASSERT_NE(dialog.btn_cancel, nullptr);
+    EXPECT_EQ(dialog.btn_cancel->text(), QStringLiteral("Vazgeç"));
+    EXPECT_EQ(dialog.btn_close->text(), QStringLiteral("✕"));
+    EXPECT_EQ(dialog.btn_close->size(), QSize(28, 28));
+    EXPECT_EQ(dialog.icon_widget->size(), QSize(44, 44));
+    // Names and panel texts are never read as markup.
+    EXPECT_EQ(dialog.title_lbl->textFormat(), Qt::PlainText);
+    EXPECT_EQ(dialog.msg_lbl->textFormat(), Qt::PlainText);
+    EXPECT_EQ(dialog.title_lbl->text(), QStringLiteral("<b>Profil</b>"));
+}
+
+TEST_F(DialogTest, ConfirmDialogPaintsASoftShadowUnderTheCard) {
+    ModernConfirmDialog dialog(QStringLiteral("Onay"), QStringLiteral("Mesaj"));
+    dialog.show();
+    QApplication::processEvents();
+    const QImage image = dialog.grab().toImage();
+    const QRect card = dialog.card->geometry();
+    // Below the card the shadow falls further (i + 4) than at its sides (i).
+    EXPECT_GT(qAlpha(image.pixel(card.center().x(), card.bottom() + 6)), 0);
+    EXPECT_GT(qAlpha(image.pixel(card.left() - 2, card.center().y())), 0);
+    EXPECT_EQ(qAlpha(image.pixel(card.left() - 9, card.center().y())), 0);
+    EXPECT_EQ(qAlpha(image.pixel(1, 1)), 0);
+    // The card itself is opaque dark.
+    const QColor inside = image.pixelColor(card.center().x(), card.top() + 30);
+    EXPECT_EQ(inside.alpha(), 255);
+    EXPECT_LT(inside.red(), 30);
+}
+
+TEST_F(DialogTest, AskWithoutCancelTextShowsOnlyTheConfirmButton) {
+    int seen = -1;
+    answer_next_modal([&](QWidget* modal) {
+        seen = buttons_of(modal).size();
+        QTest::keyClick(modal, Qt::Key_Return);
+    });
+    EXPECT_TRUE(ModernConfirmDialog::ask(nullptr, QStringLiteral("Onay"), QStringLiteral("?"),
+                                         QStringLiteral("Sil"), QString(), QStringLiteral("danger")));
+    EXPECT_EQ(seen, 2);  // the confirm button and the "✕"
+
+    answer_next_modal([](QWidget* modal) { QTest::keyClick(modal, Qt::Key_Escape); });
+    EXPECT_FALSE(ModernConfirmDialog::ask(nullptr));
+}
+
+TEST_F(DialogTest, InfoHasOneButtonAndFalseOnEscape) {
+    struct Case {
+        QString ok_text;
+        QString expected_label;
+        Qt::Key key;
+        bool result;
+    };
+    const std::vector<Case> cases = {
+        {QStringLiteral("Tamam"), QStringLiteral("Tamam"), Qt::Key_Escape, false},
+        {QStringLiteral("Anladım"), QStringLiteral("Anladım"), Qt::Key_Return, true},
+    };
+    for (const Case& c : cases) {
+        QString label;
+        QString mode;
+        bool has_cancel = true;
+        answer_next_modal([&](QWidget* modal) {
+            auto* dialog = qobject_cast<ModernConfirmDialog*>(modal);
+            ASSERT_NE(dialog, nullptr);
+            label = dialog->btn_confirm->text();
+            mode = dialog->mode;
+            has_cancel = dialog->btn_cancel != nullptr;
+            QTest::keyClick(dialog, c.key);
+        });
+        EXPECT_EQ(ModernConfirmDialog::info(nullptr, QStringLiteral("Bilgi"), QStringLiteral("PIN kaydedildi."),
+                                            c.ok_text),
+                  c.result);
+        EXPECT_EQ(label, c.expected_label);
+        EXPECT_EQ(mode, QStringLiteral("info"));
+        EXPECT_FALSE(has_cancel);
+    }
+    answer_next_modal([](QWidget* modal) {
+        auto* dialog = qobject_cast<ModernConfirmDialog*>(modal);
+        EXPECT_EQ(dialog->btn_confirm->text(), QStringLiteral("Tamam"));
+        QTest::mouseClick(dialog->btn_close, Qt::LeftButton);
+    });
+    EXPECT_FALSE(ModernConfirmDialog::info(nullptr));
+}
+
+TEST_F(DialogTest, ModeChangesOnlyTheGlyph) {
+    std::vector<QImage> icons;
+    for (const char* mode : {"logout", "danger", "info", "whatever"}) {
+        ConfirmDialogIcon icon(QString::fromLatin1(mode));
+        icons.push_back(render_widget(&icon));
+    }
+    EXPECT_NE(icons[0], icons[1]);
+    EXPECT_NE(icons[0], icons[2]);
+    EXPECT_NE(icons[1], icons[2]);
+    EXPECT_EQ(icons[2], icons[3]);  // any other word draws the info glyph
+    // Same ring in every mode: probe the ring's left edge and an empty corner.
+    for (const QImage& icon : icons) {
+        EXPECT_EQ(icon.pixel(3, 22), icons[0].pixel(3, 22));
+        EXPECT_EQ(qAlpha(icon.pixel(0, 0)), 0);
+    }
+    ModernConfirmDialog logout(QStringLiteral("T"), QStringLiteral("M"), QStringLiteral("Evet"),
+                               QStringLiteral("Vazgeç"), QStringLiteral("logout"));
+    ModernConfirmDialog danger(QStringLiteral("T"), QStringLiteral("M"), QStringLiteral("Evet"),
+                               QStringLiteral("Vazgeç"), QStringLiteral("danger"));
+    EXPECT_EQ(logout.styleSheet(), danger.styleSheet());
+    EXPECT_EQ(buttons_of(&logout).size(), buttons_of(&danger).size());
+}
+
+TEST_F(DialogTest, ResumeDialogAnswers) {
+    const std::vector<std::pair<std::function<void(ModernResumeDialog&)>, int>> cases = {
+        {[](ModernResumeDialog& d) { QTest::mouseClick(d.btn_continue, Qt::LeftButton); }, QDialog::Accepted},
+        {[](ModernResumeDialog& d) { QTest::mouseClick(d.btn_restart, Qt::LeftButton); }, QDialog::Rejected},
+        {[](ModernResumeDialog& d) { QTest::keyClick(&d, Qt::Key_Escape); }, QDialog::Rejected},
+    };
+    for (const auto& [action, expected] : cases) {
+        ModernResumeDialog dialog(QStringLiteral("12:34"));
+        dialog.setResult(-1);
+        dialog.show();
+        action(dialog);
+        EXPECT_EQ(dialog.result(), expected);
+    }
+}
+
+TEST_F(DialogTest, ResumeDialogTexts) {
+    ModernResumeDialog dialog(QStringLiteral("1:02:03"));
+    EXPECT_EQ(dialog.size(), QSize(460, 210));
+    EXPECT_EQ(dialog.title_lbl->text(), QStringLiteral("Kaldığınız Yerden Devam Edin"));
+    EXPECT_EQ(dialog.btn_restart->text(), QStringLiteral("Baştan Başlat"));
+    EXPECT_EQ(dialog.btn_continue->text(), QStringLiteral("▶  Devam Et"));
+    EXPECT_EQ(dialog.btn_continue->objectName(), QStringLiteral("PrimaryBtn"));
+    EXPECT_EQ(dialog.btn_restart->objectName(), QStringLiteral("ActionBtn"));
+    EXPECT_EQ(dialog.btn_continue->height(), 42);
+    EXPECT_EQ(dialog.desc_lbl->textFormat(), Qt::RichText);
+    EXPECT_TRUE(dialog.desc_lbl->text().contains(QStringLiteral("Bu içeriği daha önce izliyordunuz.")));
+    EXPECT_TRUE(dialog.desc_lbl->text().contains(QStringLiteral("Kaldığınız Yer: <b")));
+    EXPECT_TRUE(dialog.desc_lbl->text().contains(QStringLiteral(">1:02:03</b>")));
+
+    // The time text is escaped, never markup.
+    EXPECT_TRUE(resume_description_html(QStringLiteral("<i>9</i>")).contains(QStringLiteral("&lt;i&gt;9")));
+
+    set_language(QStringLiteral("en"));
+    ModernResumeDialog english(QStringLiteral("5:00"));
+    EXPECT_EQ(english.title_lbl->text(), QStringLiteral("Resume Playback"));
+    EXPECT_TRUE(english.desc_lbl->text().contains(QStringLiteral("Left off at: <b")));
+}
+
+// --- Parental PIN -------------------------------------------------------
+
+namespace {
+
+void type_and_submit(ParentalPinDialog& dialog, const QString& text, bool with_return) {
+    dialog.pin_input->clear();
+    bool ascii = true;
+    for (const QChar ch : text) ascii = ascii && ch.unicode() < 128;
+    if (ascii)
+        QTest::keyClicks(dialog.pin_input, text);
+    else
+        dialog.pin_input->setText(text);  // QTest types ASCII only
+    if (with_return)
+        QTest::keyClick(dialog.pin_input, Qt::Key_Return);
+    else
+        QTest::mouseClick(dialog.btn_ok, Qt::LeftButton);
+}
+
+}  // namespace
+
+TEST_F(DialogTest, PinFormatErrorsKeepTheTextInBothLanguages) {
+    const QStringList bad = {QStringLiteral("12a4"), QStringLiteral("123"), QString(), QStringLiteral("١٢٣٤")};
+    for (const char* lang : {"tr", "en"}) {
+        set_language(QString::fromLatin1(lang));
+        for (const QString& text : bad) {
+            ParentalPinDialog dialog;
+            dialog.setResult(-1);
+            dialog.show();
+            EXPECT_TRUE(dialog.err_lbl->isHidden());
+            type_and_submit(dialog, text, true);
+            EXPECT_EQ(dialog.result(), -1) << text.toStdString();
+            EXPECT_TRUE(dialog.isVisible());
+            EXPECT_FALSE(dialog.err_lbl->isHidden());
+            EXPECT_EQ(dialog.err_lbl->text(), QStringLiteral("PIN 4 basamaklı rakamlardan oluşmalıdır."));
+            EXPECT_EQ(dialog.pin_input->text(), text);
+        }
+    }
+}
+
+TEST_F(DialogTest, PinFieldTakesNoFifthCharacterAndHidesTheDigits) {
+    ParentalPinDialog dialog;
+    QTest::keyClicks(dialog.pin_input, QStringLiteral("123456"));
+    EXPECT_EQ(dialog.pin_input->text(), QStringLiteral("1234"));
+    EXPECT_EQ(dialog.pin_input->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(dialog.pin_input->height(), 42);
+    EXPECT_EQ(dialog.size(), QSize(360, 230));
+    EXPECT_FALSE(dialog.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+}
+
+TEST_F(DialogTest, VerifyAcceptsTheDefaultPinAndRejectsOthers) {
+    ParentalPinDialog dialog(QStringLiteral("verify"));
+    EXPECT_EQ(dialog.title_lbl->text(), QStringLiteral("🔒 Ebeveyn Kilidi"));
+    EXPECT_EQ(dialog.desc_lbl->text(), QStringLiteral("Lütfen 4 Haneli Ebeveyn PIN Kodunu Giriniz"));
+    dialog.setResult(-1);
+    dialog.show();
+    type_and_submit(dialog, QStringLiteral("1111"), true);
+    EXPECT_EQ(dialog.result(), -1);
+    EXPECT_EQ(dialog.err_lbl->text(), QStringLiteral("Hatalı PIN Kodu! Lütfen tekrar deneyin."));
+    EXPECT_TRUE(dialog.pin_input->text().isEmpty());
+    // The dialog stays open across wrong attempts.
+    type_and_submit(dialog, QStringLiteral("7391"), false);
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+}
+
+TEST_F(DialogTest, PinDialogCancelAndEscapeReject) {
+    for (const bool escape : {false, true}) {
+        ParentalPinDialog dialog;
+        dialog.setResult(-1);
+        dialog.show();
+        if (escape)
+            QTest::keyClick(dialog.pin_input, Qt::Key_Escape);
+        else
+            QTest::mouseClick(dialog.btn_cancel, Qt::LeftButton);
+        EXPECT_EQ(dialog.result(), QDialog::Rejected);
+    }
+}
+
+TEST_F(DialogTest, SetStoresOnlyTheProtectedForm) {
+    ParentalPinDialog set_dialog(QStringLiteral("set"));
+    EXPECT_EQ(set_dialog.title_lbl->text(), QStringLiteral("Ebeveyn Denetimi & Güvenlik Kilidi"));
+    EXPECT_EQ(set_dialog.desc_lbl->text(), QStringLiteral("PIN Kodunu Güncelle"));
+    set_dialog.show();
+    type_and_submit(set_dialog, QStringLiteral("0427"), true);
+    ASSERT_EQ(set_dialog.result(), QDialog::Accepted);
+
+    const QByteArray file = dir.read_file(QStringLiteral("settings.json"));
+    EXPECT_FALSE(file.contains("0427"));
+    const QString stored = SettingsManager::instance().get_string(QString::fromLatin1(PARENTAL_PIN_KEY));
+    EXPECT_TRUE(is_protected_pin(stored));
+    EXPECT_TRUE(file.contains(stored.toUtf8()));
+
+    // Two protected forms of one PIN differ by their salt.
+    EXPECT_NE(make_protected_pin(QStringLiteral("0427")), stored);
+
+    const std::vector<std::pair<QString, int>> attempts = {
+        {QStringLiteral("0427"), QDialog::Accepted},
+        {QStringLiteral("0428"), -1},
+        {QStringLiteral("7391"), -1},
+        {QStringLiteral("4270"), -1},
+    };
+    for (const auto& [pin, expected] : attempts) {
+        ParentalPinDialog verify;
+        verify.setResult(-1);
+        verify.show();
+        type_and_submit(verify, pin, true);
+        EXPECT_EQ(verify.result(), expected) << pin.toStdString();
+    }
+}
+
+TEST_F(DialogTest, PlainPinOfAnEarlierVersionStillVerifies) {
+    ASSERT_TRUE(dir.write_file(QStringLiteral("settings.json"), R"({"parental_control": {"pin": "2580"}})"));
+    EXPECT_TRUE(pin_matches(QStringLiteral("2580"), stored_parental_pin()));
+    EXPECT_FALSE(pin_matches(QStringLiteral("7391"), stored_parental_pin()));
+    ParentalPinDialog dialog;
+    dialog.setResult(-1);
+    dialog.show();
+    type_and_submit(dialog, QStringLiteral("2580"), true);
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+}
+
+TEST_F(DialogTest, PinMatchingRules) {
+    const QString hashed = make_protected_pin(QStringLiteral("0007"));
+    ASSERT_TRUE(is_protected_pin(hashed));
+    struct Case {
+        QString entered;
+        ordered_json stored;
+        bool matches;
+    };
+    const std::vector<Case> cases = {
+        {QStringLiteral("7391"), nullptr, true},
+        {QStringLiteral("7390"), nullptr, false},
+        {QStringLiteral("1234"), "1234", true},
+        {QStringLiteral("0007"), hashed.toStdString(), true},
+        {QStringLiteral("0070"), hashed.toStdString(), false},
+        {QStringLiteral("1234"), "garbage", false},
+        {QStringLiteral("1234"), "$argon2id$broken", false},
+        {QStringLiteral("1234"), ordered_json::object(), false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(pin_matches(c.entered, c.stored), c.matches) << c.entered.toStdString() << " " << c.stored.dump();
+}
+
+TEST_F(DialogTest, SetThatCannotBeSavedIsReportedAsFailure) {
+    SettingsManager& settings = SettingsManager::instance();
+    const QString path = settings.settings_path();
+    QFile::remove(path);
+    // A folder where the file should be: the replace step fails.
+    ASSERT_TRUE(QDir().mkpath(path + QStringLiteral("/blocked")));
+
+    set_language(QStringLiteral("en"));
+    ParentalPinDialog dialog(QStringLiteral("set"));
+    dialog.setResult(-1);
+    dialog.show();
+    type_and_submit(dialog, QStringLiteral("1357"), true);
+    EXPECT_EQ(dialog.result(), -1);
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(dialog.err_lbl->text(), ParentalPinDialog::save_error_text());
+    EXPECT_EQ(dialog.err_lbl->text(), QStringLiteral("The PIN could not be saved. Please try again."));
+    // Memory is back in step with the file: the old PIN still holds.
+    EXPECT_TRUE(pin_matches(QStringLiteral("7391"), stored_parental_pin()));
+    EXPECT_FALSE(pin_matches(QStringLiteral("1357"), stored_parental_pin()));
+
+    const SaveResult direct = store_parental_pin(QStringLiteral("2468"));
+    EXPECT_FALSE(direct.ok);
+    EXPECT_FALSE(direct.error.isEmpty());
+    QDir(path).removeRecursively();
+}

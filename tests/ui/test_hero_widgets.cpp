@@ -1,0 +1,162 @@
+// The hero's small widgets: progress pill, eased buttons, meta chips, plot label.
+#include "core/i18n.h"
+#include "ui/hero_widgets.h"
+#include "support/temp_app_dir.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <gtest/gtest.h>
+
+using namespace orvu;
+using Kind = HeroMetaChipsWidget::ChipKind;
+
+TEST(HeroProgressBadge, EmptyTextHidesAndTextSizesThePill) {
+    QWidget host;
+    HeroProgressBadge badge(&host);
+    host.show();
+    EXPECT_FALSE(badge.isVisible());
+    badge.set_progress(QStringLiteral("45 dk kaldı"));
+    EXPECT_TRUE(badge.isVisible());
+    EXPECT_EQ(badge.width(), QFontMetrics(HeroProgressBadge::badge_font()).horizontalAdvance("45 dk kaldı") + 44);
+    EXPECT_EQ(badge.height(), 34);
+    badge.set_progress(QString());
+    EXPECT_FALSE(badge.isVisible());
+    badge.set_progress(QStringLiteral("Tamamı İzlendi"), true);
+    EXPECT_TRUE(badge.isVisible());
+    EXPECT_TRUE(badge.finished());
+    const QImage shot = badge.grab().toImage();
+    const QColor tick = shot.pixelColor(18 - 2, 17 + 1);  // on the tick's first stroke
+    EXPECT_GT(tick.green(), tick.red() + 40);
+}
+
+TEST(EasedHover, ElevenTicksFromRestToFullHover) {
+    EasedHover h;
+    h.target = 1.0;
+    int ticks = 0;
+    while (!h.step()) ++ticks;
+    EXPECT_EQ(ticks + 1, 11);
+    EXPECT_DOUBLE_EQ(h.value, 1.0);
+}
+
+TEST(HeroPlayButton, LeavingEarlyEasesBackFromTheValueReached) {
+    HeroPlayButton b;
+    EXPECT_EQ(b.size(), QSize(160, 46));
+    EXPECT_EQ(b.btn_text, QStringLiteral("Hemen İzle"));
+    QEvent enter(QEvent::Enter), leave(QEvent::Leave);
+    QApplication::sendEvent(&b, &enter);
+    EXPECT_TRUE(b.timer_active());
+    for (int i = 0; i < 4; ++i) b.tick();
+    const double reached = b.hover_value();
+    EXPECT_GT(reached, 0.5);
+    EXPECT_LT(reached, 1.0);
+    QApplication::sendEvent(&b, &leave);
+    b.tick();
+    EXPECT_LT(b.hover_value(), reached);
+    EXPECT_GT(b.hover_value(), 0.0);
+    for (int i = 0; i < 20; ++i) b.tick();
+    EXPECT_DOUBLE_EQ(b.hover_value(), 0.0);
+    EXPECT_FALSE(b.timer_active());
+    b.setText(QStringLiteral("Devam Et"));
+    EXPECT_EQ(b.btn_text, QStringLiteral("Devam Et"));
+    EXPECT_EQ(b.size(), QSize(160, 46));
+}
+
+TEST(HeroFavoriteButton, LabelWidthAndPop) {
+    test::ScopedAppDir app;
+    qint64 now = 5000;
+    HeroFavoriteButton b;
+    b.set_clock_for_tests([&] { return now; });
+    EXPECT_EQ(b.text(), QStringLiteral("  Favorilere Ekle"));
+    EXPECT_GE(b.width(), 162);
+    b.set_favorite(true);
+    EXPECT_EQ(b.text(), QStringLiteral("  Favorilerden Çıkar"));
+    EXPECT_GE(b.width(), 172);
+    EXPECT_FALSE(b.timer_active());
+
+    set_language(QStringLiteral("en"));
+    b.set_favorite(true);
+    EXPECT_EQ(b.text(), QStringLiteral("  Remove from Favorites"));
+    const int advance = QFontMetrics([] {
+                            QFont f(QStringLiteral("Segoe UI"));
+                            f.setPointSizeF(10);
+                            f.setBold(true);
+                            return f;
+                        }()).horizontalAdvance(b.text());
+    EXPECT_EQ(b.width(), std::max(172, 38 + advance + 12));
+
+    b.set_favorite(true, true);
+    EXPECT_TRUE(b.timer_active());
+    now += 200;
+    EXPECT_NEAR(b.current_pop().first, 1.28, 1e-9);
+    EXPECT_EQ(b.current_pop().second, 45);
+    b.set_favorite(true, true);  // a second pop restarts from scale 1
+    EXPECT_NEAR(b.current_pop().first, 1.0, 1e-9);
+    EXPECT_EQ(b.current_pop().second, 90);
+    now += 410;
+    b.tick();
+    EXPECT_TRUE(b.timer_active());  // 420 ms have not passed yet
+    now += 20;
+    b.tick();
+    EXPECT_FALSE(b.timer_active());
+    EXPECT_EQ(HeroFavoriteButton::pop_state(400), std::make_pair(1.0, 0));
+}
+
+TEST(HeroMetaChips, Classification) {
+    struct Case {
+        const char* text;
+        std::vector<std::pair<Kind, const char*>> chips;
+    };
+    const Case cases[] = {
+        {"2019 • 1 Sezon • Dram", {{Kind::Year, "2019"}, {Kind::Duration, "1 Sezon"}, {Kind::Genre, "Dram"}}},
+        {"Kuzey Yıldızı  •  1. Sezon 5. Bölüm  •  45 dk",
+         {{Kind::Duration, "1. Sezon 5. Bölüm"}, {Kind::Genre, "Kuzey Yıldızı"}, {Kind::Other, "45 dk"}}},
+        {"Dram • Aile", {{Kind::Genre, "Dram"}, {Kind::Other, "Aile"}}},
+        {"fhd • 2021", {{Kind::Year, "2021"}, {Kind::Quality, "FHD"}}},
+        {"1:45:00", {{Kind::Duration, "1:45:00"}}},
+        {"Aksiyon", {{Kind::Genre, "Aksiyon"}}},
+        {"7.5 • 2150", {{Kind::Other, "7.5"}, {Kind::Other, "2150"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const auto chips = HeroMetaChipsWidget::classify(QString::fromUtf8(c.text));
+        ASSERT_EQ(chips.size(), int(c.chips.size()));
+        for (int i = 0; i < chips.size(); ++i) {
+            EXPECT_EQ(chips[i].kind, c.chips[i].first);
+            EXPECT_EQ(chips[i].text, QString::fromUtf8(c.chips[i].second));
+        }
+    }
+}
+
+TEST(HeroMetaChips, RebuildsAndHides) {
+    QWidget host;
+    HeroMetaChipsWidget chips(&host);
+    host.show();
+    chips.setText(QStringLiteral("2019 • 1 Sezon • Dram"));
+    EXPECT_TRUE(chips.isVisible());
+    ASSERT_EQ(chips.chip_labels().size(), 3);
+    EXPECT_EQ(chips.chip_labels()[0]->height(), 20);
+    EXPECT_TRUE(chips.chip_labels()[2]->styleSheet().contains("#94a3b8"));
+    chips.setText(QStringLiteral("HD"));
+    EXPECT_EQ(chips.chip_labels().size(), 1);
+    chips.setText(QString());
+    EXPECT_FALSE(chips.isVisible());
+    EXPECT_TRUE(chips.chip_labels().isEmpty());
+}
+
+TEST(HoverableHeroPlot, TextFormsAndTooltipRule) {
+    HoverableHeroPlot plot(QStringLiteral("başlangıç"));
+    EXPECT_EQ(plot.text(), QStringLiteral("başlangıç"));
+    plot.setText(QStringLiteral("Tom & Jerry <3"));
+    EXPECT_EQ(plot.text(), QStringLiteral("<div style='line-height: 160%; font-size: 14.5px; color: #cbd5e1; "
+                                          "font-weight: 400;'>Tom &amp; Jerry &lt;3</div>"));
+    plot.setText(QStringLiteral("<b>x</b>"));
+    EXPECT_EQ(plot.text(), QStringLiteral("<b>x</b>"));
+
+    plot.set_full_plot(QString(80, QLatin1Char('a')));
+    EXPECT_FALSE(plot.wants_tooltip());
+    plot.set_full_plot(QString(81, QLatin1Char('a')));
+    EXPECT_TRUE(plot.wants_tooltip());
+    plot.set_full_plot(QStringLiteral("kısa"));
+    plot.setText(QStringLiteral("<div>kısa...</div>"));
+    EXPECT_TRUE(plot.wants_tooltip());
+}
