@@ -1,65 +1,68 @@
 #pragma once
-// The favourites and history pages. For now they keep only the entry points
-// the main window calls (refresh, data-changed notice, retranslation and the
-// card clicks); their tabs and grids come later.
-#include "core/json_io.h"
+// The two library pages of the main window: favourites and watch history,
+// one tab per kind (films, series, live channels).
+#include "library/library_page.h"
 
-#include <QString>
-#include <QWidget>
+#include <functional>
+
+class QPushButton;
 
 namespace orvu {
 
-class PageHost;
-
-class LibraryPage : public QWidget {
-    Q_OBJECT
-    Q_DISABLE_COPY_MOVE(LibraryPage)
-
-public:
-    // |page_kind|: "favorites" or "history".
-    LibraryPage(PageHost* host, const QString& page_kind, QWidget* parent = nullptr);
-
-    QString page_kind() const { return _page_kind; }
-
-    // Redraws the tab counts and the grid (auto_pick: move to the first tab
-    // with entries when the remembered one is empty).
-    virtual void refresh(bool auto_pick = true);
-    // |kind| "favorites", "history" or empty for both.
-    virtual void on_data_changed(const QString& kind = QString());
-    virtual void retranslate();
-    virtual void handle_heart_click(const ordered_json& record);
-    virtual void handle_remove_click(const ordered_json& record);
-
-    int refresh_count() const { return _refresh_count; }
-    int retranslate_count() const { return _retranslate_count; }
-    int data_changed_count() const { return _data_changed_count; }
-    QString last_data_changed_kind() const { return _last_kind; }
-    bool needs_refresh() const { return _needs_refresh; }
-
-protected:
-    PageHost* _host;
-    QString _page_kind;
-    int _refresh_count = 0;
-    int _retranslate_count = 0;
-    int _data_changed_count = 0;
-    QString _last_kind;
-    bool _needs_refresh = false;
-};
-
+// The favourites: newest favourite first; the heart removes a favourite
+// after its card's removal animation.
 class FavoritesPage final : public LibraryPage {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(FavoritesPage)
 
 public:
     explicit FavoritesPage(PageHost* host, QWidget* parent = nullptr);
+
+    void handle_heart_click(const ordered_json& record) override;
+
+protected:
+    std::vector<ordered_json> _collect(const QString& kind) const override;
+    int _count(const QString& kind) const override;
+    std::pair<QString, QString> _empty_texts(const QString& kind) const override;
+    std::vector<MenuAction> _context_actions(const ordered_json& record) override;
+    QString _empty_icon() const override { return QStringLiteral("favorites"); }
+    QString _empty_icon_color() const override { return QStringLiteral("#fb7185"); }
 };
 
+// The watch history: newest watch first; remove badges on every card, a
+// heart that toggles the favourite in place, and a button that empties the
+// current tab after a confirmation.
 class HistoryPage final : public LibraryPage {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(HistoryPage)
 
 public:
+    // The confirmation (parent, title, message, confirm text, cancel text,
+    // mode); ModernConfirmDialog::ask unless replaced (tests).
+    using AskFn = std::function<bool(QWidget*, const QString&, const QString&, const QString&, const QString&,
+                                     const QString&)>;
+
     explicit HistoryPage(PageHost* host, QWidget* parent = nullptr);
+
+    void handle_heart_click(const ordered_json& record) override;
+    void handle_remove_click(const ordered_json& record) override;
+    // The clear button: asks, then empties the current tab's history.
+    void clear_current_tab();
+
+    QPushButton* action_btn = nullptr;
+    AskFn ask;
+
+protected:
+    std::vector<ordered_json> _collect(const QString& kind) const override;
+    int _count(const QString& kind) const override;
+    std::pair<QString, QString> _empty_texts(const QString& kind) const override;
+    void _build_header_actions(QHBoxLayout* row) override;
+    void _update_actions() override;
+    void _retranslate_actions() override;
+    QString _menu_header(const ordered_json& record) const override;
+    std::vector<MenuAction> _context_actions(const ordered_json& record) override;
+    QString _empty_icon() const override { return QStringLiteral("history"); }
+    QString _empty_icon_color() const override { return QStringLiteral("#94a3b8"); }
 };
 
 }  // namespace orvu
