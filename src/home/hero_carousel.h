@@ -1,0 +1,176 @@
+#pragma once
+// The showcase at the top of the home page: one rounded frame showing up to
+// five films one at a time as pre-rendered slides that slide sideways. It
+// advances by itself every 7 s while visible, in an active window and not
+// under the pointer; it answers to swipes, clicks, arrow keys, Return, Space
+// and horizontal wheel turns; each slide carries a play and a list button.
+// The ambient glow reads its frame, position and pictures.
+#include "core/json_io.h"
+#include "home/hero_details.h"
+#include "home/home_host.h"
+
+#include <QHash>
+#include <QImage>
+#include <QMap>
+#include <QPixmap>
+#include <QPointer>
+#include <QSet>
+#include <QVector>
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+class QTimer;
+class QVariantAnimation;
+
+namespace orvu {
+
+// Where a rendered slide put its button row (slide coordinates).
+struct CtaLayout {
+    double x = 0;
+    double y = 0;
+    double h = 0;
+    double k = 1;
+    double tw = 0;
+};
+
+class HeroCarousel final : public QWidget, public ImageRequester {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(HeroCarousel)
+
+public:
+    static constexpr int V_PAD = 24;
+    static constexpr int SLIDE_GAP = 18;
+    static constexpr int HERO_ROTATE_MS = 7000;
+    static constexpr int CTA_RADIUS = 12;
+    static const QString CTA_PLAY_TEXT;    // "Hemen İzle"
+    static const QString CTA_LIST_TEXT;    // "Listeme Ekle"
+    static const QString CTA_LISTED_TEXT;  // "Listemde"
+
+    explicit HeroCarousel(HomeHost* host, QWidget* parent = nullptr);
+    ~HeroCarousel() override;
+
+    // ---- model ----
+    void set_items(const QVector<ordered_json>& films);
+    void set_details(int index, const VodInfoSummary& summary);
+    void mark_details_done(int index);
+    bool slide_settled(int index) const;
+    int index_of(const QString& film_id) const;
+    void go_to(int index, bool animate = true);
+    void next();
+    void prev();
+    static QSize geometry_for_width(int width);
+    static int natural_height(int width);
+    // The picture the slide's background uses, or null.
+    QPixmap glow_source(int index) const;
+    void on_image(const QString& cleaned_url, const QPixmap& picture) override;
+    QRectF _frame() const;
+
+    QVector<ordered_json> items;
+    QMap<int, VodInfoSummary> details;
+    QSet<int> details_done;
+    int _gen_set = 0;
+    double _pos = 0.0;
+    int _index = 0;
+    double _arrow_t = 0.0;
+    bool _hover = false;
+    quint64 _gen = 0;
+    std::function<void(double)> on_pos_changed;
+
+    // Test seams: monotonic seconds, and whether the top-level window is active.
+    std::function<double()> clock;
+    std::function<bool()> window_active;
+
+    // ---- slides and buttons ----
+    struct SlideEntry {
+        QString key;
+        QImage sharp;
+        CtaLayout cta;
+    };
+    const SlideEntry& _card_for(int index, int cw, int ch, double ratio);
+    std::optional<CtaLayout> _cta_layout(int index);
+    // The play and list rectangles of a layout (slide coordinates).
+    QPair<QRectF, QRectF> _cta_rects(const CtaLayout& lay, int index) const;
+    QString _cta_at(const QPoint& widget_pos);
+    void _set_cta_hover(const QString& which);
+    void _cta_trigger(int index, const QString& which);
+    void _cta_tick();
+    void _paint_cta(QPainter* p, const QPointF& origin, int index, const CtaLayout& lay, bool live);
+    QImage _render_card(int index, int cw, int ch, double ratio, CtaLayout* layout_out);
+    bool _is_favorite(int index) const;
+
+    QString _cta_hover;
+    QString _cta_down;
+    double _cta_t_play = 0, _cta_t_list = 0;
+    double _cta_target_play = 0, _cta_target_list = 0;
+
+    // ---- motion and timers ----
+    void _auto_next();
+    void _sync_timer();
+    QTimer* timer() const { return _timer; }
+    QTimer* cta_timer() const { return _cta_timer; }
+    QVariantAnimation* animation() const { return _anim; }
+    int slide_cache_size() const { return _cards.size(); }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void enterEvent(QEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void _on_pos(double pos);
+    void _animate_arrows(double target);
+    void _ask_image(const QString& url);
+    QPixmap _first_img(std::initializer_list<QString> urls) const;
+    // The arrows take clicks only while painted: visible enough and two or more films.
+    bool _arrows_live() const;
+    bool _on_arrow(const QPoint& pos) const;
+    void _glow_update();
+    QString _slide_key(int cw, int ch, double ratio) const;
+
+    HomeHost* _host;
+    QHash<QString, QPixmap> _imgs;
+    QHash<int, SlideEntry> _cards;
+    std::optional<QPoint> _hover_pos;
+    std::optional<QPoint> _press;
+    double _last_wheel = -1e9;
+    QVariantAnimation* _anim;
+    QVariantAnimation* _arrow_anim;
+    QTimer* _timer;
+    QTimer* _cta_timer;
+    QPointer<QWidget> _watched_window;
+};
+
+// Pagination dots under the showcase; the dot of the slide at rest is wide.
+class DotIndicator final : public QWidget {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(DotIndicator)
+
+public:
+    explicit DotIndicator(QWidget* parent = nullptr);
+
+    void set_count(int n);
+    void set_pos(double pos);
+    int count() const { return _count; }
+    double pos() const { return _pos; }
+    std::function<void(int)> callback;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    int _count = 0;
+    double _pos = 0.0;
+};
+
+}  // namespace orvu
