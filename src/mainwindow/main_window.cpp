@@ -13,7 +13,9 @@
 #include "mainwindow/main_window_playback_host.h"
 #include "mainwindow/navigation_logic.h"
 #include "home/home_page.h"
+#include "player/fullscreen_switch.h"
 #include "player/playback_controller.h"
+#include "player/video_page.h"
 #include "player/vlc_engine.h"
 #include "player/vlc_options.h"
 #include "services/announcement_stub.h"
@@ -40,7 +42,6 @@ bool g_account_objects_fail = false;
 
 QString data_file(const QString& name) { return QDir(get_user_data_dir()).filePath(name); }
 
-double now_seconds() { return QDateTime::currentMSecsSinceEpoch() / 1000.0; }
 
 // A record of a list item (ordered_json or a Qt map) as ordered_json.
 ordered_json record_from_variant(const QVariant& record) {
@@ -132,11 +133,12 @@ MainWindow::MainWindow(std::shared_ptr<XtreamAPI> api_, QWidget* parent) : QMain
     _init_account_objects();
 
     // 21. Player state and its timers (started by the player).
-    _fullscreen_active = false;
-    _last_mouse_pos = QPoint(-1, -1);
-    _last_mouse_move_time = now_seconds();
-    _is_controls_visible = true;
     _pre_mute_volume = 80;
+    _fullscreen = std::make_unique<FullscreenSwitch>(
+        this, [this] { _wake_player_controls(); },
+        [this] {
+            if (_player_page_active() && video_page) video_page->sync_overlay_geometry();
+        });
     // The 500 ms tick and the 100 ms pointer poll are the playback controller's.
     _seek_timer = _playback->_seek_timer;
     _mouse_poll_timer = _playback->_mouse_poll_timer;

@@ -11,7 +11,8 @@
 //   main_window_layout_browse.cpp  the browse page (details pane, row header, grid)
 //   main_window_navigation.cpp  switch_mode, page titles, window chrome
 //   main_window_events.cpp      window events, side dialogs, language, logout, close
-//   main_window_player.cpp      the player's methods on the window
+//   main_window_player.cpp      the player's methods on the window (control bar, seeks, volume, fading)
+//   main_window_keys.cpp        the player's keys and full screen
 //   main_window_playback_host.cpp  the window as the playback controller's host
 //   main_window_details.cpp     the details pane: fill, cross-fade, details requests
 //   main_window_episodes.cpp    seasons and the episode view
@@ -88,9 +89,16 @@ class LibraryPage;
 class ModernSortCombo;
 class OrvuAccount;
 class OrvuSync;
-class PlayerIconButton;
+class ControlsAutoHide;
+class FullscreenSwitch;
+class ModernProgressBar;
 class PlayerOsdToast;
-class PlayerValueBar;
+class PremiumEpisodeNavButton;
+class PremiumIconButton;
+class PremiumSkipButton;
+struct PlayerControlWidgets;
+class VectorPlayButton;
+class VectorVolumeButton;
 class PlaybackController;
 class MainWindowPlaybackHost;
 class VlcEngine;
@@ -266,10 +274,29 @@ public:
     void toggle_play();
     void restart_playback();
     void toggle_fullscreen();
+    void exit_fullscreen();
+    bool _is_fullscreen() const;
     void _update_player_episode_nav();
+    // Episode navigation; true when an episode was started.
+    bool play_next_episode();
+    bool play_prev_episode();
     void _update_seek_slider();
+    // control bar: seeks, volume, resolution badge (the playback controller's)
+    void _on_seek_bar_moved(double ratio);
+    void _on_seek_bar_changed(double ratio);
+    void _seek_relative(qint64 delta_ms);
+    void _on_volume_bar_changed(double ratio);
+    void toggle_mute();
+    void _volume_step(int step);
+    void _sync_player_audio_volume();
+    void _update_video_resolution();
+    // auto-hide of the bars (player/controls_autohide.h)
     void _poll_global_mouse();
+    void _wake_player_controls();
+    void _fade_out_controls();
     void _on_fade_finished();
+    // The control bar's widgets as built, for the retranslation.
+    PlayerControlWidgets _player_control_widgets() const;
     void _on_card_context_menu(const QPoint& pos);
     ordered_json _load_resume_state() const;
     void _save_resume_state(bool sync = true);
@@ -369,13 +396,13 @@ public:
     QTimer* _mouse_poll_timer = nullptr;
 
     // ---- player state --------------------------------------------------------------
-    bool _fullscreen_active = false;
-    bool _was_maximized = false;
-    QPoint _last_mouse_pos{-1, -1};
-    double _last_mouse_move_time = 0.0;
-    bool _is_controls_visible = true;
     bool _is_muted = false;
     int _pre_mute_volume = 80;
+    // The bars' fading (pointer poll, wake, fade-out; holds _is_controls_visible
+    // and the last pointer activity) and the full-screen switch (holds
+    // _fullscreen_active and _was_maximized_before_fs).
+    ControlsAutoHide* _autohide = nullptr;
+    std::unique_ptr<FullscreenSwitch> _fullscreen;
 
     // ---- members other roles add ----------------------------------------------------
     bool _is_logging_out = false;
@@ -481,26 +508,26 @@ public:
     QPropertyAnimation* header_anim = nullptr;
     FrostedHUDBar* controls_widget = nullptr;
     QPropertyAnimation* fade_anim = nullptr;
-    PlayerValueBar* seek_bar = nullptr;
+    ModernProgressBar* seek_bar = nullptr;
     QLabel* time_label_cur = nullptr;
     QLabel* time_label_dur = nullptr;
     QLabel* res_badge = nullptr;
     QLabel* live_badge = nullptr;
-    PlayerIconButton* restart_btn = nullptr;
-    PlayerIconButton* prev_ep_btn = nullptr;
-    PlayerIconButton* r30_btn = nullptr;
-    PlayerIconButton* r10_btn = nullptr;
-    PlayerIconButton* vector_play_btn = nullptr;
-    PlayerIconButton* f10_btn = nullptr;
-    PlayerIconButton* f30_btn = nullptr;
-    PlayerIconButton* next_ep_btn = nullptr;
-    PlayerIconButton* sub_btn = nullptr;
-    PlayerIconButton* audio_track_btn = nullptr;
-    PlayerIconButton* aspect_btn = nullptr;
-    PlayerIconButton* speed_btn = nullptr;
-    PlayerIconButton* volume_icon_btn = nullptr;
-    PlayerValueBar* volume_bar = nullptr;
-    PlayerIconButton* fullscreen_btn = nullptr;
+    PremiumIconButton* restart_btn = nullptr;
+    PremiumEpisodeNavButton* prev_ep_btn = nullptr;
+    PremiumSkipButton* r30_btn = nullptr;
+    PremiumSkipButton* r10_btn = nullptr;
+    VectorPlayButton* vector_play_btn = nullptr;
+    PremiumSkipButton* f10_btn = nullptr;
+    PremiumSkipButton* f30_btn = nullptr;
+    PremiumEpisodeNavButton* next_ep_btn = nullptr;
+    PremiumIconButton* sub_btn = nullptr;
+    PremiumIconButton* audio_track_btn = nullptr;
+    PremiumIconButton* aspect_btn = nullptr;
+    PremiumIconButton* speed_btn = nullptr;
+    VectorVolumeButton* volume_icon_btn = nullptr;
+    ModernProgressBar* volume_bar = nullptr;
+    PremiumIconButton* fullscreen_btn = nullptr;
 
     // ---- widgets: home and library pages ----------------------------------------------------
     HomePage* home_page = nullptr;
@@ -514,6 +541,7 @@ Q_SIGNALS:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
@@ -521,6 +549,10 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // The player's keys (main_window_keys.cpp): true when the key was taken.
+    bool _filter_player_key(QKeyEvent* event);
+    bool _run_player_key(int action);
+    bool _route_player_double_click(QObject* watched, QEvent* event);
     void _switch_mode(const QString& key, bool force_full);
     void _enter_mode(const QString& key);
     void _init_engine();

@@ -91,15 +91,8 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
             _set_frame_focused(cat_search_frame, in);
         return false;
     }
-    if (type == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
-        for (QLineEdit* input : {cat_search_input, cat_filter_input, search_input}) {
-            if (input && input->hasFocus()) {
-                input->clear();
-                input->clearFocus();
-                return true;
-            }
-        }
-    }
+    if (type == QEvent::MouseButtonDblClick && _route_player_double_click(watched, event)) return true;
+    if (type == QEvent::KeyPress && _filter_player_key(static_cast<QKeyEvent*>(event))) return true;
     return QMainWindow::eventFilter(watched, event);
 }
 
@@ -221,20 +214,7 @@ void MainWindow::retranslate_ui() {
     else
         _set_row_title(t(QStringLiteral("all_content")).toUpper());
     // 15. Player tips.
-    auto set_tip = [](PlayerIconButton* btn, const QString& text) {
-        if (btn) btn->tip_text = text;
-    };
-    set_tip(restart_btn, t(QStringLiteral("hero_restart")) + QStringLiteral(" (R)"));
-    set_tip(sub_btn, t(QStringLiteral("player_subtitles")));
-    set_tip(audio_track_btn, t(QStringLiteral("player_audio_tracks")));
-    set_tip(fullscreen_btn, t(QStringLiteral("player_fullscreen")) + QStringLiteral(" (F)"));
-    set_tip(prev_ep_btn, t(QStringLiteral("player_prev_ep")) + QStringLiteral(" (P)"));
-    set_tip(next_ep_btn, t(QStringLiteral("player_next_ep")) + QStringLiteral(" (N)"));
-    set_tip(r10_btn, t(QStringLiteral("player_rewind")));
-    set_tip(f10_btn, t(QStringLiteral("player_forward")));
-    const bool turkish = get_current_language() == QLatin1String("tr");
-    set_tip(r30_btn, turkish ? QStringLiteral("30sn Geri") : QStringLiteral("30s Backward"));
-    set_tip(f30_btn, turkish ? QString::fromUtf8("30sn İleri") : QStringLiteral("30s Forward"));
+    retranslate_player_controls(_player_control_widgets(), _is_fullscreen());
     // 16-17. Details pane and connection badge.
     if (!current_active_item.is_null()) _update_hero_details_instant(current_active_item);
     _sync_network_status();

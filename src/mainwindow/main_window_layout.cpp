@@ -12,6 +12,9 @@
 #include "ui/smooth_list.h"
 #include "home/home_page.h"
 #include "library/library_pages.h"
+#include "player/controls_autohide.h"
+#include "player/fullscreen_switch.h"
+#include "player/playback_controller.h"
 #include "player/player_widgets.h"
 
 #include <QButtonGroup>
@@ -237,30 +240,28 @@ void MainWindow::_build_player_page() {
     osd_toast = new PlayerOsdToast(video_page);
     video_page->set_toast(osd_toast);
 
-    header_bar = new FrostedHUDBar(false, this);
-    header_bar->setObjectName(QStringLiteral("PlayerHeaderBar"));
-    auto* hl = new QHBoxLayout(header_bar);
-    hl->setContentsMargins(36, 16, 36, 16);
-    hl->setSpacing(18);
-    top_back_btn = new VectorBackButton(header_bar);
+    const PlayerHeaderWidgets header = build_player_header_bar(this);
+    header_bar = header.header_bar;
+    top_back_btn = header.top_back_btn;
+    header_title_label = header.header_title_label;
     connect(top_back_btn, &QAbstractButton::clicked, this, &MainWindow::_exit_player_to_browse);
-    hl->addWidget(top_back_btn);
-    header_title_label = new QLabel(QString(), header_bar);
-    header_title_label->setObjectName(QStringLiteral("PlayerHeaderTitle"));
-    header_title_label->setStyleSheet(
-        QStringLiteral("color: #ffffff; font-size: 16px; font-weight: 700; background: transparent;"));
-    hl->addWidget(header_title_label);
-    hl->addStretch(1);
-
-    header_anim = new QPropertyAnimation(header_bar, "windowOpacity", this);
-    header_anim->setDuration(400);
-    header_anim->setEasingCurve(QEasingCurve::OutCubic);
 
     controls_widget = static_cast<FrostedHUDBar*>(_build_player_controls());
-    fade_anim = new QPropertyAnimation(controls_widget, "windowOpacity", this);
-    fade_anim->setDuration(400);
-    fade_anim->setEasingCurve(QEasingCurve::OutCubic);
-    connect(fade_anim, &QPropertyAnimation::finished, this, &MainWindow::_on_fade_finished);
+    if (_fullscreen) _fullscreen->set_button(fullscreen_btn);
+
+    // The bars' fading; its two opacity animations are header_anim and fade_anim.
+    ControlsAutoHide::Hooks hooks;
+    hooks.player_page_current = [this] { return _player_page_active(); };
+    hooks.engine_playing = [this] {
+        return _playback && _playback->engine() && _playback->engine()->is_playing();
+    };
+    hooks.sync_overlays = [this] {
+        if (video_page) video_page->sync_overlay_geometry();
+    };
+    _autohide = new ControlsAutoHide(
+        ControlsAutoHide::Parts{this, video_page, header_bar, controls_widget, seek_bar, volume_bar}, hooks, this);
+    header_anim = _autohide->header_anim;
+    fade_anim = _autohide->fade_anim;
 
     video_page->setup_overlays(header_bar, controls_widget);
 }

@@ -215,7 +215,7 @@ void MainWindow::_prime_series_episodes(const ordered_json& series_id, const QSt
 
 void MainWindow::_enter_player_fullscreen() {
     if (!_player_page_active()) return;
-    if (isFullScreen() || _fullscreen_active) return;
+    if (_is_fullscreen()) return;
     toggle_fullscreen();
 }
 

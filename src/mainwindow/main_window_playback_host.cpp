@@ -4,6 +4,7 @@
 #include "ui/resume_dialog.h"
 #include "mainwindow/main_window.h"
 #include "ui/smooth_list.h"
+#include "player/controls_autohide.h"
 #include "player/player_widgets.h"
 #include "player/playback_controller.h"
 
@@ -16,8 +17,6 @@
 namespace orvu {
 
 namespace {
-
-double now_seconds() { return QDateTime::currentMSecsSinceEpoch() / 1000.0; }
 
 void set_shown(QWidget* w, bool shown) {
     if (w) w->setVisible(shown);
@@ -81,15 +80,9 @@ void MainWindowPlaybackHost::repaint_card_list() {
 }
 void MainWindowPlaybackHost::update_hero_details(const ordered_json& item) { _w._update_hero_details_instant(item); }
 
-bool MainWindowPlaybackHost::is_fullscreen() const { return _w.isFullScreen() || _w._fullscreen_active; }
-void MainWindowPlaybackHost::exit_fullscreen() {
-    if (is_fullscreen()) _w.toggle_fullscreen();
-}
-void MainWindowPlaybackHost::reset_fullscreen_button() {
-    if (!_w.fullscreen_btn) return;
-    _w.fullscreen_btn->tip_text = t(QStringLiteral("player_fullscreen")) + QStringLiteral(" (F)");
-    _w.fullscreen_btn->update();
-}
+bool MainWindowPlaybackHost::is_fullscreen() const { return _w._is_fullscreen(); }
+void MainWindowPlaybackHost::exit_fullscreen() { _w.exit_fullscreen(); }
+void MainWindowPlaybackHost::reset_fullscreen_button() { set_fullscreen_button_state(_w.fullscreen_btn, false); }
 
 // ---- the video page -----------------------------------------------------------------------------
 
@@ -109,46 +102,21 @@ QString MainWindowPlaybackHost::header_title() const {
 }
 
 void MainWindowPlaybackHost::show_controls_at_full_opacity() {
-    if (_w.fade_anim) _w.fade_anim->stop();
-    if (_w.header_anim) _w.header_anim->stop();
-    if (_w.header_bar) _w.header_bar->setWindowOpacity(1.0);
-    if (_w.controls_widget) _w.controls_widget->setWindowOpacity(1.0);
-    if (_w.video_page) _w.video_page->sync_overlay_geometry();
-    for (QWidget* bar : {static_cast<QWidget*>(_w.controls_widget), static_cast<QWidget*>(_w.header_bar)})
-        if (bar) bar->show();
-    for (QWidget* bar : {static_cast<QWidget*>(_w.controls_widget), static_cast<QWidget*>(_w.header_bar)})
-        if (bar) bar->raise();
-    _w._is_controls_visible = true;
-    _w._last_mouse_move_time = now_seconds();
+    if (_w._autohide) _w._autohide->show_at_full_opacity();
 }
 
 void MainWindowPlaybackHost::hide_player_overlays() {
-    if (_w.fade_anim) _w.fade_anim->stop();
-    if (_w.header_anim) _w.header_anim->stop();
-    if (_w.header_bar) _w.header_bar->hide();
-    if (_w.controls_widget) _w.controls_widget->hide();
+    if (_w._autohide) _w._autohide->hide_all();
 }
 
-// Until the controls fade on their own, waking only brings them back.
-void MainWindowPlaybackHost::wake_player_controls() {
-    _w._last_mouse_move_time = now_seconds();
-    if (!_w._player_page_active()) return;
-    if (_w._is_controls_visible && _w.controls_widget && _w.controls_widget->isVisible() &&
-        _w.controls_widget->windowOpacity() >= 0.98)
-        return;
-    show_controls_at_full_opacity();
-}
+void MainWindowPlaybackHost::wake_player_controls() { _w._wake_player_controls(); }
 
 void MainWindowPlaybackHost::set_play_button_playing(bool playing) {
-    if (!_w.vector_play_btn) return;
-    _w.vector_play_btn->glyph = playing ? QStringLiteral("❚❚") : QStringLiteral("▶");
-    _w.vector_play_btn->update();
+    if (_w.vector_play_btn) _w.vector_play_btn->set_playing(playing);
 }
 
 void MainWindowPlaybackHost::set_speed_button_rate(double rate) {
-    if (!_w.speed_btn) return;
-    _w.speed_btn->glyph = QString::number(rate, 'g', 3) + QLatin1Char('x');
-    _w.speed_btn->update();
+    if (_w.speed_btn) _w.speed_btn->set_playback_rate(rate);
 }
 
 void MainWindowPlaybackHost::apply_control_set(bool live) {
@@ -169,13 +137,15 @@ void MainWindowPlaybackHost::apply_control_set(bool live) {
 }
 
 void MainWindowPlaybackHost::reset_seek_bar() {
-    if (_w.seek_bar) _w.seek_bar->set_duration(0);
+    if (!_w.seek_bar) return;
+    _w.seek_bar->set_duration(0);
+    _w.seek_bar->hide_bubble();
 }
 void MainWindowPlaybackHost::set_seek_duration(qint64 ms) {
     if (_w.seek_bar) _w.seek_bar->set_duration(ms);
 }
 void MainWindowPlaybackHost::set_seek_value(double value) {
-    if (_w.seek_bar) _w.seek_bar->set_value(value);
+    if (_w.seek_bar) _w.seek_bar->setValue(value);
 }
 void MainWindowPlaybackHost::set_current_time_text(const QString& text) {
     if (_w.time_label_cur) _w.time_label_cur->setText(text);
@@ -189,17 +159,46 @@ void MainWindowPlaybackHost::show_live_state() {
     set_shown(_w.time_label_dur, false);
     set_shown(_w.live_badge, true);
     if (_w.seek_bar) {
-        _w.seek_bar->set_value(1.0);
+        _w.seek_bar->setValue(1.0);
         _w.seek_bar->set_duration(0);
     }
 }
 
+double MainWindowPlaybackHost::seek_bar_value() const { return _w.seek_bar ? _w.seek_bar->value() : 0.0; }
+
+bool MainWindowPlaybackHost::resolution_badge_visible() const {
+    return _w.res_badge && !_w.res_badge->isHidden();
+}
+
+void MainWindowPlaybackHost::show_resolution_badge(const QString& text, const QString& style_sheet) {
+    QLabel* badge = _w.res_badge;
+    if (!badge) return;
+    if (badge->text() != text) {
+        badge->setText(text);
+        badge->setStyleSheet(style_sheet);
+        badge->adjustSize();
+    }
+    if (badge->isHidden()) badge->show();
+}
+
+void MainWindowPlaybackHost::hide_resolution_badge() { set_shown(_w.res_badge, false); }
+
 double MainWindowPlaybackHost::volume_slider_value() const { return _w.volume_bar ? _w.volume_bar->value() : -1.0; }
+void MainWindowPlaybackHost::set_volume_slider_value(double value) {
+    if (_w.volume_bar) _w.volume_bar->setValue(value);
+}
 bool MainWindowPlaybackHost::is_muted() const { return _w._is_muted; }
-void MainWindowPlaybackHost::show_volume_state(bool muted, double) {
-    if (!_w.volume_icon_btn) return;
-    _w.volume_icon_btn->glyph = muted ? QStringLiteral("🔇") : QStringLiteral("🔊");
-    _w.volume_icon_btn->update();
+void MainWindowPlaybackHost::set_muted(bool muted) { _w._is_muted = muted; }
+int MainWindowPlaybackHost::pre_mute_volume() const { return _w._pre_mute_volume; }
+void MainWindowPlaybackHost::set_pre_mute_volume(int volume) { _w._pre_mute_volume = volume; }
+void MainWindowPlaybackHost::show_volume_state(bool muted, double level) {
+    VectorVolumeButton* button = _w.volume_icon_btn;
+    if (!button) return;
+    if (level >= 0.0) button->set_volume_level(level);
+    button->set_muted(muted);
+}
+void MainWindowPlaybackHost::show_volume_bubble() {
+    if (_w.volume_bar) _w.volume_bar->show_transient_bubble();
 }
 void MainWindowPlaybackHost::poll_global_mouse() { _w._poll_global_mouse(); }
 
@@ -217,6 +216,9 @@ void MainWindowPlaybackHost::show_toast(const QString& text) {
 void MainWindowPlaybackHost::video_toggle_play() { _w.toggle_play(); }
 void MainWindowPlaybackHost::video_toggle_fullscreen() { _w.toggle_fullscreen(); }
 void MainWindowPlaybackHost::video_wake_controls() { wake_player_controls(); }
+void MainWindowPlaybackHost::video_hide_seek_preview() {
+    if (_w.seek_bar) _w.seek_bar->hide_bubble();
+}
 PlayerOsdToast* MainWindowPlaybackHost::video_osd_toast() const { return _w.osd_toast; }
 
 }  // namespace orvu

@@ -60,9 +60,18 @@ public:
     void set_current_time_text(const QString& text) override;
     void set_duration_text(const QString& text) override;
     void show_live_state() override;
+    double seek_bar_value() const override;
+    bool resolution_badge_visible() const override;
+    void show_resolution_badge(const QString& text, const QString& style_sheet) override;
+    void hide_resolution_badge() override;
     double volume_slider_value() const override;
+    void set_volume_slider_value(double value) override;
     bool is_muted() const override;
+    void set_muted(bool muted) override;
+    int pre_mute_volume() const override;
+    void set_pre_mute_volume(int volume) override;
     void show_volume_state(bool muted, double level) override;
+    void show_volume_bubble() override;
     void poll_global_mouse() override;
     bool ask_resume(const QString& time_text) override;
     void show_toast(const QString& text) override;
@@ -71,6 +80,7 @@ public:
     void video_toggle_play() override;
     void video_toggle_fullscreen() override;
     void video_wake_controls() override;
+    void video_hide_seek_preview() override;
     PlayerOsdToast* video_osd_toast() const override;
 
 private:

@@ -8,6 +8,7 @@
 #include "core/settings_manager.h"
 #include "core/stores.h"
 #include "player/playback_controller.h"
+#include "player/controls_autohide.h"
 #include "player/player_widgets.h"
 #include "services/orvu_account_stub.h"
 
@@ -18,88 +19,80 @@
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cstdio>
 #include <thread>
 
 namespace orvu {
 
-namespace {
+QWidget* MainWindow::_build_player_controls() {
+    SettingsManager& settings = SettingsManager::instance();
+    const double volume = std::clamp(settings.get_int(QStringLiteral("audio.volume"), 80), 0, 100) / 100.0;
+    const PlayerControlWidgets c = build_player_control_bar(this, volume, _is_muted);
+    time_label_cur = c.time_label_cur;
+    seek_bar = c.seek_bar;
+    time_label_dur = c.time_label_dur;
+    res_badge = c.res_badge;
+    live_badge = c.live_badge;
+    restart_btn = c.restart_btn;
+    prev_ep_btn = c.prev_ep_btn;
+    r30_btn = c.r30_btn;
+    r10_btn = c.r10_btn;
+    vector_play_btn = c.vector_play_btn;
+    f10_btn = c.f10_btn;
+    f30_btn = c.f30_btn;
+    next_ep_btn = c.next_ep_btn;
+    sub_btn = c.sub_btn;
+    audio_track_btn = c.audio_track_btn;
+    aspect_btn = c.aspect_btn;
+    speed_btn = c.speed_btn;
+    volume_icon_btn = c.volume_icon_btn;
+    volume_bar = c.volume_bar;
+    fullscreen_btn = c.fullscreen_btn;
 
-QLabel* hud_label(const QString& text, const QString& style, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setStyleSheet(style);
-    return label;
+    connect(seek_bar, &ModernProgressBar::valueChanged, this, [this](float r) { _on_seek_bar_changed(r); });
+    connect(seek_bar, &ModernProgressBar::sliderMoved, this, [this](float r) { _on_seek_bar_moved(r); });
+    connect(volume_bar, &ModernProgressBar::valueChanged, this, [this](float r) { _on_volume_bar_changed(r); });
+    connect(volume_bar, &ModernProgressBar::sliderMoved, this, [this](float r) { _on_volume_bar_changed(r); });
+    connect(restart_btn, &QAbstractButton::clicked, this, &MainWindow::restart_playback);
+    connect(prev_ep_btn, &QAbstractButton::clicked, this, [this] { play_prev_episode(); });
+    connect(next_ep_btn, &QAbstractButton::clicked, this, [this] { play_next_episode(); });
+    connect(r30_btn, &QAbstractButton::clicked, this, [this] { _seek_relative(-30000); });
+    connect(r10_btn, &QAbstractButton::clicked, this, [this] { _seek_relative(-10000); });
+    connect(vector_play_btn, &QAbstractButton::clicked, this, &MainWindow::toggle_play);
+    connect(f10_btn, &QAbstractButton::clicked, this, [this] { _seek_relative(10000); });
+    connect(f30_btn, &QAbstractButton::clicked, this, [this] { _seek_relative(30000); });
+    connect(volume_icon_btn, &QAbstractButton::clicked, this, &MainWindow::toggle_mute);
+    connect(fullscreen_btn, &QAbstractButton::clicked, this, &MainWindow::toggle_fullscreen);
+    // The track menus (subtitles, audio, aspect, speed) connect sub_btn,
+    // audio_track_btn, aspect_btn and speed_btn.
+    return c.controls_widget;
 }
 
-}  // namespace
-
-QWidget* MainWindow::_build_player_controls() {
-    auto* bar = new FrostedHUDBar(true, this);
-    bar->setObjectName(QStringLiteral("PlayerControlBar"));
-    bar->setFixedHeight(108);
-    auto* v = new QVBoxLayout(bar);
-    v->setContentsMargins(36, 18, 36, 16);
-    v->setSpacing(10);
-
-    auto* seek_row = new QHBoxLayout();
-    seek_row->setSpacing(12);
-    const QString time_style = QStringLiteral("color: #e2e8f0; font-size: 12px; font-weight: 600; background: transparent;");
-    time_label_cur = hud_label(QStringLiteral("00:00"), time_style, bar);
-    seek_bar = new PlayerValueBar(bar);
-    time_label_dur = hud_label(QStringLiteral("00:00"), time_style, bar);
-    seek_row->addWidget(time_label_cur);
-    seek_row->addWidget(seek_bar, 1);
-    seek_row->addWidget(time_label_dur);
-    v->addLayout(seek_row);
-
-    auto* row = new QHBoxLayout();
-    row->setSpacing(10);
-    auto button = [bar](const QString& glyph, const QString& tip, int size = 38) {
-        return new PlayerIconButton(glyph, tip, size, bar);
-    };
-    const QString badge_style = QStringLiteral(
-        "color: #e2e8f0; font-size: 11px; font-weight: 700; background: rgba(255,255,255,0.08); "
-        "border: 1px solid rgba(255,255,255,0.16); border-radius: 6px; padding: 2px 8px;");
-    res_badge = hud_label(QString(), badge_style, bar);
-    res_badge->hide();
-    live_badge = hud_label(QString::fromUtf8("CANLI"), badge_style, bar);
-    live_badge->hide();
-    restart_btn = button(QString::fromUtf8("⟲"), t(QStringLiteral("hero_restart")) + QStringLiteral(" (R)"));
-    prev_ep_btn = button(QString::fromUtf8("⏮"), t(QStringLiteral("player_prev_ep")) + QStringLiteral(" (P)"));
-    r30_btn = button(QStringLiteral("30"), QStringLiteral("30 saniye geri"));
-    r10_btn = button(QStringLiteral("10"), QStringLiteral("10 saniye geri"));
-    vector_play_btn = button(QString::fromUtf8("▶"), QString(), 46);
-    f10_btn = button(QStringLiteral("10"), QString::fromUtf8("10 saniye ileri"));
-    f30_btn = button(QStringLiteral("30"), QString::fromUtf8("30 saniye ileri"));
-    next_ep_btn = button(QString::fromUtf8("⏭"), t(QStringLiteral("player_next_ep")) + QStringLiteral(" (N)"));
-    prev_ep_btn->hide();
-    next_ep_btn->hide();
-    sub_btn = button(QStringLiteral("CC"), t(QStringLiteral("player_subtitles")));
-    audio_track_btn = button(QString::fromUtf8("♪"), t(QStringLiteral("player_audio_tracks")));
-    aspect_btn = button(QString::fromUtf8("▭"), QStringLiteral("Görüntü Oranı"));
-    speed_btn = button(QStringLiteral("1x"), QStringLiteral("Oynatma Hızı"));
-    volume_icon_btn = button(_is_muted ? QString::fromUtf8("🔇") : QString::fromUtf8("🔊"), QStringLiteral("Ses"));
-    volume_bar = new PlayerValueBar(bar);
-    volume_bar->setFixedWidth(110);
-    volume_bar->set_value(SettingsManager::instance().get_int(QStringLiteral("audio.volume"), 80) / 100.0);
-    fullscreen_btn = button(QString::fromUtf8("⛶"), t(QStringLiteral("player_fullscreen")) + QStringLiteral(" (F)"));
-
-    row->addWidget(res_badge);
-    row->addWidget(live_badge);
-    row->addWidget(restart_btn);
-    row->addStretch(1);
-    for (PlayerIconButton* b : {prev_ep_btn, r30_btn, r10_btn, vector_play_btn, f10_btn, f30_btn, next_ep_btn})
-        row->addWidget(b);
-    row->addStretch(1);
-    for (PlayerIconButton* b : {sub_btn, audio_track_btn, aspect_btn, speed_btn, volume_icon_btn}) row->addWidget(b);
-    row->addWidget(volume_bar);
-    row->addWidget(fullscreen_btn);
-    v->addLayout(row);
-
-    connect(fullscreen_btn, &QAbstractButton::clicked, this, &MainWindow::toggle_fullscreen);
-    connect(vector_play_btn, &QAbstractButton::clicked, this, &MainWindow::toggle_play);
-    connect(restart_btn, &QAbstractButton::clicked, this, &MainWindow::restart_playback);
-    return bar;
+PlayerControlWidgets MainWindow::_player_control_widgets() const {
+    PlayerControlWidgets c;
+    c.controls_widget = controls_widget;
+    c.time_label_cur = time_label_cur;
+    c.seek_bar = seek_bar;
+    c.time_label_dur = time_label_dur;
+    c.res_badge = res_badge;
+    c.live_badge = live_badge;
+    c.restart_btn = restart_btn;
+    c.prev_ep_btn = prev_ep_btn;
+    c.r30_btn = r30_btn;
+    c.r10_btn = r10_btn;
+    c.vector_play_btn = vector_play_btn;
+    c.f10_btn = f10_btn;
+    c.f30_btn = f30_btn;
+    c.next_ep_btn = next_ep_btn;
+    c.sub_btn = sub_btn;
+    c.audio_track_btn = audio_track_btn;
+    c.aspect_btn = aspect_btn;
+    c.speed_btn = speed_btn;
+    c.volume_icon_btn = volume_icon_btn;
+    c.volume_bar = volume_bar;
+    c.fullscreen_btn = fullscreen_btn;
+    return c;
 }
 
 // The playback spine runs in the controller (player/playback_controller.h);
@@ -131,24 +124,40 @@ void MainWindow::restart_playback() {
     if (_playback) _playback->restart_playback();
 }
 
-void MainWindow::toggle_fullscreen() {
-    if (isFullScreen() || _fullscreen_active) {
-        _fullscreen_active = false;
-        if (_was_maximized)
-            showMaximized();
-        else
-            showNormal();
-        if (fullscreen_btn) fullscreen_btn->tip_text = t(QStringLiteral("player_fullscreen")) + QStringLiteral(" (F)");
-    } else {
-        _was_maximized = isMaximized();
-        _fullscreen_active = true;
-        showFullScreen();
-        if (fullscreen_btn)
-            fullscreen_btn->tip_text = t(QStringLiteral("player_exit_fullscreen")) + QStringLiteral(" (ESC / F)");
-    }
-    QTimer::singleShot(60, this, [this] {
-        if (_player_page_active() && video_page) video_page->sync_overlay_geometry();
-    });
+void MainWindow::_update_seek_slider() {
+    if (_playback) _playback->_update_seek_slider();
+}
+
+void MainWindow::_on_seek_bar_moved(double ratio) {
+    if (_playback) _playback->_on_seek_bar_moved(ratio);
+}
+
+void MainWindow::_on_seek_bar_changed(double ratio) {
+    if (_playback) _playback->_on_seek_bar_changed(ratio);
+}
+
+void MainWindow::_seek_relative(qint64 delta_ms) {
+    if (_playback) _playback->_seek_relative(delta_ms);
+}
+
+void MainWindow::_on_volume_bar_changed(double ratio) {
+    if (_playback) _playback->_on_volume_bar_changed(ratio);
+}
+
+void MainWindow::toggle_mute() {
+    if (_playback) _playback->toggle_mute();
+}
+
+void MainWindow::_volume_step(int step) {
+    if (_playback) _playback->_volume_step(step);
+}
+
+void MainWindow::_sync_player_audio_volume() {
+    if (_playback) _playback->_sync_player_audio_volume();
+}
+
+void MainWindow::_update_video_resolution() {
+    if (_playback) _playback->_update_video_resolution();
 }
 
 void MainWindow::_update_player_episode_nav() {
@@ -157,16 +166,27 @@ void MainWindow::_update_player_episode_nav() {
     if (next_ep_btn) next_ep_btn->setVisible(episode);
 }
 
-void MainWindow::_update_seek_slider() {
-    if (_playback) _playback->_update_seek_slider();
+// Episode navigation is not built yet: no episode is started and the keys
+// N, P and Shift/Ctrl+arrows fall through to their other meanings.
+bool MainWindow::play_next_episode() { return false; }
+bool MainWindow::play_prev_episode() { return false; }
+
+// ---- auto-hide of the bars -------------------------------------------------------------
+
+void MainWindow::_poll_global_mouse() {
+    if (_autohide) _autohide->_poll_global_mouse();
 }
 
-void MainWindow::_poll_global_mouse() {}
+void MainWindow::_wake_player_controls() {
+    if (_autohide) _autohide->_wake_player_controls();
+}
+
+void MainWindow::_fade_out_controls() {
+    if (_autohide) _autohide->_fade_out_controls();
+}
 
 void MainWindow::_on_fade_finished() {
-    if (_is_controls_visible || !controls_widget || controls_widget->windowOpacity() > 0.02) return;
-    if (header_bar) header_bar->hide();
-    controls_widget->hide();
+    if (_autohide) _autohide->_on_fade_finished();
 }
 
 void MainWindow::_on_card_context_menu(const QPoint& pos) {}

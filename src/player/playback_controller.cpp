@@ -9,6 +9,7 @@
 #include "player/playback_items.h"
 #include "player/record_key.h"
 #include "player/vlc_options.h"
+#include "player/volume_rules.h"
 
 #include <QDateTime>
 #include <QPointer>
@@ -280,8 +281,8 @@ void PlaybackController::_update_seek_slider() {
         const qint64 t = e->time();
         if (t < 3500 || !_initial_vol_synced) {
             const double slider = _host.volume_slider_value();
-            const int target = slider >= 0 ? static_cast<int>(slider * 100.0)
-                                           : s.get_int(QStringLiteral("audio.volume"), 80);
+            const int target =
+                slider >= 0 ? volume_from_ratio(slider) : s.get_int(QStringLiteral("audio.volume"), DEFAULT_VOLUME);
             if (target > 0) {
                 const int current = e->volume();
                 if (current != target && current > 0) e->set_volume(target);
@@ -323,7 +324,7 @@ void PlaybackController::_update_seek_slider() {
     }
     // 10-11.
     if (d > 0) _host.set_duration_text(_format_time_ms(d));
-    _host.update_resolution_badge();
+    if (!_host.resolution_badge_visible()) _update_video_resolution();
 }
 
 void PlaybackController::_apply_initial_stream_preferences() {
@@ -342,23 +343,6 @@ void PlaybackController::_apply_initial_stream_preferences() {
         if (!lang.isEmpty() && lang != QLatin1String("off")) _host.auto_select_subtitle_track(lang);
     }
     _sync_player_audio_volume();
-}
-
-void PlaybackController::_sync_player_audio_volume() {
-    PlaybackEngine* e = engine();
-    if (!e) return;
-    const bool muted = _host.is_muted();
-    const double slider = _host.volume_slider_value();
-    const int v = std::clamp(
-        slider >= 0 ? static_cast<int>(slider * 100.0) : settings().get_int(QStringLiteral("audio.volume"), 80), 0, 100);
-    if (muted || v == 0) {
-        e->set_mute(true);
-        e->set_volume(0);
-    } else {
-        e->set_mute(false);
-        e->set_volume(v);
-    }
-    _host.show_volume_state(muted || v == 0, muted ? 0.0 : v / 100.0);
 }
 
 // ---- pause, restart, stop, leave ------------------------------------------------------------------
@@ -419,6 +403,9 @@ void PlaybackController::_stop_playback() {
     _seek_timer->stop();
     _mouse_poll_timer->stop();
     ++_stream_serial;
+    // A seek in flight belongs to the stream that ends here.
+    _pending_seek_target_ms.reset();
+    _seek_lock_until = 0.0;
     guarded([this] { _host.save_resume_state(true); });
     guarded([this] {
         if (PlaybackEngine* e = engine()) e->stop();

@@ -18,6 +18,8 @@
 
 namespace orvu {
 
+struct VolumeOutcome;
+
 class PlaybackController final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(PlaybackController)
@@ -63,6 +65,19 @@ public:
     // The aspect mode of `player.aspect_ratio` on the page and the engine.
     void _apply_aspect_ratio();
 
+    // ---- seeks, volume and the resolution badge (playback_seek_volume.cpp) ----
+    // Time-line preview while pressed or dragged: the time label only.
+    void _on_seek_bar_moved(double ratio);
+    // Time-line commit (release or wheel step).
+    void _on_seek_bar_changed(double ratio);
+    // Skip buttons and arrow keys; quick steps add up while the lock holds.
+    void _seek_relative(qint64 delta_ms);
+    void _on_volume_bar_changed(double ratio);
+    void toggle_mute();
+    // Up (+5) and Down (-5).
+    void _volume_step(int step);
+    void _update_video_resolution();
+
     bool is_live() const;
     double now() const { return _now(); }
 
@@ -86,6 +101,10 @@ Q_SIGNALS:
 
 private:
     void _on_engine_event(const EngineEvent& event);
+    bool _seeking_refused() const;
+    void _apply_volume(const VolumeOutcome& outcome);
+    int _engine_volume() const;
+    double _slider_value() const;
     void _schedule_resume_offer();
     void _apply_resume_point(qint64 point_ms, bool ask);
 

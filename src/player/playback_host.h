@@ -97,12 +97,24 @@ public:
     virtual void set_duration_text(const QString& text) {}
     // Time labels hidden, live badge shown, seek bar full without duration.
     virtual void show_live_state() {}
-    // Called by the tick; fills the resolution badge while it is hidden.
-    virtual void update_resolution_badge() {}
+    // The time line's value 0..1.
+    virtual double seek_bar_value() const { return 0.0; }
+    // The resolution badge: the tick decides it while it is hidden.
+    virtual bool resolution_badge_visible() const { return true; }
+    virtual void show_resolution_badge(const QString& text, const QString& style_sheet) {}
+    virtual void hide_resolution_badge() {}
     // The volume bar's value 0..1; below 0 when there is no bar.
     virtual double volume_slider_value() const { return -1.0; }
+    virtual void set_volume_slider_value(double value) {}
+    // The window's mute state and the level an unmute returns to.
     virtual bool is_muted() const { return false; }
+    virtual void set_muted(bool muted) {}
+    virtual int pre_mute_volume() const { return 80; }
+    virtual void set_pre_mute_volume(int volume) {}
+    // The volume button's glyph; a level below 0 keeps the level it has.
     virtual void show_volume_state(bool muted, double level) {}
+    // The volume slider's value bubble for a moment.
+    virtual void show_volume_bubble() {}
     // The 100 ms pointer poll (auto-hide of the controls).
     virtual void poll_global_mouse() {}
 

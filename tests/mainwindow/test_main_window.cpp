@@ -9,6 +9,7 @@
 #include "ui/sort_combo.h"
 #include "home/home_page.h"
 #include "library/library_pages.h"
+#include "player/controls_autohide.h"
 #include "player/player_widgets.h"
 #include "services/announcement_stub.h"
 
@@ -81,9 +82,10 @@ TEST_F(MainWindowTest, InitialStateOfMembersAndTimers) {
     ASSERT_TRUE(w->_orvu_sync_timer);
     EXPECT_EQ(w->_orvu_sync_timer->interval(), 3000);
     EXPECT_TRUE(w->_orvu_sync_timer->isActive());
-    EXPECT_EQ(w->_last_mouse_pos, QPoint(-1, -1));
+    ASSERT_TRUE(w->_autohide);
+    EXPECT_EQ(w->_autohide->state.last_mouse_pos, QPoint(-1, -1));
     EXPECT_EQ(w->_pre_mute_volume, 80);
-    EXPECT_TRUE(w->_is_controls_visible);
+    EXPECT_TRUE(w->_autohide->_is_controls_visible);
     EXPECT_EQ(w->watch_history, ordered_json::object());
 }
 

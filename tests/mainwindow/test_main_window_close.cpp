@@ -68,7 +68,7 @@ TEST_F(MainWindowTest, ClosingSavesVolumeAndMuteToTheSettingsFile) {
         settings().set(QStringLiteral("audio.volume"), 57);
         settings().set(QStringLiteral("audio.muted"), false);
         MainWindow* w = build();
-        w->volume_bar->set_value(c.bar);
+        w->volume_bar->setValue(c.bar);
         w->_is_muted = c.muted;
         w->close();
         const ordered_json file = settings_file(dir);

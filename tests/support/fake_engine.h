@@ -9,6 +9,7 @@
 
 #include <QStringList>
 #include <memory>
+#include <optional>
 
 namespace orvu::test {
 
@@ -68,7 +69,12 @@ public:
     void set_deinterlace(const QString& mode) override;
     void set_spu_delay(qint64 us) override;
     void set_spu(int track_id) override;
-    QSize video_size() const override { return _state == EngineState::Playing ? QSize(320, 240) : QSize(); }
+    // The picture size while playing; 320 x 240 unless the test sets one.
+    std::optional<QSize> video_size_override;
+    QSize video_size() const override {
+        if (_state != EngineState::Playing) return QSize();
+        return video_size_override ? *video_size_override : QSize(320, 240);
+    }
 
 private:
     void _post(EngineState state);

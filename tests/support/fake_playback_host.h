@@ -52,6 +52,12 @@ public:
     qint64 seek_duration = -1;
     double seek_value = -1.0;
     int next_episode_plays = 0;
+    bool badge_visible = true;
+    QString badge_text;
+    int pre_mute = 80;
+    bool volume_button_muted = false;
+    double volume_button_level = -1.0;
+    int volume_bubbles = 0;
 
     int count(const QString& line) const { return log.count(line); }
 
@@ -133,8 +139,24 @@ public:
     void set_seek_value(double v) override { seek_value = v; }
     void set_current_time_text(const QString& text) override { current_time_text = text; }
     void show_live_state() override { log << QStringLiteral("live_state"); }
+    double seek_bar_value() const override { return seek_value < 0 ? 0.0 : seek_value; }
+    bool resolution_badge_visible() const override { return badge_visible; }
+    void show_resolution_badge(const QString& text, const QString&) override {
+        badge_text = text;
+        badge_visible = true;
+    }
+    void hide_resolution_badge() override { badge_visible = false; }
     double volume_slider_value() const override { return slider; }
+    void set_volume_slider_value(double v) override { slider = v; }
     bool is_muted() const override { return muted; }
+    void set_muted(bool m) override { muted = m; }
+    int pre_mute_volume() const override { return pre_mute; }
+    void set_pre_mute_volume(int v) override { pre_mute = v; }
+    void show_volume_state(bool m, double level) override {
+        volume_button_muted = m;
+        if (level >= 0) volume_button_level = level;
+    }
+    void show_volume_bubble() override { ++volume_bubbles; }
     bool ask_resume(const QString& time_text) override {
         resume_questions << time_text;
         return answer_resume;

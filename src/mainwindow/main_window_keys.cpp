@@ -1,0 +1,111 @@
+// MainWindow: the player's keys and full screen. The application-wide event
+// filter turns key presses into player commands wherever the focus is (the
+// rows are in player/player_keys.h) and sends double clicks on the player
+// page to the page; the window's own key handler serves the keys that reach
+// it.
+#include "mainwindow/main_window.h"
+
+#include "player/playback_items.h"
+#include "player/fullscreen_switch.h"
+#include "player/player_keys.h"
+#include "player/player_widgets.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+
+namespace orvu {
+
+namespace {
+
+bool focus_in_line_edit() { return qobject_cast<QLineEdit*>(QApplication::focusWidget()) != nullptr; }
+
+}  // namespace
+
+// ---- full screen ----------------------------------------------------------------------------
+
+bool MainWindow::_is_fullscreen() const { return isFullScreen() || (_fullscreen && _fullscreen->_fullscreen_active); }
+
+void MainWindow::toggle_fullscreen() {
+    if (_fullscreen) _fullscreen->toggle_fullscreen();
+}
+
+void MainWindow::exit_fullscreen() {
+    if (_fullscreen) _fullscreen->exit_fullscreen();
+}
+
+// ---- keys ---------------------------------------------------------------------------------------
+
+bool MainWindow::_run_player_key(int action) {
+    using A = PlayerKeyAction;
+    auto clear = [](QLineEdit* input) {
+        input->clear();
+        input->clearFocus();
+    };
+    switch (static_cast<A>(action)) {
+        case A::None: return false;
+        case A::ClearCategorySearch: clear(cat_search_input); return true;
+        case A::ClearCategoryFilter: clear(cat_filter_input); return true;
+        case A::ClearGlobalSearch: clear(search_input); return true;
+        case A::ExitFullscreen: exit_fullscreen(); return true;
+        case A::ExitPlayer: _exit_player_to_browse(); return true;
+        case A::ToggleFullscreen: toggle_fullscreen(); return true;
+        case A::TogglePlay: toggle_play(); return true;
+        case A::Restart: restart_playback(); return true;
+        case A::NextEpisode: return play_next_episode();
+        case A::PrevEpisode: return play_prev_episode();
+        case A::NextEpisodeOrSeekForward:
+            if (!play_next_episode()) _seek_relative(10000);
+            return true;
+        case A::PrevEpisodeOrSeekBack:
+            if (!play_prev_episode()) _seek_relative(-10000);
+            return true;
+        case A::SeekForward: _seek_relative(10000); return true;
+        case A::SeekBack: _seek_relative(-10000); return true;
+        case A::VolumeUp: _volume_step(5); return true;
+        case A::VolumeDown: _volume_step(-5); return true;
+        case A::ToggleMute: toggle_mute(); return true;
+    }
+    return false;
+}
+
+bool MainWindow::_filter_player_key(QKeyEvent* event) {
+    PlayerKeyContext c;
+    c.category_search_focused = cat_search_input && cat_search_input->hasFocus();
+    c.category_filter_focused = cat_filter_input && cat_filter_input->hasFocus();
+    c.global_search_focused = search_input && search_input->hasFocus();
+    c.text_field_focused = focus_in_line_edit();
+    c.fullscreen = _is_fullscreen();
+    c.player_page = _player_page_active();
+    c.item_live = is_live_item(current_active_item);
+    c.modal_open = QApplication::activeModalWidget() || QApplication::activePopupWidget();
+    return _run_player_key(static_cast<int>(filter_key_action(event->key(), event->modifiers(), c)));
+}
+
+void MainWindow::keyPressEvent(QKeyEvent* event) {
+    PlayerKeyContext c;
+    c.text_field_focused = focus_in_line_edit();
+    c.player_page = _player_page_active();
+    c.item_live = is_live_item(current_active_item);
+    if (_run_player_key(static_cast<int>(handler_key_action(event->key(), event->modifiers(), c)))) {
+        event->accept();
+        return;
+    }
+    QMainWindow::keyPressEvent(event);
+}
+
+// A left double click anywhere on the player page (the video frame and the
+// page's own widgets, not the toast) toggles full screen through the page.
+bool MainWindow::_route_player_double_click(QObject* watched, QEvent* event) {
+    if (!video_page || event->type() != QEvent::MouseButtonDblClick) return false;
+    auto* mouse = static_cast<QMouseEvent*>(event);
+    if (mouse->button() != Qt::LeftButton) return false;
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (!widget || widget == osd_toast) return false;
+    if (widget != video_page && !video_page->isAncestorOf(widget)) return false;
+    video_page->handle_mouse_double_click(mouse);
+    return true;
+}
+
+}  // namespace orvu

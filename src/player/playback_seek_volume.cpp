@@ -1,0 +1,146 @@
+// PlaybackController: the control bar's seeks (time line and relative steps
+// with the seek lock), volume and mute, and the resolution badge.
+#include "core/item_text.h"
+#include "core/settings_manager.h"
+#include "player/playback_controller.h"
+#include "player/playback_items.h"
+#include "player/resolution_badge.h"
+#include "player/seek_rules.h"
+#include "player/volume_rules.h"
+
+namespace orvu {
+
+namespace {
+
+SettingsManager& settings() { return SettingsManager::instance(); }
+
+}  // namespace
+
+// A stream that cannot seek: the catalogue shows live channels, or the item
+// itself is a live channel (opened from search results, for example).
+bool PlaybackController::_seeking_refused() const {
+    return _host.browse_mode() == QLatin1String("live") || is_live();
+}
+
+void PlaybackController::_on_seek_bar_moved(double ratio) {
+    PlaybackEngine* e = engine();
+    if (!e || _seeking_refused()) return;
+    const qint64 length = e->length();
+    if (length <= 0) return;
+    _host.set_seek_duration(length);
+    _host.set_current_time_text(_format_time_ms(timeline_target_ms(ratio, length)));
+}
+
+void PlaybackController::_on_seek_bar_changed(double ratio) {
+    PlaybackEngine* e = engine();
+    if (!e || _seeking_refused()) return;
+    _seek_lock_until = now() + SEEK_LOCK_S;
+    const qint64 length = e->length();
+    if (length > 0) {
+        const qint64 target = timeline_target_ms(ratio, length);
+        _pending_seek_target_ms = target;
+        e->set_time(target);
+        e->set_position(ratio);
+        _host.set_current_time_text(_format_time_ms(target));
+    } else {
+        e->set_position(ratio);
+    }
+    _host.wake_player_controls();
+}
+
+void PlaybackController::_seek_relative(qint64 delta_ms) {
+    PlaybackEngine* e = engine();
+    if (!e || _seeking_refused()) return;
+    const EngineState state = e->state();
+    if (state != EngineState::Playing && state != EngineState::Paused && state != EngineState::Buffering) return;
+    const qint64 length = e->length();
+    if (length <= 0) return;
+    const double t = now();
+    const qint64 base =
+        relative_seek_base(t < _seek_lock_until, _pending_seek_target_ms, e->time(), _host.seek_bar_value(), length);
+    const qint64 target = relative_seek_target(base, delta_ms, length);
+    _pending_seek_target_ms = target;
+    _seek_lock_until = t + SEEK_LOCK_S;
+    const double fraction = static_cast<double>(target) / static_cast<double>(length);
+    _host.set_seek_value(fraction);
+    _host.set_current_time_text(_format_time_ms(target));
+    e->set_time(target);
+    e->set_position(fraction);
+    _host.wake_player_controls();
+}
+
+// ---- volume ------------------------------------------------------------------------------
+
+void PlaybackController::_apply_volume(const VolumeOutcome& o) {
+    _host.set_muted(o.muted);
+    if (o.pre_mute_volume) _host.set_pre_mute_volume(*o.pre_mute_volume);
+    if (PlaybackEngine* e = engine()) {
+        e->set_mute(o.engine_mute);
+        e->set_volume(o.engine_volume);
+    }
+    if (o.slider) _host.set_volume_slider_value(*o.slider);
+    _host.show_volume_state(o.button_muted, o.button_level ? *o.button_level : -1.0);
+    SettingsManager& s = settings();
+    if (o.store_volume) s.set(QStringLiteral("audio.volume"), *o.store_volume);
+    s.set(QStringLiteral("audio.muted"), o.store_muted);
+}
+
+int PlaybackController::_engine_volume() const {
+    const PlaybackEngine* e = engine();
+    return e ? e->volume() : -1;
+}
+
+double PlaybackController::_slider_value() const {
+    const double slider = _host.volume_slider_value();
+    return slider >= 0.0 ? slider : settings().get_int(QStringLiteral("audio.volume"), DEFAULT_VOLUME) / 100.0;
+}
+
+void PlaybackController::_on_volume_bar_changed(double ratio) {
+    if (!engine()) return;
+    _apply_volume(volume_from_slider(ratio));
+}
+
+void PlaybackController::toggle_mute() {
+    if (!engine()) return;
+    const VolumeOutcome o =
+        _host.is_muted()
+            ? volume_unmute(_host.pre_mute_volume(), settings().get_int(QStringLiteral("audio.volume"), DEFAULT_VOLUME))
+            : volume_mute(_engine_volume(), _slider_value());
+    _apply_volume(o);
+    _host.show_volume_bubble();
+}
+
+void PlaybackController::_volume_step(int step) {
+    if (!engine()) return;
+    _apply_volume(volume_step(_engine_volume(), _slider_value(), step));
+    _host.wake_player_controls();
+    _host.show_volume_bubble();
+}
+
+void PlaybackController::_sync_player_audio_volume() {
+    PlaybackEngine* e = engine();
+    if (!e) return;
+    const double slider = _host.volume_slider_value();
+    const int v = slider >= 0.0 ? volume_from_ratio(slider)
+                                : settings().get_int(QStringLiteral("audio.volume"), DEFAULT_VOLUME);
+    const VolumeSync sync = volume_sync(_host.is_muted(), v);
+    e->set_mute(sync.engine_mute);
+    e->set_volume(sync.engine_volume);
+    _host.show_volume_state(sync.button_muted, sync.button_level);
+}
+
+// ---- resolution badge -----------------------------------------------------------------------
+
+void PlaybackController::_update_video_resolution() {
+    PlaybackEngine* e = engine();
+    if (!e || !e->is_playing()) return;
+    if (is_live()) {
+        _host.hide_resolution_badge();
+        return;
+    }
+    const QSize size = e->video_size();
+    const std::optional<ResolutionBadge> badge = resolution_badge_for(size.width(), size.height());
+    if (badge) _host.show_resolution_badge(badge->text, badge->style_sheet);
+}
+
+}  // namespace orvu

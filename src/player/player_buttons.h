@@ -1,0 +1,134 @@
+#pragma once
+// The player's painted buttons: fixed-size push buttons that draw their own
+// disc and line glyph (antialiased paths) and show their tip above them in
+// the shared glass tooltip. The header's back button and every button of
+// the control bar are one of these six.
+#include <QPushButton>
+#include <QString>
+
+namespace orvu {
+
+// What the six buttons share: fixed size, pointing hand, no focus, a hover
+// flag that repaints on enter and leave, and the public tip text that the
+// host may rewrite at any time.
+class PlayerPaintedButton : public QPushButton {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(PlayerPaintedButton)
+
+public:
+    PlayerPaintedButton(int size, const QString& tip, QWidget* parent);
+
+    QString tip_text;
+    bool is_hovered() const { return _hovered; }
+
+protected:
+    // Whether entering the button shows the tip (default: a tip is set).
+    virtual bool tip_allowed() const { return !tip_text.isEmpty(); }
+    void enterEvent(QEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    bool _hovered = false;
+    bool _tip_shown = false;
+};
+
+// 40 x 40 line-icon button: "subtitle", "audio", "fullscreen",
+// "exit_fullscreen", "restart", "aspect_ratio", "speed". The speed button
+// shows the rate instead of its gauge once a rate other than 1 is set.
+class PremiumIconButton final : public PlayerPaintedButton {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(PremiumIconButton)
+
+public:
+    explicit PremiumIconButton(const QString& icon_type = QStringLiteral("subtitle"), const QString& tooltip = QString(),
+                               QWidget* parent = nullptr);
+
+    QString icon_type;
+    double playback_rate = 1.0;
+    // Stores the rate, sets the tip ("Oynatma Hızı (1.5x)") and repaints.
+    void set_playback_rate(double rate);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
+// 42 x 42 circular arrow with the seconds in its middle.
+class PremiumSkipButton final : public PlayerPaintedButton {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(PremiumSkipButton)
+
+public:
+    explicit PremiumSkipButton(int seconds = 10, bool is_forward = true, QWidget* parent = nullptr);
+
+    int seconds;
+    bool is_forward;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
+// 40 x 40 previous/next episode button; a disabled one shows no tip and no
+// hover look.
+class PremiumEpisodeNavButton final : public PlayerPaintedButton {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(PremiumEpisodeNavButton)
+
+public:
+    explicit PremiumEpisodeNavButton(bool is_next = true, QWidget* parent = nullptr);
+
+    bool is_next;
+    void set_tooltip_text(const QString& text) { tip_text = text; }
+
+protected:
+    bool tip_allowed() const override { return isEnabled() && !tip_text.isEmpty(); }
+    void paintEvent(QPaintEvent* event) override;
+};
+
+// 50 x 50 play/pause disc.
+class VectorPlayButton final : public PlayerPaintedButton {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(VectorPlayButton)
+
+public:
+    explicit VectorPlayButton(QWidget* parent = nullptr);
+
+    bool _is_playing = true;
+    void set_playing(bool playing);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
+// 38 x 38 back arrow of the header bar.
+class VectorBackButton final : public PlayerPaintedButton {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(VectorBackButton)
+
+public:
+    explicit VectorBackButton(QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
+// 40 x 40 speaker with its waves, or a red cross when muted.
+class VectorVolumeButton final : public PlayerPaintedButton {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(VectorVolumeButton)
+
+public:
+    explicit VectorVolumeButton(QWidget* parent = nullptr);
+
+    bool _is_muted = false;
+    double _volume_level = 0.8;
+    void set_muted(bool muted);
+    // Also sets the muted flag to (level <= 0.001).
+    void set_volume_level(double level);
+    // The glyph drawn: 0 waves, 1, 2, or -1 for the muted cross.
+    int wave_count() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
+}  // namespace orvu

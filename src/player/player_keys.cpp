@@ -1,0 +1,67 @@
+#include "player/player_keys.h"
+
+namespace orvu {
+
+namespace {
+
+bool episode_modifier(Qt::KeyboardModifiers modifiers) {
+    return modifiers & (Qt::ShiftModifier | Qt::ControlModifier);
+}
+
+}  // namespace
+
+PlayerKeyAction filter_key_action(int key, Qt::KeyboardModifiers modifiers, const PlayerKeyContext& c) {
+    using A = PlayerKeyAction;
+    if (key == Qt::Key_Escape) {
+        if (c.category_search_focused) return A::ClearCategorySearch;
+        if (c.category_filter_focused) return A::ClearCategoryFilter;
+        if (c.global_search_focused) return A::ClearGlobalSearch;
+        // An open dialog or menu closes on its own Esc first.
+        if (c.modal_open) return A::None;
+        if (c.fullscreen) return A::ExitFullscreen;
+        if (c.player_page) return A::ExitPlayer;
+        return A::None;
+    }
+    if (c.text_field_focused) return A::None;
+    if (key == Qt::Key_F11) return A::ToggleFullscreen;
+    if (!c.player_page) return A::None;
+    switch (key) {
+        case Qt::Key_F: return A::ToggleFullscreen;
+        case Qt::Key_Space: return A::TogglePlay;
+        case Qt::Key_N:
+        case Qt::Key_PageDown: return A::NextEpisode;
+        case Qt::Key_P:
+        case Qt::Key_PageUp: return A::PrevEpisode;
+        case Qt::Key_Right:
+            if (c.item_live) return A::None;
+            return episode_modifier(modifiers) ? A::NextEpisodeOrSeekForward : A::SeekForward;
+        case Qt::Key_Left:
+            if (c.item_live) return A::None;
+            return episode_modifier(modifiers) ? A::PrevEpisodeOrSeekBack : A::SeekBack;
+        case Qt::Key_Up: return A::VolumeUp;
+        case Qt::Key_Down: return A::VolumeDown;
+        case Qt::Key_M: return A::ToggleMute;
+        default: return A::None;
+    }
+}
+
+PlayerKeyAction handler_key_action(int key, Qt::KeyboardModifiers modifiers, const PlayerKeyContext& c) {
+    using A = PlayerKeyAction;
+    if (c.text_field_focused || !c.player_page) return A::None;
+    switch (key) {
+        case Qt::Key_F:
+        case Qt::Key_F11: return A::ToggleFullscreen;
+        case Qt::Key_R:
+        case Qt::Key_Home: return A::Restart;
+        case Qt::Key_Space: return A::TogglePlay;
+        case Qt::Key_N:
+        case Qt::Key_PageDown: return A::NextEpisode;
+        case Qt::Key_P:
+        case Qt::Key_PageUp: return A::PrevEpisode;
+        case Qt::Key_Right: return episode_modifier(modifiers) ? A::NextEpisodeOrSeekForward : A::SeekForward;
+        case Qt::Key_Left: return episode_modifier(modifiers) ? A::PrevEpisodeOrSeekBack : A::SeekBack;
+        default: return A::None;
+    }
+}
+
+}  // namespace orvu
