@@ -25,6 +25,8 @@ namespace {
 constexpr unsigned char _ENDPOINT_KEY = 0x5A;
 constexpr const char* _EMBEDDED_REMOTE = "Mi4uKilgdXU1KCwvdDsqKnU7KjN1LGt1KS47Li8pdDApNTQ=";
 constexpr const char* _EMBEDDED_UPDATE = "Mi4uKilgdXU1KCwvdDsqKnU7KjN1LGt1Lyo+Oy4/dDApNTQ=";
+// The maker account service (its operations hang below this "/api" base).
+constexpr const char* _EMBEDDED_ACCOUNT = "Mi4uKilgdXU1KCwvdDsqKnU7KjM=";
 
 std::mutex& _override_mutex() {
     static std::mutex m;
@@ -189,6 +191,10 @@ QString get_remote_status_url() {
 
 QString get_update_url() {
     return _endpoint("update_url", _EMBEDDED_UPDATE);
+}
+
+QString get_account_api_url() {
+    return _endpoint("account_api_url", _EMBEDDED_ACCOUNT);
 }
 
 QVector<long long> parse_version(const QString& text) {

@@ -40,6 +40,9 @@ QByteArray scramble_address(const QString& address, unsigned char key);
 // (`remote_status_url` / `update_url`).
 QString get_remote_status_url();
 QString get_update_url();
+// The maker account service's base address (ends in "/api"), or the
+// development override `account_api_url`.
+QString get_account_api_url();
 
 // Every run of decimal digits in |text|, in order; (0) when there is none.
 QVector<long long> parse_version(const QString& text);

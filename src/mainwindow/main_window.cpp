@@ -19,7 +19,9 @@
 #include "player/vlc_engine.h"
 #include "player/vlc_options.h"
 #include "services/announcement_stub.h"
-#include "services/orvu_account_stub.h"
+#include "services/orvu_account.h"
+#include "services/orvu_account_dialog.h"
+#include "services/orvu_sync.h"
 
 #include <QApplication>
 #include <QDateTime>

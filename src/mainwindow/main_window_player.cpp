@@ -10,7 +10,9 @@
 #include "player/playback_controller.h"
 #include "player/controls_autohide.h"
 #include "player/player_widgets.h"
-#include "services/orvu_account_stub.h"
+#include "services/orvu_account.h"
+#include "services/orvu_account_dialog.h"
+#include "services/orvu_sync.h"
 
 #include <QApplication>
 #include <QHBoxLayout>

@@ -63,19 +63,21 @@ public:
     virtual QWidget* splash_window() const = 0;
 
     // ---- maker account (OrvuAccount, OrvuAccountDialog, OrvuSync) ----
+    // The defaults below are the real account steps over the data directory;
+    // they serve every implementation of this interface.
     // False while there is no account service: the chain passes over the
     // account step and the pull without a word.
     virtual bool account_service_enabled() const { return true; }
     // Whether a fresh OrvuAccount over the data directory holds a token.
     // May throw std::exception.
-    virtual bool account_signed_in() = 0;
+    virtual bool account_signed_in();
     // Runs the modal account dialog (no parent, dark title bar, on top) and
     // returns when it has closed. May throw std::exception.
-    virtual void run_account_dialog() = 0;
+    virtual void run_account_dialog();
     // Pulls the account's profiles, favourites and history into their files
     // (OrvuSync::bootstrap over a fresh OrvuAccount), on the calling thread.
     // May throw std::exception.
-    virtual void bootstrap_account_data() = 0;
+    virtual void bootstrap_account_data();
 };
 
 // Until the services exist: no splash, no update, status always ok, signed out.

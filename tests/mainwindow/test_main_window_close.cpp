@@ -7,7 +7,9 @@
 #include "library/library_pages.h"
 #include "player/player_widgets.h"
 #include "services/announcement_stub.h"
-#include "services/orvu_account_stub.h"
+#include "services/orvu_account.h"
+#include "services/orvu_account_dialog.h"
+#include "services/orvu_sync.h"
 
 #include <QCloseEvent>
 #include <QDialog>

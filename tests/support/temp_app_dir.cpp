@@ -3,6 +3,7 @@
 #include "core/i18n.h"
 #include "core/settings_manager.h"
 #include "core/version.h"
+#include "platform/data_protection.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,11 +14,14 @@ namespace orvu::test {
 ScopedAppDir::ScopedAppDir() {
     reset_singletons();
     set_app_dir_override(_dir.path());
+    // Sealing keys stay inside the test's folder, never in the user's home.
+    set_protection_key_dir(_dir.filePath(QStringLiteral(".seal")));
 }
 
 ScopedAppDir::~ScopedAppDir() {
     reset_singletons();
     set_app_dir_override(QString());
+    set_protection_key_dir(QString());
     if (_localappdata_changed) {
         if (_had_localappdata)
             qputenv("LOCALAPPDATA", _saved_localappdata);

@@ -9,12 +9,15 @@
 #include "demo_art.h"
 #include "demo_catalogue.h"
 #include "demo_media.h"
+#include "support/fake_account.h"
 
+#include "core/json_io.h"
 #include "core/profiles.h"
 #include "core/settings_manager.h"
 #include "core/version.h"
 
 #include <QCommandLineParser>
+#include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QRandomGenerator>
@@ -41,6 +44,17 @@ std::shared_ptr<std::string> read_bytes(const QString& path) {
     if (!f.open(QIODevice::ReadOnly))
         return nullptr;
     return std::make_shared<std::string>(f.readAll().toStdString());
+}
+
+// Sets one development override in the data directory's config.json, keeping
+// whatever else the file holds.
+bool set_development_override(const char* key, const QString& value) {
+    const QString path = QDir(get_user_data_dir()).filePath(QStringLiteral("config.json"));
+    ordered_json doc = read_json_file(path).value_or(ordered_json::object());
+    if (!doc.is_object())
+        doc = ordered_json::object();
+    doc[key] = value.toStdString();
+    return save_json_atomic(path, doc).ok;
 }
 
 void say(const QString& line) {
@@ -130,10 +144,18 @@ int main(int argc, char** argv) {
     }
     panel->set_catalogue(std::move(catalogue.panel));
 
+    // The maker account service, with one demo account.
+    test::FakeAccountService account_service;
+    const QString account_email = QStringLiteral("demo@orvu.local");
+    const QString account_password = random_password(10);
+    account_service.add_user(account_email.toStdString(), account_password.toStdString());
+
     say(QStringLiteral("orvu demo panel"));
     say(QStringLiteral("  URL:       ") + QString::fromStdString(base));
     say(QStringLiteral("  Username:  ") + username);
     say(QStringLiteral("  Password:  ") + password);
+    say(QStringLiteral("  Account:   ") + account_email + QStringLiteral(" / ") + account_password +
+        QStringLiteral(" at ") + QString::fromStdString(account_service.api_base()));
 
     if (parser.isSet(write_opt)) {
         const QString name = parser.value(name_opt).trimmed().isEmpty() ? QStringLiteral("Orvu Demo")
@@ -146,12 +168,17 @@ int main(int argc, char** argv) {
             return 1;
         }
         SettingsManager::instance().set(QStringLiteral("auth.active_profile"), name.toStdString());
+        if (!set_development_override("account_api_url", QString::fromStdString(account_service.api_base())))
+            std::fprintf(stderr, "orvu-demo-panel: could not point the program at the demo account service\n");
         say(QStringLiteral("  Profile:   \"") + name + QStringLiteral("\" saved in ") + profiles_file_path());
     }
 
     // The request log is only for tests; keep it from growing while the demo runs.
     QTimer log_trim;
-    QObject::connect(&log_trim, &QTimer::timeout, [&panel] { panel->server().clear_log(); });
+    QObject::connect(&log_trim, &QTimer::timeout, [&panel, &account_service] {
+        panel->server().clear_log();
+        account_service.http().clear_log();
+    });
     log_trim.start(30000);
 
     say(QStringLiteral("ready"));
