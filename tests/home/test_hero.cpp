@@ -356,3 +356,20 @@ TEST(Hero, SlideLayoutValues) {
     // The button row stays inside the slide.
     EXPECT_LE(lay.y + lay.h, 200 - 13);
 }
+
+TEST(Hero, MinimisedWindowStopsTheTimer) {
+    FakeHost host;
+    QWidget top;
+    top.resize(1400, 500);
+    auto* hero = new HeroCarousel(&host, &top);
+    hero->resize(1400, HeroCarousel::natural_height(1400));
+    top.show();
+    hero->set_items(films(3));
+    ASSERT_TRUE(hero->timer()->isActive());
+    top.setWindowState(Qt::WindowMinimized);
+    EXPECT_FALSE(hero->timer()->isActive());
+    hero->_auto_next();
+    EXPECT_EQ(hero->_index, 0);
+    top.setWindowState(Qt::WindowNoState);
+    EXPECT_TRUE(hero->timer()->isActive());
+}

@@ -166,3 +166,34 @@ TEST(HomeShots, PageWithShowcaseAndRails) {
     EXPECT_GT(movies->y(), hero->y() + hero->height());
     EXPECT_TRUE(movies->btn_next()->isVisible());
 }
+
+TEST(HomeShots, NarrowShowcaseWithAListedFilm) {
+    FakeHost host;
+    host.favourites.insert(QStringLiteral("100"));
+    host.image_source.memory.insert(QStringLiteral("http://img/b0"),
+                                    sample_picture(1280, 720, kColours[1][0], kColours[1][1], QStringLiteral("B0")));
+    HeroCarousel hero(&host);
+    hero.resize(700, HeroCarousel::natural_height(700));
+    hero.window_active = [] { return true; };
+    hero.show();
+    hero.set_items({ordered_json{{"id", 100},
+                                 {"name", "Çok Uzun Bir Film Adı Olan Bir Yapım Örneği İki Satıra Sığmaz 4K"},
+                                 {"rating", "6.4"},
+                                 {"year", "2019"},
+                                 {"backdrop_url", "http://img/b0"},
+                                 {"plot", "Konu metni. Konu metni. Konu metni. Konu metni. Konu metni. Konu metni."}},
+                    ordered_json{{"id", 101}, {"name", "İkinci"}}});
+    VodInfoSummary d;
+    d.genre = QStringLiteral("Aksiyon • Gerilim");
+    d.duration = QStringLiteral("1sa 35dk");
+    hero.set_details(0, d);
+    hero._arrow_t = 1.0;
+    QApplication::processEvents();
+    const QPixmap shot = hero.grab();
+    save(shot, "showcase_narrow.png");
+    const auto lay = hero._cta_layout(0);
+    ASSERT_TRUE(lay.has_value());
+    // The buttons stay inside the 200 px frame.
+    EXPECT_LE(lay->y + lay->h, 200.0);
+    EXPECT_GE(lay->y, 0.0);
+}
