@@ -171,7 +171,8 @@ void HeroCarousel::go_to(int index, bool animate) {
     const int n = items.size();
     if (n == 0) return;
     _index = std::clamp(index, 0, n - 1);
-    if (n > 1) _timer->start();
+    // A fresh 7 s count after every move; a hidden showcase keeps its timer stopped.
+    _sync_timer();
     if (!animate) {
         _anim->stop();
         _on_pos(_index);

@@ -373,3 +373,12 @@ TEST(Hero, MinimisedWindowStopsTheTimer) {
     top.setWindowState(Qt::WindowNoState);
     EXPECT_TRUE(hero->timer()->isActive());
 }
+
+TEST(Hero, MovesWhileHiddenDoNotStartTheTimer) {
+    Fixture fx(5, false);
+    fx.hero->go_to(2, false);
+    EXPECT_EQ(fx.hero->_index, 2);
+    EXPECT_FALSE(fx.hero->timer()->isActive());
+    fx.hero->show();
+    EXPECT_TRUE(fx.hero->timer()->isActive());
+}
