@@ -115,7 +115,8 @@ TEST_F(CatalogueWindowTest, SelectionServedFromTheIndexSendsNoRequest) {
 
 TEST_F(CatalogueWindowTest, StaleCategoryAnswerIsDroppedButCounts) {
     PanelFailure fail_index = PanelFailure::status_code(500);
-    fail_index.times = 1;  // the whole-catalogue request is the first one
+    fail_index.times = 1;
+    fail_index.whole_list_only = true;  // the whole-catalogue request, whenever it comes
     panel.fail_action("get_vod_streams", fail_index);
     build();
     ASSERT_TRUE(categories_loaded());

@@ -361,6 +361,7 @@ FakeResponse FakePanel::handle(const FakeRequest& req) {
         for (const std::string& key : {action, std::string("*")}) {
             auto it = _failures.find(key);
             if (it == _failures.end()) continue;
+            if (it->second.whole_list_only && req.has_param("category_id")) continue;
             failure = it->second;
             if (it->second.times > 0 && --it->second.times == 0) _failures.erase(it);
             break;

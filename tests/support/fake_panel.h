@@ -67,6 +67,7 @@ struct PanelFailure {
     int delay_ms = 0;              // wait before answering
     bool drop = false;             // close the connection without an answer
     int times = -1;                // how many requests it applies to; -1: all
+    bool whole_list_only = false;  // only requests without a category_id (the whole-catalogue list)
 
     static PanelFailure status_code(int status, std::string body = {}) {
         PanelFailure f;
