@@ -26,6 +26,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace orvu {
 
 // ---- empty badge ------------------------------------------------------------------------------
@@ -121,7 +123,7 @@ LibraryPage::LibraryPage(PageHost* host, const QString& page_kind, QWidget* pare
     empty_sub->setTextFormat(Qt::PlainText);
     empty_sub->setAlignment(Qt::AlignHCenter);
     empty_sub->setWordWrap(true);
-    empty_sub->setMaximumWidth(420);
+    empty_sub->setFixedWidth(EMPTY_SUB_W);
     empty_sub->setStyleSheet(QStringLiteral(
         "QLabel { color: #667085; font-size: 13px; font-weight: 500; margin-top: 4px; background: transparent; }"));
     col->addWidget(empty_title, 0, Qt::AlignHCenter);
@@ -204,9 +206,14 @@ void LibraryPage::_apply_texts() {
     tab_bar->set_labels(labels);
     _retranslate_actions();
     _push_counts();
-    const auto texts = _empty_texts(current_tab());
+    _set_empty_texts(_empty_texts(current_tab()));
+}
+
+void LibraryPage::_set_empty_texts(const std::pair<QString, QString>& texts) {
     empty_title->setText(texts.first);
     empty_sub->setText(texts.second);
+    // A wrapped label centred in its row keeps the height of one line unless told.
+    empty_sub->setFixedHeight(std::max(1, empty_sub->heightForWidth(EMPTY_SUB_W)));
 }
 
 void LibraryPage::_populate(bool keep_scroll) {
@@ -231,9 +238,7 @@ void LibraryPage::_populate(bool keep_scroll) {
             grid->verticalScrollBar()->setValue(offset);
         }
     } else {
-        const auto texts = _empty_texts(tab);
-        empty_title->setText(texts.first);
-        empty_sub->setText(texts.second);
+        _set_empty_texts(_empty_texts(tab));
         body_stack->setCurrentWidget(empty_state);
     }
 }

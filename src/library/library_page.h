@@ -85,6 +85,8 @@ public:
     QSize card_icon_size() const { return _icon_size; }
     QSize card_cell_size() const { return _cell_size; }
     // The record of a list item (null when it holds none).
+    static constexpr int EMPTY_SUB_W = 420;
+
     static ordered_json record_of(const QListWidgetItem* item);
 
     // Entries of the context menu for |record| as texts ("" = separator,
@@ -147,6 +149,7 @@ private:
     void _push_counts();
     void _apply_texts();
     void _fade_in_body();
+    void _set_empty_texts(const std::pair<QString, QString>& texts);
 
     QHBoxLayout* _header_row = nullptr;
     LibraryEmptyBadge* _empty_badge = nullptr;

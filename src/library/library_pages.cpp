@@ -76,6 +76,10 @@ void HistoryPage::_build_header_actions(QHBoxLayout* row) {
     action_btn->setObjectName(QStringLiteral("DangerBtn"));
     action_btn->setFixedHeight(36);
     action_btn->setCursor(Qt::PointingHandCursor);
+    // The shared sheet has no disabled look; an empty tab shows the button faded.
+    action_btn->setStyleSheet(QStringLiteral(
+        "QPushButton#DangerBtn:disabled { color: rgba(248, 113, 113, 0.35); "
+        "background-color: rgba(239, 68, 68, 0.05); border: 1px solid rgba(239, 68, 68, 0.12); }"));
     connect(action_btn, &QPushButton::clicked, this, &HistoryPage::clear_current_tab);
     row->addWidget(action_btn, 0, Qt::AlignVCenter);
 }

@@ -153,6 +153,9 @@ TEST_F(LibraryPagesTest, AllEmptyStaysOnItsTabWithTheEmptyState) {
     EXPECT_EQ(fav->current_tab(), QStringLiteral("live"));
     EXPECT_TRUE(fav->showing_empty_state());
     EXPECT_EQ(fav->empty_title->text(), QString::fromUtf8("Henüz favori kanal yok"));
+    // The long subtitle wraps and gets the height of all its lines.
+    fav->empty_sub->ensurePolished();
+    EXPECT_GT(fav->empty_sub->height(), fav->empty_sub->fontMetrics().height() * 3 / 2);
     fav->tab_bar->set_current("vod", true);
     EXPECT_EQ(fav->empty_title->text(), QString::fromUtf8("Henüz favori film yok"));
 }
