@@ -550,7 +550,7 @@ protected:
 
 private:
     // The player's keys (main_window_keys.cpp): true when the key was taken.
-    bool _filter_player_key(QKeyEvent* event);
+    bool _filter_player_key(QObject* receiver, QKeyEvent* event);
     bool _run_player_key(int action);
     bool _route_player_double_click(QObject* watched, QEvent* event);
     void _switch_mode(const QString& key, bool force_full);

@@ -55,6 +55,8 @@ void MainWindow::changeEvent(QEvent* event) {
     if (minimized || !active) {
         if (header_bar) header_bar->hide();
         if (controls_widget) controls_widget->hide();
+        for (ModernProgressBar* slider : {seek_bar, volume_bar})
+            if (slider) slider->hide_bubble();
     } else if (_player_page_active() && video_page) {
         video_page->sync_overlay_geometry();
     }
@@ -94,7 +96,7 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
         return false;
     }
     if (type == QEvent::MouseButtonDblClick && _route_player_double_click(watched, event)) return true;
-    if (type == QEvent::KeyPress && _filter_player_key(static_cast<QKeyEvent*>(event))) return true;
+    if (type == QEvent::KeyPress && _filter_player_key(watched, static_cast<QKeyEvent*>(event))) return true;
     return QMainWindow::eventFilter(watched, event);
 }
 

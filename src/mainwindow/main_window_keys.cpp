@@ -19,7 +19,14 @@ namespace orvu {
 
 namespace {
 
-bool focus_in_line_edit() { return qobject_cast<QLineEdit*>(QApplication::focusWidget()) != nullptr; }
+// The widget that holds the keyboard focus; while none does (the window is
+// not active), the widget the key was sent to.
+QObject* key_target(QObject* receiver) {
+    if (QWidget* focus = QApplication::focusWidget()) return focus;
+    return receiver;
+}
+
+bool focus_in_line_edit(QObject* receiver) { return qobject_cast<QLineEdit*>(key_target(receiver)) != nullptr; }
 
 }  // namespace
 
@@ -70,12 +77,13 @@ bool MainWindow::_run_player_key(int action) {
     return false;
 }
 
-bool MainWindow::_filter_player_key(QKeyEvent* event) {
+bool MainWindow::_filter_player_key(QObject* receiver, QKeyEvent* event) {
+    QObject* target = key_target(receiver);
     PlayerKeyContext c;
-    c.category_search_focused = cat_search_input && cat_search_input->hasFocus();
-    c.category_filter_focused = cat_filter_input && cat_filter_input->hasFocus();
-    c.global_search_focused = search_input && search_input->hasFocus();
-    c.text_field_focused = focus_in_line_edit();
+    c.category_search_focused = cat_search_input && target == cat_search_input;
+    c.category_filter_focused = cat_filter_input && target == cat_filter_input;
+    c.global_search_focused = search_input && target == search_input;
+    c.text_field_focused = focus_in_line_edit(receiver);
     c.fullscreen = _is_fullscreen();
     c.player_page = _player_page_active();
     c.item_live = is_live_item(current_active_item);
@@ -85,7 +93,7 @@ bool MainWindow::_filter_player_key(QKeyEvent* event) {
 
 void MainWindow::keyPressEvent(QKeyEvent* event) {
     PlayerKeyContext c;
-    c.text_field_focused = focus_in_line_edit();
+    c.text_field_focused = focus_in_line_edit(this);
     c.player_page = _player_page_active();
     c.item_live = is_live_item(current_active_item);
     if (_run_player_key(static_cast<int>(handler_key_action(event->key(), event->modifiers(), c)))) {

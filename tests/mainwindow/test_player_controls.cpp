@@ -1,0 +1,221 @@
+// The control bar and the player's keys inside the main window, on a real
+// film served by the fake panel: the bar's rows and tips as built, keys sent
+// to the player page (play, mute, volume, seek, restart, full screen and the
+// Esc order), keys typed into a search field, an open dialog's own Esc, the
+// buttons and the wheel over the time line.
+#include "main_window_fixture.h"
+
+#include "core/background_task.h"
+#include "player/controls_autohide.h"
+#include "player/playback_controller.h"
+#include "player/player_widgets.h"
+#include "player/vlc_engine.h"
+#include "support/media_fixtures.h"
+
+#include <QDialog>
+#include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
+#include <QListWidgetItem>
+#include <QStackedWidget>
+#include <QTemporaryDir>
+#include <QWheelEvent>
+
+using namespace orvu;
+using orvu::test::MainWindowTest;
+using orvu::test::wait_until;
+
+namespace {
+
+class PlayerControlsTest : public MainWindowTest {
+protected:
+    static void SetUpTestSuite() {
+        media = new QTemporaryDir;
+        made = test::make_faststart_mp4(media->filePath("film.mp4"), 6);
+    }
+    static void TearDownTestSuite() {
+        delete media;
+        media = nullptr;
+    }
+    void SetUp() override {
+        MainWindowTest::SetUp();
+        ASSERT_TRUE(made);
+        panel.add_stream_file("movie", "5002", "mp4", media->filePath("film.mp4").toStdString(), "video/mp4");
+    }
+    MainWindow* build_shown() {
+        MainWindow* w = build();
+        show_offscreen();
+        settle();
+        return w;
+    }
+    void play_film() {
+        QListWidgetItem row;
+        row.setData(Qt::UserRole, QVariant::fromValue(ordered_json{
+                                      {"type", "vod"}, {"id", 5002}, {"name", "Hızlı Takip"}, {"ext", "mp4"}}));
+        win->on_item_double_clicked(&row);
+        ASSERT_TRUE(wait_until([this] { return win->vlc_engine->is_playing() && win->vlc_engine->length() > 0; }, 8000));
+    }
+    void key(int k, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+        QTest::keyClick(win->video_page, static_cast<Qt::Key>(k), mods);
+    }
+    static int x_of(QWidget* w, QWidget* bar) { return w->mapTo(bar, QPoint(0, 0)).x(); }
+
+    static QTemporaryDir* media;
+    static bool made;
+};
+
+QTemporaryDir* PlayerControlsTest::media = nullptr;
+bool PlayerControlsTest::made = false;
+
+}  // namespace
+
+TEST_F(PlayerControlsTest, ControlBarAsBuilt) {
+    settings().set(QStringLiteral("audio.volume"), 57);
+    MainWindow* w = build_shown();
+    FrostedHUDBar* bar = w->controls_widget;
+    EXPECT_EQ(bar->objectName(), QStringLiteral("PlayerControlBar"));
+    EXPECT_EQ(w->header_bar->objectName(), QStringLiteral("PlayerHeaderBar"));
+    EXPECT_EQ(w->header_title_label->objectName(), QStringLiteral("PlayerHeaderTitle"));
+    EXPECT_EQ(w->header_title_label->textFormat(), Qt::PlainText);
+    EXPECT_EQ(bar->height(), 108);
+    EXPECT_EQ(w->volume_bar->width(), 84);
+    EXPECT_DOUBLE_EQ(w->volume_bar->value(), 0.57);
+    EXPECT_TRUE(w->seek_bar->is_time_bar);
+    EXPECT_TRUE(w->volume_bar->is_volume_bar);
+    EXPECT_TRUE(w->res_badge->isHidden());
+    EXPECT_TRUE(w->live_badge->isHidden());
+    EXPECT_EQ(w->live_badge->text(), QString::fromUtf8("● LIVE"));
+    EXPECT_TRUE(w->prev_ep_btn->isHidden());
+    EXPECT_TRUE(w->next_ep_btn->isHidden());
+    EXPECT_EQ(w->restart_btn->tip_text, QString::fromUtf8("Baştan Başla (R)"));
+    EXPECT_EQ(w->r30_btn->tip_text, QStringLiteral("30 saniye geri"));
+    EXPECT_EQ(w->f10_btn->tip_text, QStringLiteral("10 saniye ileri"));
+    EXPECT_EQ(w->sub_btn->tip_text, QStringLiteral("Altyazılar"));
+    EXPECT_EQ(w->audio_track_btn->tip_text, QStringLiteral("Ses & Parçalar"));
+    EXPECT_EQ(w->aspect_btn->tip_text, QString::fromUtf8("En-Boy Oranı"));
+    EXPECT_EQ(w->fullscreen_btn->tip_text, QStringLiteral("Tam Ekran (F)"));
+    EXPECT_EQ(w->fullscreen_btn->icon_type, QStringLiteral("fullscreen"));
+
+    bar->resize(1400, 108);
+    bar->layout()->activate();
+    for (QWidget* child : bar->findChildren<QWidget*>())
+        if (child->layout()) child->layout()->activate();
+    // Left to right: restart | 30 10 play 10 30 (centred) | tracks, volume, full screen.
+    const QList<QWidget*> order{w->restart_btn,  w->r30_btn,     w->r10_btn,         w->vector_play_btn,
+                                w->f10_btn,      w->f30_btn,     w->sub_btn,         w->audio_track_btn,
+                                w->aspect_btn,   w->speed_btn,   w->volume_icon_btn, w->volume_bar,
+                                w->fullscreen_btn};
+    for (int i = 1; i < order.size(); ++i) EXPECT_LT(x_of(order[i - 1], bar), x_of(order[i], bar)) << i;
+    const int play_centre = x_of(w->vector_play_btn, bar) + w->vector_play_btn->width() / 2;
+    EXPECT_NEAR(play_centre, 700, 2);
+    EXPECT_EQ(x_of(w->fullscreen_btn, bar) + w->fullscreen_btn->width(), 1400 - 28);
+    EXPECT_EQ(x_of(w->fullscreen_btn, bar) - (x_of(w->volume_bar, bar) + 84), 12 + 6);
+    EXPECT_EQ(x_of(w->restart_btn, bar), 28);
+}
+
+TEST_F(PlayerControlsTest, KeysDriveThePlayerWhereverTheFocusIs) {
+    MainWindow* w = build_shown();
+    play_film();
+    PlaybackEngine* e = w->_playback->engine();
+
+    key(Qt::Key_Space);
+    EXPECT_TRUE(wait_until([&] { return e->state() == EngineState::Paused; }, 3000));
+    EXPECT_FALSE(w->vector_play_btn->_is_playing);
+    key(Qt::Key_Space);
+    EXPECT_TRUE(wait_until([&] { return e->is_playing(); }, 3000));
+
+    w->volume_bar->setValue(0.57);  // as a drag leaves it
+    w->_on_volume_bar_changed(0.57);
+    key(Qt::Key_M);
+    EXPECT_TRUE(w->_is_muted);
+    EXPECT_TRUE(w->volume_icon_btn->_is_muted);
+    EXPECT_DOUBLE_EQ(w->volume_bar->value(), 0.0);
+    key(Qt::Key_M);
+    EXPECT_FALSE(w->_is_muted);
+    EXPECT_DOUBLE_EQ(w->volume_bar->value(), 0.57);
+    key(Qt::Key_Up);
+    EXPECT_EQ(settings().get_int(QStringLiteral("audio.volume")), 62);
+    key(Qt::Key_Down);
+    key(Qt::Key_Down);
+    EXPECT_EQ(settings().get_int(QStringLiteral("audio.volume")), 52);
+
+    const qint64 length = e->length();
+    key(Qt::Key_Right);
+    ASSERT_TRUE(w->_playback->_pending_seek_target_ms);
+    EXPECT_EQ(*w->_playback->_pending_seek_target_ms, length);  // +10 s clamped to a 6 s film
+    key(Qt::Key_Left, Qt::ShiftModifier);  // no previous episode: a 10 s step back
+    EXPECT_EQ(*w->_playback->_pending_seek_target_ms, std::max<qint64>(0, length - 10000));
+    key(Qt::Key_R);  // the window's own handler
+    EXPECT_EQ(*w->_playback->_pending_seek_target_ms, 0);
+
+    // F into full screen; the first Esc leaves full screen only, the second the player.
+    key(Qt::Key_F);
+    EXPECT_TRUE(w->_is_fullscreen());
+    EXPECT_EQ(w->fullscreen_btn->icon_type, QStringLiteral("exit_fullscreen"));
+    EXPECT_EQ(w->fullscreen_btn->tip_text, QString::fromUtf8("Tam Ekrandan Çık (ESC / F)"));
+    key(Qt::Key_Escape);
+    EXPECT_FALSE(w->_is_fullscreen());
+    EXPECT_EQ(w->fullscreen_btn->icon_type, QStringLiteral("fullscreen"));
+    EXPECT_EQ(w->main_stack->currentWidget(), w->video_page);
+    key(Qt::Key_Escape);
+    EXPECT_EQ(w->main_stack->currentWidget(), w->browse_page);
+    EXPECT_FALSE(e->is_playing());
+}
+
+TEST_F(PlayerControlsTest, TypedLettersStayInTextFieldsAndF11WorksEverywhere) {
+    MainWindow* w = build();
+    w->show();  // on screen and active, so that the field really holds the focus
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    w->switch_mode(QStringLiteral("vod"));
+    settle();
+    w->search_input->setFocus();
+    ASSERT_TRUE(wait_until([&] { return QApplication::focusWidget() == w->search_input; }, 2000));
+    QTest::keyClick(w->search_input, Qt::Key_F);
+    EXPECT_EQ(w->search_input->text(), QStringLiteral("f"));
+    EXPECT_FALSE(w->_is_fullscreen());
+    QTest::keyClick(w->search_input, Qt::Key_F11);
+    EXPECT_FALSE(w->_is_fullscreen());
+    QTest::keyClick(w->search_input, Qt::Key_Escape);  // clears the field and drops its focus
+    EXPECT_TRUE(w->search_input->text().isEmpty());
+    EXPECT_FALSE(w->search_input->hasFocus());
+    QTest::keyClick(w->browse_page, Qt::Key_F11);
+    EXPECT_TRUE(w->_is_fullscreen());
+    QTest::keyClick(w->browse_page, Qt::Key_Escape);
+    EXPECT_FALSE(w->_is_fullscreen());
+}
+
+TEST_F(PlayerControlsTest, AnOpenDialogGetsItsOwnEscape) {
+    MainWindow* w = build_shown();
+    play_film();
+    w->toggle_fullscreen();
+    QDialog dialog(w);
+    dialog.open();
+    ASSERT_TRUE(wait_until([&] { return QApplication::activeModalWidget() == &dialog; }, 2000));
+    QTest::keyClick(&dialog, Qt::Key_Escape);
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_TRUE(w->_is_fullscreen());  // the player kept its full screen
+    EXPECT_EQ(w->main_stack->currentWidget(), w->video_page);
+}
+
+TEST_F(PlayerControlsTest, ButtonsAndTheWheelSeek) {
+    MainWindow* w = build_shown();
+    play_film();
+    const qint64 length = w->_playback->engine()->length();
+    QTest::mouseClick(w->r30_btn, Qt::LeftButton);
+    EXPECT_EQ(w->_playback->_pending_seek_target_ms, 0);
+    w->seek_bar->setValue(0.5);
+    const QPoint at(100, 14);
+    QWheelEvent up(at, w->seek_bar->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                   Qt::NoScrollPhase, false);
+    QApplication::sendEvent(w->seek_bar, &up);
+    EXPECT_EQ(w->_playback->_pending_seek_target_ms, static_cast<qint64>(0.55 * length));
+    QTest::mouseClick(w->volume_icon_btn, Qt::LeftButton);
+    EXPECT_TRUE(w->_is_muted);
+    QTest::mouseClick(w->fullscreen_btn, Qt::LeftButton);
+    EXPECT_TRUE(w->_is_fullscreen());
+    QTest::mouseClick(w->fullscreen_btn, Qt::LeftButton);
+    EXPECT_FALSE(w->_is_fullscreen());
+    QTest::mouseClick(w->vector_play_btn, Qt::LeftButton);
+    EXPECT_TRUE(wait_until([&] { return w->_playback->engine()->state() == EngineState::Paused; }, 3000));
+}
