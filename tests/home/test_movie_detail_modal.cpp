@@ -39,6 +39,8 @@ protected:
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
         window->activateWindow();
+        // Focus moves only inside the active window; under load activation can lag.
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
         edit->setFocus();
         QApplication::processEvents();
     }
