@@ -33,10 +33,13 @@ inline const char* engine_state_name(EngineState s) {
 // own threads, and only for the stream set by the latest set_media: events of
 // a stream that has been replaced or stopped are dropped.
 struct EngineEvent {
-    enum class Kind { StateChanged, LengthChanged };
+    // VideoOutput: the number of video outputs changed; the first one comes
+    // with the stream's first decoded picture.
+    enum class Kind { StateChanged, LengthChanged, VideoOutput };
     Kind kind = Kind::StateChanged;
     EngineState state = EngineState::Idle;  // StateChanged
     qint64 length_ms = 0;                   // LengthChanged
+    int video_outputs = 0;                  // VideoOutput
 };
 
 class PlaybackEngine {

@@ -76,8 +76,15 @@ bool PlaybackController::is_live() const { return is_live_item(_host.current_act
 // playing tick (stream preferences, rate) and the end of a stream are not
 // left waiting for the next 500 ms beat.
 void PlaybackController::_on_engine_event(const EngineEvent& event) {
-    if (event.kind != EngineEvent::Kind::StateChanged) return;
     if (!_seek_timer->isActive()) return;
+    if (event.kind == EngineEvent::Kind::VideoOutput) {
+        if (event.video_outputs > 0 && !_first_picture_seen) {
+            _first_picture_seen = true;
+            Q_EMIT first_picture();
+        }
+        return;
+    }
+    if (event.kind != EngineEvent::Kind::StateChanged) return;
     if (event.state == EngineState::Playing || event.state == EngineState::Ended) _update_seek_slider();
 }
 
@@ -153,6 +160,7 @@ void PlaybackController::_start_playback(const QString& url, const QString& titl
 
     // 5.
     ++_stream_serial;
+    _first_picture_seen = false;
     _current_play_url = url;
     _host.set_header_title(title);
     _pending_seek_target_ms.reset();

@@ -96,6 +96,8 @@ public:
 Q_SIGNALS:
     // The first tick of a start that found the engine playing.
     void first_playing_tick();
+    // The engine made the first video output of this start: its first picture.
+    void first_picture();
     // A stream was handed to the engine (address redacted).
     void stream_started(const QString& redacted_url);
 
@@ -115,6 +117,7 @@ private:
     // Raised by every start and stop: a delayed step of one stream never acts
     // on another (or on a stopped one).
     quint64 _stream_serial = 0;
+    bool _first_picture_seen = false;  // first_picture() was sent for this start
 };
 
 }  // namespace orvu

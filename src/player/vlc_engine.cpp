@@ -10,18 +10,32 @@
 #include <cstdarg>
 #include <cstdio>
 #include <mutex>
-#include <vector>
 #include <vlc/vlc.h>
 
 namespace orvu {
 
-// Shared between the engine (owner's thread) and libVLC's callbacks (its threads).
+// Shared between the engine (owner's thread), its worker and libVLC's
+// callbacks (its threads). It outlives the engine while a worker left behind
+// by a timed-out close or a callback may still use it.
 struct VlcBridge {
-    std::atomic<quint64> generation{1};
-    VlcEngine* engine = nullptr;
-    QObject* relay = nullptr;
+    std::atomic<quint64> generation{1};  // stamped on events: the worker's latest transport call
+    std::mutex relay_lock;
+    VlcEngine* engine = nullptr;  // valid while relay is set
+    QObject* relay = nullptr;     // null once the engine is closing
     std::mutex secrets_lock;
     QStringList secrets;
+
+    // Posts |fn| to the engine's thread, unless the engine is closing.
+    template <typename Fn>
+    void post(Fn&& fn) {
+        std::lock_guard<std::mutex> guard(relay_lock);
+        if (relay) QMetaObject::invokeMethod(relay, std::forward<Fn>(fn), Qt::QueuedConnection);
+    }
+    void close() {
+        std::lock_guard<std::mutex> guard(relay_lock);
+        relay = nullptr;
+        engine = nullptr;
+    }
 };
 
 namespace {
@@ -30,9 +44,9 @@ std::mutex g_sink_lock;
 std::function<void(const QString&)> g_log_sink;
 
 const libvlc_event_type_t kEvents[] = {
-    libvlc_MediaPlayerOpening, libvlc_MediaPlayerPlaying,          libvlc_MediaPlayerPaused,
-    libvlc_MediaPlayerStopped, libvlc_MediaPlayerEndReached,       libvlc_MediaPlayerEncounteredError,
-    libvlc_MediaPlayerLengthChanged,
+    libvlc_MediaPlayerOpening,         libvlc_MediaPlayerPlaying,       libvlc_MediaPlayerPaused,
+    libvlc_MediaPlayerStopped,         libvlc_MediaPlayerEndReached,    libvlc_MediaPlayerEncounteredError,
+    libvlc_MediaPlayerLengthChanged,   libvlc_MediaPlayerVout,
 };
 
 EngineState state_of(libvlc_state_t s) {
@@ -52,7 +66,7 @@ EngineState state_of(libvlc_state_t s) {
 // Runs on libVLC's threads: builds the event and posts it, nothing else.
 void on_vlc_event(const libvlc_event_t* event, void* data) {
     auto* bridge = static_cast<VlcBridge*>(data);
-    if (!bridge || !bridge->relay) return;
+    if (!bridge) return;
     EngineEvent ev;
     switch (event->type) {
         case libvlc_MediaPlayerOpening: ev.state = EngineState::Opening; break;
@@ -65,9 +79,15 @@ void on_vlc_event(const libvlc_event_t* event, void* data) {
             ev.kind = EngineEvent::Kind::LengthChanged;
             ev.length_ms = static_cast<qint64>(event->u.media_player_length_changed.new_length);
             break;
+        case libvlc_MediaPlayerVout:
+            ev.kind = EngineEvent::Kind::VideoOutput;
+            ev.video_outputs = event->u.media_player_vout.new_count;
+            break;
         default: return;
     }
     const quint64 generation = bridge->generation.load();
+    std::lock_guard<std::mutex> guard(bridge->relay_lock);
+    if (!bridge->relay) return;
     VlcEngine* engine = bridge->engine;
     QMetaObject::invokeMethod(
         bridge->relay, [engine, generation, ev] { engine->_on_posted(generation, ev); }, Qt::QueuedConnection);
@@ -106,14 +126,31 @@ void on_vlc_log(void* data, int level, const libvlc_log_t*, const char* fmt, va_
     if (console) std::fprintf(stderr, "[libVLC] %s\n", line.toUtf8().constData());
 }
 
-}  // namespace
-
-void VlcEngine::_on_posted(quint64 generation, const EngineEvent& event) {
-    if (!_bridge || generation != _bridge->generation.load()) return;
-    deliver(event);
+void attach_events(libvlc_media_player_t* player, VlcBridge* bridge) {
+    libvlc_event_manager_t* em = libvlc_media_player_event_manager(player);
+    if (!em) return;
+    for (libvlc_event_type_t type : kEvents) libvlc_event_attach(em, type, &on_vlc_event, bridge);
 }
 
-VlcEngine::VlcEngine(const QStringList& args) : _relay(new QObject), _bridge(new VlcBridge) {
+void detach_events(libvlc_media_player_t* player, VlcBridge* bridge) {
+    libvlc_event_manager_t* em = libvlc_media_player_event_manager(player);
+    if (!em) return;
+    for (libvlc_event_type_t type : kEvents) libvlc_event_detach(em, type, &on_vlc_event, bridge);
+}
+
+}  // namespace
+
+// ---- life ---------------------------------------------------------------------------------------
+
+VlcEngine::VlcEngine(const QStringList& args)
+    : _relay(new QObject),
+      _bridge(std::make_shared<VlcBridge>()),
+      _queue([bridge = _bridge] {
+          bridge->post([bridge] {
+              // On the owner's thread; the engine is alive while the relay is.
+              if (VlcEngine* engine = bridge->engine) engine->_on_drained();
+          });
+      }) {
     _bridge->engine = this;
     _bridge->relay = _relay.get();
     std::vector<QByteArray> storage;
@@ -129,37 +166,36 @@ VlcEngine::VlcEngine(const QStringList& args) : _relay(new QObject), _bridge(new
     libvlc_log_set(_instance, &on_vlc_log, _bridge.get());
     _player = libvlc_media_player_new(_instance);
     if (!_player) return;
-    _attach_events();
+    attach_events(_player, _bridge.get());
 }
 
 VlcEngine::~VlcEngine() {
-    _detach_events();  // no callback runs after this returns
-    if (_player) {
-        libvlc_media_player_stop(_player);
-        libvlc_media_player_release(_player);
-        _player = nullptr;
-    }
-    if (_instance) {
-        libvlc_log_unset(_instance);
-        libvlc_release(_instance);
-        _instance = nullptr;
-    }
-    _relay.reset();  // drops events still queued
-}
-
-void VlcEngine::_attach_events() {
-    libvlc_event_manager_t* em = libvlc_media_player_event_manager(_player);
-    if (!em) return;
-    for (libvlc_event_type_t type : kEvents) libvlc_event_attach(em, type, &on_vlc_event, _bridge.get());
-    _events_attached = true;
-}
-
-void VlcEngine::_detach_events() {
-    if (!_events_attached || !_player) return;
-    libvlc_event_manager_t* em = libvlc_media_player_event_manager(_player);
-    if (em)
-        for (libvlc_event_type_t type : kEvents) libvlc_event_detach(em, type, &on_vlc_event, _bridge.get());
-    _events_attached = false;
+    // No event reaches the engine from here on; queued ones die with the relay.
+    _bridge->close();
+    _relay.reset();
+    // The release runs last on the worker, after every queued call; the
+    // bridge lives until then (libVLC's callbacks and log use it).
+    libvlc_media_player_t* player = _player;
+    libvlc_instance_t* instance = _instance;
+    std::shared_ptr<VlcBridge> bridge = _bridge;
+    _player = nullptr;
+    _instance = nullptr;
+    const bool done = _queue.finish({[player, instance, bridge] {
+                                         if (player) {
+                                             detach_events(player, bridge.get());  // no callback after this
+                                             libvlc_media_player_stop(player);
+                                             libvlc_media_player_release(player);
+                                         }
+                                         if (instance) {
+                                             libvlc_log_unset(instance);
+                                             libvlc_release(instance);
+                                         }
+                                     },
+                                     false},
+                                    _close_timeout_ms);
+    if (!done)
+        std::fprintf(stderr, "libVLC did not stop within %d ms; its player is released when it does\n",
+                     _close_timeout_ms);
 }
 
 void VlcEngine::set_user_agent(const QString& app_name, const QString& http_agent) {
@@ -181,144 +217,257 @@ void VlcEngine::set_log_sink_for_tests(std::function<void(const QString&)> sink)
     g_log_sink = std::move(sink);
 }
 
-quint64 VlcEngine::generation() const { return _bridge->generation.load(); }
+void VlcEngine::run_on_worker_for_tests(std::function<void()> fn) { _queue.push({std::move(fn), false}); }
+
+// ---- events -------------------------------------------------------------------------------------
+
+void VlcEngine::_on_posted(quint64 generation, const EngineEvent& event) {
+    if (generation != _generation) return;
+    if (_queue.busy()) {
+        _held.emplace_back(generation, event);
+        return;
+    }
+    _flush_held();
+    if (generation == _generation && !_queue.busy()) deliver(event);
+}
+
+void VlcEngine::_on_drained() {
+    if (!_queue.busy()) _flush_held();
+}
+
+// Delivers the held events in order while the queue stays idle; a listener
+// that queues work again leaves the rest held for the next drain.
+void VlcEngine::_flush_held() {
+    while (!_held.empty() && !_queue.busy()) {
+        const std::pair<quint64, EngineEvent> next = _held.front();
+        _held.erase(_held.begin());
+        if (next.first == _generation) deliver(next.second);
+    }
+}
+
+void VlcEngine::_call(std::function<void(libvlc_media_player_t*)> fn, bool stream_bound) {
+    if (!_player) return;
+    if (!_queue.busy()) {
+        fn(_player);
+        return;
+    }
+    libvlc_media_player_t* player = _player;
+    _queue.push({[player, fn = std::move(fn)] { fn(player); }, stream_bound});
+}
+
+// ---- transport: always on the worker -----------------------------------------------------------------
 
 bool VlcEngine::set_media(const QString& url, const QStringList& options) {
     if (!_player) return false;
-    libvlc_media_player_stop(_player);  // its events still carry the old generation
-    _bridge->generation.fetch_add(1);
+    // Making the media touches no stream: it is done here, so a failure is
+    // known at once. The worker stops the stream before and sets this one.
     libvlc_media_t* media = libvlc_media_new_location(_instance, url.toUtf8().constData());
     if (!media) return false;
     for (const QString& option : options) libvlc_media_add_option(media, option.toUtf8().constData());
-    libvlc_media_player_set_media(_player, media);
-    libvlc_media_release(media);  // the player holds its own reference
+    const quint64 generation = ++_generation;
+    _held.clear();
+    _requested.state = EngineState::Idle;
+    std::shared_ptr<libvlc_media_t> owned(media, &libvlc_media_release);  // dropped unset: released
+    libvlc_media_player_t* player = _player;
+    std::shared_ptr<VlcBridge> bridge = _bridge;
+    _queue.push_stream_start({[player, bridge, owned, generation] {
+                                  libvlc_media_player_stop(player);  // its events still carry the old generation
+                                  bridge->generation.store(generation);
+                                  libvlc_media_player_set_media(player, owned.get());  // the player keeps its own reference
+                              },
+                              false});
     return true;
 }
 
 bool VlcEngine::play() {
     if (!_player) return false;
     // libVLC keeps an ended or failed input until it is stopped, and play()
-    // would only message that dead input: stop first so the media starts anew.
-    const libvlc_state_t s = libvlc_media_player_get_state(_player);
-    if (s == libvlc_Ended || s == libvlc_Error) {
-        libvlc_media_player_stop(_player);
-        _bridge->generation.fetch_add(1);
+    // would only message that dead input: it is stopped first so the media
+    // starts anew, as a new stream.
+    const EngineState before = state();
+    const bool restart = before == EngineState::Ended || before == EngineState::Error;
+    if (restart) {
+        ++_generation;
+        _held.clear();
     }
-    return libvlc_media_player_play(_player) == 0;
-}
-
-void VlcEngine::set_pause(bool paused) {
-    if (_player) libvlc_media_player_set_pause(_player, paused ? 1 : 0);
-}
-
-void VlcEngine::toggle_pause() {
-    if (_player) libvlc_media_player_pause(_player);
+    const quint64 generation = _generation;
+    _requested.state = before == EngineState::Playing ? EngineState::Playing : EngineState::Opening;
+    libvlc_media_player_t* player = _player;
+    std::shared_ptr<VlcBridge> bridge = _bridge;
+    _queue.push({[player, bridge, generation, restart] {
+                     const libvlc_state_t s = libvlc_media_player_get_state(player);
+                     if (restart || s == libvlc_Ended || s == libvlc_Error) libvlc_media_player_stop(player);
+                     bridge->generation.store(generation);
+                     libvlc_media_player_play(player);
+                 },
+                 true});
+    return true;
 }
 
 void VlcEngine::stop() {
     if (!_player) return;
-    libvlc_media_player_stop(_player);
-    _bridge->generation.fetch_add(1);
+    const quint64 generation = ++_generation;  // the stopped stream's events are dropped from here on
+    _held.clear();
+    _requested.state = EngineState::Stopped;
+    libvlc_media_player_t* player = _player;
+    std::shared_ptr<VlcBridge> bridge = _bridge;
+    _queue.push({[player, bridge, generation] {
+                     libvlc_media_player_stop(player);
+                     bridge->generation.store(generation);
+                 },
+                 true});
+}
+
+// ---- other calls: at once when idle, in order otherwise -----------------------------------------------
+
+void VlcEngine::set_pause(bool paused) {
+    if (!_player) return;
+    if (_queue.busy()) {
+        const EngineState s = _requested.state;
+        if (paused && (s == EngineState::Playing || s == EngineState::Opening || s == EngineState::Buffering))
+            _requested.state = EngineState::Paused;
+        else if (!paused && s == EngineState::Paused)
+            _requested.state = EngineState::Opening;
+    }
+    _call([paused](libvlc_media_player_t* p) { libvlc_media_player_set_pause(p, paused ? 1 : 0); }, true);
+}
+
+void VlcEngine::toggle_pause() {
+    if (!_player) return;
+    if (_queue.busy()) {
+        if (_requested.state == EngineState::Paused)
+            _requested.state = EngineState::Opening;
+        else if (_requested.state == EngineState::Playing)
+            _requested.state = EngineState::Paused;
+    }
+    _call([](libvlc_media_player_t* p) { libvlc_media_player_pause(p); }, true);
 }
 
 EngineState VlcEngine::state() const {
-    return _player ? state_of(libvlc_media_player_get_state(_player)) : EngineState::Idle;
+    if (!_player) return EngineState::Idle;
+    if (_queue.busy()) return _requested.state;
+    return state_of(libvlc_media_player_get_state(_player));
 }
 
-bool VlcEngine::is_playing() const { return _player && libvlc_media_player_is_playing(_player) != 0; }
+bool VlcEngine::is_playing() const {
+    return _player && !_queue.busy() && libvlc_media_player_is_playing(_player) != 0;
+}
 
-qint64 VlcEngine::time() const { return _player ? static_cast<qint64>(libvlc_media_player_get_time(_player)) : -1; }
+qint64 VlcEngine::time() const {
+    if (!_player || _queue.busy()) return -1;
+    return static_cast<qint64>(libvlc_media_player_get_time(_player));
+}
 
 void VlcEngine::set_time(qint64 ms) {
-    if (_player) libvlc_media_player_set_time(_player, static_cast<libvlc_time_t>(ms));
+    _call([ms](libvlc_media_player_t* p) { libvlc_media_player_set_time(p, static_cast<libvlc_time_t>(ms)); }, true);
 }
 
 qint64 VlcEngine::length() const {
-    return _player ? static_cast<qint64>(libvlc_media_player_get_length(_player)) : -1;
+    if (!_player || _queue.busy()) return -1;
+    return static_cast<qint64>(libvlc_media_player_get_length(_player));
 }
 
 double VlcEngine::position() const {
-    return _player ? static_cast<double>(libvlc_media_player_get_position(_player)) : -1.0;
+    if (!_player || _queue.busy()) return -1.0;
+    return static_cast<double>(libvlc_media_player_get_position(_player));
 }
 
 void VlcEngine::set_position(double pos) {
-    if (_player) libvlc_media_player_set_position(_player, static_cast<float>(pos));
+    _call([pos](libvlc_media_player_t* p) { libvlc_media_player_set_position(p, static_cast<float>(pos)); }, true);
 }
 
-float VlcEngine::rate() const { return _player ? libvlc_media_player_get_rate(_player) : 1.0f; }
+float VlcEngine::rate() const {
+    if (!_player) return 1.0f;
+    if (_queue.busy()) return _requested.rate;
+    return libvlc_media_player_get_rate(_player);
+}
 
-bool VlcEngine::set_rate(float rate) { return _player && libvlc_media_player_set_rate(_player, rate) == 0; }
+bool VlcEngine::set_rate(float rate) {
+    if (!_player) return false;
+    _requested.rate = rate;
+    if (!_queue.busy()) return libvlc_media_player_set_rate(_player, rate) == 0;
+    _call([rate](libvlc_media_player_t* p) { libvlc_media_player_set_rate(p, rate); }, false);
+    return true;
+}
 
-int VlcEngine::volume() const { return _player ? libvlc_audio_get_volume(_player) : -1; }
+int VlcEngine::volume() const {
+    if (!_player) return -1;
+    if (_queue.busy()) return _requested.volume;
+    return libvlc_audio_get_volume(_player);
+}
 
-bool VlcEngine::set_volume(int volume) { return _player && libvlc_audio_set_volume(_player, volume) == 0; }
+bool VlcEngine::set_volume(int volume) {
+    if (!_player) return false;
+    _requested.volume = volume;
+    if (!_queue.busy()) return libvlc_audio_set_volume(_player, volume) == 0;
+    _call([volume](libvlc_media_player_t* p) { libvlc_audio_set_volume(p, volume); }, false);
+    return true;
+}
 
-bool VlcEngine::is_muted() const { return _player && libvlc_audio_get_mute(_player) == 1; }
+bool VlcEngine::is_muted() const {
+    if (!_player) return false;
+    if (_queue.busy()) return _requested.muted;
+    return libvlc_audio_get_mute(_player) == 1;
+}
 
 void VlcEngine::set_mute(bool muted) {
-    if (_player) libvlc_audio_set_mute(_player, muted ? 1 : 0);
+    if (!_player) return;
+    _requested.muted = muted;
+    _call([muted](libvlc_media_player_t* p) { libvlc_audio_set_mute(p, muted ? 1 : 0); }, false);
 }
 
 void VlcEngine::set_audio_delay(qint64 us) {
-    if (_player) libvlc_audio_set_delay(_player, static_cast<int64_t>(us));
+    _call([us](libvlc_media_player_t* p) { libvlc_audio_set_delay(p, static_cast<int64_t>(us)); }, true);
 }
 
 void VlcEngine::set_window(quintptr native_id) {
-    if (_player) libvlc_media_player_set_xwindow(_player, static_cast<uint32_t>(native_id));
+    _call([native_id](libvlc_media_player_t* p) { libvlc_media_player_set_xwindow(p, static_cast<uint32_t>(native_id)); },
+          false);
 }
 
 void VlcEngine::set_input_enabled(bool mouse, bool keys) {
-    if (!_player) return;
-    libvlc_video_set_mouse_input(_player, mouse ? 1 : 0);
-    libvlc_video_set_key_input(_player, keys ? 1 : 0);
+    _call(
+        [mouse, keys](libvlc_media_player_t* p) {
+            libvlc_video_set_mouse_input(p, mouse ? 1 : 0);
+            libvlc_video_set_key_input(p, keys ? 1 : 0);
+        },
+        false);
 }
 
 void VlcEngine::set_aspect_ratio(const QString& ratio) {
-    if (!_player) return;
-    if (ratio.isEmpty()) {
-        libvlc_video_set_aspect_ratio(_player, nullptr);
-    } else {
-        const QByteArray r = ratio.toUtf8();
-        libvlc_video_set_aspect_ratio(_player, r.constData());
-    }
+    const QByteArray r = ratio.toUtf8();
+    _call([r](libvlc_media_player_t* p) { libvlc_video_set_aspect_ratio(p, r.isEmpty() ? nullptr : r.constData()); },
+          false);
 }
 
 void VlcEngine::set_scale(float factor) {
-    if (_player) libvlc_video_set_scale(_player, factor);
+    _call([factor](libvlc_media_player_t* p) { libvlc_video_set_scale(p, factor); }, false);
 }
 
 void VlcEngine::set_crop_geometry(const QString& geometry) {
-    if (!_player) return;
-    if (geometry.isEmpty()) {
-        libvlc_video_set_crop_geometry(_player, nullptr);
-    } else {
-        const QByteArray g = geometry.toUtf8();
-        libvlc_video_set_crop_geometry(_player, g.constData());
-    }
+    const QByteArray g = geometry.toUtf8();
+    _call([g](libvlc_media_player_t* p) { libvlc_video_set_crop_geometry(p, g.isEmpty() ? nullptr : g.constData()); },
+          false);
 }
 
 void VlcEngine::set_deinterlace(const QString& mode) {
-    if (!_player) return;
-    if (mode.isEmpty()) {
-        libvlc_video_set_deinterlace(_player, nullptr);
-    } else {
-        const QByteArray m = mode.toUtf8();
-        libvlc_video_set_deinterlace(_player, m.constData());
-    }
+    const QByteArray m = mode.toUtf8();
+    _call([m](libvlc_media_player_t* p) { libvlc_video_set_deinterlace(p, m.isEmpty() ? nullptr : m.constData()); },
+          false);
 }
 
 void VlcEngine::set_spu_delay(qint64 us) {
-    if (_player) libvlc_video_set_spu_delay(_player, static_cast<int64_t>(us));
+    _call([us](libvlc_media_player_t* p) { libvlc_video_set_spu_delay(p, static_cast<int64_t>(us)); }, true);
 }
 
 void VlcEngine::set_spu(int track_id) {
-    if (_player) libvlc_video_set_spu(_player, track_id);
+    _call([track_id](libvlc_media_player_t* p) { libvlc_video_set_spu(p, track_id); }, true);
 }
 
 QSize VlcEngine::video_size() const {
     unsigned w = 0;
     unsigned h = 0;
-    if (!_player || libvlc_video_get_size(_player, 0, &w, &h) != 0) return {};
+    if (!_player || _queue.busy() || libvlc_video_get_size(_player, 0, &w, &h) != 0) return {};
     return QSize(static_cast<int>(w), static_cast<int>(h));
 }
 

@@ -1,17 +1,42 @@
 #pragma once
 // The libVLC engine: one instance and one media player behind the
-// PlaybackEngine interface. libVLC's callbacks run on its own threads and only
-// post to the engine's relay object (queued), stamped with the stream
-// generation current when they were raised; the engine drops those of a
-// stream that has been replaced or stopped. libVLC's log goes through our own
-// callback, which keeps errors only and redacts them (stream addresses carry
-// the provider's credentials). No widget headers.
+// PlaybackEngine interface.
+//
+// Threads. The calls that wait for libVLC's own threads (stopping a stream,
+// setting a new media, which stops the one before, and releasing the player)
+// run on the engine's worker, in one ordered queue (VlcCommandQueue), so the
+// owner's thread (the GUI thread) returns at once: a new play runs only
+// after the stop before it has finished, inside the worker. Every other call
+// runs at once on the owner's thread while the queue is idle, and joins the
+// queue behind the pending transport calls otherwise, so the order of all
+// calls stays the order in which they were made. While the queue is busy
+// the readers answer for the latest request (a stopped stream reads as
+// stopped, a requested one as opening, position and picture as unknown).
+//
+// Events. libVLC's callbacks run on its own threads and only post to the
+// engine's relay object (queued), stamped with the stream generation of the
+// worker's latest transport call; the engine drops those of a stream that
+// has been replaced or stopped since, and holds the current stream's events
+// back until the queue is idle, so a listener reading the engine sees the
+// stream the event speaks of.
+//
+// Closing. The destructor queues the release of the player and the instance
+// and waits for the queue to run dry, at most close_timeout_ms(); past that
+// the worker is left to finish on its own, and the program goes on.
+//
+// Adding a call: a setter goes through _call() (stream_bound when it acts on
+// the current input, such as a seek, a delay or a track), a reader answers
+// from _requested while _queue.busy(). libVLC's log goes through our own
+// callback, which keeps errors only and redacts them (stream addresses
+// carry the provider's credentials). No widget headers.
 #include "player/engine.h"
+#include "player/vlc_command_queue.h"
 
 #include <QObject>
-#include <QPointer>
 #include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 struct libvlc_instance_t;
 struct libvlc_media_player_t;
@@ -22,6 +47,8 @@ struct VlcBridge;
 
 class VlcEngine final : public PlaybackEngine {
 public:
+    static constexpr int kDefaultCloseTimeoutMs = 4000;
+
     // Creates the instance from |args| and its media player; is_valid() is
     // false when libVLC refuses the arguments.
     explicit VlcEngine(const QStringList& args);
@@ -44,8 +71,19 @@ public:
     // Empty function: none. Process-wide.
     static void set_log_sink_for_tests(std::function<void(const QString&)> sink);
 
-    // The current stream generation (raised by set_media and stop).
-    quint64 generation() const;
+    // The current stream generation (raised by set_media, stop and a play
+    // that starts an ended stream again).
+    quint64 generation() const { return _generation; }
+    // True while transport calls are queued or running on the worker.
+    bool busy() const { return _queue.busy(); }
+
+    // How long the destructor waits for the queue to run dry.
+    int close_timeout_ms() const { return _close_timeout_ms; }
+    void set_close_timeout_ms(int ms) { _close_timeout_ms = ms; }
+    // Test seam: runs |fn| on the worker, in order with the other calls.
+    void run_on_worker_for_tests(std::function<void()> fn);
+    // Worker threads not yet ended, process-wide (for tests).
+    static int live_workers() { return VlcCommandQueue::live_workers(); }
 
     // ---- PlaybackEngine ----
     bool set_media(const QString& url, const QStringList& options) override;
@@ -77,19 +115,33 @@ public:
     void set_spu(int track_id) override;
     QSize video_size() const override;
 
-    // Internal: a posted libVLC event arriving on the owner's thread; dropped
-    // unless |generation| is still the current one.
+    // Internal, on the owner's thread: a posted libVLC event (dropped unless
+    // |generation| is still the current one), and the queue running dry.
     void _on_posted(quint64 generation, const EngineEvent& event);
+    void _on_drained();
 
 private:
-    void _attach_events();
-    void _detach_events();
+    // What the latest requests asked for; the readers' answers while busy.
+    struct Requested {
+        EngineState state = EngineState::Idle;
+        int volume = -1;  // never set: unknown
+        bool muted = false;
+        float rate = 1.0f;
+    };
+
+    // Runs |fn| on the player now when the queue is idle, else queues it.
+    void _call(std::function<void(libvlc_media_player_t*)> fn, bool stream_bound);
+    void _flush_held();
 
     libvlc_instance_t* _instance = nullptr;
     libvlc_media_player_t* _player = nullptr;
     std::unique_ptr<QObject> _relay;  // receives the posted events on the owner's thread
-    std::unique_ptr<VlcBridge> _bridge;
-    bool _events_attached = false;
+    std::shared_ptr<VlcBridge> _bridge;
+    VlcCommandQueue _queue;
+    quint64 _generation = 1;  // the owner's view: the latest request's stream
+    Requested _requested;
+    std::vector<std::pair<quint64, EngineEvent>> _held;  // current-stream events waiting for an idle queue
+    int _close_timeout_ms = kDefaultCloseTimeoutMs;
 };
 
 // The program's engine: an instance from |args| with the user agent

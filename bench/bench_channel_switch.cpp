@@ -1,0 +1,234 @@
+// Channel switching on the real libVLC engine: 20 switches between two
+// loopback MPEG-TS channels made 40, 200 and 1000 ms after the channel before
+// began to play (its first playing tick), and 20 switches from a film to a
+// channel. For each switch: the longest time the GUI thread was blocked (the
+// switch call itself, then every pass of the event loop until the new
+// channel's first picture) and the time from the request to the new
+// stream's first picture (the engine's video-output event). Needs an X
+// server (DISPLAY); audio goes to libVLC's dummy output.
+#include "core/settings_manager.h"
+#include "player/playback_controller.h"
+#include "player/video_page.h"
+#include "player/vlc_engine.h"
+#include "player/vlc_options.h"
+#include "support/fake_panel.h"
+#include "support/fake_playback_host.h"
+#include "support/media_fixtures.h"
+#include "support/temp_app_dir.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QTest>
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <memory>
+#include <thread>
+#include <vector>
+
+using namespace orvu;
+
+namespace {
+
+const ordered_json kChannelA = {{"type", "live"}, {"id", 1001}, {"name", "Kanal A"}};
+const ordered_json kChannelB = {{"type", "live"}, {"id", 1002}, {"name", "Kanal B"}};
+const ordered_json kFilm = {{"type", "vod"}, {"id", 55}, {"name", "Film"}, {"ext", "mp4"}};
+constexpr int kTimeoutMs = 10000;
+
+struct Rig {
+    test::ScopedAppDir dir;
+    QTemporaryDir media;
+    std::unique_ptr<test::FakePanel> panel;
+    std::shared_ptr<VlcEngine> engine;
+    std::unique_ptr<VideoPlayerContainer> page;
+    std::unique_ptr<test::FakePlaybackHost> host;
+    std::unique_ptr<PlaybackController> controller;
+    int pictures = 0;
+    int ticks = 0;
+    bool ok = false;
+
+    Rig() {
+        if (!test::make_faststart_mp4(media.filePath("film.mp4"), 20) ||
+            !test::make_mpegts(media.filePath("a.ts"), 20) || !test::make_mpegts(media.filePath("b.ts"), 20))
+            return;
+        panel = std::make_unique<test::FakePanel>("bench", "bench-pass");
+        panel->add_stream_file("movie", "55", "mp4", media.filePath("film.mp4").toStdString(), "video/mp4");
+        panel->add_stream_file("live", "1001", "ts", media.filePath("a.ts").toStdString(), "video/mp2t");
+        panel->add_stream_file("live", "1002", "ts", media.filePath("b.ts").toStdString(), "video/mp2t");
+        engine = std::make_shared<VlcEngine>(get_vlc_args(SettingsManager::instance()) + QStringList{"--aout=adummy"});
+        if (!engine->is_valid()) return;
+        page = std::make_unique<VideoPlayerContainer>();
+        page->resize(640, 360);
+        page->show();
+        if (!QTest::qWaitForWindowExposed(page.get())) return;
+        host = std::make_unique<test::FakePlaybackHost>(QString::fromStdString(panel->base_url()), "bench",
+                                                       "bench-pass", dir.file_path("history.json"));
+        host->window = page->video_window_id();
+        controller = std::make_unique<PlaybackController>(*host, engine);
+        QObject::connect(controller.get(), &PlaybackController::first_picture, [this] { ++pictures; });
+        QObject::connect(controller.get(), &PlaybackController::first_playing_tick, [this] { ++ticks; });
+        ok = true;
+    }
+
+    // Runs the event loop until |done| holds (or the time-out), one pass at a
+    // time; returns the longest pass in ms, or -1 on time-out. Waiting for
+    // events is not counted, only the time spent handling them.
+    double pump_until(const std::function<bool()>& done, int timeout_ms) {
+        QElapsedTimer total;
+        total.start();
+        double longest = 0.0;
+        while (!done()) {
+            if (total.elapsed() > timeout_ms) return -1.0;
+            QElapsedTimer pass;
+            pass.start();
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+            longest = std::max(longest, pass.nsecsElapsed() / 1e6);
+            std::this_thread::sleep_for(std::chrono::microseconds(500));
+        }
+        return longest;
+    }
+
+    // Starts |item| and waits for its first picture and first playing tick.
+    bool start(const ordered_json& item) {
+        const int p = pictures;
+        const int t = ticks;
+        host->item = item;
+        controller->play_current_item();
+        return pump_until([&] { return pictures > p && ticks > t; }, kTimeoutMs) >= 0;
+    }
+
+    struct Switch {
+        double blocked_ms = -1.0;
+        double picture_ms = -1.0;
+    };
+
+    // Switches to |item|; the figures of that switch.
+    Switch switch_to(const ordered_json& item) {
+        Switch s;
+        const int p = pictures;
+        const int t = ticks;
+        host->item = item;
+        QElapsedTimer since_request;
+        since_request.start();
+        controller->play_current_item();
+        const double call_ms = since_request.nsecsElapsed() / 1e6;
+        double longest = pump_until([&] { return pictures > p; }, kTimeoutMs);
+        if (longest < 0) return s;
+        s.picture_ms = since_request.nsecsElapsed() / 1e6;
+        // The rest of the start (first playing tick) still counts as blocking.
+        const double rest = pump_until([&] { return ticks > t; }, kTimeoutMs);
+        if (rest < 0) return s;
+        s.blocked_ms = std::max({call_ms, longest, rest});
+        return s;
+    }
+
+    // Waits |ms| with the event loop running; the longest pass.
+    double dwell(int ms) {
+        QElapsedTimer timer;
+        timer.start();
+        return pump_until([&] { return timer.elapsed() >= ms; }, ms + 1000);
+    }
+};
+
+Rig* g_rig = nullptr;
+
+struct Figures {
+    std::vector<double> blocked;
+    std::vector<double> picture;
+};
+
+double mean(const std::vector<double>& v) {
+    double sum = 0.0;
+    for (double x : v) sum += x;
+    return v.empty() ? 0.0 : sum / static_cast<double>(v.size());
+}
+
+void report(benchmark::State& state, const Figures& f) {
+    auto worst = [](const std::vector<double>& v) { return v.empty() ? 0.0 : *std::max_element(v.begin(), v.end()); };
+    auto median = [](std::vector<double> v) {
+        if (v.empty()) return 0.0;
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    state.counters["blocked_worst_ms"] = worst(f.blocked);
+    state.counters["blocked_median_ms"] = median(f.blocked);
+    state.counters["picture_worst_ms"] = worst(f.picture);
+    state.counters["picture_median_ms"] = median(f.picture);
+    state.counters["switches"] = static_cast<double>(f.picture.size());
+}
+
+bool ready(benchmark::State& state) {
+    if (g_rig && g_rig->ok) return true;
+    state.SkipWithError("no engine, X server or ffmpeg");
+    return false;
+}
+
+// 20 switches A -> B -> A ..., each |after_ms| after the channel before began to play.
+void BM_ChannelSwitch(benchmark::State& state) {
+    if (!ready(state)) return;
+    const int after_ms = static_cast<int>(state.range(0));
+    Figures f;
+    for (auto _ : state) {
+        if (!g_rig->start(kChannelA)) {
+            state.SkipWithError("the first channel did not play within 10 s");
+            return;
+        }
+        for (int i = 0; i < 20; ++i) {
+            g_rig->dwell(after_ms);
+            const Rig::Switch s = g_rig->switch_to(i % 2 == 0 ? kChannelB : kChannelA);
+            if (s.picture_ms < 0 || s.blocked_ms < 0) {
+                state.SkipWithError("a channel did not show a picture within 10 s");
+                return;
+            }
+            f.blocked.push_back(s.blocked_ms);
+            f.picture.push_back(s.picture_ms);
+        }
+        g_rig->controller->_stop_playback();
+        state.SetIterationTime(mean(f.picture) / 1000.0);
+    }
+    report(state, f);
+}
+BENCHMARK(BM_ChannelSwitch)->Arg(40)->Arg(200)->Arg(1000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// 20 times: a film plays for a second, then a channel is chosen.
+void BM_FilmToChannel(benchmark::State& state) {
+    if (!ready(state)) return;
+    Figures f;
+    for (auto _ : state) {
+        for (int i = 0; i < 20; ++i) {
+            if (!g_rig->start(kFilm)) {
+                state.SkipWithError("the film did not play within 10 s");
+                return;
+            }
+            g_rig->dwell(1000);
+            const Rig::Switch s = g_rig->switch_to(kChannelA);
+            if (s.picture_ms < 0 || s.blocked_ms < 0) {
+                state.SkipWithError("the channel did not show a picture within 10 s");
+                return;
+            }
+            f.blocked.push_back(s.blocked_ms);
+            f.picture.push_back(s.picture_ms);
+        }
+        g_rig->controller->_stop_playback();
+        state.SetIterationTime(mean(f.picture) / 1000.0);
+    }
+    report(state, f);
+}
+BENCHMARK(BM_FilmToChannel)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_LOGGING_RULES", "*.warning=false");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    {
+        Rig rig;
+        g_rig = &rig;
+        benchmark::RunSpecifiedBenchmarks();
+        g_rig = nullptr;
+    }
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,253 @@
+// Channel switching on the real libVLC engine under the X server. The
+// engine's transport calls (stop, a new media, play, release) run on its
+// worker, so the GUI thread returns at once and reads the latest request's
+// state; a burst of switches ends on the last chosen channel with its
+// picture drawn; a stop followed at once by a play plays the same stream;
+// closing in the middle of a stop ends cleanly, within its bound even when
+// libVLC does not finish.
+#include "core/settings_manager.h"
+#include "player/playback_controller.h"
+#include "player/video_page.h"
+#include "player/vlc_engine.h"
+#include "player/vlc_options.h"
+#include "support/fake_panel.h"
+#include "support/fake_playback_host.h"
+#include "support/media_fixtures.h"
+#include "support/temp_app_dir.h"
+#include "support/wait_until.h"
+
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <condition_variable>
+#include <gtest/gtest.h>
+#include <mutex>
+#include <vlc/vlc.h>
+
+using namespace orvu;
+
+namespace {
+
+const std::string kUser = "user-sw";
+const std::string kPass = "pw-Sw42";
+constexpr int kWait = 10000;  // upper bound for a condition; tests return as soon as it holds
+
+ordered_json channel(int id) { return {{"type", "live"}, {"id", id}, {"name", "Kanal " + std::to_string(id)}}; }
+
+// A gate the worker waits at (at most 15 s, so a fault cannot hang the run).
+struct Gate {
+    std::mutex lock;
+    std::condition_variable cv;
+    bool open = false;
+    bool reached = false;
+    void wait() {
+        std::unique_lock<std::mutex> guard(lock);
+        reached = true;
+        cv.notify_all();
+        cv.wait_for(guard, std::chrono::seconds(15), [this] { return open; });
+    }
+    bool was_reached() {
+        std::lock_guard<std::mutex> guard(lock);
+        return reached;
+    }
+    void release() {
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            open = true;
+        }
+        cv.notify_all();
+    }
+};
+
+class ChannelSwitchTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        media_dir = new QTemporaryDir;
+        ASSERT_TRUE(test::make_mpegts(media_dir->filePath("a.ts"), 10));
+        ASSERT_TRUE(test::make_mpegts(media_dir->filePath("b.ts"), 10));
+    }
+    static void TearDownTestSuite() {
+        delete media_dir;
+        media_dir = nullptr;
+    }
+
+    void SetUp() override {
+        panel = std::make_unique<test::FakePanel>(kUser, kPass);
+        for (int id = 1001; id <= 1004; ++id)
+            panel->add_stream_file("live", std::to_string(id), "ts",
+                                   media_dir->filePath(id % 2 ? "a.ts" : "b.ts").toStdString(), "video/mp2t");
+        engine = std::make_shared<VlcEngine>(get_vlc_args(SettingsManager::instance()) +
+                                             QStringList{QStringLiteral("--aout=adummy")});
+        ASSERT_TRUE(engine->is_valid());
+        page = std::make_unique<VideoPlayerContainer>();
+        page->resize(480, 270);
+        page->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(page.get()));
+        host = std::make_unique<test::FakePlaybackHost>(QString::fromStdString(panel->base_url()),
+                                                       QString::fromStdString(kUser), QString::fromStdString(kPass),
+                                                       dir.file_path("history.json"));
+        host->window = page->video_window_id();
+        controller = std::make_unique<PlaybackController>(*host, engine);
+    }
+    void TearDown() override {
+        controller.reset();
+        engine.reset();
+        EXPECT_TRUE(test::wait_until([] { return VlcEngine::live_workers() == 0; }, kWait));
+    }
+
+    // Plays channel |id| and waits for its first picture and first playing tick.
+    bool play_channel(int id) {
+        QSignalSpy pictures(controller.get(), &PlaybackController::first_picture);
+        QSignalSpy ticks(controller.get(), &PlaybackController::first_playing_tick);
+        host->item = channel(id);
+        controller->play_current_item();
+        return test::wait_until([&] { return pictures.count() >= 1 && ticks.count() >= 1; }, kWait);
+    }
+
+    // The address of the media the player holds now.
+    QString playing_mrl() {
+        libvlc_media_t* media = libvlc_media_player_get_media(engine->native_player());
+        if (!media) return {};
+        char* mrl = libvlc_media_get_mrl(media);
+        const QString text = QString::fromUtf8(mrl ? mrl : "");
+        libvlc_free(mrl);
+        libvlc_media_release(media);
+        return text;
+    }
+
+    // Whether the video frame shows a picture (the test pattern is far from black).
+    bool picture_drawn() {
+        QScreen* screen = QGuiApplication::primaryScreen();
+        if (!screen) return false;
+        const QImage shot = screen->grabWindow(page->video_window_id()).toImage();
+        if (shot.isNull()) return false;
+        int lit = 0;
+        for (int y = 0; y < shot.height(); y += 8)
+            for (int x = 0; x < shot.width(); x += 8)
+                if (qGray(shot.pixel(x, y)) > 60) ++lit;
+        return lit > 50;
+    }
+
+    static QTemporaryDir* media_dir;
+    test::ScopedAppDir dir;
+    std::unique_ptr<test::FakePanel> panel;
+    std::shared_ptr<VlcEngine> engine;
+    std::unique_ptr<VideoPlayerContainer> page;
+    std::unique_ptr<test::FakePlaybackHost> host;
+    std::unique_ptr<PlaybackController> controller;
+};
+
+QTemporaryDir* ChannelSwitchTest::media_dir = nullptr;
+
+}  // namespace
+
+TEST_F(ChannelSwitchTest, BurstOfTenSwitchesEndsOnTheLastChannelWithItsPicture) {
+    ASSERT_TRUE(play_channel(1001));
+    QSignalSpy pictures(controller.get(), &PlaybackController::first_picture);
+    int last = 0;
+    for (int i = 0; i < 10; ++i) {
+        last = 1002 + i % 3;  // 1002, 1003, 1004, ... ends on 1002
+        host->item = channel(last);
+        controller->play_current_item();
+        QTest::qWait(30);
+    }
+    const QString wanted = QStringLiteral("/%1.ts").arg(last);
+    EXPECT_TRUE(controller->_current_play_url.endsWith(wanted));
+    ASSERT_TRUE(test::wait_until([&] { return pictures.count() >= 1 && engine->is_playing(); }, kWait));
+    EXPECT_TRUE(playing_mrl().endsWith(wanted)) << playing_mrl().toStdString();
+    EXPECT_TRUE(test::wait_until([&] { return picture_drawn(); }, kWait));
+    // Only the last chosen stream's picture was announced after the burst.
+    QTest::qWait(300);
+    EXPECT_EQ(pictures.count(), 1);
+    EXPECT_TRUE(playing_mrl().endsWith(wanted));
+}
+
+TEST_F(ChannelSwitchTest, GuiThreadReturnsWhileLibVlcIsBusyAndReadsTheLatestRequest) {
+    ASSERT_TRUE(play_channel(1001));
+    Gate gate;
+    engine->run_on_worker_for_tests([&gate] { gate.wait(); });  // libVLC "stuck" in a stop
+    ASSERT_TRUE(test::wait_until([&] { return gate.was_reached(); }, kWait));
+
+    controller->_stop_playback();
+    EXPECT_EQ(engine->state(), EngineState::Stopped);
+    EXPECT_FALSE(engine->is_playing());
+    host->item = channel(1003);
+    controller->play_current_item();
+    EXPECT_EQ(engine->state(), EngineState::Opening);
+    EXPECT_FALSE(engine->is_playing());
+    EXPECT_EQ(engine->time(), -1);
+    EXPECT_TRUE(engine->video_size().isEmpty());
+    controller->toggle_play();  // the play button works on the requested stream
+    controller->toggle_play();
+    // None of this waited for the worker: it is still at the gate.
+    EXPECT_TRUE(engine->busy());
+
+    QSignalSpy pictures(controller.get(), &PlaybackController::first_picture);
+    QSignalSpy ticks(controller.get(), &PlaybackController::first_playing_tick);
+    gate.release();
+    ASSERT_TRUE(test::wait_until([&] { return pictures.count() == 1 && ticks.count() == 1; }, kWait));
+    EXPECT_TRUE(engine->is_playing());
+    EXPECT_TRUE(playing_mrl().endsWith(QStringLiteral("/1003.ts")));
+}
+
+TEST_F(ChannelSwitchTest, StopFollowedAtOnceByPlayPlaysTheSameStream) {
+    struct Case {
+        const char* name;
+        std::function<void()> stop_and_play;
+    };
+    const std::vector<Case> cases = {
+        {"engine stop, play", [this] { engine->stop(); engine->play(); }},
+        {"controller stop, start again",
+         [this] {
+             const QString url = controller->_current_play_url;
+             controller->_stop_playback();
+             controller->_start_playback(url, QStringLiteral("Kanal"));
+         }},
+        {"controller stop, play button", [this] { controller->_stop_playback(); controller->toggle_play(); }},
+    };
+    ASSERT_TRUE(play_channel(1001));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(test::wait_until([&] { return engine->is_playing() && engine->time() > 0; }, kWait));
+        QSignalSpy pictures(controller.get(), &PlaybackController::first_picture);
+        c.stop_and_play();
+        ASSERT_TRUE(test::wait_until([&] { return engine->is_playing(); }, kWait));
+        const qint64 t1 = engine->time();
+        EXPECT_TRUE(test::wait_until([&] { return engine->time() > t1 + 200; }, kWait));
+        EXPECT_TRUE(playing_mrl().endsWith(QStringLiteral("/1001.ts")));
+    }
+}
+
+TEST_F(ChannelSwitchTest, ClosingInTheMiddleOfAStopEndsCleanly) {
+    ASSERT_TRUE(play_channel(1001));
+    controller->_stop_playback();  // the worker is now stopping the channel
+    EXPECT_TRUE(engine->busy());
+    page->close();
+    controller->release_engine();
+    engine.reset();  // waits for the stop, then releases the player and the instance
+    EXPECT_EQ(VlcEngine::live_workers(), 0);
+}
+
+TEST_F(ChannelSwitchTest, CloseIsBoundedWhenLibVlcDoesNotFinish) {
+    ASSERT_TRUE(play_channel(1001));
+    Gate gate;
+    engine->set_close_timeout_ms(200);
+    engine->run_on_worker_for_tests([&gate] { gate.wait(); });
+    host->item = channel(1002);
+    controller->play_current_item();
+    controller->release_engine();
+    QElapsedTimer timer;
+    timer.start();
+    engine.reset();
+    EXPECT_LT(timer.elapsed(), 5000) << "the close waited for the worker";
+    EXPECT_EQ(VlcEngine::live_workers(), 1) << "the worker is left to finish on its own";
+    gate.release();
+    // The worker runs the rest (the release) by itself and ends.
+    EXPECT_TRUE(test::wait_until([] { return VlcEngine::live_workers() == 0; }, kWait));
+}
