@@ -2,8 +2,8 @@
 // loopback MPEG-TS channels made 40, 200 and 1000 ms after the channel before
 // began to play (its first playing tick), and 20 switches from a film to a
 // channel. For each switch: the longest time the GUI thread was blocked (the
-// switch call itself, then every pass of the event loop until the new
-// channel's first picture) and the time from the request to the new
+// switch call itself, or the longest single event handled until the new
+// stream's first playing tick) and the time from the request to the new
 // stream's first picture (the engine's video-output event). Needs an X
 // server (DISPLAY); audio goes to libVLC's dummy output.
 #include "core/settings_manager.h"
@@ -24,7 +24,6 @@
 
 #include <algorithm>
 #include <memory>
-#include <thread>
 #include <vector>
 
 using namespace orvu;
@@ -35,6 +34,29 @@ const ordered_json kChannelA = {{"type", "live"}, {"id", 1001}, {"name", "Kanal 
 const ordered_json kChannelB = {{"type", "live"}, {"id", 1002}, {"name", "Kanal B"}};
 const ordered_json kFilm = {{"type", "vod"}, {"id", 55}, {"name", "Film"}, {"ext", "mp4"}};
 constexpr int kTimeoutMs = 10000;
+
+// Times every event handled on the GUI thread (outermost only); the longest
+// since the last reset is the longest the event loop was held up.
+class TimingApp final : public QApplication {
+public:
+    using QApplication::QApplication;
+    bool notify(QObject* receiver, QEvent* event) override {
+        if (_depth > 0) return QApplication::notify(receiver, event);
+        ++_depth;
+        QElapsedTimer timer;
+        timer.start();
+        const bool result = QApplication::notify(receiver, event);
+        longest_ms = std::max(longest_ms, timer.nsecsElapsed() / 1e6);
+        --_depth;
+        return result;
+    }
+    double longest_ms = 0.0;
+
+private:
+    int _depth = 0;
+};
+
+TimingApp* g_app = nullptr;
 
 struct Rig {
     test::ScopedAppDir dir;
@@ -71,22 +93,15 @@ struct Rig {
         ok = true;
     }
 
-    // Runs the event loop until |done| holds (or the time-out), one pass at a
-    // time; returns the longest pass in ms, or -1 on time-out. Waiting for
-    // events is not counted, only the time spent handling them.
-    double pump_until(const std::function<bool()>& done, int timeout_ms) {
+    // Runs the event loop until |done| holds; false on time-out.
+    bool pump_until(const std::function<bool()>& done, int timeout_ms) {
         QElapsedTimer total;
         total.start();
-        double longest = 0.0;
         while (!done()) {
-            if (total.elapsed() > timeout_ms) return -1.0;
-            QElapsedTimer pass;
-            pass.start();
-            QCoreApplication::processEvents(QEventLoop::AllEvents);
-            longest = std::max(longest, pass.nsecsElapsed() / 1e6);
-            std::this_thread::sleep_for(std::chrono::microseconds(500));
+            if (total.elapsed() > timeout_ms) return false;
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
         }
-        return longest;
+        return true;
     }
 
     // Starts |item| and waits for its first picture and first playing tick.
@@ -95,7 +110,7 @@ struct Rig {
         const int t = ticks;
         host->item = item;
         controller->play_current_item();
-        return pump_until([&] { return pictures > p && ticks > t; }, kTimeoutMs) >= 0;
+        return pump_until([&] { return pictures > p && ticks > t; }, kTimeoutMs);
     }
 
     struct Switch {
@@ -113,21 +128,26 @@ struct Rig {
         since_request.start();
         controller->play_current_item();
         const double call_ms = since_request.nsecsElapsed() / 1e6;
-        double longest = pump_until([&] { return pictures > p; }, kTimeoutMs);
-        if (longest < 0) return s;
+        g_app->longest_ms = 0.0;
+        if (!pump_until([&] { return pictures > p; }, kTimeoutMs)) return s;
         s.picture_ms = since_request.nsecsElapsed() / 1e6;
-        // The rest of the start (first playing tick) still counts as blocking.
-        const double rest = pump_until([&] { return ticks > t; }, kTimeoutMs);
-        if (rest < 0) return s;
-        s.blocked_ms = std::max({call_ms, longest, rest});
+        // The rest of the start (first playing tick) still counts.
+        if (!pump_until([&] { return ticks > t; }, kTimeoutMs)) return s;
+        s.blocked_ms = std::max(call_ms, g_app->longest_ms);
         return s;
     }
 
-    // Waits |ms| with the event loop running; the longest pass.
-    double dwell(int ms) {
+    // Stops and lets the engine's worker finish the stop.
+    void stop_and_settle() {
+        controller->_stop_playback();
+        pump_until([&] { return !engine->busy(); }, kTimeoutMs);
+    }
+
+    // Waits |ms| with the event loop running.
+    void dwell(int ms) {
         QElapsedTimer timer;
         timer.start();
-        return pump_until([&] { return timer.elapsed() >= ms; }, ms + 1000);
+        pump_until([&] { return timer.elapsed() >= ms; }, ms + 1000);
     }
 };
 
@@ -184,7 +204,7 @@ void BM_ChannelSwitch(benchmark::State& state) {
             f.blocked.push_back(s.blocked_ms);
             f.picture.push_back(s.picture_ms);
         }
-        g_rig->controller->_stop_playback();
+        g_rig->stop_and_settle();
         state.SetIterationTime(mean(f.picture) / 1000.0);
     }
     report(state, f);
@@ -210,7 +230,7 @@ void BM_FilmToChannel(benchmark::State& state) {
             f.blocked.push_back(s.blocked_ms);
             f.picture.push_back(s.picture_ms);
         }
-        g_rig->controller->_stop_playback();
+        g_rig->stop_and_settle();
         state.SetIterationTime(mean(f.picture) / 1000.0);
     }
     report(state, f);
@@ -221,7 +241,8 @@ BENCHMARK(BM_FilmToChannel)->Iterations(1)->UseManualTime()->Unit(benchmark::kMi
 
 int main(int argc, char** argv) {
     qputenv("QT_LOGGING_RULES", "*.warning=false");
-    QApplication app(argc, argv);
+    TimingApp app(argc, argv);
+    g_app = &app;
     benchmark::Initialize(&argc, argv);
     {
         Rig rig;

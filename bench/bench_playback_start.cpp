@@ -1,6 +1,8 @@
-// Time from the play request to the first playing tick on the real libVLC
+// Time from the play request to the first picture (the engine's video-output
+// event) and to the first playing tick, side by side, on the real libVLC
 // engine, for a loopback film (faststart MP4) and a loopback live channel
-// (MPEG-TS), both made by ffmpeg and served by the fake panel. Needs an X
+// (MPEG-TS), both made by ffmpeg and served by the fake panel. The reported
+// time is the first playing tick's; the counters give both. Needs an X
 // server (DISPLAY); audio goes to libVLC's dummy output.
 #include "core/settings_manager.h"
 #include "player/playback_controller.h"
@@ -54,20 +56,30 @@ struct Rig {
         ok = true;
     }
 
-    // Milliseconds from the request to the first playing tick; < 0 on time-out.
-    double start_once(const ordered_json& item) {
-        bool first = false;
-        const QMetaObject::Connection c =
-            QObject::connect(controller.get(), &PlaybackController::first_playing_tick, [&first] { first = true; });
-        host->item = item;
+    struct Start {
+        double picture_ms = -1.0;  // request -> first picture
+        double tick_ms = -1.0;     // request -> first playing tick
+    };
+
+    // One start; a figure stays < 0 on time-out.
+    Start start_once(const ordered_json& item) {
+        Start out;
         QElapsedTimer timer;
+        const QMetaObject::Connection tick = QObject::connect(
+            controller.get(), &PlaybackController::first_playing_tick, [&] { out.tick_ms = timer.nsecsElapsed() / 1e6; });
+        const QMetaObject::Connection picture = QObject::connect(
+            controller.get(), &PlaybackController::first_picture, [&] { out.picture_ms = timer.nsecsElapsed() / 1e6; });
+        host->item = item;
         timer.start();
         controller->play_current_item();
-        while (!first && timer.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-        const double ms = first ? timer.nsecsElapsed() / 1e6 : -1.0;
-        QObject::disconnect(c);
+        while ((out.tick_ms < 0 || out.picture_ms < 0) && timer.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        QObject::disconnect(tick);
+        QObject::disconnect(picture);
         controller->_stop_playback();
-        return ms;
+        // The stop runs on the engine's worker: let it finish before the next start.
+        while (engine->busy() && timer.elapsed() < 20000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        return out;
     }
 };
 
@@ -78,28 +90,36 @@ void run(benchmark::State& state, const ordered_json& item) {
         state.SkipWithError("no engine, X server or ffmpeg");
         return;
     }
-    double worst = 0.0;
+    double tick_worst = 0.0;
+    double picture_worst = 0.0;
+    double picture_sum = 0.0;
+    int n = 0;
     for (auto _ : state) {
-        const double ms = g_rig->start_once(item);
-        if (ms < 0) {
-            state.SkipWithError("the stream did not play within 10 s");
+        const Rig::Start s = g_rig->start_once(item);
+        if (s.tick_ms < 0 || s.picture_ms < 0) {
+            state.SkipWithError("the stream did not play (or show a picture) within 10 s");
             return;
         }
-        worst = std::max(worst, ms);
-        state.SetIterationTime(ms / 1000.0);
+        tick_worst = std::max(tick_worst, s.tick_ms);
+        picture_worst = std::max(picture_worst, s.picture_ms);
+        picture_sum += s.picture_ms;
+        ++n;
+        state.SetIterationTime(s.tick_ms / 1000.0);
     }
-    state.counters["worst_ms"] = worst;
+    state.counters["tick_worst_ms"] = tick_worst;
+    state.counters["picture_mean_ms"] = n ? picture_sum / n : 0.0;
+    state.counters["picture_worst_ms"] = picture_worst;
 }
 
-void BM_FilmStartToFirstPlayingTick(benchmark::State& state) {
+void BM_FilmStart(benchmark::State& state) {
     run(state, {{"type", "vod"}, {"id", 55}, {"name", "Film"}, {"ext", "mp4"}});
 }
-BENCHMARK(BM_FilmStartToFirstPlayingTick)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_FilmStart)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
-void BM_LiveStartToFirstPlayingTick(benchmark::State& state) {
+void BM_LiveStart(benchmark::State& state) {
     run(state, {{"type", "live"}, {"id", 1001}, {"name", "Kanal"}});
 }
-BENCHMARK(BM_LiveStartToFirstPlayingTick)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_LiveStart)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
 }  // namespace
 

@@ -74,7 +74,8 @@ bool PlaybackController::is_live() const { return is_live_item(_host.current_act
 
 // A state change of the current stream runs the tick at once, so the first
 // playing tick (stream preferences, rate) and the end of a stream are not
-// left waiting for the next 500 ms beat.
+// left waiting for the next 500 ms beat. The first video output of a start
+// is its first picture.
 void PlaybackController::_on_engine_event(const EngineEvent& event) {
     if (!_seek_timer->isActive()) return;
     if (event.kind == EngineEvent::Kind::VideoOutput) {

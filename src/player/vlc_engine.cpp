@@ -227,8 +227,12 @@ void VlcEngine::_on_posted(quint64 generation, const EngineEvent& event) {
         _held.emplace_back(generation, event);
         return;
     }
-    _flush_held();
-    if (generation == _generation && !_queue.busy()) deliver(event);
+    _flush_held();  // the events before this one go first
+    if (generation != _generation) return;
+    if (_queue.busy())
+        _held.emplace_back(generation, event);
+    else
+        deliver(event);
 }
 
 void VlcEngine::_on_drained() {

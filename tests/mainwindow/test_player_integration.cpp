@@ -134,3 +134,15 @@ TEST_F(PlayerInWindowTest, ClosingStopsAndReleasesTheEngine) {
     w->_stop_playback();  // after the release: still harmless
     EXPECT_TRUE(QFile::exists(dir.file_path("resume_state.json")));
 }
+
+TEST_F(PlayerInWindowTest, ClosingInTheMiddleOfAChannelStopEndsCleanly) {
+    MainWindow* w = build_shown();
+    double_click(kChannel);
+    ASSERT_TRUE(plays());
+    w->_stop_playback();  // the engine's worker is stopping the channel now
+    w->close();           // waits for the stop (bounded), then releases the player and the instance
+    EXPECT_EQ(quit_calls, 1);
+    EXPECT_FALSE(w->vlc_engine);
+    EXPECT_EQ(w->media_player, nullptr);
+    EXPECT_EQ(VlcEngine::live_workers(), 0) << "the engine's worker ended with the close";
+}
