@@ -5,11 +5,12 @@
 #include "app/login_step.h"
 #include "app/main_window_step.h"
 #include "app/orvu_application.h"
+#include "app/services_wiring.h"
 #include "app/single_instance.h"
 #include "app/startup_chain.h"
 #include "core/crash_log.h"
 #include "platform/platform.h"
-#include "services/startup_services.h"
+#include "services/orvu_startup_services.h"
 
 using namespace orvu;
 
@@ -27,8 +28,9 @@ int main(int argc, char** argv) {
     log_debug(QStringLiteral("2. QApplication olustu"));
     set_up_application(app);
 
-    PassThroughStartupServices services;
+    OrvuStartupServices services;
     StartupChain chain(services);
+    wire_startup_services(services, chain);
     chain.set_login_window_factory(make_login_window_factory());
     chain.set_main_window_factory(make_main_window_factory());
     app_cleanup().set_release_resources([&chain] { chain.release_for_cleanup(); });

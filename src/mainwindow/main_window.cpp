@@ -18,7 +18,7 @@
 #include "player/video_page.h"
 #include "player/vlc_engine.h"
 #include "player/vlc_options.h"
-#include "services/announcement_stub.h"
+#include "services/announcement_flyout.h"
 #include "services/orvu_account.h"
 #include "services/orvu_account_dialog.h"
 #include "services/orvu_sync.h"

@@ -13,7 +13,7 @@
 #include "ui/smooth_list.h"
 #include "library/library_pages.h"
 #include "player/player_widgets.h"
-#include "services/announcement_stub.h"
+#include "services/announcement_flyout.h"
 #include "services/orvu_account.h"
 #include "services/orvu_account_dialog.h"
 #include "services/orvu_sync.h"

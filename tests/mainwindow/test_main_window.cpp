@@ -11,7 +11,7 @@
 #include "library/library_pages.h"
 #include "player/controls_autohide.h"
 #include "player/player_widgets.h"
-#include "services/announcement_stub.h"
+#include "services/announcement_flyout.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -286,7 +286,8 @@ TEST_F(MainWindowTest, OpeningThePlayerClosesTheAnnouncementPopover) {
     ASSERT_TRUE(w->_announcement_flyout);
     EXPECT_TRUE(w->_announcement_flyout->isVisible());
     w->_close_chrome_popovers();
-    EXPECT_TRUE(w->_announcement_flyout.isNull() || !w->_announcement_flyout->isVisible());
+    EXPECT_TRUE(w->_announcement_flyout->is_closing());  // it fades out, then goes
+    EXPECT_TRUE(test::wait_until([&] { return w->_announcement_flyout.isNull(); }, 3000));
 }
 
 TEST_F(MainWindowTest, TaskRunnerKeepsTasksUntilTheyReport) {

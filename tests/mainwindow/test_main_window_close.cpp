@@ -6,7 +6,7 @@
 #include "ui/sort_combo.h"
 #include "library/library_pages.h"
 #include "player/player_widgets.h"
-#include "services/announcement_stub.h"
+#include "services/announcement_flyout.h"
 #include "services/orvu_account.h"
 #include "services/orvu_account_dialog.h"
 #include "services/orvu_sync.h"
@@ -207,7 +207,8 @@ TEST_F(MainWindowTest, AnnouncementBellFollowsTheStatusChannel) {
     ASSERT_TRUE(w->_announcement_flyout);
     EXPECT_TRUE(w->_announcement_flyout->isVisible());
     w->open_announcement_dialog();  // the bell toggles
-    EXPECT_TRUE(w->_announcement_flyout.isNull() || !w->_announcement_flyout->isVisible());
+    EXPECT_TRUE(w->_announcement_flyout->is_closing());
+    EXPECT_TRUE(test::wait_until([&] { return w->_announcement_flyout.isNull(); }, 3000));
 
     w->set_announcement_state(false);
     EXPECT_TRUE(w->announcement_btn->isHidden());

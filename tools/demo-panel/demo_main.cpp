@@ -2,14 +2,20 @@
 //
 //   orvu-demo-panel [--port N] [--username U] [--password P] [--seconds N]
 //                   [--write-profile] [--profile-name NAME]
+//                   [--announce] [--offer-update] [--status-file PATH]
+//   orvu-demo-panel --clear-overrides
 //
 // --write-profile saves a provider profile for this panel into the data
 // directory that orvu-player (built beside this program) uses, and makes it
-// the active profile, so the program signs in to the demo by itself.
+// the active profile, so the program signs in to the demo by itself. It also
+// serves the maker's status document and update manifest and points the
+// program at them through the development overrides in config.json;
+// --clear-overrides removes those again.
 #include "demo_art.h"
 #include "demo_catalogue.h"
 #include "demo_media.h"
 #include "support/fake_account.h"
+#include "demo_services.h"
 
 #include "core/json_io.h"
 #include "core/profiles.h"
@@ -86,8 +92,24 @@ int main(int argc, char** argv) {
                                        QStringLiteral("Save a profile for this panel where orvu-player finds it."));
     const QCommandLineOption name_opt(QStringLiteral("profile-name"), QStringLiteral("Name of that profile."),
                                       QStringLiteral("NAME"), QStringLiteral("Orvu Demo"));
-    parser.addOptions({port_opt, user_opt, pass_opt, secs_opt, write_opt, name_opt});
+    const QCommandLineOption announce_opt(QStringLiteral("announce"), QStringLiteral("Post an announcement."));
+    const QCommandLineOption update_opt(QStringLiteral("offer-update"),
+                                        QStringLiteral("Offer a newer version than the program's."));
+    const QCommandLineOption status_opt(QStringLiteral("status-file"),
+                                        QStringLiteral("Serve this file as the status document."),
+                                        QStringLiteral("PATH"));
+    const QCommandLineOption clear_opt(QStringLiteral("clear-overrides"),
+                                       QStringLiteral("Remove the status and update overrides from config.json."));
+    parser.addOptions({port_opt, user_opt, pass_opt, secs_opt, write_opt, name_opt, announce_opt, update_opt,
+                       status_opt, clear_opt});
     parser.process(app);
+
+    if (parser.isSet(clear_opt)) {
+        const QString error = demo::clear_service_overrides();
+        if (!error.isEmpty())
+            std::fprintf(stderr, "orvu-demo-panel: %s\n", error.toUtf8().constData());
+        return error.isEmpty() ? 0 : 1;
+    }
 
     bool port_ok = false;
     const int port = parser.value(port_opt).toInt(&port_ok);
@@ -149,6 +171,12 @@ int main(int argc, char** argv) {
     const QString account_email = QStringLiteral("demo@orvu.local");
     const QString account_password = random_password(10);
     account_service.add_user(account_email.toStdString(), account_password.toStdString());
+    demo::DemoServiceOptions service_options;
+    service_options.announce = parser.isSet(announce_opt) || qEnvironmentVariableIsSet("ORVU_DEMO_ANNOUNCE");
+    service_options.offer_update = parser.isSet(update_opt) || qEnvironmentVariableIsSet("ORVU_DEMO_OFFER_UPDATE");
+    service_options.status_file = parser.isSet(status_opt) ? parser.value(status_opt)
+                                                           : qEnvironmentVariable("ORVU_DEMO_STATUS_FILE");
+    demo::add_demo_service_routes(panel->server(), service_options);
 
     say(QStringLiteral("orvu demo panel"));
     say(QStringLiteral("  URL:       ") + QString::fromStdString(base));
@@ -171,6 +199,12 @@ int main(int argc, char** argv) {
         if (!set_development_override("account_api_url", QString::fromStdString(account_service.api_base())))
             std::fprintf(stderr, "orvu-demo-panel: could not point the program at the demo account service\n");
         say(QStringLiteral("  Profile:   \"") + name + QStringLiteral("\" saved in ") + profiles_file_path());
+        const QString error = demo::write_service_overrides(QString::fromStdString(base));
+        if (!error.isEmpty()) {
+            std::fprintf(stderr, "orvu-demo-panel: could not write config.json: %s\n", error.toUtf8().constData());
+            return 1;
+        }
+        say(QStringLiteral("  Services:  status and update addresses written to config.json"));
     }
 
     // The request log is only for tests; keep it from growing while the demo runs.

@@ -1,0 +1,42 @@
+#include "app/services_wiring.h"
+
+#include "app/startup_chain.h"
+#include "mainwindow/main_window.h"
+#include "services/orvu_startup_services.h"
+#include "services/status_windows.h"
+
+#include <QPointer>
+
+#include <vlc/vlc.h>
+
+namespace orvu {
+
+void wire_startup_services(OrvuStartupServices& services, StartupChain& chain) {
+    QPointer<StartupChain> guard(&chain);
+    auto current_main = [guard]() -> MainWindow* {
+        return guard ? qobject_cast<MainWindow*>(guard->main_window()) : nullptr;
+    };
+    services.set_announcement_sink([current_main](bool active, const ordered_json& info) {
+        if (MainWindow* w = current_main())
+            w->set_announcement_state(active, info);
+    });
+    PlaybackShutdownHooks hooks;
+    hooks.pause_all = [current_main] {
+        if (MainWindow* w = current_main(); w && w->media_player)
+            libvlc_media_player_set_pause(w->media_player, 1);
+    };
+    hooks.stop_all = [current_main] {
+        MainWindow* w = current_main();
+        if (!w)
+            return;
+        try {
+            w->_stop_playback();
+        } catch (...) {
+        }
+        if (w->media_player)
+            libvlc_media_player_stop(w->media_player);
+    };
+    set_playback_shutdown_hooks(std::move(hooks));
+}
+
+}  // namespace orvu

@@ -1,0 +1,86 @@
+#pragma once
+// The update window: the current and the offered version, whether the update
+// is mandatory, the change notes, and the buttons that postpone (optional
+// update), leave the program (mandatory update) or download and apply the
+// package. Start-up continues at most once, through _proceed_once.
+#include "core/json_io.h"
+
+#include <QDialog>
+#include <QPoint>
+#include <QPointer>
+#include <QStringList>
+
+#include <functional>
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QWidget;
+
+namespace orvu {
+
+class ModernUpdateIcon;
+class UpdateDownloadThread;
+
+class UpdateDialog final : public QDialog {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(UpdateDialog)
+
+public:
+    explicit UpdateDialog(const ordered_json& update_data, std::function<void()> on_proceed_callback = {},
+                          QWidget* parent = nullptr);
+    ~UpdateDialog() override;
+
+    void _proceed_once();
+    void _on_later_clicked();
+    void _on_exit_clicked();
+    void _on_browser_clicked();
+    void _on_download_clicked();
+    void _on_download_progress(qint64 downloaded, qint64 total, double pct);
+    void _on_download_completed(const QString& file_path);
+    void _on_download_failed(const QString& error_msg);
+
+    // Test seam: what the exit path calls instead of quitting and ending the process.
+    void set_exit_function_for_tests(std::function<void()> exit_fn) { _exit_fn = std::move(exit_fn); }
+
+    ordered_json update_data;
+    QString new_version;
+    QString download_url;
+    QStringList release_notes_items;
+    bool mandatory = true;
+    QString downloaded_file;
+    bool _user_postponed = false;
+    bool proceeded() const { return _proceeded; }
+
+    ModernUpdateIcon* hero_icon = nullptr;
+    QWidget* progress_container = nullptr;
+    QLabel* status_lbl = nullptr;
+    QProgressBar* progress_bar = nullptr;
+    QPushButton* exit_btn = nullptr;
+    QPushButton* download_btn = nullptr;
+    QPushButton* browser_btn = nullptr;
+    QPushButton* close_x_btn = nullptr;
+    QWidget* notes_box = nullptr;
+    QPointer<UpdateDownloadThread> download_thread;
+
+public Q_SLOTS:
+    void reject() override;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+
+private:
+    void _build_ui();
+    QWidget* _build_notes_box(QWidget* parent);
+    void _set_status(const QString& text, const QString& style);
+
+    std::function<void()> _on_proceed;
+    std::function<void()> _exit_fn;
+    bool _proceeded = false;
+    bool _closing_self = false;
+    QPoint _drag_pos;
+};
+
+}  // namespace orvu
