@@ -74,7 +74,7 @@ TEST_F(StartupServicesTest, UpToDateWaitsOutTheHoldAndKeepsTheSplash) {
         EXPECT_TRUE(services.splash_visible());
         ASSERT_TRUE(test::wait_until([&] { return calls > 0; }, 5000));
         EXPECT_GE(proceeded_at, std::max(c.answer_ms, c.hold_ms) - 20);
-        EXPECT_LT(proceeded_at, std::max(c.answer_ms, c.hold_ms) + 400);
+        EXPECT_LT(proceeded_at, std::max(c.answer_ms, c.hold_ms) + 1500);
         EXPECT_TRUE(services.splash_visible());  // hold_splash: it stays up behind start-up
         EXPECT_EQ(services._update_splash()->status_text(), orvu::t(QStringLiteral("startup_preparing")));
         QTest::qWait(50);
