@@ -61,20 +61,22 @@ TEST_F(StartupServicesTest, UpToDateWaitsOutTheHoldAndKeepsTheSplash) {
         OrvuStartupServices services;
         services.set_splash_min_ms(c.hold_ms);
         services.set_update_check_function(answer_after(c.answer_ms, {UpdateCheckResult::Kind::UpToDate, {}, {}}));
-        QElapsedTimer clock;
-        qint64 proceeded_at = -1;
+        QElapsedTimer before, after;  // the hold and the check start inside the call
+        qint64 since_before = -1, since_after = -1;
         int calls = 0;
+        before.start();
         services.check_updates_and_run(
             [&] {
-                proceeded_at = clock.elapsed();
+                since_before = before.elapsed();
+                since_after = after.elapsed();
                 ++calls;
             },
             true);
-        clock.start();  // the hold and the check start as the call returns
+        after.start();
         EXPECT_TRUE(services.splash_visible());
         ASSERT_TRUE(test::wait_until([&] { return calls > 0; }, 5000));
-        EXPECT_GE(proceeded_at, std::max(c.answer_ms, c.hold_ms) - 20);
-        EXPECT_LT(proceeded_at, std::max(c.answer_ms, c.hold_ms) + 1500);
+        EXPECT_GE(since_before, std::max(c.answer_ms, c.hold_ms));
+        EXPECT_LT(since_after, std::max(c.answer_ms, c.hold_ms) + 1500);
         EXPECT_TRUE(services.splash_visible());  // hold_splash: it stays up behind start-up
         EXPECT_EQ(services._update_splash()->status_text(), orvu::t(QStringLiteral("startup_preparing")));
         QTest::qWait(50);
