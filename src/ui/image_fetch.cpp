@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QUrl>
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <mutex>
@@ -218,6 +219,8 @@ void PureDownloadTask::run() {
         }
         if (!bytes.isEmpty() && !image.isNull()) write_cache_file(disk_path, bytes);
     }
+    if (_options.max_side > 0 && !image.isNull() && std::max(image.width(), image.height()) > _options.max_side)
+        image = image.scaled(_options.max_side, _options.max_side, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     image = display_ready(std::move(image));
     // A cache read's caller has the file; its bytes are released here, not on its thread.
     if (_options.disk_only) bytes = QByteArray();

@@ -96,6 +96,9 @@ public:
         // Only read the cache file and report (disk path, empty, picture or
         // null); nothing is fetched.
         bool disk_only = false;
+        // > 0: the reported picture fits max_side x max_side (scaled
+        // smoothly on the worker, aspect kept).
+        int max_side = 0;
     };
 
     PureDownloadTask(const QString& url, const QString& disk_path, std::shared_ptr<DownloadSignals> report_to);
