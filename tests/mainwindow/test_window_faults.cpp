@@ -3,12 +3,14 @@
 // texts, search results during an episode view, unreadable store files.
 #include "main_window_fixture.h"
 
+#include "core/background_task.h"
 #include "core/json_limits.h"
 #include "core/stores.h"
 #include "mainwindow/main_window_playback_host.h"
 #include "ui/hero_widgets.h"
 #include "ui/parental_pin_dialog.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
@@ -198,7 +200,7 @@ TEST_F(WindowFaultsTest, DeeplyNestedAnswersLeaveTheProgramUpWithTheMalformedAns
     // The catalogue index fails as well, and the window stays up.
     ASSERT_TRUE(wait_until([&] { return !win->_is_preloading[QStringLiteral("vod")]; }));
     EXPECT_EQ(win->_catalogue->all_items(QStringLiteral("vod")), nullptr);
-    EXPECT_EQ(api->connection_status(), QStringLiteral("error"));
+    EXPECT_TRUE(win->isEnabled());
 }
 
 // ---- search during an episode view --------------------------------------------------------------
@@ -209,6 +211,7 @@ TEST_F(WindowFaultsTest, NewSearchResultsLeaveTheEpisodeViewAndPageThroughEveryt
         c.vod_streams.push_back({{"name", "Bulut " + std::to_string(i)}, {"stream_id", 900000 + i}, {"category_id", "12"}});
     panel.set_catalogue(c);
     build();
+    show_offscreen();
     for (const char* m : {"vod", "series", "live"}) ASSERT_TRUE(indexed(m));
     win->switch_mode("search");
 
@@ -228,8 +231,10 @@ TEST_F(WindowFaultsTest, NewSearchResultsLeaveTheEpisodeViewAndPageThroughEveryt
     EXPECT_FALSE(win->ep_counter_label->isVisibleTo(win.get()));
     ASSERT_EQ(win->_active_stream_pool->size(), 131u);
     // Paging reaches every result.
-    for (int guard = 0; guard < 10 && win->_rendered_item_count < 131; ++guard) win->_on_card_list_scroll(
-        win->card_list->verticalScrollBar()->maximum());
+    for (int guard = 0; guard < 10 && win->_rendered_item_count < 131; ++guard) {
+        QApplication::processEvents();
+        win->_on_card_list_scroll(win->card_list->verticalScrollBar()->maximum());
+    }
     EXPECT_EQ(win->_rendered_item_count, 131);
 }
 

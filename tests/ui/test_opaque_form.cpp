@@ -65,7 +65,7 @@ TEST_F(OpaqueFormTest, TooltipIsOpaqueToItsEdgeWithoutACompositor) {
     anchor.show();
     for (bool composited : {false, true}) {
         CompositorWatch::instance().force_for_tests(composited);
-        ModernGlassTooltip tip;
+        ModernGlassTooltip& tip = *ModernGlassTooltip::instance();
         tip.display(&anchor, QStringLiteral("Geri Dön (ESC)"), QStringLiteral("right"));
         QTest::qWait(150);  // past the show delay
         ASSERT_TRUE(tip.isVisible());
@@ -81,5 +81,6 @@ TEST_F(OpaqueFormTest, TooltipIsOpaqueToItsEdgeWithoutACompositor) {
             }
         }
         tip.hide();
+        QTest::qWait(30);
     }
 }
