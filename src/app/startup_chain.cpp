@@ -187,6 +187,11 @@ void StartupChain::_show_placeholder() {
 }
 
 void StartupChain::on_login_success(ProviderClient api, const QVariantMap& /*config*/) {
+    if (_main_window_live) {
+        log_debug(QStringLiteral("7. on_login_success tekrar geldi, yoksayildi (ana pencere zaten kuruluyor)"));
+        return;
+    }
+    _main_window_live = true;
     try {
         log_debug(QStringLiteral("7. on_login_success basladi, MainWindow olusturuluyor..."));
         if (_login_win)
@@ -219,6 +224,7 @@ void StartupChain::on_login_success(ProviderClient api, const QVariantMap& /*con
 }
 
 void StartupChain::_main_window_failed(const QString& trace, const QString& message) {
+    _main_window_live = false;
     log_debug(QStringLiteral("HATA on_login_success:\n") + trace);
     try {
         _services.close_splash_now();
@@ -239,6 +245,7 @@ void StartupChain::_main_window_failed(const QString& trace, const QString& mess
 }
 
 void StartupChain::on_logout() {
+    _main_window_live = false;
     if (_login_win)
         _login_win->set_logging_in(false);
     if (_main_win)

@@ -127,6 +127,9 @@ private:
     std::function<void()> _quit;
 
     bool _start_app_done = false;
+    // A main window is being built or stands for the current sign-in: a
+    // further login_success (a second queued click) builds nothing.
+    bool _main_window_live = false;
     std::unique_ptr<LoginWindowStep> _login_win;
     std::unique_ptr<MainWindowStep> _main_win;
     QPointer<QWidget> _placeholder;

@@ -28,8 +28,12 @@ QString CategoryCounts::default_file_path() {
 void CategoryCounts::load() {
     _counts.clear();
     for (const char* m : kModes) _counts[QString::fromLatin1(m)];
-    const std::optional<ordered_json> doc = read_json_file(_path);
-    if (!doc || !doc->is_object()) return;
+    const StoreRead read = read_store_json(_path);
+    _guard.note_read(read.outcome);
+    if (read.outcome == StoreReadOutcome::Unreadable)
+        log_unreadable_store("[CategoryCounts] Load error: ", _path, read.error);
+    if (read.outcome != StoreReadOutcome::Ok) return;
+    const ordered_json* doc = &read.doc;
     for (const char* m : kModes) {
         const auto it = doc->find(m);
         if (it == doc->end() || !it->is_object()) continue;
@@ -45,7 +49,12 @@ void CategoryCounts::load() {
     }
 }
 
-SaveResult CategoryCounts::save() const { return save_json_atomic(_path, to_json(), 2); }
+SaveResult CategoryCounts::save() const {
+    _guard.before_write(_path, "[CategoryCounts] ");
+    SaveResult r = save_json_atomic(_path, to_json(), 2);
+    if (!r.ok) report_save_failure(_path, r.error);
+    return r;
+}
 
 std::optional<int> CategoryCounts::count(const QString& mode, const QString& category_id) const {
     const auto m = _counts.find(mode);

@@ -4,6 +4,7 @@
 // them before any answer of this run arrives. The file is not tied to a
 // provider profile. GUI thread only; no widget headers here.
 #include "core/json_io.h"
+#include "core/store_file.h"
 
 #include <QString>
 
@@ -30,8 +31,11 @@ public:
     // entries that are not whole numbers >= 0 are skipped.
     void load();
     // Writes the whole map (indent 2, UTF-8; through "<name>.tmp"). A failed
-    // write leaves the old file and the counts in memory as they are.
+    // write leaves the old file and the counts in memory as they are, and is
+    // reported to SaveFailureNotice; a file that could not be read is first
+    // kept as "<name>.broken" (store_file.h).
     SaveResult save() const;
+    bool read_failed() const { return _guard.read_failed(); }
 
     std::optional<int> count(const QString& mode, const QString& category_id) const;
     void set_count(const QString& mode, const QString& category_id, int count);
@@ -45,6 +49,7 @@ public:
 
 private:
     QString _path;
+    mutable StoreFileGuard _guard;
     std::map<QString, std::map<QString, int>> _counts;  // mode -> id -> count
 };
 

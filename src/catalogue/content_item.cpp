@@ -1,6 +1,7 @@
 #include "catalogue/content_item.h"
 
 #include "core/item_text.h"
+#include "core/json_limits.h"
 #include "core/stores.h"
 
 #include <charconv>
@@ -129,7 +130,7 @@ ContentItem build_common(const Rec& rec, const QString& mode, Text text, Json js
               ContentItem::HAS_RATING | ContentItem::HAS_CATEGORY | ContentItem::HAS_NORM_NAME;
     const ordered_json name_value = json(rec, "name");
     *has_name = !name_value.is_null();
-    it.name = *has_name ? _value_text(name_value) : QString();
+    it.name = *has_name ? clip_panel_text(_value_text(name_value), PANEL_NAME_MAX_CHARS) : QString();
     it.artwork_url = art(rec, mode);
     if (mode == QLatin1String("live")) {
         it.rating = QString();
@@ -236,6 +237,9 @@ ContentItem ContentItem::from_json(const ordered_json& record) {
             it.extra[k] = v;
         }
     }
+    // Records from files and other pages: the same cut as panel records get.
+    it.name = clip_panel_text(it.name, PANEL_NAME_MAX_CHARS);
+    it._norm_name = clip_panel_text(it._norm_name, PANEL_NAME_MAX_CHARS);
     if (!it.has(HAS_NORM_NAME)) {
         // The key is computed for filters but not added to the saved record.
         if (it.has(HAS_NAME)) it._norm_name = _normalize_text(it.name);
@@ -313,7 +317,7 @@ ContentItem ItemBuilder::_common(const PanelRecord& rec, bool* has_name) {
               ContentItem::HAS_RATING | ContentItem::HAS_CATEGORY | ContentItem::HAS_NORM_NAME;
     const FieldType nt = rec.type("name");
     *has_name = nt != FieldType::Missing && nt != FieldType::Null;
-    it.name = *has_name ? field_text(rec, "name") : QString();
+    it.name = *has_name ? clip_panel_text(field_text(rec, "name"), PANEL_NAME_MAX_CHARS) : QString();
     if (_kind == 0) it.artwork_url = pick_artwork(rec, kVodArt);
     else if (_kind == 1) it.artwork_url = pick_artwork(rec, kSeriesArt);
     else it.artwork_url = pick_artwork(rec, kLiveArt);

@@ -1,6 +1,7 @@
 #include "core/api.h"
 
 #include "core/api_util.h"
+#include "core/json_limits.h"
 #include "core/redact.h"
 #include "core/settings_manager.h"
 
@@ -19,9 +20,6 @@ ApiTimeouts& default_timeouts() {
     static ApiTimeouts t;
     return t;
 }
-
-// Panel bodies run to tens of MB for whole catalogues; this only stops runaways.
-constexpr std::int64_t kPanelBodyCap = 768LL * 1024 * 1024;
 
 }  // namespace
 
@@ -181,7 +179,7 @@ CacheInfo XtreamAPI::get_cache_info() const {
 
 // ---- requests -----------------------------------------------------------------
 
-HttpResponse XtreamAPI::_request(const HttpParams& params, int timeout_ms) {
+HttpResponse XtreamAPI::_request(const HttpParams& params, int timeout_ms, int total_ms) {
     HttpParams q = {{"username", username.toStdString()}, {"password", password.toStdString()}};
     for (const auto& [k, v] : params) {
         auto it = std::find_if(q.begin(), q.end(), [&](const auto& p) { return p.first == k; });
@@ -194,9 +192,12 @@ HttpResponse XtreamAPI::_request(const HttpParams& params, int timeout_ms) {
     req.user_agent = PANEL_USER_AGENT;
     req.connect_timeout_ms = timeout_ms;
     req.read_timeout_ms = timeout_ms;
+    req.total_timeout_ms = total_ms;
     req.follow_redirects = true;
     req.max_redirects = 30;
-    req.max_body_bytes = kPanelBodyCap;
+    req.max_body_bytes = PANEL_BODY_CAP_BYTES;
+    req.group_bytes = &_answer_bytes;
+    req.group_cap = PANEL_GROUP_CAP_BYTES;
     req.secrets = QStringList{password};
     return _http->get(std::move(req));
 }
@@ -232,12 +233,14 @@ void XtreamAPI::_apply_outcome(const HttpResponse& r, bool parsed, const std::st
 std::optional<ordered_json> XtreamAPI::_get(const std::string& action, const HttpParams& extra, int timeout_ms) {
     HttpParams p = {{"action", action}};
     p.insert(p.end(), extra.begin(), extra.end());
-    const HttpResponse r = _request(p, timeout_ms < 0 ? timeouts().request_ms : timeout_ms);
+    const ApiTimeouts limits = timeouts();
+    HttpResponse r = _request(p, timeout_ms < 0 ? limits.request_ms : timeout_ms, limits.deadline_ms);
     std::optional<ordered_json> value;
     std::string error;
     if (r.answered() && r.status == 200) {
         try {
-            value = ordered_json::parse(r.body);
+            value = parse_json_limited(r.body);
+            clip_panel_json_texts(*value);
         } catch (const std::exception& e) {
             error = e.what();
         }
@@ -249,7 +252,8 @@ std::optional<ordered_json> XtreamAPI::_get(const std::string& action, const Htt
 std::optional<PanelAnswer> XtreamAPI::_get_list(const std::string& action, const HttpParams& extra, int timeout_ms) {
     HttpParams p = {{"action", action}};
     p.insert(p.end(), extra.begin(), extra.end());
-    HttpResponse r = _request(p, timeout_ms < 0 ? timeouts().request_ms : timeout_ms);
+    const ApiTimeouts limits = timeouts();
+    HttpResponse r = _request(p, timeout_ms < 0 ? limits.request_ms : timeout_ms, limits.deadline_ms);
     if (r.answered() && r.status == 200) {
         PanelAnswer a = parse_panel_answer(std::move(r.body));
         r.body.clear();

@@ -61,11 +61,22 @@ struct ItemFetch {
     ordered_json other;       // a non-empty answer that is not an array (no cache): kept as it came
 };
 
+// Idle limits (longest wait for data) per kind of request, and the overall
+// deadline of every request: a panel that trickles its answer is cut off at
+// the deadline with the failure of a stall. Sign-in and connection test end
+// at twice their idle limit.
 struct ApiTimeouts {
     int sign_in_ms = 10000;
     int test_ms = 6000;
     int request_ms = 8000;
+    int deadline_ms = 90000;  // lists, details, guide
 };
+
+// Size limits of panel answers (decoded bytes): one answer, and all answers
+// of one client in flight at once (the three whole-catalogue requests run
+// together). A 100,000-item catalogue is about 31 MB.
+inline constexpr std::int64_t PANEL_BODY_CAP_BYTES = 96LL * 1024 * 1024;
+inline constexpr std::int64_t PANEL_GROUP_CAP_BYTES = 160LL * 1024 * 1024;
 
 // A snapshot of the connection state (fields may come from different requests).
 struct ConnectionState {
@@ -160,7 +171,7 @@ public:
 
 private:
     // GET player_api.php with username, password and then |params| (same name: replaced in place).
-    HttpResponse _request(const HttpParams& params, int timeout_ms);
+    HttpResponse _request(const HttpParams& params, int timeout_ms, int total_ms);
     // _get: one panel request, state table applied; the parsed value or none.
     std::optional<ordered_json> _get(const std::string& action, const HttpParams& extra = {}, int timeout_ms = -1);
     std::optional<PanelAnswer> _get_list(const std::string& action, const HttpParams& extra, int timeout_ms = -1);
@@ -177,6 +188,7 @@ private:
     QString _redact(const QString& text) const;
 
     std::unique_ptr<HttpClient> _http;
+    std::atomic<std::int64_t> _answer_bytes{0};  // decoded bytes of the answers in flight
     std::shared_ptr<ProviderCache> _cache;
 
     mutable std::mutex _state_lock;

@@ -3,6 +3,7 @@
 #include "core/api.h"
 
 #include "core/api_util.h"
+#include "core/json_limits.h"
 #include "core/profiles.h"
 
 namespace orvu {
@@ -70,7 +71,8 @@ void XtreamAPI::_update_profiles(const ordered_json& user_info) const {
 }
 
 AuthResult XtreamAPI::authenticate() {
-    const HttpResponse r = _request({}, timeouts().sign_in_ms);
+    const int idle_ms = timeouts().sign_in_ms;
+    HttpResponse r = _request({}, idle_ms, 2 * idle_ms);
     if (r.status > 0) _set_status_code(r.status);
     const bool cache = _cache->present();
     const bool no = false, yes = true;
@@ -119,7 +121,8 @@ AuthResult XtreamAPI::authenticate() {
         }
         ordered_json value;
         try {
-            value = ordered_json::parse(r.body);
+            value = parse_json_limited(r.body);
+            clip_panel_json_texts(value);
         } catch (const std::exception&) {
             if (body_banned && cache)
                 return cache_success(QStringLiteral("ip_banned"), &yes,
@@ -157,7 +160,8 @@ AuthResult XtreamAPI::authenticate() {
 }
 
 ConnectionTestResult XtreamAPI::test_connection() {
-    const HttpResponse r = _request({}, timeouts().test_ms);
+    const int idle_ms = timeouts().test_ms;
+    HttpResponse r = _request({}, idle_ms, 2 * idle_ms);
     if (r.status > 0) _set_status_code(r.status);
     const bool no = false, yes = true;
     ConnectionTestResult out;
@@ -166,7 +170,8 @@ ConnectionTestResult XtreamAPI::test_connection() {
         if (code == 200) {
             ordered_json value;
             try {
-                value = ordered_json::parse(r.body);
+                value = parse_json_limited(r.body);
+                clip_panel_json_texts(value);
             } catch (const std::exception&) {
             }
             if (value.is_object()) {

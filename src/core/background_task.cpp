@@ -1,5 +1,6 @@
 #include "core/background_task.h"
 
+#include "core/crash_log.h"
 #include "core/redact.h"
 
 #include <QMetaObject>
@@ -25,6 +26,7 @@ BackgroundTask::~BackgroundTask() {
 
 void BackgroundTask::run() {
     _ran = true;
+    ensure_crash_signal_stack();
     QVariant value;
     QString failure;
     bool failed = false;

@@ -10,9 +10,14 @@
 
 #include <cxxabi.h>
 #include <execinfo.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -85,6 +90,109 @@ void _kind_and_message(std::exception_ptr error, QString* kind, QString* message
     }
 }
 
+// ---- fatal signals ----------------------------------------------------------------
+// The handler may only use async-signal-safe calls: the log's path is kept
+// ready in one of two buffers (flipped by an atomic index whenever log_debug
+// sees the path change), and the trace is written with backtrace_symbols_fd,
+// which allocates nothing (backtrace() itself was loaded at install time).
+
+constexpr size_t kPathMax = 4096;
+char g_fatal_log_path[2][kPathMax];
+std::atomic<int> g_fatal_path_index{-1};
+std::mutex g_fatal_path_mutex;
+std::atomic<bool> g_in_fatal{false};
+constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+constexpr size_t kSignalStackBytes = 64 * 1024;
+
+void _remember_log_path(const QString& path) {
+    const QByteArray native = QFile::encodeName(path);
+    if (native.size() <= 0 || size_t(native.size()) >= kPathMax) return;
+    std::lock_guard<std::mutex> lock(g_fatal_path_mutex);
+    const int current = g_fatal_path_index.load();
+    if (current >= 0 && std::strcmp(g_fatal_log_path[current], native.constData()) == 0) return;
+    const int next = current == 0 ? 1 : 0;
+    std::memcpy(g_fatal_log_path[next], native.constData(), size_t(native.size()) + 1);
+    g_fatal_path_index.store(next);
+}
+
+void _put(int fd, const char* text) {
+    size_t left = std::strlen(text);
+    while (left > 0) {
+        const ssize_t n = ::write(fd, text, left);
+        if (n <= 0) return;
+        text += n;
+        left -= size_t(n);
+    }
+}
+
+void _put_number(int fd, long value) {
+    char buf[24];
+    int i = sizeof(buf) - 1;
+    buf[i] = '\0';
+    const bool negative = value < 0;
+    unsigned long v = negative ? 0UL - static_cast<unsigned long>(value) : static_cast<unsigned long>(value);
+    do {
+        buf[--i] = char('0' + v % 10);
+        v /= 10;
+    } while (v && i > 1);
+    if (negative) buf[--i] = '-';
+    _put(fd, buf + i);
+}
+
+const char* _signal_name(int sig) {
+    switch (sig) {
+    case SIGSEGV: return "SIGSEGV";
+    case SIGBUS: return "SIGBUS";
+    case SIGFPE: return "SIGFPE";
+    case SIGILL: return "SIGILL";
+    case SIGABRT: return "SIGABRT";
+    default: return "signal";
+    }
+}
+
+// "FATAL SIGNAL 11 (SIGSEGV)", then the trace numbered as the error traces are.
+void _write_fatal_report(int fd, int sig, void* const* frames, int count) {
+    _put(fd, "FATAL SIGNAL ");
+    _put_number(fd, sig);
+    _put(fd, " (");
+    _put(fd, _signal_name(sig));
+    _put(fd, ")\nTrace (innermost first):\n");
+    for (int i = 0; i < count; ++i) {
+        _put(fd, "  #");
+        _put_number(fd, i);
+        _put(fd, " ");
+        backtrace_symbols_fd(frames + i, 1, fd);
+    }
+}
+
+void _on_fatal_signal(int sig, siginfo_t*, void*) {
+    if (!g_in_fatal.exchange(true)) {
+        void* frames[48];
+        const int count = backtrace(frames, 48);
+        const int index = g_fatal_path_index.load();
+        if (index >= 0) {
+            const int fd = ::open(g_fatal_log_path[index], O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+            if (fd >= 0) {
+                _write_fatal_report(fd, sig, frames, count);
+                ::close(fd);
+            }
+        }
+        _write_fatal_report(STDERR_FILENO, sig, frames, count);
+    }
+    // The handler was installed with SA_RESETHAND: the default action ends the process.
+    ::raise(sig);
+}
+
+void _install_fatal_signal_handlers() {
+    ensure_crash_signal_stack();
+    struct sigaction sa;
+    std::memset(&sa, 0, sizeof(sa));
+    sa.sa_sigaction = &_on_fatal_signal;
+    sa.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_RESETHAND | SA_NODEFER;
+    sigemptyset(&sa.sa_mask);
+    for (int sig : kFatalSignals) sigaction(sig, &sa, nullptr);
+}
+
 void _on_terminate() {
     static bool in_terminate = false;
     if (!in_terminate) {
@@ -110,8 +218,10 @@ QString crash_log_path() {
 void log_debug(const QString& message) {
     try {
         const QByteArray bytes = redact(message).toUtf8() + '\n';
+        const QString path = crash_log_path();
+        _remember_log_path(path);
         std::lock_guard<std::mutex> lock(_log_mutex());
-        QFile f(crash_log_path());
+        QFile f(path);
         if (!f.open(QIODevice::WriteOnly | QIODevice::Append))
             return;
         f.write(bytes);
@@ -167,6 +277,38 @@ void install_crash_handlers() {
     backtrace(frames, 2);
     enable_throw_site_recording(true);
     std::set_terminate(_on_terminate);
+    _remember_log_path(crash_log_path());
+    _install_fatal_signal_handlers();
+}
+
+void ensure_crash_signal_stack() {
+    // One alternate stack per thread, so that a stack overflow can still be
+    // reported; released when the thread ends.
+    struct SignalStack {
+        void* memory = nullptr;
+        SignalStack() {
+            memory = std::malloc(kSignalStackBytes);
+            if (!memory) return;
+            stack_t ss;
+            std::memset(&ss, 0, sizeof(ss));
+            ss.ss_sp = memory;
+            ss.ss_size = kSignalStackBytes;
+            if (sigaltstack(&ss, nullptr) != 0) {
+                std::free(memory);
+                memory = nullptr;
+            }
+        }
+        ~SignalStack() {
+            if (!memory) return;
+            stack_t ss;
+            std::memset(&ss, 0, sizeof(ss));
+            ss.ss_flags = SS_DISABLE;
+            sigaltstack(&ss, nullptr);
+            std::free(memory);
+        }
+    };
+    thread_local SignalStack stack;
+    (void)stack;
 }
 
 }  // namespace orvu

@@ -31,7 +31,16 @@ QString current_backtrace(int skip = 0);
 void report_uncaught_exception(std::exception_ptr error);
 
 // Installed once at program start: std::terminate reports the error that
-// caused it (as above) before the process aborts.
+// caused it (as above) before the process aborts, and a fatal signal
+// (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT) appends "FATAL SIGNAL <n> (<name>)"
+// and its numbered trace to debug_crash.log and standard error (with
+// async-signal-safe calls only) before the signal's default action ends the
+// process.
 void install_crash_handlers();
+
+// Gives the calling thread its own alternate signal stack (once), so that a
+// stack overflow on it is still reported. Worker threads call it when they
+// start their first job.
+void ensure_crash_signal_stack();
 
 }  // namespace orvu

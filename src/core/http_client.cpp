@@ -55,6 +55,8 @@ struct Transfer {
     std::int64_t content_length = -1;
     bool encoded = false;  // Content-Encoding present: Content-Length is not the body size
     bool too_large = false;
+    std::int64_t group_held = 0;  // bytes this transfer added to the group
+    bool group_exceeded = false;
     bool cancelled = false;
     bool write_failed = false;
     bool read_timed_out = false;
@@ -75,6 +77,10 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
         t->content_length = -1;
         t->encoded = false;
         t->received = 0;
+        if (t->group_held) {
+            t->req->group_bytes->fetch_sub(t->group_held);
+            t->group_held = 0;
+        }
         if (t->body) t->body->clear();
         if (t->file) {
             std::fflush(t->file);
@@ -116,6 +122,15 @@ size_t on_write(char* data, size_t size, size_t count, void* user) {
     if (cap > 0 && t->received + static_cast<std::int64_t>(n) > cap) {
         t->too_large = true;
         return 0;
+    }
+    if (t->req->group_bytes && t->req->group_cap > 0) {
+        const auto add = static_cast<std::int64_t>(n);
+        const std::int64_t before = t->req->group_bytes->fetch_add(add);
+        t->group_held += add;
+        if (before + add > t->req->group_cap) {
+            t->too_large = t->group_exceeded = true;
+            return 0;
+        }
     }
     if (t->body) {
         if (t->body->empty() && t->content_length > 0 && !t->encoded)
@@ -422,6 +437,7 @@ HttpResponse run_transfer(CURLSH* share, Handle& h, const HttpRequest& req, std:
     res.new_connections = conns;
     curl_multi_remove_handle(h.multi, e);
     curl_slist_free_all(headers);
+    if (t.group_held) req.group_bytes->fetch_sub(t.group_held);
     res.headers = std::move(t.headers);
 
     QString text;
@@ -433,7 +449,8 @@ HttpResponse run_transfer(CURLSH* share, Handle& h, const HttpRequest& req, std:
         text = QStringLiteral("Read timed out (no data for %1 ms)").arg(req.read_timeout_ms);
     } else if (t.too_large) {
         res.error = HttpError::TooLarge;
-        text = QStringLiteral("Answer larger than %1 bytes").arg(req.max_body_bytes);
+        text = t.group_exceeded ? QStringLiteral("Answers together larger than %1 bytes").arg(req.group_cap)
+                                : QStringLiteral("Answer larger than %1 bytes").arg(req.max_body_bytes);
     } else if (t.write_failed) {
         res.error = HttpError::Other;
         text = QStringLiteral("Cannot write the downloaded file");

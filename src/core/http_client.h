@@ -54,7 +54,15 @@ struct HttpRequest {
     bool accept_compressed = true;  // send "Accept-Encoding: gzip, deflate" and decode the answer
     bool follow_redirects = true;
     int max_redirects = 5;
-    std::int64_t max_body_bytes = 64LL * 1024 * 1024;  // <= 0: no cap
+    // Counts decoded bytes (what a compressed answer inflates to), also for
+    // answers without a length. <= 0: no cap.
+    std::int64_t max_body_bytes = 64LL * 1024 * 1024;
+    // Bytes held together by a group of transfers that may run at once (the
+    // panel answers of one client, the picture downloads): each transfer adds
+    // what it receives to |*group_bytes| and gives it back when it ends; one
+    // that would take the group past |group_cap| fails as TooLarge.
+    std::atomic<std::int64_t>* group_bytes = nullptr;
+    std::int64_t group_cap = 0;
     std::int64_t range_start = -1;  // >= 0: send "Range: bytes=start-[end]"
     std::int64_t range_end = -1;
 

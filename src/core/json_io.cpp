@@ -1,5 +1,7 @@
 #include "core/json_io.h"
 
+#include "core/json_limits.h"
+
 #include <QFile>
 #include <QFileDevice>
 #include <QFileInfo>
@@ -60,6 +62,7 @@ SaveResult save_json_atomic(const QString& path, const ordered_json& value, int 
 }
 
 std::optional<ordered_json> parse_json(const QByteArray& bytes) {
+    if (!json_depth_ok(std::string_view(bytes.constData(), size_t(bytes.size())))) return std::nullopt;
     ordered_json out = ordered_json::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);
     if (out.is_discarded()) return std::nullopt;
     return out;

@@ -28,7 +28,8 @@ QByteArray dump_json(const ordered_json& value, int indent = 2);
 SaveResult save_json_atomic(const QString& path, const ordered_json& value, int indent = 2,
                             bool private_file = false);
 
-// Parses bytes; nullopt when they are not JSON.
+// Parses bytes; nullopt when they are not JSON or nest deeper than
+// JSON_MAX_DEPTH (json_limits.h).
 std::optional<ordered_json> parse_json(const QByteArray& bytes);
 
 // Reads and parses a file; nullopt when it is missing, unreadable or not JSON.

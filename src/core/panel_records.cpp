@@ -1,5 +1,6 @@
 #include "core/panel_records.h"
 
+#include "core/json_limits.h"
 #include "core/panel_parse.h"
 
 #include <cstring>
@@ -235,6 +236,7 @@ std::string json_unescape(std::string_view s) {
                     i += 6;
                 }
             }
+            if (cp >= 0xD800 && cp < 0xE000) cp = 0xFFFD;  // a lone half of a pair is no character
             append_utf8(out, static_cast<unsigned>(cp));
             break;
         }
@@ -271,6 +273,14 @@ PanelAnswer from_nlohmann(const std::string& body) {
 }  // namespace
 
 PanelAnswer parse_panel_answer(std::string body) {
+    // Limits first: a too deeply nested answer is malformed, and a lone
+    // surrogate escape becomes \ufffd so every later reader agrees on the record.
+    if (!scan_json_text(body.data(), body.size(), true).depth_ok) {
+        PanelAnswer out;
+        out.kind = PanelAnswer::Kind::NotJson;
+        out.error = json_too_deep_error();
+        return out;
+    }
     auto list = std::make_shared<PanelList>();
     list->_body = std::move(body);
     const PanelWalk walk = PanelParser::walk(*list);

@@ -1,5 +1,6 @@
 #include "core/provider_cache.h"
 
+#include "core/json_limits.h"
 #include "core/panel_parse.h"
 #include "core/version.h"
 
@@ -73,6 +74,8 @@ std::shared_ptr<ProviderCache> ProviderCache::load(const Paths& paths) {
         text.reserve(text.size() + 64);
         const char* buffer_end = text.data() + text.capacity();
         std::vector<JsonMember> members;
+        // Too deep counts as broken; lone surrogate escapes are repaired as in answers.
+        if (!scan_json_text(text.data(), text.size(), true).depth_ok) break;
         if (!PanelParser::split_object(text, text.capacity(), members)) break;  // broken or not an object
         c->_is_object = true;
         for (JsonMember& m : members) {

@@ -1,5 +1,7 @@
 #include "core/settings_manager.h"
 
+#include "core/json_limits.h"
+#include "core/store_file.h"
 #include "core/version.h"
 
 #include <QCoreApplication>
@@ -190,7 +192,7 @@ void SettingsManager::load() {
         } else {
             const QByteArray bytes = f.readAll();
             try {
-                loaded = ordered_json::parse(bytes.constData(), bytes.constData() + bytes.size());
+                loaded = parse_json_limited(std::string_view(bytes.constData(), size_t(bytes.size())));
             } catch (const std::exception& e) {
                 _console(QString::fromUtf8("[SettingsManager] Ayar dosyası okunamadı, varsayılanlar yükleniyor: ") +
                          QString::fromUtf8(e.what()));
@@ -208,15 +210,16 @@ void SettingsManager::load() {
 SaveResult SettingsManager::_save_locked() {
     if (_load_failed) {
         // The unreadable file is about to be replaced: keep it beside, so
-        // whatever it held can still be recovered by hand.
-        const QString keep = _settings_path + QStringLiteral(".broken");
-        QFile::remove(keep);
-        QFile::rename(_settings_path, keep);
+        // whatever it held can still be recovered by hand (an older copy is
+        // never overwritten: the new one gets the next number).
+        keep_broken_copy(_settings_path);
         _load_failed = false;
     }
     SaveResult result = save_json_atomic(_settings_path, _settings, 2, /*private_file=*/true);
-    if (!result.ok)
+    if (!result.ok) {
         _console(QString::fromUtf8("[SettingsManager] Ayarlar diske kaydedilemedi: ") + result.error);
+        report_save_failure(_settings_path, result.error);
+    }
     return result;
 }
 

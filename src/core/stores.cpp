@@ -1,5 +1,6 @@
 #include "core/stores.h"
 
+#include "core/store_file.h"
 #include "core/version.h"
 
 #include <QDateTime>
@@ -62,37 +63,23 @@ QString key_text(const ordered_json& v) {
 
 bool usable_item(const ordered_json& item) { return item.is_object() && !item.empty(); }
 
-enum class ReadOutcome { Missing, Failed, Ok };
-
 // Reads and parses a store file under its lock.
-ReadOutcome read_store_file(const QString& path, ordered_json* out, QString* error) {
-    QByteArray bytes;
-    {
-        std::lock_guard<std::mutex> lock(store_file_mutex(path));
-        QFile f(path);
-        if (!f.exists()) return ReadOutcome::Missing;
-        if (!f.open(QIODevice::ReadOnly)) {
-            *error = f.errorString();
-            return ReadOutcome::Failed;
-        }
-        bytes = f.readAll();
-    }
-    try {
-        *out = ordered_json::parse(bytes.constBegin(), bytes.constEnd());
-    } catch (const std::exception& e) {
-        *error = QString::fromUtf8(e.what());
-        return ReadOutcome::Failed;
-    }
-    if (!out->is_object()) {
-        *error = QStringLiteral("the file does not hold a JSON object");
-        return ReadOutcome::Failed;
-    }
-    return ReadOutcome::Ok;
+StoreRead read_store_file(const QString& path) {
+    std::lock_guard<std::mutex> lock(store_file_mutex(path));
+    return read_store_json(path);
 }
 
-SaveResult write_store_file(const QString& path, const ordered_json& doc) {
-    std::lock_guard<std::mutex> lock(store_file_mutex(path));
-    return save_json_atomic(path, doc, 2);
+// Writes under the file's lock; an unreadable file is kept aside first, and a
+// failed write is reported (the user is told once).
+SaveResult write_store_file(const QString& path, const ordered_json& doc, StoreFileGuard& guard, const char* who) {
+    SaveResult r;
+    {
+        std::lock_guard<std::mutex> lock(store_file_mutex(path));
+        guard.before_write(path, who);
+        r = save_json_atomic(path, doc, 2);
+    }
+    if (!r.ok) report_save_failure(path, r.error);
+    return r;
 }
 
 // An object kind: taken with its own keys, in stored order.
@@ -108,15 +95,16 @@ void take_object(const ordered_json& obj, ItemMap& into) {
 // missing or neither leaves memory with what it holds. |error_prefix| starts
 // the log line of a file that cannot be read.
 template <class TakeList>
-void load_store_kinds(const QString& path, const char* error_prefix, ItemMap (&maps)[3], TakeList take_list) {
-    ordered_json doc;
-    QString error;
-    const ReadOutcome r = read_store_file(path, &doc, &error);
-    if (r == ReadOutcome::Missing) return;
-    if (r == ReadOutcome::Failed) {
-        console(error_prefix, error);
+void load_store_kinds(const QString& path, const char* error_prefix, ItemMap (&maps)[3], StoreFileGuard& guard,
+                      TakeList take_list) {
+    const StoreRead read = read_store_file(path);
+    guard.note_read(read.outcome);
+    if (read.outcome == StoreReadOutcome::Missing) return;
+    if (read.outcome == StoreReadOutcome::Unreadable) {
+        log_unreadable_store(error_prefix, path, read.error);
         return;
     }
+    const ordered_json& doc = read.doc;
     for (int k = 0; k < 3; ++k) {
         const auto it = doc.find(store_kinds()[k].toStdString());
         if (it == doc.end()) continue;
@@ -236,7 +224,7 @@ void FavoritesManager::load() {
             if (!key.isEmpty()) fresh.put(key, entry);
         }
     };
-    load_store_kinds(_file_path, "[FavoritesManager] Load error: ", _favorites, take_list);
+    load_store_kinds(_file_path, "[FavoritesManager] Load error: ", _favorites, _guard, take_list);
 }
 
 SaveResult FavoritesManager::save() {
@@ -246,7 +234,7 @@ SaveResult FavoritesManager::save() {
         for (const auto& e : _favorites[k].items()) arr.push_back(e);
         doc[store_kinds()[k].toStdString()] = std::move(arr);
     }
-    SaveResult r = write_store_file(_file_path, doc);
+    SaveResult r = write_store_file(_file_path, doc, _guard, "[FavoritesManager] ");
     if (!r.ok) console("[FavoritesManager] Save error: ", r.error);
     return r;
 }
@@ -311,7 +299,7 @@ void HistoryManager::load() {
             if (!key.isEmpty()) fresh.put_newest(key, *e);
         }
     };
-    load_store_kinds(_file_path, "[HistoryManager] Load error: ", _history, take_list);
+    load_store_kinds(_file_path, "[HistoryManager] Load error: ", _history, _guard, take_list);
 }
 
 SaveResult HistoryManager::save() {
@@ -322,7 +310,7 @@ SaveResult HistoryManager::save() {
         for (auto it = items.rbegin(); it != items.rend(); ++it) arr.push_back(std::move(*it));
         doc[store_kinds()[k].toStdString()] = std::move(arr);
     }
-    SaveResult r = write_store_file(_file_path, doc);
+    SaveResult r = write_store_file(_file_path, doc, _guard, "[HistoryManager] ");
     if (!r.ok) console("[HistoryManager] Save error: ", r.error);
     return r;
 }

@@ -9,6 +9,7 @@
 // around their reads and writes, and the GUI then calls `load()` (or
 // `reload()`) of both stores.
 #include "core/json_io.h"
+#include "core/store_file.h"
 
 #include <QHash>
 #include <QString>
@@ -85,7 +86,12 @@ public:
     // console and leaves memory as it was.
     void load();
     void reload() { load(); }
+    // Saves all kinds; an unreadable file is first kept as "<name>.broken"
+    // (see store_file.h), and a failed save is reported to SaveFailureNotice.
     SaveResult save();
+    // The file could not be read at the last load: memory does not hold what
+    // the user had, so the account sync must not push it.
+    bool read_failed() const { return _guard.read_failed(); }
 
     bool is_favorite(const QString& kind, const ordered_json& item_id) const;
     bool is_favorite(const QString& kind, const QString& item_id) const;
@@ -97,6 +103,7 @@ public:
 
 private:
     QString _file_path;
+    StoreFileGuard _guard;
     ItemMap _favorites[3];  // vod, series, live
 };
 
@@ -117,7 +124,8 @@ public:
 
     void load();
     void reload() { load(); }
-    SaveResult save();  // newest first
+    SaveResult save();  // newest first; unreadable files and failures as FavoritesManager::save
+    bool read_failed() const { return _guard.read_failed(); }
 
     // Records the item as the newest entry of |kind| with `_watched_at`, drops
     // the oldest beyond MAX_PER_MODE and saves. Nothing for an empty item,
@@ -132,6 +140,7 @@ public:
 
 private:
     QString _file_path;
+    StoreFileGuard _guard;
     Clock _clock;
     ItemMap _history[3];  // oldest first
 };

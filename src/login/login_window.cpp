@@ -12,6 +12,7 @@
 #include <QCursor>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QShowEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -211,6 +212,8 @@ void LoginWindow::_show_error(const QString& text) {
 }
 
 void LoginWindow::handle_login() {
+    if (sign_in_locked())
+        return;
     const QString url = url_input->text().trimmed();
     const QString username = username_input->text().trimmed();
     const QString password = password_input->text().trimmed();
@@ -221,6 +224,7 @@ void LoginWindow::handle_login() {
     }
 
     error_lbl->setVisible(false);
+    _sign_in_running = true;
     btn_login->setEnabled(false);
     btn_login->setText(t(QStringLiteral("login_btn_connecting")));
     QCoreApplication::processEvents();
@@ -228,11 +232,11 @@ void LoginWindow::handle_login() {
     // The one provider request made on the GUI thread; it blocks for at most
     // the sign-in time-out.
     const SignInOutcome outcome = _sign_in(url, username, password);
-
-    btn_login->setEnabled(true);
-    _update_login_button_text();
+    _sign_in_running = false;
 
     if (!outcome.ok) {
+        btn_login->setEnabled(true);
+        _update_login_button_text();
         QVariantMap args;
         args.insert(QStringLiteral("msg"), outcome.message);
         _show_error(t(QStringLiteral("login_err_auth_failed"), args));
@@ -248,6 +252,10 @@ void LoginWindow::handle_login() {
     _profiles[name.toStdString()] = profile;
     _adopt_profiles(store_profile(name, profile, _profiles));
     SettingsManager::instance().set(QStringLiteral("auth.active_profile"), name.toStdString());
+    // The button stays disabled: this window's sign-in is done.
+    _signed_in = true;
+    _update_login_button_text();
+    btn_login->setEnabled(false);
     Q_EMIT login_success(outcome.api, login_config(url, username, password));
 }
 
@@ -295,6 +303,8 @@ void LoginWindow::_finish_auto_login(const AutoLoginCandidate& c, std::shared_pt
                     (*it)["user_info"] = info;
                 _adopt_profiles(set_profile_user_info(c.name, info, _profiles));
             }
+            _signed_in = true;
+            btn_login->setEnabled(false);
             Q_EMIT login_success(api, login_config(c.url, c.username, c.password));
             outcome = true;
         } else {
@@ -339,6 +349,13 @@ void LoginWindow::closeEvent(QCloseEvent* event) {
 }
 
 void LoginWindow::showEvent(QShowEvent* event) {
+    // Shown again by the program (after a logout, or when the main window
+    // could not be built): a new sign-in may start.
+    if (!event->spontaneous() && _signed_in) {
+        _signed_in = false;
+        btn_login->setEnabled(true);
+        _update_login_button_text();
+    }
     // A frameless window gets no placement from the window manager: centre it
     // once on the screen under the pointer.
     if (!_placed) {

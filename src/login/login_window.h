@@ -50,7 +50,12 @@ public:
     void try_auto_login_async(std::function<void(bool)> on_done);
 
     // The sign-in button: signs in with the form's values on the GUI thread.
+    // One sign-in at a time: nothing happens while one runs, nor after one
+    // succeeded until the window is shown again (after a logout or a failed
+    // main window), so a queued second click or Enter never signs in twice.
     void handle_login();
+    // A sign-in runs, or one succeeded and the window has not been shown since.
+    bool sign_in_locked() const { return _sign_in_running || _signed_in; }
 
     // Sets every text again for the current language.
     void retranslate_ui();
@@ -123,6 +128,8 @@ private:
     QPointer<TaskSignals> _auto_task;
     QPoint _drag_offset;
     bool _dragging = false;
+    bool _sign_in_running = false;
+    bool _signed_in = false;
     bool _placed = false;  // centred on its screen at the first show
     std::function<void()> _quit;
 };

@@ -1,4 +1,5 @@
 // Widgets and look of the login window.
+#include "ui/opaque_form.h"
 #include "ui/brand_logo.h"
 #include "ui/combo_delegate.h"
 #include "core/i18n.h"
@@ -227,7 +228,9 @@ void LoginWindow::_build_ui() {
         popup->setAttribute(Qt::WA_TranslucentBackground, true);
         if (auto* frame = qobject_cast<QFrame*>(popup))
             frame->setFrameShape(QFrame::NoFrame);
-        popup->setStyleSheet(QStringLiteral("background: transparent; border: none;"));
+        popup->setStyleSheet(QStringLiteral("background: transparent; border: none;") + QLatin1String(OPAQUE_FORM_RULE));
+        // Without a compositor the see-through corners would be black: the list's colour instead.
+        follow_compositor(popup, profile_combo->view(), QColor(0x0d, 0x10, 0x17));
     }
     profile_row->addWidget(profile_combo, 1);
     btn_edit = new QPushButton(profile_row_w);

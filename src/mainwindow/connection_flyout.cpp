@@ -4,6 +4,7 @@
 
 #include "core/api.h"
 #include "core/i18n.h"
+#include "ui/opaque_form.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -30,6 +31,7 @@ OfflineWarningFlyout::OfflineWarningFlyout(XtreamAPI* client, QWidget* anchor, Q
     setFixedWidth(FLYOUT_W);
     _build();
     update_info();
+    follow_compositor(this, card, QColor(0x0f, 0x13, 0x1c));
 }
 
 OfflineWarningFlyout::~OfflineWarningFlyout() {
@@ -156,7 +158,7 @@ void OfflineWarningFlyout::update_info() {
     const FlyoutStyles st = flyout_styles(f.green);
     _look = f.look;
     icon_widget->set_mode(f.icon_mode);
-    card->setStyleSheet(st.card);
+    card->setStyleSheet(st.card + QLatin1String(OPAQUE_FORM_RULE));
     badge_lbl->setText(f.badge);
     badge_lbl->setStyleSheet(st.title_pill);
     status_detail_lbl->setText(f.detail);

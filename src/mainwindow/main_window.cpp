@@ -120,6 +120,12 @@ MainWindow::MainWindow(std::shared_ptr<XtreamAPI> api_, QWidget* parent) : QMain
     // 18. Own signals.
     connect(this, &MainWindow::category_counts_updated, this, &MainWindow::_on_category_counts_updated);
     connect(this, &MainWindow::search_completed, this, &MainWindow::_on_search_completed, Qt::QueuedConnection);
+    // A failed save anywhere (stores, watch records, settings) is told once;
+    // one that came before this window existed is told as soon as it shows.
+    connect(&SaveFailureNotice::instance(), &SaveFailureNotice::save_failed, this,
+            [this](const QString& path, const QString&) { _tell_save_failure(path); }, Qt::QueuedConnection);
+    if (SaveFailureNotice::instance().has_failed())
+        QTimer::singleShot(0, this, [this] { _tell_save_failure(QString()); });
 
     // 19. Artwork loader and watch records.
     artwork_loader = new ArtworkLoader(this);

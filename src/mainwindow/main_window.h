@@ -22,7 +22,9 @@
 //   main_window_grid.cpp        the card grid: filter, sort, batches, paging
 //   main_window_search.cpp      global search, popular searches, quick genres
 //   main_window_open.cpp        clicks, routed opens, favourites
+//   main_window_notices.cpp     notices of failed saves
 #include "core/json_io.h"
+#include "core/store_file.h"
 #include "ui/reveal_gate.h"
 #include "ui/card_host.h"
 #include "catalogue/catalogue_index.h"
@@ -173,6 +175,9 @@ public:
     void open_announcement_dialog();
     void open_orvu_account_dialog();
     void open_settings_dialog(int first_page = 0);
+    // Tells the user, once per run, that changes cannot be saved (a store
+    // file could not be written); main_window_notices.cpp.
+    void _tell_save_failure(const QString& path);
     void _on_logout();
     void _on_resync_all_data();
     void retranslate_ui();
@@ -252,6 +257,9 @@ public:
     void _select_season(const QString& season_key);
     void _on_season_combo_changed(int index);
     void _back_to_series_list();
+    // The first steps of _back_to_series_list: the episode view's controls go,
+    // the list's come back and paging is on again (the grid is left as it is).
+    void _leave_episode_view();
     // live guide (main_window_guide.cpp)
     void _show_epg_waiting_state();
     void _fetch_live_epg(const QString& stream_id);
@@ -331,6 +339,12 @@ public:
     QString _category_counts_file;
     CategoryCounts _category_counts;
     QString _resume_file;
+    // What loading resume_state.json found; keeps an unreadable file aside
+    // before the first save over it.
+    mutable StoreFileGuard _resume_guard;
+    // resume_state.json could not be read: the records in memory are not the
+    // user's, so the account sync must not push them.
+    bool resume_state_read_failed() const { return _resume_guard.read_failed(); }
     // Watch records; shared with the account-sync thread, guarded by the lock.
     ordered_json watch_history = ordered_json::object();
     mutable std::recursive_mutex _watch_history_lock;

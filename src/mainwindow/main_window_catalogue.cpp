@@ -163,7 +163,21 @@ void MainWindow::on_category_selected(QListWidgetItem* item) {
     SettingsManager& settings = SettingsManager::instance();
     if (!searching && parental_enabled() && settings.get_bool(QStringLiteral("parental_control.lock_adult"), true) &&
         settings.is_adult_category(name)) {
-        if (!_ask_parental_pin()) {
+        const QString asked_mode = mode;
+        const bool accepted = _ask_parental_pin();
+        // The prompt ran its own event loop: the list may have been rebuilt
+        // (a reload, a connection test, another answer), freeing |item|. Go on
+        // only with the row of the same category in the list as it is now.
+        item = nullptr;
+        if (mode != asked_mode || !category_list) return;
+        for (int i = 0; i < category_list->count(); ++i) {
+            QListWidgetItem* row = category_list->item(i);
+            if (row->data(Qt::UserRole).toString() == id && row->text() == name) {
+                item = row;
+                break;
+            }
+        }
+        if (!accepted) {
             const QSignalBlocker block(category_list);
             QListWidgetItem* previous = nullptr;
             for (int i = 0; i < category_list->count(); ++i)
@@ -176,6 +190,11 @@ void MainWindow::on_category_selected(QListWidgetItem* item) {
                 category_list->clearSelection();
             }
             return;
+        }
+        if (!item) return;  // the category is gone from the list
+        if (category_list->currentItem() != item) {
+            const QSignalBlocker block(category_list);
+            category_list->setCurrentItem(item);
         }
     }
 

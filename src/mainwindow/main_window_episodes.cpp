@@ -119,13 +119,17 @@ void MainWindow::_select_season(const QString& season_key) {
     card_list->setUpdatesEnabled(true);
 }
 
-void MainWindow::_back_to_series_list() {
+void MainWindow::_leave_episode_view() {
     series_view_active = false;
     _drill_down_on_load = false;
     for (QWidget* w : std::initializer_list<QWidget*>{season_combo, back_to_series_btn, ep_counter_label})
         if (w) w->hide();
     if (sort_combo) sort_combo->show();
     if (cat_search_frame) cat_search_frame->show();
+}
+
+void MainWindow::_back_to_series_list() {
+    _leave_episode_view();
 
     if (!current_active_series.is_null() && fav_btn) {
         QString id = json_text(current_active_series, "id").trimmed();

@@ -42,8 +42,11 @@ QLabel* icon_label(const char* svg, int px, QWidget* parent) {
     return label;
 }
 
+// Plain text: these labels show panel names and the user's own query; the
+// few that are rich set it themselves and escape what they show.
 QLabel* styled_label(const QString& text, const QString& style, QWidget* parent) {
     auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
     label->setStyleSheet(style);
     return label;
 }

@@ -198,8 +198,11 @@ void MainWindow::remove_from_continue_watching(const ordered_json& item) {}
 // ---- watch records -----------------------------------------------------------------------
 
 ordered_json MainWindow::_load_resume_state() const {
-    const std::optional<ordered_json> loaded = read_json_file(_resume_file);
-    return (loaded && loaded->is_object()) ? *loaded : ordered_json::object();
+    const StoreRead read = read_store_json(_resume_file);
+    _resume_guard.note_read(read.outcome);
+    if (read.outcome == StoreReadOutcome::Unreadable)
+        log_unreadable_store("[Player] Load error: ", _resume_file, read.error);
+    return read.outcome == StoreReadOutcome::Ok ? read.doc : ordered_json::object();
 }
 
 void MainWindow::_save_resume_state(bool sync) {
@@ -209,8 +212,12 @@ void MainWindow::_save_resume_state(bool sync) {
             std::lock_guard<std::recursive_mutex> guard(_watch_history_lock);
             copy = watch_history;
         }
+        _resume_guard.before_write(_resume_file, "[Player] ");
         const SaveResult saved = save_json_atomic(_resume_file, copy, 2);
-        if (!saved.ok) std::fprintf(stderr, "[Player] resume_state.json not saved: %s\n", qPrintable(saved.error));
+        if (!saved.ok) {
+            std::fprintf(stderr, "[Player] resume_state.json not saved: %s\n", qPrintable(saved.error));
+            report_save_failure(_resume_file, saved.error);
+        }
     } catch (...) {
     }
     if (sync) _schedule_orvu_sync();

@@ -1,5 +1,7 @@
 #include "ui/confirm_dialog.h"
 
+#include "ui/opaque_form.h"
+
 #include "ui/dialog_frame.h"
 #include "ui/theme.h"
 
@@ -184,6 +186,7 @@ ModernConfirmDialog::ModernConfirmDialog(const QString& title, const QString& me
     connect(btn_confirm, &QPushButton::clicked, this, &QDialog::accept);
     connect(btn_close, &QPushButton::clicked, this, &QDialog::reject);
     btn_confirm->setFocus();
+    follow_compositor(this, card, QColor(0x0f, 0x13, 0x1c));
 }
 
 bool ModernConfirmDialog::ask(QWidget* parent, const QString& title, const QString& message,

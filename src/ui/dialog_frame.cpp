@@ -1,6 +1,7 @@
 #include "ui/dialog_frame.h"
 
 #include "core/i18n.h"
+#include "ui/opaque_form.h"
 
 #include <QDialog>
 
@@ -15,7 +16,8 @@ void setup_frameless_dialog(QDialog* dialog, bool on_top) {
 }
 
 QString transparent_window_rule(const QString& object_name) {
-    return QStringLiteral("\nQDialog#%1 { background: transparent; border: none; }\n").arg(object_name);
+    return QStringLiteral("\nQDialog#%1 { background: transparent; border: none; }\n").arg(object_name) +
+           QLatin1String(OPAQUE_FORM_RULE);
 }
 
 QString tr_or_en(const char* turkish, const char* english) {

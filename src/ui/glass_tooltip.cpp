@@ -1,5 +1,7 @@
 #include "ui/glass_tooltip.h"
 
+#include "ui/opaque_form.h"
+
 #include <QApplication>
 #include <QFontMetrics>
 #include <QGuiApplication>
@@ -116,7 +118,7 @@ bool ModernGlassTooltip::_layout() {
     if (!w || !w->isVisible()) return false;
     _text = _pending_text;
     _multiline = text_is_multiline(_text);
-    _caret_w = (_direction == QLatin1String("right") && !_multiline) ? 6 : 0;
+    _caret_w = (_direction == QLatin1String("right") && !_multiline && translucent_windows_composited()) ? 6 : 0;
 
     int tw = 0;
     int th = 0;
@@ -194,6 +196,29 @@ void ModernGlassTooltip::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
+    if (!translucent_windows_composited()) {
+        // Opaque form (nothing may stay see-through without a compositor):
+        // the glass colours over the whole window, a square edge, no shadow
+        // and no caret, shown without the fade.
+        const QRectF all(rect());
+        QLinearGradient flat(all.topLeft(), all.bottomRight());
+        flat.setColorAt(0.0, QColor(18, 24, 38));
+        flat.setColorAt(1.0, QColor(10, 14, 22));
+        p.fillRect(rect(), flat);
+        p.setPen(QPen(QColor(52, 58, 70), 1.0));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(all.adjusted(0.5, 0.5, -0.5, -0.5));
+        p.setFont(tip_font(_multiline));
+        const QRectF body = all.adjusted(1, 1, -1, -1);
+        if (_multiline) {
+            p.setPen(QColor(QStringLiteral("#f1f5f9")));
+            p.drawText(body.adjusted(18, 14, -18, -14), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, _text);
+        } else {
+            p.setPen(QColor(QStringLiteral("#f8fafc")));
+            p.drawText(body, Qt::AlignCenter, _text);
+        }
+        return;
+    }
     p.setOpacity(_opacity);
 
     QRectF body = QRectF(rect()).adjusted(1, 1, -1, -1);

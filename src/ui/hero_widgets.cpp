@@ -406,7 +406,9 @@ HoverableHeroPlot::HoverableHeroPlot(const QString& text, QWidget* parent) : QLa
 }
 
 void HoverableHeroPlot::setText(const QString& text) {
-    if (!text.isEmpty() && !text.startsWith(QLatin1Char('<'))) {
+    // Only the plot eliding's own markup passes as it is; any other text (a
+    // panel plot may well start with "<") is escaped.
+    if (!text.isEmpty() && !text.startsWith(QLatin1String("<div style='line-height: 160%;"))) {
         QLabel::setText(QStringLiteral("<div style='line-height: 160%; font-size: 14.5px; color: #cbd5e1; "
                                        "font-weight: 400;'>") +
                         text.toHtmlEscaped() + QStringLiteral("</div>"));

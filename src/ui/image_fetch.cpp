@@ -61,6 +61,11 @@ HttpClient& FastImageSession::get_session() {
     return client;
 }
 
+std::atomic<std::int64_t>& FastImageSession::in_flight_bytes() {
+    static std::atomic<std::int64_t> bytes{0};
+    return bytes;
+}
+
 const char* FastImageSession::user_agent() {
     return "Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36";
 }
@@ -180,6 +185,8 @@ QByteArray PureDownloadTask::_fetch(const QString& address, QImage* image) const
     req.read_timeout_ms = IMAGE_TIMEOUT_MS;
     req.total_timeout_ms = 5 * IMAGE_TIMEOUT_MS;
     req.max_body_bytes = IMAGE_MAX_BODY_BYTES;
+    req.group_bytes = &FastImageSession::in_flight_bytes();
+    req.group_cap = IMAGE_GROUP_MAX_BYTES;
     req.cancel = _options.cancel.get();
 
     HttpClient& client = FastImageSession::get_session();

@@ -10,6 +10,7 @@
 #include <QSize>
 #include <QString>
 #include <atomic>
+#include <cstdint>
 #include <memory>
 
 namespace orvu {
@@ -20,8 +21,11 @@ class HttpClient;
 inline constexpr int IMAGE_MIN_BYTES = 300;
 // Decoded pictures are at most this wide (scaled smoothly, aspect kept).
 inline constexpr int IMAGE_MAX_WIDTH = 1920;
-// Longest image body accepted from a peer.
-inline constexpr qint64 IMAGE_MAX_BODY_BYTES = 24LL * 1024 * 1024;
+// Longest image body accepted from a peer (a poster is well under 1 MB).
+inline constexpr qint64 IMAGE_MAX_BODY_BYTES = 8LL * 1024 * 1024;
+// What all picture downloads in flight may hold together: a page of hostile
+// "pictures" sent without a length stays within a few tens of MB.
+inline constexpr qint64 IMAGE_GROUP_MAX_BYTES = 32LL * 1024 * 1024;
 // Pictures announcing more pixels or a longer side than this are refused unread.
 inline constexpr qint64 IMAGE_MAX_PIXELS = 64LL * 1000 * 1000;
 inline constexpr int IMAGE_MAX_SIDE = 16384;
@@ -32,6 +36,8 @@ inline constexpr int IMAGE_TIMEOUT_MS = 6000;
 class FastImageSession {
 public:
     static HttpClient& get_session();
+    // Bytes the picture downloads in flight hold together (IMAGE_GROUP_MAX_BYTES).
+    static std::atomic<std::int64_t>& in_flight_bytes();
     // Headers sent with every image request.
     static const char* user_agent();
     static const char* accept();

@@ -1,5 +1,7 @@
 #include "ui/parental_pin_dialog.h"
 
+#include "ui/opaque_form.h"
+
 #include "ui/dialog_frame.h"
 #include "core/i18n.h"
 #include "core/parental_pin.h"
@@ -152,6 +154,7 @@ ParentalPinDialog::ParentalPinDialog(const QString& mode_word, QWidget* parent)
     connect(btn_ok, &QPushButton::clicked, this, &ParentalPinDialog::_validate_and_accept);
     connect(pin_input, &QLineEdit::returnPressed, this, &ParentalPinDialog::_validate_and_accept);
     pin_input->setFocus();
+    follow_compositor(this, card, QColor(0x0b, 0x0f, 0x19));
 }
 
 void ParentalPinDialog::_show_error(const QString& text) {

@@ -79,8 +79,20 @@ QString _elide_plot_html(const QString& text, const QFont& font, int width, int 
         const QString dots = QStringLiteral("...");
         while (!last.isEmpty() && !fits(last + dots)) {
             const int sp = last.lastIndexOf(QLatin1Char(' '));
-            if (sp > 0) last.truncate(sp);
-            else last.chop(1);
+            if (sp > 0) {
+                last.truncate(sp);
+                continue;
+            }
+            // One word too long for the line: its longest fitting start, found
+            // by halving (measuring once per character would take seconds).
+            int lo = 0, hi = last.size() - 1;
+            while (lo < hi) {
+                const int mid = (lo + hi + 1) / 2;
+                if (fits(last.left(mid) + dots)) lo = mid;
+                else hi = mid - 1;
+            }
+            last.truncate(lo);
+            break;
         }
         while (!last.isEmpty() && last.back().isSpace()) last.chop(1);
         lines.last() = last + dots;

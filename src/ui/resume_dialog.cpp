@@ -1,5 +1,7 @@
 #include "ui/resume_dialog.h"
 
+#include "ui/opaque_form.h"
+
 #include "ui/dialog_frame.h"
 #include "core/i18n.h"
 #include "ui/theme.h"
@@ -89,6 +91,7 @@ ModernResumeDialog::ModernResumeDialog(const QString& time_text, QWidget* parent
 
     connect(btn_continue, &QPushButton::clicked, this, &QDialog::accept);
     connect(btn_restart, &QPushButton::clicked, this, &QDialog::reject);
+    follow_compositor(this, card, QColor(20, 22, 28));
 }
 
 }  // namespace orvu

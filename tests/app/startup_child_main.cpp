@@ -10,11 +10,13 @@
 #include "app/cleanup.h"
 #include "app/orvu_application.h"
 #include "app/single_instance.h"
+#include "core/background_task.h"
 #include "core/crash_log.h"
 #include "core/version.h"
 #include "platform/platform.h"
 
 #include <QEvent>
+#include <QThreadPool>
 #include <QTimer>
 #include <QWidget>
 
@@ -35,6 +37,13 @@ void say(const char* line) {
 
 // Outside the unnamed namespace so that its name shows in the trace.
 [[gnu::noinline]] void throw_from_handler() { throw std::runtime_error("boom from a handler"); }
+
+// Recurses until the stack runs out (the frame is kept, the call is no tail call).
+[[gnu::noinline]] int overflow_the_stack(int depth) {
+    volatile char frame[512];
+    frame[depth % 512] = char(depth);
+    return overflow_the_stack(depth + 1) + frame[(depth + 1) % 512];
+}
 
 namespace {
 
@@ -81,6 +90,15 @@ int main(int argc, char** argv) {
             log_debug(QStringLiteral("child: still running"));
             QCoreApplication::exit(0);
         });
+        return app.exec();
+    }
+
+    if (role == QLatin1String("overflow")) {
+        QTimer::singleShot(0, [] { overflow_the_stack(0); });
+        return app.exec();
+    }
+    if (role == QLatin1String("worker-overflow")) {
+        QThreadPool::globalInstance()->start(new BackgroundTask([] { return QVariant(overflow_the_stack(0)); }));
         return app.exec();
     }
 

@@ -74,6 +74,23 @@ TEST(StartupProcess, ErrorEscapingAnEventHandlerIsLoggedWithItsTraceAndTheLoopGo
     EXPECT_TRUE(child.readAllStandardError().contains("UNCAUGHT EXCEPTION:\nstd::runtime_error: boom from a handler"));
 }
 
+TEST(StartupProcess, AFatalSignalLeavesItsNumberedLineInTheLog) {
+    // A stack overflow on the GUI thread and on a pool thread: the process
+    // still ends by the signal, and the log says so before it does.
+    for (const char* role : {"overflow", "worker-overflow"}) {
+        QTemporaryDir dir;
+        QProcess child;
+        child.start(child_program(), {QString::fromLatin1(role), dir.path()});
+        const Finished done = finish(child);
+        EXPECT_EQ(done.status, QProcess::CrashExit) << role;
+        const QString log = read_log(dir);
+        EXPECT_TRUE(log.startsWith(QStringLiteral("FATAL SIGNAL 11 (SIGSEGV)\nTrace (innermost first):\n  #0 ")))
+            << role << ": " << log.left(400).toStdString();
+        EXPECT_TRUE(log.contains(QStringLiteral("overflow_the_stack"))) << role;
+        EXPECT_TRUE(child.readAllStandardError().contains("FATAL SIGNAL 11 (SIGSEGV)")) << role;
+    }
+}
+
 TEST(StartupProcess, EveryWayOutRunsTheCleanupOnceAndEndsWithCodeZero) {
     struct Case {
         const char* role;

@@ -2,6 +2,7 @@
 #include "core/http_client.h"
 #include "core/settings_manager.h"
 #include "support/fake_panel.h"
+#include "support/gzip_bytes.h"
 #include "support/temp_app_dir.h"
 
 #include <QFile>
@@ -447,4 +448,83 @@ TEST_F(ApiTest, ServesSeveralThreadsAtOnce) {
     EXPECT_EQ(good.load(), 32);
     api->cache().wait_for_saves();
     EXPECT_EQ(api->get_cache_info().stream_count, 3);
+}
+
+TEST_F(ApiTest, DeeplyNestedAnswersAreMalformedAnswers) {
+    const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+    for (const char* action : {"get_vod_categories", "get_vod_streams", "get_vod_info", "get_short_epg"}) {
+        SCOPED_TRACE(action);
+        panel.clear_failures();
+        panel.fail_action(action, PanelFailure::body_text(deep, 200, "application/json"));
+        auto api = make();
+        const std::string a = action;
+        if (a == "get_vod_categories") {
+            const CategoryFetch f = api->fetch_vod_categories();
+            EXPECT_FALSE(f.ok);
+            EXPECT_TRUE(f.items.empty());
+        } else if (a == "get_vod_streams") {
+            const ItemFetch f = api->fetch_vod_streams(QStringLiteral("1"));
+            EXPECT_FALSE(f.ok);
+            EXPECT_EQ(f.items->size(), 0u);
+            EXPECT_TRUE(f.other.is_null());
+        } else if (a == "get_vod_info") {
+            EXPECT_EQ(api->get_vod_info(QStringLiteral("200000")), ordered_json::object());
+        } else {
+            EXPECT_EQ(api->get_short_epg(QStringLiteral("1000")), ordered_json::object());
+        }
+        // Told as a broken answer of a reachable panel.
+        EXPECT_EQ(api->connection_status(), QStringLiteral("error"));
+        EXPECT_EQ(api->last_status_code(), 200);
+        EXPECT_FALSE(api->last_error_detail().isEmpty());
+    }
+}
+
+TEST_F(ApiTest, DeeplyNestedUserInfoIsRefusedAndNeverWrittenToProfiles) {
+    write_profiles(R"({"A":{"name":"A","url":"u","username":"demo","password":"p","user_info":{"status":"old"}}})");
+    const std::string body = R"({"user_info":{"auth":1,"x":)" + std::string(30000, '[') + std::string(30000, ']') + "}}";
+    panel.fail_action("", PanelFailure::body_text(body, 200, "application/json"));
+    auto api = make();
+    const AuthResult r = api->authenticate();
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(r.message.startsWith(QStringLiteral("Geçersiz sunucu yanıtı: "))) << r.message.toStdString();
+    const auto saved = read_json_file(app.file_path("profiles.json"));
+    ASSERT_TRUE(saved);
+    EXPECT_EQ((*saved)["A"]["user_info"]["status"], "old");
+    EXPECT_FALSE(QFile::exists(app.file_path("profiles.json.tmp")));
+}
+
+TEST_F(ApiTest, CompressedAnswerPastTheCapIsAFailedRequest) {
+    // A small gzip body that inflates past the answer cap: "[", spaces, "]"
+    // would be an empty list if it were read at all.
+    test::FakeHttpServer peer;
+    std::string plain = "[" + std::string(size_t(PANEL_BODY_CAP_BYTES) + 1024, ' ') + "]";
+    test::FakeResponse gz = test::FakeResponse::json(test::gzip_bytes(plain));
+    plain.clear();
+    plain.shrink_to_fit();
+    gz.headers["Content-Encoding"] = "gzip";
+    peer.set_response("/player_api.php", gz);
+    auto api = make(peer.base_url());
+    const ItemFetch f = api->fetch_vod_streams(QStringLiteral("1"));
+    EXPECT_FALSE(f.ok);
+    EXPECT_EQ(api->connection_status(), QStringLiteral("error"));
+    EXPECT_TRUE(api->last_error_detail().contains(QStringLiteral("larger than"))) << api->last_error_detail().toStdString();
+}
+
+TEST_F(ApiTest, TricklingAnswerEndsAtTheDeadlineLikeAStall) {
+    test::FakeHttpServer peer;
+    test::FakeResponse trickle = test::FakeResponse::json("[" + std::string(2000, ' ') + "]");
+    trickle.chunked = true;
+    trickle.chunk_bytes = 1;
+    trickle.chunk_interval_ms = 40;  // never idle for long
+    peer.set_response("/player_api.php", trickle);
+    auto api = make(peer.base_url());
+    api->set_timeouts_for_tests({1000, 1000, 1000, 500});
+    const ItemFetch f = api->fetch_vod_streams(QStringLiteral("1"));
+    EXPECT_FALSE(f.ok);
+    EXPECT_EQ(api->connection_status(), QStringLiteral("offline_cache"));
+    EXPECT_EQ(api->last_error_detail(), QStringLiteral("Sunucuya ulaşılamadı (Zaman aşımı)"));
+    // Sign-in: cut at twice its idle limit, with the text of a stall.
+    const AuthResult r = api->authenticate();
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(r.message.startsWith(QStringLiteral("Sunucuya bağlanılamadı: "))) << r.message.toStdString();
 }

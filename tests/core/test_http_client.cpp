@@ -1,11 +1,13 @@
 #include "core/http_client.h"
 #include "support/fake_http.h"
+#include "support/gzip_bytes.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 using namespace orvu;
@@ -278,4 +280,72 @@ TEST(HttpClient, ReusesConnectionsAndServesThreadsAtOnce) {
         });
     for (auto& t : threads) t.join();
     EXPECT_EQ(good.load(), 80);
+}
+
+TEST(HttpClient, CapCountsDecodedBytesOfACompressedAnswer) {
+    FakeHttpServer s;
+    const std::string plain(4 * 1024 * 1024, ' ');
+    FakeResponse gz = FakeResponse::text(orvu::test::gzip_bytes(plain));
+    gz.headers["Content-Encoding"] = "gzip";
+    s.set_response("/gz", gz);
+    FakeResponse gz_chunked = gz;
+    gz_chunked.chunked = true;  // no length at all
+    s.set_response("/gz-chunked", gz_chunked);
+    HttpClient http;
+    for (const char* path : {"/gz", "/gz-chunked"}) {
+        HttpRequest r = request_to(s, path);
+        r.max_body_bytes = 1024 * 1024;  // far above the compressed size, below the decoded one
+        const HttpResponse capped = http.get(r);
+        EXPECT_EQ(capped.error, HttpError::TooLarge) << path;
+        EXPECT_FALSE(capped.error_text.isEmpty()) << path;
+        r.max_body_bytes = 8 * 1024 * 1024;
+        const HttpResponse fits = http.get(r);
+        ASSERT_TRUE(fits.answered()) << path << fits.error_text.toStdString();
+        EXPECT_EQ(fits.body.size(), plain.size()) << path;
+    }
+}
+
+TEST(HttpClient, GroupCapBoundsWhatParallelTransfersHoldTogether) {
+    FakeHttpServer s(8);
+    FakeResponse slow = FakeResponse::text(std::string(600 * 1024, 'x'));
+    slow.chunked = true;
+    slow.chunk_bytes = 100 * 1024;
+    slow.chunk_interval_ms = 30;
+    s.set_response("/part", slow);
+    HttpClient http;
+    std::atomic<std::int64_t> group{0};
+    std::vector<HttpResponse> results(4);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 4; ++i) {
+        threads.emplace_back([&, i] {
+            HttpRequest r = request_to(s, "/part");
+            r.group_bytes = &group;
+            r.group_cap = 1024 * 1024;  // room for one answer and a half, not for four
+            results[i] = http.get(r);
+        });
+    }
+    for (auto& t : threads) t.join();
+    int too_large = 0;
+    for (const auto& r : results) too_large += r.error == HttpError::TooLarge;
+    EXPECT_GE(too_large, 1);
+    EXPECT_LT(too_large, 4);
+    EXPECT_EQ(group.load(), 0);  // every transfer gave its bytes back
+}
+
+TEST(HttpClient, TricklingAnswerEndsAtTheOverallDeadline) {
+    FakeHttpServer s;
+    FakeResponse trickle = FakeResponse::text(std::string(1000, 'x'));
+    trickle.chunked = true;
+    trickle.chunk_bytes = 1;
+    trickle.chunk_interval_ms = 50;  // always well inside the idle limit
+    s.set_response("/trickle", trickle);
+    HttpClient http;
+    HttpRequest r = request_to(s, "/trickle");
+    r.read_timeout_ms = 1000;
+    r.total_timeout_ms = 400;
+    const auto started = std::chrono::steady_clock::now();
+    const HttpResponse res = http.get(r);
+    const auto took = std::chrono::steady_clock::now() - started;
+    EXPECT_EQ(res.error, HttpError::Timeout);
+    EXPECT_LT(took, std::chrono::seconds(5));
 }

@@ -145,3 +145,33 @@ TEST(ProviderCacheInfo, DefaultCandidatesStartWithTheDataDirectory) {
     EXPECT_EQ(category_key("vod", "12"), "vod_12");
     EXPECT_EQ(category_key("live", "live_5"), "live_5");
 }
+
+TEST_F(ProviderCacheTest, LoneSurrogateRecordSurvivesLoadRebuildAndSave) {
+    // Written by an older run that kept the panel's bytes as they came.
+    write(data_path(), R"({"categories":{"vod":[{"category_id":"12","category_name":"Aksiyon \udc00"}]},)"
+                       R"("streams":{"vod_12":[{"stream_id":5001,"name":"Kırık \ud800 Ad"},{"stream_id":5002,"name":"Sağlam"}]}})");
+    auto cache = ProviderCache::load(paths());
+    ASSERT_TRUE(cache->present());
+    EXPECT_EQ(cache->stream_count(), 2);
+    // The offline lists hold what the file holds: both records.
+    const auto rebuilt = cache->offline_category("vod", "12");
+    ASSERT_EQ(rebuilt->size(), 2u);
+    EXPECT_EQ((*rebuilt)[0].qtext("name"), QString::fromUtf8("Kırık \xEF\xBF\xBD Ad"));
+    EXPECT_EQ(cache->offline_kind("vod")->size(), 2u);
+    ASSERT_EQ(cache->categories("vod").size(), 1u);
+
+    // A save writes strict JSON that still holds both records.
+    cache->store_streams("vod_7", list_of(R"([{"stream_id":7,"name":"\ud800"}])"));
+    cache->wait_for_saves();
+    ordered_json saved;
+    ASSERT_NO_THROW(saved = ordered_json::parse(read(data_path())));
+    EXPECT_EQ(saved["streams"]["vod_12"].size(), 2u);
+    EXPECT_EQ(saved["streams"]["vod_7"][0]["name"], "\xEF\xBF\xBD");
+}
+
+TEST_F(ProviderCacheTest, DeeplyNestedFileCountsAsNoCache) {
+    write(data_path(), "{\"categories\":" + std::string(100000, '[') + std::string(100000, ']') + "}");
+    auto cache = ProviderCache::load(paths());
+    EXPECT_FALSE(cache->present());
+    EXPECT_EQ(cache->categories("vod").size(), 0u);
+}

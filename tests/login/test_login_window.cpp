@@ -16,12 +16,16 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+
+#include <chrono>
+#include <thread>
 
 using namespace orvu;
 
@@ -196,7 +200,8 @@ TEST_F(LoginWindowTest, NewProfileWithoutANameIsStoredUnderTheUserName) {
     EXPECT_EQ(file["demo"]["password"], "secret");
     EXPECT_EQ(file["demo"]["user_info"]["auth"], 1);
     EXPECT_EQ(active(), "demo");
-    EXPECT_TRUE(w.btn_login->isEnabled());
+    // Signed in: the button stays off until the window is shown again.
+    EXPECT_FALSE(w.btn_login->isEnabled());
 }
 
 TEST_F(LoginWindowTest, RenamingASavedProfileAddsASecondOne) {
@@ -417,4 +422,50 @@ TEST_F(LoginWindowTest, ClosingQuitsUnlessASignInIsBeingHandedOver) {
     w.btn_close->click();
     EXPECT_EQ(quits, 1);
     EXPECT_FALSE(w.isVisible());
+}
+
+TEST_F(LoginWindowTest, QueuedSecondClickSignsInOnce) {
+    LoginWindow w;
+    w.setAttribute(Qt::WA_DontShowOnScreen, true);
+    w.show();
+    fill(w, QStringLiteral("P"), panel_url(), QStringLiteral("demo"), QStringLiteral("secret"));
+    int successes = 0;
+    // Like the start-up chain, the receiver lets pending events run.
+    QObject::connect(&w, &LoginWindow::login_success, &w, [&](std::shared_ptr<XtreamAPI>, const QVariantMap&) {
+        ++successes;
+        QCoreApplication::processEvents();
+    });
+    QPushButton* button = w.btn_login;
+    const QPoint at = button->rect().center();
+    const QPoint global = button->mapToGlobal(at);
+    auto click = [button, at, global] {
+        QCoreApplication::postEvent(button, new QMouseEvent(QEvent::MouseButtonPress, at, global, Qt::LeftButton,
+                                                            Qt::LeftButton, Qt::NoModifier));
+        QCoreApplication::postEvent(button, new QMouseEvent(QEvent::MouseButtonRelease, at, global, Qt::LeftButton,
+                                                            Qt::NoButton, Qt::NoModifier));
+    };
+    // The sign-in blocks the GUI thread for a while; the second click comes
+    // in meanwhile and waits in the queue.
+    panel.fail_action("", test::PanelFailure::delayed(400));
+    click();
+    std::thread second([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        click();
+    });
+    QTest::qWait(900);
+    second.join();
+    QTest::qWait(50);
+    panel.clear_failures();
+    EXPECT_EQ(successes, 1);
+    EXPECT_EQ(panel.action_count(""), 1);
+    // Enter (or a direct call) does nothing either.
+    w.handle_login();
+    EXPECT_EQ(successes, 1);
+
+    // Shown again (after a logout): a new sign-in may start.
+    w.hide();
+    w.show();
+    EXPECT_TRUE(w.btn_login->isEnabled());
+    w.handle_login();
+    EXPECT_EQ(successes, 2);
 }

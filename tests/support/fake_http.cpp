@@ -2,6 +2,7 @@
 
 #include <httplib.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -55,6 +56,25 @@ FakeHttpServer::FakeHttpServer(int threads, int port) : _server(std::make_unique
             // Headers go out, then the connection closes before the promised body.
             hres.set_content_provider(
                 1, "text/plain", [](size_t, size_t, httplib::DataSink&) { return false; });
+            return;
+        }
+        if (res.chunked) {
+            hres.status = res.status;
+            for (const auto& [k, v] : res.headers) hres.set_header(k.c_str(), v);
+            auto body = std::make_shared<std::string>(std::move(res.body));
+            const size_t step = std::max<size_t>(1, res.chunk_bytes);
+            const int interval = res.chunk_interval_ms;
+            hres.set_chunked_content_provider(
+                res.content_type.c_str(), [body, step, interval](size_t offset, httplib::DataSink& sink) {
+                    if (offset >= body->size()) {
+                        sink.done();
+                        return true;
+                    }
+                    if (interval > 0 && offset > 0) std::this_thread::sleep_for(std::chrono::milliseconds(interval));
+                    const size_t n = std::min(step, body->size() - offset);
+                    // False once the client has gone: the provider stops.
+                    return sink.write(body->data() + offset, n);
+                });
             return;
         }
         // -1 lets httplib pick 200 or 206 and cut the asked range itself.

@@ -39,6 +39,12 @@ struct FakeResponse {
     int delay_ms = 0;          // wait before answering (time-out tests)
     bool drop = false;         // close the connection before the body (the answer never completes)
     bool ranges = false;       // honour Range requests (206 with the asked part)
+    // Sent chunked, without a length: |chunk_bytes| at a time, |chunk_interval_ms|
+    // apart (a trickling peer). The body goes out as it is (e.g. already gzip
+    // bytes with a "Content-Encoding" header).
+    bool chunked = false;
+    size_t chunk_bytes = 64 * 1024;
+    int chunk_interval_ms = 0;
 
     static FakeResponse json(const std::string& body, int status = 200) { return {status, body}; }
     static FakeResponse text(const std::string& body, int status = 200) {

@@ -149,8 +149,10 @@ TEST(HoverableHeroPlot, TextFormsAndTooltipRule) {
     plot.setText(QStringLiteral("Tom & Jerry <3"));
     EXPECT_EQ(plot.text(), QStringLiteral("<div style='line-height: 160%; font-size: 14.5px; color: #cbd5e1; "
                                           "font-weight: 400;'>Tom &amp; Jerry &lt;3</div>"));
+    // A panel plot that starts with markup is escaped like any other.
     plot.setText(QStringLiteral("<b>x</b>"));
-    EXPECT_EQ(plot.text(), QStringLiteral("<b>x</b>"));
+    EXPECT_EQ(plot.text(), QStringLiteral("<div style='line-height: 160%; font-size: 14.5px; color: #cbd5e1; "
+                                          "font-weight: 400;'>&lt;b&gt;x&lt;/b&gt;</div>"));
 
     plot.set_full_plot(QString(80, QLatin1Char('a')));
     EXPECT_FALSE(plot.wants_tooltip());

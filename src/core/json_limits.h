@@ -1,0 +1,65 @@
+#pragma once
+// Limits every JSON text from outside goes through before it is parsed:
+// peer answers and the program's own files alike.
+//
+//  - Nesting: a text nested deeper than JSON_MAX_DEPTH levels of arrays and
+//    objects is refused as malformed. The parsed trees are copied, compared
+//    and written by recursive code, so an unbounded depth would overflow the
+//    stack; real answers and files stay below ten levels.
+//  - Lone UTF-16 surrogate escapes ("\ud800" without its partner) do not
+//    decode to any character; strict readers refuse them. They are rewritten
+//    in place as "\ufffd" (same length), so the record is kept on every path
+//    (lists, the offline cache, files written later) with the replacement
+//    character where the broken one was.
+#include "core/json_io.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace orvu {
+
+inline constexpr int JSON_MAX_DEPTH = 256;
+
+struct JsonScan {
+    bool depth_ok = true;
+    size_t surrogates_repaired = 0;  // lone surrogate escapes found (rewritten when repairing)
+};
+
+// One pass over |text|: checks the nesting depth of arrays and objects
+// (strings skipped) and, when |repair| is set, rewrites lone surrogate escapes
+// as \ufffd. Text that is not JSON is left to the parser to refuse.
+JsonScan scan_json_text(char* text, size_t size, bool repair, int max_depth = JSON_MAX_DEPTH);
+// Depth check only (the text is not changed).
+bool json_depth_ok(std::string_view text, int max_depth = JSON_MAX_DEPTH);
+
+// Panel texts are cut to these lengths when records are built, before any
+// label, layout or search key sees them: names and titles, and longer texts
+// (plots, casts, descriptions). Characters for QString, UTF-8 bytes in JSON.
+inline constexpr int PANEL_NAME_MAX_CHARS = 300;
+inline constexpr int PANEL_TEXT_MAX_CHARS = 4000;
+inline constexpr size_t PANEL_NAME_MAX_BYTES = 600;
+inline constexpr size_t PANEL_TEXT_MAX_BYTES = 8000;
+
+// |text| cut to |max_chars| (never inside a surrogate pair).
+QString clip_panel_text(const QString& text, int max_chars);
+// Every text in |value| cut in place: the values of name-like keys ("name",
+// "title", "category_name", "o_name", "series_name") to PANEL_NAME_MAX_BYTES,
+// all other texts to PANEL_TEXT_MAX_BYTES (at a UTF-8 character boundary).
+// |value| must be within the depth limit (it is walked recursively).
+void clip_panel_json_texts(ordered_json& value);
+
+// The error text of a refused, too deeply nested text.
+std::string json_too_deep_error(int max_depth = JSON_MAX_DEPTH);
+
+// nlohmann parse behind the limits: repairs |text| in place, then parses.
+// Throws std::exception (nlohmann's parse error, or std::runtime_error for a
+// text nested too deeply) exactly where ordered_json::parse would.
+ordered_json parse_json_limited(std::string& text);
+// Same without changing the caller's bytes (a copy is repaired when needed).
+ordered_json parse_json_limited(std::string_view text);
+
+}  // namespace orvu

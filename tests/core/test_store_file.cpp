@@ -1,0 +1,160 @@
+// Unreadable store files: kept aside before the first write over them, never
+// overwritten by a later unreadable copy, flagged for the account sync; and
+// failed saves reported once.
+#include "core/settings_manager.h"
+#include "core/store_file.h"
+#include "core/stores.h"
+#include "support/temp_app_dir.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace orvu;
+
+namespace {
+
+struct Unreadable {
+    const char* name;
+    QByteArray bytes;  // empty with |folder|: a folder stands in the file's place
+    bool folder = false;
+};
+
+std::vector<Unreadable> unreadable_files() {
+    const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+    return {
+        {"truncated", QByteArray(R"({"vod": [{"id": 1, "name": "Film 1"}, {"id": 2, "na)")},
+        {"garbage", QByteArray("\x00\xff{{ not json", 14)},
+        {"deep", QByteArray::fromStdString("{\"vod\":" + deep + "}")},
+        {"folder", QByteArray(), true},
+    };
+}
+
+void put(const QString& path, const Unreadable& u) {
+    if (u.folder) {
+        ASSERT_TRUE(QDir().mkpath(path));
+        return;
+    }
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(u.bytes);
+}
+
+QByteArray read(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The unreadable original sits at |kept|, unchanged.
+void expect_kept(const QString& kept, const Unreadable& u) {
+    if (u.folder) {
+        EXPECT_TRUE(QFileInfo(kept).isDir()) << kept.toStdString();
+    } else {
+        EXPECT_EQ(read(kept), u.bytes) << kept.toStdString();
+    }
+}
+
+ordered_json film(int id) { return {{"id", id}, {"name", "Film"}, {"type", "vod"}}; }
+
+}  // namespace
+
+TEST(StoreFile, UnreadableFavouritesAndHistorySurviveAsBrokenCopies) {
+    for (const Unreadable& u : unreadable_files()) {
+        SCOPED_TRACE(u.name);
+        QTemporaryDir dir;
+        const QString fav_path = dir.filePath("favorites.json");
+        const QString hist_path = dir.filePath("history.json");
+        put(fav_path, u);
+        put(hist_path, u);
+
+        FavoritesManager fav(fav_path);
+        HistoryManager hist(hist_path);
+        EXPECT_TRUE(fav.read_failed());
+        EXPECT_TRUE(hist.read_failed());
+        EXPECT_EQ(fav.get_favorites_count("vod"), 0);
+
+        fav.toggle_favorite("vod", film(7));
+        hist.add_to_history("vod", film(7));
+        expect_kept(fav_path + ".broken", u);
+        expect_kept(hist_path + ".broken", u);
+        // The new files are whole and hold the change.
+        EXPECT_EQ(ordered_json::parse(read(fav_path).toStdString())["vod"][0]["id"], 7);
+        EXPECT_EQ(ordered_json::parse(read(hist_path).toStdString())["vod"][0]["id"], 7);
+
+        // Later saves do not move anything again.
+        fav.toggle_favorite("vod", film(8));
+        EXPECT_FALSE(QFileInfo::exists(fav_path + ".broken.2"));
+        // Still flagged: memory did not start from what the user had.
+        EXPECT_TRUE(fav.read_failed());
+    }
+}
+
+TEST(StoreFile, AnOlderBrokenCopyIsNeverOverwritten) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("favorites.json");
+    for (int run = 1; run <= 3; ++run) {
+        put(path, {"run", QByteArray("{broken run ") + QByteArray::number(run)});
+        FavoritesManager fav(path);
+        fav.toggle_favorite("vod", film(run));
+    }
+    EXPECT_EQ(read(path + ".broken"), "{broken run 1");
+    EXPECT_EQ(read(path + ".broken.2"), "{broken run 2");
+    EXPECT_EQ(read(path + ".broken.3"), "{broken run 3");
+    // A readable file is replaced as usual, without a copy.
+    FavoritesManager fav(path);
+    EXPECT_FALSE(fav.read_failed());
+    fav.toggle_favorite("vod", film(9));
+    EXPECT_FALSE(QFileInfo::exists(path + ".broken.4"));
+}
+
+TEST(StoreFile, MissingFileIsNoFailure) {
+    QTemporaryDir dir;
+    FavoritesManager fav(dir.filePath("favorites.json"));
+    EXPECT_FALSE(fav.read_failed());
+    fav.toggle_favorite("vod", film(1));
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("favorites.json.broken")));
+}
+
+TEST(StoreFile, UnreadableSettingsAreKeptWithNumbersToo) {
+    test::ScopedAppDir app;
+    for (int run = 1; run <= 2; ++run) {
+        test::ScopedAppDir::reset_singletons();
+        ASSERT_TRUE(app.write_file("settings.json", QByteArray("{\"audio\": ") + QByteArray::number(run)));
+        ASSERT_TRUE(SettingsManager::instance().set("audio.volume", 40 + run));
+    }
+    EXPECT_EQ(app.read_file("settings.json.broken"), "{\"audio\": 1");
+    EXPECT_EQ(app.read_file("settings.json.broken.2"), "{\"audio\": 2");
+
+    // Deep nesting at start: defaults, no crash, the file kept at the first change.
+    test::ScopedAppDir::reset_singletons();
+    const std::string deep = "{\"audio\":" + std::string(100000, '[') + std::string(100000, ']') + "}";
+    ASSERT_TRUE(app.write_file("settings.json", QByteArray::fromStdString(deep)));
+    EXPECT_EQ(SettingsManager::instance().get("audio.volume"), 80);
+    ASSERT_TRUE(SettingsManager::instance().set("audio.volume", 10));
+    EXPECT_EQ(app.read_file("settings.json.broken.3").size(), int(deep.size()));
+    test::ScopedAppDir::reset_singletons();
+}
+
+TEST(StoreFile, FailedSavesAreReportedOnce) {
+    SaveFailureNotice& notice = SaveFailureNotice::instance();
+    notice.reset_for_tests();
+    QSignalSpy spy(&notice, &SaveFailureNotice::save_failed);
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkdir("favorites.json.tmp"));  // the temporary file cannot be written
+    ASSERT_TRUE(QDir(dir.path()).mkdir("history.json.tmp"));
+    FavoritesManager fav(dir.filePath("favorites.json"));
+    HistoryManager hist(dir.filePath("history.json"));
+    EXPECT_FALSE(notice.has_failed());
+    EXPECT_TRUE(fav.toggle_favorite("vod", film(1)));  // memory changes, the save fails
+    fav.toggle_favorite("vod", film(2));
+    hist.add_to_history("vod", film(1));
+    EXPECT_TRUE(notice.has_failed());
+    ASSERT_EQ(spy.count(), 1);
+    EXPECT_EQ(spy.at(0).at(0).toString(), dir.filePath("favorites.json"));
+    EXPECT_TRUE(notice.claim_telling());
+    EXPECT_FALSE(notice.claim_telling());
+    notice.reset_for_tests();
+}

@@ -1,0 +1,282 @@
+// The main window against hostile panels and broken files: nested event loops
+// that outlive list rows, markup in panel names, deep nesting, oversized
+// texts, search results during an episode view, unreadable store files.
+#include "main_window_fixture.h"
+
+#include "core/background_task.h"
+#include "core/json_limits.h"
+#include "core/stores.h"
+#include "mainwindow/main_window_playback_host.h"
+#include "ui/hero_widgets.h"
+#include "ui/parental_pin_dialog.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QTimer>
+
+using namespace orvu;
+using orvu::test::PanelFailure;
+using orvu::test::panel_json;
+using orvu::test::wait_until;
+
+namespace {
+
+class WindowFaultsTest : public orvu::test::MainWindowTest {
+protected:
+    bool indexed(const char* m) {
+        return wait_until([&] { return win->_catalogue->all_items(QString::fromLatin1(m)) != nullptr; });
+    }
+    QListWidgetItem* row(const QString& id) {
+        for (int i = 0; i < win->category_list->count(); ++i)
+            if (win->category_list->item(i)->data(Qt::UserRole).toString() == id) return win->category_list->item(i);
+        return nullptr;
+    }
+    QStringList card_names() {
+        QStringList out;
+        for (int i = 0; i < win->card_list->count(); ++i)
+            out << QString::fromStdString(
+                win->card_list->item(i)->data(Qt::UserRole).value<ordered_json>().value("name", std::string()));
+        return out;
+    }
+    // Runs |during| inside the PIN prompt's own event loop, then enters the PIN.
+    void when_pin_asked(std::function<void()> during) {
+        auto* poll = new QTimer(win.get());
+        poll->setInterval(10);
+        QObject::connect(poll, &QTimer::timeout, [poll, during] {
+            auto* dialog = qobject_cast<ParentalPinDialog*>(QApplication::activeModalWidget());
+            if (!dialog) return;
+            poll->stop();
+            poll->deleteLater();
+            during();
+            dialog->pin_input->setText(QStringLiteral("7391"));
+            dialog->_validate_and_accept();
+        });
+        poll->start();
+    }
+    static test::PanelCatalogue with_adult_category() {
+        test::PanelCatalogue c = test::small_catalogue();
+        c.vod_categories.push_back({{"category_id", "66"}, {"category_name", "XXX Adult"}, {"parent_id", 0}});
+        c.vod_streams.push_back({{"name", "Gizli Film"}, {"stream_id", 6601}, {"category_id", "66"}});
+        return c;
+    }
+    CategoryList categories_without(const char* id) {
+        auto list = std::make_shared<ordered_json>(ordered_json::array());
+        for (const auto& cat : panel.catalogue().vod_categories)
+            if (cat.value("category_id", std::string()) != id) list->push_back(cat);
+        return list;
+    }
+};
+
+}  // namespace
+
+// ---- nested event loops -----------------------------------------------------------------------
+
+TEST_F(WindowFaultsTest, PinPromptOutlivedByItsRowDoesNothing) {
+    panel.set_catalogue(with_adult_category());
+    settings().set("parental_control.enabled", true);
+    build();
+    ASSERT_TRUE(indexed("vod"));
+    win->_load_categories();
+    ASSERT_NE(row("66"), nullptr);
+
+    // The list is rebuilt without the category while the prompt is open.
+    when_pin_asked([&] { win->_on_categories_loaded(categories_without("66"), QStringLiteral("vod")); });
+    QListWidgetItem* adult = row("66");
+    win->category_list->setCurrentItem(adult);
+    win->on_category_selected(adult);
+    EXPECT_EQ(row("66"), nullptr);
+    EXPECT_FALSE(win->row_title->text().contains(QStringLiteral("XXX"))) << win->row_title->text().toStdString();
+    EXPECT_FALSE(card_names().contains(QStringLiteral("Gizli Film")));
+    EXPECT_EQ(win->category_list->currentItem(), row("12"));
+}
+
+TEST_F(WindowFaultsTest, PinPromptAcrossARebuildGoesOnWithTheNewRow) {
+    panel.set_catalogue(with_adult_category());
+    settings().set("parental_control.enabled", true);
+    build();
+    ASSERT_TRUE(indexed("vod"));
+    win->_load_categories();
+
+    // Rebuilt with the same categories: the new row of the category is shown.
+    when_pin_asked([&] { win->_on_categories_loaded(win->_catalogue->categories(QStringLiteral("vod")), QStringLiteral("vod")); });
+    QListWidgetItem* adult = row("66");
+    win->category_list->setCurrentItem(adult);
+    win->on_category_selected(adult);
+    QListWidgetItem* fresh = row("66");
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_EQ(win->category_list->currentItem(), fresh);
+    EXPECT_EQ(fresh->data(Qt::UserRole + 1), QVariant(1));
+    EXPECT_EQ(card_names(), QStringList{"Gizli Film"});
+}
+
+// ---- panel text -------------------------------------------------------------------------------
+
+TEST_F(WindowFaultsTest, MarkupInPanelAndUserTextIsShownAsPlainText) {
+    const QString markup = QStringLiteral("<b>Aksiyon</b> <font color=red>X</font><img src=\"M.PNG\">");
+    test::PanelCatalogue c = test::small_catalogue();
+    c.vod_categories[0]["category_name"] = markup.toStdString();
+    c.series[0]["name"] = markup.toStdString();
+    panel.set_catalogue(c);
+    build();
+    ASSERT_TRUE(wait_until([&] { return win->category_list->count() > 0; }));
+    struct Seen {
+        const char* path;
+        QLabel* label;
+    };
+    std::vector<Seen> seen;
+
+    // Category name in the row title.
+    win->on_category_selected(win->category_list->item(0));
+    ASSERT_TRUE(win->row_title->text().contains(QStringLiteral("<B>"))) << win->row_title->text().toStdString();
+    seen.push_back({"row title", win->row_title});
+
+    // Player header (film, series and episode names).
+    win->_playback_host->set_header_title(markup);
+    seen.push_back({"player header", win->header_title_label});
+
+    // Series name in the episode view.
+    win->current_active_series = {{"name", markup.toStdString()}, {"series_id", 300000}};
+    win->_current_episodes_data = {{"1", ordered_json::array()}};
+    win->_select_season(QStringLiteral("1"));
+    EXPECT_TRUE(win->row_title->text().contains(QStringLiteral("<B>")));
+    seen.push_back({"episode view", win->row_title});
+
+    // The empty search echoes the user's query.
+    win->switch_mode("search");
+    win->search_input->setText(markup);
+    win->_show_search_empty_state();
+    EXPECT_TRUE(win->empty_state_subtext->text().contains(markup));
+    seen.push_back({"empty search", win->empty_state_subtext});
+
+    // A plot that starts with markup.
+    win->hero_plot->setText(markup);
+    EXPECT_TRUE(win->hero_plot->text().contains(markup.toHtmlEscaped())) << win->hero_plot->text().toStdString();
+
+    for (const Seen& s : seen) EXPECT_EQ(s.label->textFormat(), Qt::PlainText) << s.path;
+}
+
+TEST_F(WindowFaultsTest, MegabyteTextsAreCutBeforeTheyReachTheWindow) {
+    const std::string huge(1 << 20, 'A');
+    test::PanelCatalogue c = test::small_catalogue();
+    c.vod_categories[0]["category_name"] = huge;
+    c.vod_streams[0]["name"] = huge;
+    const std::string id = c.vod_streams[0]["stream_id"].dump();
+    c.vod_info[id] = {{"info", {{"name", huge}, {"plot", huge}, {"cast", huge}, {"director", huge}}},
+                      {"movie_data", {{"stream_id", c.vod_streams[0]["stream_id"]}, {"name", huge}}}};
+    panel.set_catalogue(c);
+    build();
+    ASSERT_TRUE(indexed("vod"));
+    ASSERT_TRUE(wait_until([&] { return win->category_list->count() > 0; }));
+    // Category name as the panel gave it, cut.
+    EXPECT_LE(win->category_list->item(0)->text().size(), int(PANEL_NAME_MAX_BYTES));
+    // Card names and search keys from the index.
+    for (const ContentItem& it : *win->_catalogue->all_items(QStringLiteral("vod"))) {
+        EXPECT_LE(it.name.size(), PANEL_NAME_MAX_CHARS);
+        EXPECT_LE(it._norm_name.size(), PANEL_NAME_MAX_CHARS);
+    }
+    // Details answers.
+    const ordered_json info = api->get_vod_info(QString::fromStdString(id));
+    ASSERT_TRUE(info.contains("info"));
+    EXPECT_LE(info["info"]["plot"].get<std::string>().size(), PANEL_TEXT_MAX_BYTES);
+    EXPECT_LE(info["info"]["name"].get<std::string>().size(), PANEL_NAME_MAX_BYTES);
+    EXPECT_LE(info["info"]["cast"].get<std::string>().size(), PANEL_TEXT_MAX_BYTES);
+}
+
+TEST_F(WindowFaultsTest, DeeplyNestedAnswersLeaveTheProgramUpWithTheMalformedAnswerTexts) {
+    const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+    panel.fail_action("get_vod_categories", PanelFailure::body_text(deep, 200, "application/json"));
+    panel.fail_action("get_vod_streams", PanelFailure::body_text(deep, 200, "application/json"));
+    panel.fail_action("get_series_info", PanelFailure::body_text(deep, 200, "application/json"));
+    build();
+    win->switch_mode("vod");
+    ASSERT_TRUE(wait_until([&] { return win->hero_title->text() == QString::fromUtf8("Kategori Bulunamadı"); }));
+    EXPECT_EQ(win->_current_hero_raw_plot, QString::fromUtf8("Sunucudan kategori listesi alınamadı."));
+    // The catalogue index fails as well, and the window stays up.
+    ASSERT_TRUE(wait_until([&] { return !win->_is_preloading[QStringLiteral("vod")]; }));
+    EXPECT_EQ(win->_catalogue->all_items(QStringLiteral("vod")), nullptr);
+    EXPECT_TRUE(win->isEnabled());
+}
+
+// ---- search during an episode view --------------------------------------------------------------
+
+TEST_F(WindowFaultsTest, NewSearchResultsLeaveTheEpisodeViewAndPageThroughEverything) {
+    test::PanelCatalogue c = test::small_catalogue();
+    for (int i = 0; i < 131; ++i)
+        c.vod_streams.push_back({{"name", "Bulut " + std::to_string(i)}, {"stream_id", 900000 + i}, {"category_id", "12"}});
+    panel.set_catalogue(c);
+    build();
+    show_offscreen();
+    for (const char* m : {"vod", "series", "live"}) ASSERT_TRUE(indexed(m));
+    win->switch_mode("search");
+
+    // An episode view opened from earlier results.
+    win->current_active_series = {{"name", "Dizi"}, {"series_id", 300000}};
+    win->_current_episodes_data = {{"1", ordered_json::array({{{"name", "B1"}, {"type", "episode"}}})}};
+    win->_build_season_dropdown();
+    win->_select_season(QStringLiteral("1"));
+    ASSERT_TRUE(win->series_view_active);
+
+    win->search_input->setText("bulut");
+    win->_perform_search();
+    ASSERT_TRUE(wait_until([&] { return win->row_title->text().startsWith("ARAMA:"); }));
+    EXPECT_FALSE(win->series_view_active);
+    EXPECT_FALSE(win->back_to_series_btn->isVisibleTo(win.get()));
+    EXPECT_FALSE(win->season_combo->isVisibleTo(win.get()));
+    EXPECT_FALSE(win->ep_counter_label->isVisibleTo(win.get()));
+    ASSERT_EQ(win->_active_stream_pool->size(), 131u);
+    // Paging reaches every result.
+    for (int guard = 0; guard < 10 && win->_rendered_item_count < 131; ++guard) {
+        QApplication::processEvents();
+        win->_on_card_list_scroll(win->card_list->verticalScrollBar()->maximum());
+    }
+    EXPECT_EQ(win->_rendered_item_count, 131);
+}
+
+// ---- unreadable store files ---------------------------------------------------------------------
+
+TEST_F(WindowFaultsTest, UnreadableStoreFilesDoNotStopTheWindowAndSurviveAsBrokenCopies) {
+    const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+    const QByteArray contents[] = {"{\"vod\": [{\"id\": 1, \"na", "\xff\xfe garbage", QByteArray::fromStdString(deep)};
+    const char* files[] = {"favorites.json", "history.json", "resume_state.json", "category_counts.json"};
+    int k = 0;
+    for (const char* f : files) {
+        if (k == 3) ASSERT_TRUE(QDir(dir.path()).mkdir(QString::fromLatin1(f)));  // a folder in its place
+        else ASSERT_TRUE(dir.write_file(QString::fromLatin1(f), contents[k]));
+        ++k;
+    }
+    build();
+    EXPECT_TRUE(win->favorites_manager->read_failed());
+    EXPECT_TRUE(win->history_manager->read_failed());
+    EXPECT_TRUE(win->resume_state_read_failed());
+    EXPECT_TRUE(win->_category_counts.read_failed());
+
+    win->favorites_manager->toggle_favorite("vod", {{"id", 5}, {"name", "F"}});
+    win->history_manager->add_to_history("vod", {{"id", 5}, {"name", "F"}});
+    win->_save_resume_state(false);
+    win->_save_category_counts();
+    EXPECT_EQ(dir.read_file("favorites.json.broken"), contents[0]);
+    EXPECT_EQ(dir.read_file("history.json.broken"), contents[1]);
+    EXPECT_EQ(dir.read_file("resume_state.json.broken"), contents[2]);
+    EXPECT_TRUE(QFileInfo(dir.file_path("category_counts.json.broken")).isDir());
+    for (const char* f : files) EXPECT_TRUE(read_json_file(dir.file_path(QString::fromLatin1(f)))) << f;
+}
+
+TEST_F(WindowFaultsTest, FailedSavesAreToldOnceInTheProgramsNotice) {
+    SaveFailureNotice::instance().reset_for_tests();
+    build();
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("favorites.json.tmp")));  // every save of it fails
+    win->favorites_manager->toggle_favorite("vod", {{"id", 5}, {"name", "F"}});
+    win->favorites_manager->toggle_favorite("vod", {{"id", 6}, {"name", "G"}});
+    auto notices = [&] { return win->findChildren<QDialog*>(QStringLiteral("SaveFailureNotice")).size(); };
+    ASSERT_TRUE(wait_until([&] { return notices() == 1; }));
+    win->_save_resume_state(false);  // works: nothing more
+    QTest::qWait(20);
+    EXPECT_EQ(notices(), 1);
+    SaveFailureNotice::instance().reset_for_tests();
+}
