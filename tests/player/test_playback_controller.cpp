@@ -4,7 +4,7 @@
 // and the resume offer.
 #include "core/settings_manager.h"
 #include "player/playback_controller.h"
-#include "player/record_key.h"
+#include "core/watch_records.h"
 #include "player/vlc_options.h"
 #include "support/fake_playback_host.h"
 #include "support/fake_engine.h"

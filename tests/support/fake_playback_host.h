@@ -6,7 +6,7 @@
 #include "core/api.h"
 #include "core/stores.h"
 #include "player/playback_host.h"
-#include "player/watch_progress.h"
+#include "core/watch_records.h"
 
 #include <QStringList>
 #include <memory>
@@ -88,12 +88,6 @@ public:
     void save_resume_state(bool sync) override {
         ++saves;
         log << QStringLiteral("save_resume_state");
-    }
-    WatchProgress get_watch_progress(const ordered_json& i) const override {
-        const XtreamAPI* c = client.get();
-        return compute_watch_progress(i, records, [c](const QString& type, const QString& id, const QString& ext) {
-            return type == QLatin1String("episode") ? c->get_series_episode_url(id, ext) : c->get_vod_url(id, ext);
-        });
     }
     bool player_page_current() const override { return page == QLatin1String("player"); }
     void show_player_page() override {
