@@ -9,6 +9,7 @@
 #include "core/watch_records.h"
 
 #include <QStringList>
+#include <functional>
 #include <memory>
 
 namespace orvu::test {
@@ -31,6 +32,7 @@ public:
     ordered_json records = ordered_json::object();
     std::recursive_mutex lock;
     bool answer_resume = true;
+    std::function<void()> while_asking;  // runs while the resume question is open
     bool muted = false;
     double slider = 0.8;
     bool fullscreen = false;
@@ -153,6 +155,7 @@ public:
     void show_volume_bubble() override { ++volume_bubbles; }
     bool ask_resume(const QString& time_text) override {
         resume_questions << time_text;
+        if (while_asking) while_asking();
         return answer_resume;
     }
     void show_toast(const QString& text) override { toasts << text; }
