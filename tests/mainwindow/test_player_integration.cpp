@@ -183,10 +183,13 @@ TEST_F(PlayerInWindowTest, EscapeAnswersTheResumeQuestionAndKeepsThePosition) {
     bool still_open = false;
     // Runs inside the question's own loop: the film plays on for a while,
     // then Escape goes to the dialog.
-    QTimer::singleShot(900, [&] {
+    QTimer poll;
+    poll.setInterval(50);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
         QWidget* dialog = QApplication::activeModalWidget();
-        asked = dialog != nullptr;
-        if (!dialog) return;
+        if (!dialog || asked) return;
+        asked = true;
+        poll.stop();
         wait_until([&] { return w->vlc_engine->time() > 3500; }, 8000);
         {
             std::lock_guard<std::recursive_mutex> guard(w->_watch_history_lock);
@@ -195,7 +198,9 @@ TEST_F(PlayerInWindowTest, EscapeAnswersTheResumeQuestionAndKeepsThePosition) {
         QTest::keyClick(dialog, Qt::Key_Escape);
         QApplication::processEvents();
         still_open = QApplication::activeModalWidget() == dialog;
+        if (still_open) dialog->close();  // never leave the test hanging in the question
     });
+    poll.start();
     double_click({{"type", "vod"}, {"id", 5003}, {"name", "Uzun"}, {"ext", "mp4"}});
     ASSERT_TRUE(wait_until([&] { return asked && !QApplication::activeModalWidget(); }, 12000));
     EXPECT_EQ(held, 2400000) << "the tick wrote over the stored position while the question was open";
