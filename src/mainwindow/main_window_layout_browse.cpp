@@ -359,8 +359,6 @@ void MainWindow::_build_card_grid() {
     card_list = new SmoothListWidget(content_stack);
     card_list->main_window = this;
     card_list->setObjectName(QStringLiteral("CardList"));
-    card_list->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(card_list, &QWidget::customContextMenuRequested, this, &MainWindow::_on_card_context_menu);
     card_list->setStyleSheet(
         QStringLiteral("QListWidget#CardList { padding-left: %1px; padding-right: %1px; }").arg(PAGE_PAD_X));
     card_list->setViewMode(QListView::IconMode);

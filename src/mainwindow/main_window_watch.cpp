@@ -9,7 +9,8 @@
 #include "core/background_task.h"
 #include "core/stores.h"
 #include "core/watch_records.h"
-#include "services/orvu_account_stub.h"
+#include "services/orvu_account.h"
+#include "services/orvu_sync.h"
 #include "ui/smooth_list.h"
 #include "ui/theme.h"
 
