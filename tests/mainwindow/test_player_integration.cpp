@@ -148,6 +148,7 @@ TEST_F(PlayerInWindowTest, ClosingInTheMiddleOfAChannelStopEndsCleanly) {
     EXPECT_FALSE(w->vlc_engine);
     EXPECT_EQ(w->media_player, nullptr);
     EXPECT_EQ(VlcEngine::live_workers(), 0) << "the engine's worker ended with the close";
+}
 
 TEST_F(PlayerInWindowTest, APlayedFilmLeavesARecordWithoutCredentials) {
     MainWindow* w = build_shown();
