@@ -4,7 +4,7 @@
 // the credit lines, the live category badge, the artwork addresses of films
 // and series, and the text column widths.
 #include "core/json_io.h"
-#include "player/watch_progress.h"
+#include "core/watch_records.h"
 
 #include <QString>
 

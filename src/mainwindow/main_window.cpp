@@ -132,9 +132,9 @@ MainWindow::MainWindow(std::shared_ptr<XtreamAPI> api_, QWidget* parent) : QMain
     connect(artwork_loader, &ArtworkLoader::card_ready, this, &MainWindow::_on_card_icon_ready);
     _resume_file = data_file(QStringLiteral("resume_state.json"));
     {
-        const ordered_json loaded = _load_resume_state();
+        ordered_json loaded = _load_resume_state();
         std::lock_guard<std::recursive_mutex> guard(_watch_history_lock);
-        watch_history = loaded;
+        watch_history = std::move(loaded);
     }
 
     // 20. Account objects.

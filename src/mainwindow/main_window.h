@@ -32,7 +32,7 @@
 #include "mainwindow/pending_open.h"
 #include "catalogue/search_presets.h"
 #include "ui/page_host.h"
-#include "player/watch_progress.h"
+#include "core/watch_records.h"
 
 #include <QMainWindow>
 #include <QPoint>
@@ -306,12 +306,17 @@ public:
     // The control bar's widgets as built, for the retranslation.
     PlayerControlWidgets _player_control_widgets() const;
     void _on_card_context_menu(const QPoint& pos);
-    ordered_json _load_resume_state() const;
+    // The records of resume_state.json; older keys are shortened and the
+    // file written back at once.
+    ordered_json _load_resume_state();
+    // Atomic replace only: a failed write leaves the old file whole.
     void _save_resume_state(bool sync = true);
     void _schedule_orvu_sync(int delay_ms = ORVU_SYNC_DELAY_MS);
     void _run_orvu_sync();
     WatchProgress get_watch_progress(const ordered_json& item) const;
-    void remove_from_continue_watching(const ordered_json& item) override;
+    void set_item_watched_status(const ordered_json& item, bool is_finished = true);
+    void clear_item_watch_history(const ordered_json& item);
+    int remove_from_continue_watching(const ordered_json& item) override;
 
     // ---- host interfaces ----------------------------------------------------
     QWidget* host_widget() override { return this; }

@@ -52,9 +52,6 @@ void MainWindowPlaybackHost::on_library_data_changed(const QString& kind) { _w._
 ordered_json& MainWindowPlaybackHost::watch_history() { return _w.watch_history; }
 std::recursive_mutex& MainWindowPlaybackHost::watch_history_lock() { return _w._watch_history_lock; }
 void MainWindowPlaybackHost::save_resume_state(bool sync) { _w._save_resume_state(sync); }
-WatchProgress MainWindowPlaybackHost::get_watch_progress(const ordered_json& item) const {
-    return _w.get_watch_progress(item);
-}
 
 // ---- pages ----------------------------------------------------------------------------------
 

@@ -32,7 +32,6 @@ public:
     ordered_json& watch_history() override;
     std::recursive_mutex& watch_history_lock() override;
     void save_resume_state(bool sync) override;
-    WatchProgress get_watch_progress(const ordered_json& item) const override;
     bool player_page_current() const override;
     void show_player_page() override;
     void show_browse_page() override;

@@ -1,6 +1,6 @@
-// MainWindow: the player's methods on the window: the control bar, the entry
-// points to the playback controller, the watch records (loaded, saved, read
-// for progress) and the account sync over them.
+// MainWindow: the player's methods on the window: the control bar and the
+// entry points to the playback controller (the watch records are in
+// main_window_watch.cpp).
 #include "mainwindow/main_window.h"
 
 #include "core/api.h"
@@ -189,117 +189,6 @@ void MainWindow::_fade_out_controls() {
 
 void MainWindow::_on_fade_finished() {
     if (_autohide) _autohide->_on_fade_finished();
-}
-
-void MainWindow::_on_card_context_menu(const QPoint& pos) {}
-
-void MainWindow::remove_from_continue_watching(const ordered_json& item) {}
-
-// ---- watch records -----------------------------------------------------------------------
-
-ordered_json MainWindow::_load_resume_state() const {
-    const StoreRead read = read_store_json(_resume_file);
-    _resume_guard.note_read(read.outcome);
-    if (read.outcome == StoreReadOutcome::Unreadable)
-        log_unreadable_store("[Player] Load error: ", _resume_file, read.error);
-    return read.outcome == StoreReadOutcome::Ok ? read.doc : ordered_json::object();
-}
-
-void MainWindow::_save_resume_state(bool sync) {
-    try {
-        ordered_json copy;
-        {
-            std::lock_guard<std::recursive_mutex> guard(_watch_history_lock);
-            copy = watch_history;
-        }
-        _resume_guard.before_write(_resume_file, "[Player] ");
-        const SaveResult saved = save_json_atomic(_resume_file, copy, 2);
-        if (!saved.ok) {
-            std::fprintf(stderr, "[Player] resume_state.json not saved: %s\n", qPrintable(saved.error));
-            report_save_failure(_resume_file, saved.error);
-        }
-    } catch (...) {
-    }
-    if (sync) _schedule_orvu_sync();
-}
-
-WatchProgress MainWindow::get_watch_progress(const ordered_json& item) const {
-    try {
-        const XtreamAPI* client = api.get();
-        StreamUrlFn url_for;
-        if (client) {
-            url_for = [client](const QString& type, const QString& id, const QString& ext) {
-                return type == QLatin1String("episode") ? client->get_series_episode_url(id, ext)
-                                                        : client->get_vod_url(id, ext);
-            };
-        }
-        std::lock_guard<std::recursive_mutex> guard(_watch_history_lock);
-        return compute_watch_progress(item, watch_history, url_for);
-    } catch (...) {
-        return {};
-    }
-}
-
-// ---- account sync --------------------------------------------------------------------------
-
-void MainWindow::_schedule_orvu_sync(int delay_ms) {
-    if (!orvu_sync || _closing) return;
-    if (!_orvu_sync_timer) {
-        _orvu_sync_timer = new QTimer(this);
-        _orvu_sync_timer->setSingleShot(true);
-        connect(_orvu_sync_timer, &QTimer::timeout, this, &MainWindow::_run_orvu_sync);
-    }
-    _orvu_sync_timer->start(delay_ms);
-}
-
-void MainWindow::_run_orvu_sync() {
-    if (!orvu_sync || _closing) return;
-    ordered_json before;
-    {
-        std::lock_guard<std::recursive_mutex> guard(_watch_history_lock);
-        before = watch_history;
-    }
-    std::shared_ptr<OrvuSync> engine = orvu_sync;
-    std::shared_ptr<OrvuAccount> account = orvu_account;  // kept alive for the engine
-    QPointer<MainWindow> self(this);
-    // A short-lived thread that never keeps the process alive; its result is
-    // applied on the GUI thread only while the window still stands.
-    std::thread([engine, account, before, self]() mutable {
-        try {
-            ordered_json records = before;
-            const bool changed = engine->sync(records);
-            const bool buckets = engine->last_buckets_changed();
-            if (!changed && !buckets) return;
-            QMetaObject::invokeMethod(
-                qApp,
-                [self, before = std::move(before), records = std::move(records), changed, buckets] {
-                    MainWindow* w = self.data();
-                    if (!w || w->_closing) return;
-                    if (changed) {
-                        {
-                            // Only entries the sync changed are taken over, so that
-                            // what the player wrote meanwhile stays.
-                            std::lock_guard<std::recursive_mutex> guard(w->_watch_history_lock);
-                            for (auto it = records.begin(); it != records.end(); ++it) {
-                                const auto old = before.find(it.key());
-                                if (old == before.end() || *old != *it) w->watch_history[it.key()] = *it;
-                            }
-                            for (auto it = before.begin(); it != before.end(); ++it)
-                                if (!records.contains(it.key())) w->watch_history.erase(it.key());
-                        }
-                        w->_save_resume_state(false);
-                    }
-                    if (buckets) {
-                        QTimer::singleShot(0, w, [w] {
-                            if (w->favorites_manager) w->favorites_manager->load();
-                            if (w->history_manager) w->history_manager->load();
-                        });
-                    }
-                },
-                Qt::QueuedConnection);
-        } catch (...) {
-        }
-    }).detach();
 }
 
 }  // namespace orvu

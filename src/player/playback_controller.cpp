@@ -7,7 +7,7 @@
 #include "core/settings_manager.h"
 #include "core/stores.h"
 #include "player/playback_items.h"
-#include "player/record_key.h"
+#include "core/watch_records.h"
 #include "player/vlc_options.h"
 #include "player/volume_rules.h"
 
@@ -134,9 +134,13 @@ void PlaybackController::_record_watch_history() {
 void PlaybackController::_touch_watch_record(const QString& url) {
     if (url.isEmpty()) return;
     const ordered_json item = _host.current_active_item();
+    const QString key = record_key_for_stream(url, _host.api(), item_id_text(item));
     std::lock_guard<std::recursive_mutex> guard(_host.watch_history_lock());
-    touch_watch_record(_host.watch_history(), _record_key_for_url(url), item,
-                       static_cast<qint64>(std::floor(now())));
+    touch_watch_record(_host.watch_history(), key, item, static_cast<qint64>(std::floor(now())));
+}
+
+QString PlaybackController::_current_record_key() const {
+    return record_key_for_stream(_current_play_url, _host.api(), item_id_text(_host.current_active_item()));
 }
 
 // ---- start ---------------------------------------------------------------------------------
@@ -234,7 +238,7 @@ void PlaybackController::_schedule_resume_offer() {
     if (progress.position_ms <= 0) {
         std::lock_guard<std::recursive_mutex> guard(_host.watch_history_lock());
         const ordered_json& table = _host.watch_history();
-        const auto it = table.find(_record_key_for_url(_current_play_url).toStdString());
+        const auto it = table.find(_current_record_key().toStdString());
         if (it != table.end()) stored = *it;
     }
     const QString mode = settings().get_string(QStringLiteral("playback_ux.resume_mode"), QStringLiteral("ask"));
@@ -254,7 +258,13 @@ void PlaybackController::_apply_resume_point(qint64 point_ms, bool ask) {
     const quint64 serial = _stream_serial;
     const QString text = _format_time_ms(point_ms);
     if (ask) {
-        const bool resume = _host.ask_resume(text);  // modal; the stream plays on behind it
+        // Modal; the stream plays on behind it, but its record keeps the
+        // stored position until the answer (the tick writes none meanwhile).
+        QPointer<PlaybackController> self(this);
+        _resume_question_open = true;
+        const bool resume = _host.ask_resume(text);
+        if (!self) return;
+        _resume_question_open = false;
         if (!resume || serial != _stream_serial) return;
     }
     if (PlaybackEngine* e = engine()) e->set_time(point_ms);
@@ -318,11 +328,12 @@ void PlaybackController::_update_seek_slider() {
     // most once per flush interval.
     if (t > 0) {
         _host.set_current_time_text(_format_time_ms(t));
-        if (!_current_play_url.isEmpty() && t > 3000) {
+        const QString key = _current_play_url.isEmpty() ? QString() : _current_record_key();
+        if (!key.isEmpty() && t > 3000 && !_resume_question_open) {
             const double wall = now();
             {
                 std::lock_guard<std::recursive_mutex> guard(_host.watch_history_lock());
-                _host.watch_history()[_record_key_for_url(_current_play_url).toStdString()] =
+                _host.watch_history()[key.toStdString()] =
                     tick_watch_record(t, std::max<qint64>(0, d), item, static_cast<qint64>(std::floor(wall)));
             }
             if (wall - _last_resume_flush >= _timings.flush_interval_s) {
@@ -393,7 +404,7 @@ void PlaybackController::restart_playback() {
     if (!_current_play_url.isEmpty()) {
         std::lock_guard<std::recursive_mutex> guard(_host.watch_history_lock());
         ordered_json& table = _host.watch_history();
-        const auto it = table.find(_record_key_for_url(_current_play_url).toStdString());
+        const auto it = table.find(_current_record_key().toStdString());
         if (it != table.end() && it->is_object()) {
             (*it)["time"] = 0;
             (*it)["progress"] = 0.0;

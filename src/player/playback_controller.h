@@ -90,6 +90,8 @@ public:
     QString _return_library_after_player;
     double _seek_lock_until = 0.0;
     std::optional<qint64> _pending_seek_target_ms;
+    // True while the modal resume question is open.
+    bool _resume_question_open = false;
     QTimer* _seek_timer = nullptr;        // the 500 ms tick
     QTimer* _mouse_poll_timer = nullptr;  // the 100 ms pointer poll
 
@@ -109,6 +111,8 @@ private:
     double _slider_value() const;
     void _schedule_resume_offer();
     void _apply_resume_point(qint64 point_ms, bool ask);
+    // The record key of the current stream (credentials never in it).
+    QString _current_record_key() const;
 
     PlaybackHost& _host;
     std::shared_ptr<PlaybackEngine> _engine;

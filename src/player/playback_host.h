@@ -5,7 +5,7 @@
 // fake. Operations a host lacks keep their default (nothing happens).
 // No widget headers.
 #include "core/json_io.h"
-#include "player/watch_progress.h"
+#include "core/watch_records.h"
 
 #include <QSize>
 #include <QString>
@@ -48,7 +48,12 @@ public:
     virtual ordered_json& watch_history() = 0;
     virtual std::recursive_mutex& watch_history_lock() = 0;
     virtual void save_resume_state(bool sync) = 0;
-    virtual WatchProgress get_watch_progress(const ordered_json& item) const = 0;
+    // The item's progress by the product's one lookup (core/watch_records.h)
+    // over the host's table and provider client.
+    WatchProgress get_watch_progress(const ordered_json& item) {
+        std::lock_guard<std::recursive_mutex> guard(watch_history_lock());
+        return compute_watch_progress(watch_history(), api(), item);
+    }
 
     // ---- pages ------------------------------------------------------------------
     virtual bool player_page_current() const = 0;

@@ -125,58 +125,6 @@ PlayChoice choose_stream(const ordered_json& item, const BrowseState& state, con
     return choice;
 }
 
-bool touch_watch_record(ordered_json& records, const QString& record_key, const ordered_json& item, qint64 now_s) {
-    if (!item.is_object() || record_key.isEmpty() || !records.is_object()) return false;
-    const QString type = item_field_text(item, "type");
-    if (type != QLatin1String("vod") && type != QLatin1String("episode")) return false;
-    const QString id = item_id_text(item);
-    if (id.isEmpty()) return false;
-    const std::string key = record_key.toStdString();
-    const auto it = records.find(key);
-    if (it != records.end() && it->is_object() && !flag_field(*it, "finished")) {
-        (*it)["last_updated"] = now_s;
-        if (!it->contains("stream_id")) (*it)["stream_id"] = id.toStdString();
-        if (!it->contains("type")) (*it)["type"] = type.toStdString();
-        return true;
-    }
-    qint64 position = 0;
-    if (it != records.end() && it->is_number()) position = std::max<qint64>(0, static_cast<qint64>(it->get<double>()));
-    const qint64 duration = position > 0 ? static_cast<qint64>(std::trunc(number_field(item, "duration_secs"))) * 1000 : 0;
-    const double progress = (position > 0 && duration > 0)
-                                ? std::min(1.0, static_cast<double>(position) / static_cast<double>(duration))
-                                : 0.0;
-    ordered_json rec = ordered_json::object();
-    rec["time"] = position;
-    rec["duration"] = duration;
-    rec["progress"] = progress;
-    rec["finished"] = false;
-    rec["stream_id"] = id.toStdString();
-    rec["type"] = type.toStdString();
-    rec["last_updated"] = now_s;
-    records[key] = std::move(rec);
-    return true;
-}
-
-ordered_json tick_watch_record(qint64 t_ms, qint64 d_ms, const ordered_json& item, qint64 now_s) {
-    double progress = d_ms > 0 ? std::clamp(static_cast<double>(t_ms) / static_cast<double>(d_ms), 0.0, 1.0) : 0.0;
-    bool finished = false;
-    if (d_ms > 0 && (d_ms - t_ms < 30000 || progress >= 0.92)) {
-        finished = true;
-        progress = 1.0;
-    }
-    QString stream_id = item_field_text(item, "id");
-    if (stream_id.isEmpty()) stream_id = item_field_text(item, "stream_id");
-    ordered_json rec = ordered_json::object();
-    rec["time"] = t_ms;
-    rec["duration"] = d_ms;
-    rec["progress"] = progress;
-    rec["finished"] = finished;
-    rec["stream_id"] = stream_id.toStdString();
-    rec["type"] = item_field_text(item, "type").toStdString();
-    rec["last_updated"] = now_s;
-    return rec;
-}
-
 std::optional<qint64> resume_point(qint64 position, qint64 duration, bool finished, const ordered_json& stored,
                                    const QString& resume_mode) {
     if (position <= 0) {

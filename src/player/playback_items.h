@@ -1,7 +1,8 @@
 #pragma once
-// Pure rules of the playback spine over item records and watch records: the
-// stream to start for an item, the season order, the history bucket, the
-// record touch at a start and the record the tick writes. No widget headers.
+// Pure rules of the playback spine over item records: the stream to start
+// for an item, the season order, the history bucket and the resume point of
+// a start (the watch-record rules are in core/watch_records.h). No widget
+// headers.
 #include "core/json_io.h"
 
 #include <QString>
@@ -46,15 +47,6 @@ struct BrowseState {
 // The stream address and title for |item|, or what to do instead. An address
 // the provider client cannot build (id not digits, bad extension) plays nothing.
 PlayChoice choose_stream(const ordered_json& item, const BrowseState& state, const XtreamAPI& api);
-
-// The record a start touches (films and episodes only): an unfinished record
-// map gets `last_updated` (and `stream_id`/`type` when missing); anything else
-// is replaced by a fresh record (a bare position kept). Returns whether the
-// table changed. |now_s| is Unix seconds.
-bool touch_watch_record(ordered_json& records, const QString& record_key, const ordered_json& item, qint64 now_s);
-
-// The record the playback tick stores for position |t_ms| of |d_ms|.
-ordered_json tick_watch_record(qint64 t_ms, qint64 d_ms, const ordered_json& item, qint64 now_s);
 
 // The resume point of a start: the position to offer, or none (live, finished,
 // at most 10 s in, or resume mode "never"). |progress_*| come from

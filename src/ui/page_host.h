@@ -46,7 +46,8 @@ public:
     virtual void open_item_from_home(const ordered_json& item, bool fullscreen) = 0;
     virtual void open_item_from_library(const ordered_json& item, const QString& origin) = 0;
     virtual void toggle_favorite_item(const ordered_json& item, QListWidget* source_list) = 0;
-    virtual void remove_from_continue_watching(const ordered_json& item) = 0;
+    // Hides the item from the continue-watching rail; the number of records marked.
+    virtual int remove_from_continue_watching(const ordered_json& item) = 0;
     virtual void _on_library_data_changed(const QString& kind) = 0;
 };
 

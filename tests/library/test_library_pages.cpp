@@ -72,7 +72,7 @@ public:
         favorites.toggle_favorite(QString::fromStdString(item.value("type", std::string("vod"))), item);
         _on_library_data_changed(QStringLiteral("favorites"));
     }
-    void remove_from_continue_watching(const ordered_json&) override {}
+    int remove_from_continue_watching(const ordered_json&) override { return 0; }
     void _on_library_data_changed(const QString& kind) override {
         data_changed << kind;
         for (LibraryPage* p : pages)

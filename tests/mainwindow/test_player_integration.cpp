@@ -15,6 +15,7 @@
 #include <QListWidgetItem>
 #include <QStackedWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 
 using namespace orvu;
 using orvu::test::MainWindowTest;
@@ -27,6 +28,7 @@ protected:
     static void SetUpTestSuite() {
         media = new QTemporaryDir;
         made = test::make_faststart_mp4(media->filePath("film.mp4"), 4) &&
+               test::make_faststart_mp4(media->filePath("long.mp4"), 9) &&
                test::make_mpegts(media->filePath("live.ts"), 4);
     }
     static void TearDownTestSuite() {
@@ -39,6 +41,7 @@ protected:
         const std::string film = media->filePath("film.mp4").toStdString();
         panel.add_stream_file("movie", "5002", "mp4", film, "video/mp4");
         panel.add_stream_file("series", "7001", "mp4", film, "video/mp4");
+        panel.add_stream_file("movie", "5003", "mp4", media->filePath("long.mp4").toStdString(), "video/mp4");
         panel.add_stream_file("live", "101", "ts", media->filePath("live.ts").toStdString(), "video/mp2t");
     }
 
@@ -145,4 +148,65 @@ TEST_F(PlayerInWindowTest, ClosingInTheMiddleOfAChannelStopEndsCleanly) {
     EXPECT_FALSE(w->vlc_engine);
     EXPECT_EQ(w->media_player, nullptr);
     EXPECT_EQ(VlcEngine::live_workers(), 0) << "the engine's worker ended with the close";
+}
+
+TEST_F(PlayerInWindowTest, APlayedFilmLeavesARecordWithoutCredentials) {
+    MainWindow* w = build_shown();
+    const ordered_json film{{"type", "vod"}, {"id", 5003}, {"name", "Uzun"}, {"ext", "mp4"}};
+    double_click(film);
+    ASSERT_TRUE(plays());
+    const std::string key = QString::fromStdString(panel.base_url() + "/movie/5003.mp4").toStdString();
+    ASSERT_TRUE(wait_until([&] {
+        std::lock_guard<std::recursive_mutex> guard(w->_watch_history_lock);
+        return w->watch_history.contains(key) && w->watch_history[key].value("time", 0) > 3000;
+    }, 12000));
+    w->_exit_player_to_browse();
+    const QByteArray saved = dir.read_file("resume_state.json");
+    EXPECT_TRUE(saved.contains(QByteArray::fromStdString(key))) << saved.constData();
+    EXPECT_FALSE(saved.contains("secret")) << saved.constData();
+    EXPECT_FALSE(saved.contains("/demo/")) << saved.constData();
+    const WatchProgress p = w->get_watch_progress(film);
+    EXPECT_GT(p.position_ms, 3000);
+    EXPECT_GT(p.duration_ms, 8000);
+}
+
+TEST_F(PlayerInWindowTest, EscapeAnswersTheResumeQuestionAndKeepsThePosition) {
+    settings().set(QStringLiteral("playback_ux.resume_mode"), "ask");
+    MainWindow* w = build_shown();
+    const std::string key = QString::fromStdString(panel.base_url() + "/movie/5003.mp4").toStdString();
+    {
+        std::lock_guard<std::recursive_mutex> guard(w->_watch_history_lock);
+        w->watch_history[key] = {{"time", 2400000}, {"duration", 5400000}, {"finished", false},
+                                 {"stream_id", "5003"}, {"type", "vod"}, {"last_updated", 1}};
+    }
+    qint64 held = -1;
+    bool asked = false;
+    bool still_open = false;
+    // Runs inside the question's own loop: the film plays on for a while,
+    // then Escape goes to the dialog.
+    QTimer poll;
+    poll.setInterval(50);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        if (!dialog || asked) return;
+        asked = true;
+        poll.stop();
+        wait_until([&] { return w->vlc_engine->time() > 3500; }, 8000);
+        {
+            std::lock_guard<std::recursive_mutex> guard(w->_watch_history_lock);
+            held = w->watch_history[key].value("time", qint64(-1));
+        }
+        QTest::keyClick(dialog, Qt::Key_Escape);
+        QApplication::processEvents();
+        still_open = QApplication::activeModalWidget() == dialog;
+        if (still_open) dialog->close();  // never leave the test hanging in the question
+    });
+    poll.start();
+    double_click({{"type", "vod"}, {"id", 5003}, {"name", "Uzun"}, {"ext", "mp4"}});
+    ASSERT_TRUE(wait_until([&] { return asked && !QApplication::activeModalWidget(); }, 12000));
+    EXPECT_EQ(held, 2400000) << "the tick wrote over the stored position while the question was open";
+    EXPECT_FALSE(still_open);
+    EXPECT_EQ(w->main_stack->currentWidget(), w->video_page) << "Escape left the player instead";
+    EXPECT_NE(w->time_label_cur->text(), QStringLiteral("40:00")) << "Escape resumed instead of starting over";
+    w->_exit_player_to_browse();
 }

@@ -4,7 +4,7 @@
 // and the resume offer.
 #include "core/settings_manager.h"
 #include "player/playback_controller.h"
-#include "player/record_key.h"
+#include "core/watch_records.h"
 #include "player/vlc_options.h"
 #include "support/fake_playback_host.h"
 #include "support/fake_engine.h"
@@ -421,6 +421,51 @@ TEST_F(ControllerTest, ResumeOfferByMode) {
     ASSERT_EQ(host->toasts.size(), 1);
     EXPECT_TRUE(host->toasts.front().endsWith(QStringLiteral("40:00"))) << host->toasts.front().toStdString();
     EXPECT_EQ(host->current_time_text, QStringLiteral("40:00"));
+}
+
+TEST_F(ControllerTest, AnOpenResumeQuestionKeepsTheStoredPosition) {
+    const QString url = host->client->get_vod_url(QStringLiteral("55"), QStringLiteral("mkv"));
+    const std::string key = _record_key_for_url(url).toStdString();
+    host->records[key] = {{"time", 2'400'000}, {"duration", 5'400'000}, {"finished", false},
+                          {"stream_id", "55"}, {"type", "vod"}, {"last_updated", 1}};
+    set("playback_ux.resume_mode", "ask");
+    host->answer_resume = false;  // start over
+    qint64 held = -1;
+    host->while_asking = [&] {
+        // The stream plays on behind the question; ticks come and go.
+        engine->set_length_ms(5'400'000);
+        engine->set_time_ms(8'000);
+        clock += 20;
+        controller->_update_seek_slider();
+        held = host->records[key].value("time", qint64(-1));
+    };
+    start(film());
+    settle();
+    QTest::qWait(60);
+    ASSERT_EQ(host->resume_questions.size(), 1);
+    EXPECT_EQ(held, 2'400'000) << "the tick overwrote the position before the answer";
+    // Started over: the next tick records the new position.
+    controller->_update_seek_slider();
+    EXPECT_EQ(host->records[key]["time"], 8'000);
+}
+
+TEST_F(ControllerTest, AKeyThatWouldHoldTheUserNameFallsBackToTheItem) {
+    // The panel's own path carries the user name: the key keeps it, so the
+    // record goes under "item_" + id, and the cards still find it there.
+    host = std::make_unique<FakePlaybackHost>(QStringLiteral("http://127.0.0.1:9/kx"), QStringLiteral("kx"), kPass,
+                                              dir.file_path("history2.json"));
+    engine = std::make_shared<FakeEngine>();
+    controller = std::make_unique<PlaybackController>(*host, engine);
+    controller->set_clock([this] { return clock; });
+    start(film());
+    settle();
+    engine->set_length_ms(5'400'000);
+    engine->set_time_ms(600'000);
+    controller->_update_seek_slider();
+    ASSERT_TRUE(host->records.contains("item_55")) << host->records.dump();
+    for (auto it = host->records.begin(); it != host->records.end(); ++it)
+        EXPECT_FALSE(QString::fromStdString(it.key()).contains(QStringLiteral("/kx/"))) << it.key();
+    EXPECT_EQ(host->get_watch_progress(film()).position_ms, 600'000);
 }
 
 TEST_F(ControllerTest, ResumePointNeverReachesAnotherStream) {

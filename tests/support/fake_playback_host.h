@@ -6,9 +6,10 @@
 #include "core/api.h"
 #include "core/stores.h"
 #include "player/playback_host.h"
-#include "player/watch_progress.h"
+#include "core/watch_records.h"
 
 #include <QStringList>
+#include <functional>
 #include <memory>
 
 namespace orvu::test {
@@ -31,6 +32,7 @@ public:
     ordered_json records = ordered_json::object();
     std::recursive_mutex lock;
     bool answer_resume = true;
+    std::function<void()> while_asking;  // runs while the resume question is open
     bool muted = false;
     double slider = 0.8;
     bool fullscreen = false;
@@ -88,12 +90,6 @@ public:
     void save_resume_state(bool sync) override {
         ++saves;
         log << QStringLiteral("save_resume_state");
-    }
-    WatchProgress get_watch_progress(const ordered_json& i) const override {
-        const XtreamAPI* c = client.get();
-        return compute_watch_progress(i, records, [c](const QString& type, const QString& id, const QString& ext) {
-            return type == QLatin1String("episode") ? c->get_series_episode_url(id, ext) : c->get_vod_url(id, ext);
-        });
     }
     bool player_page_current() const override { return page == QLatin1String("player"); }
     void show_player_page() override {
@@ -159,6 +155,7 @@ public:
     void show_volume_bubble() override { ++volume_bubbles; }
     bool ask_resume(const QString& time_text) override {
         resume_questions << time_text;
+        if (while_asking) while_asking();
         return answer_resume;
     }
     void show_toast(const QString& text) override { toasts << text; }

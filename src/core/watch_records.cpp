@@ -1,0 +1,361 @@
+#include "core/watch_records.h"
+
+#include "core/api.h"
+
+#include <QStringList>
+#include <QUrl>
+#include <QRegularExpression>
+#include <QUrlQuery>
+#include <algorithm>
+#include <cmath>
+
+namespace orvu {
+
+namespace {
+
+// resume_state.json holds one small object per film or episode; anything far
+// larger or deeper is not ours.
+constexpr qsizetype kMaxFileBytes = 64 * 1024 * 1024;
+constexpr int kMaxDepth = 8;
+
+QString text_of(const ordered_json& v) {
+    if (v.is_string()) return QString::fromStdString(v.get<std::string>()).trimmed();
+    if (v.is_number_integer()) return QString::number(v.get<long long>());
+    if (v.is_number_unsigned()) return QString::number(v.get<unsigned long long>());
+    if (v.is_number_float()) {
+        const double d = v.get<double>();
+        if (std::isfinite(d) && d == std::floor(d) && std::fabs(d) < 1e15)
+            return QString::number(static_cast<long long>(d));
+        return std::isfinite(d) ? QString::number(d) : QString();
+    }
+    return {};
+}
+
+QString field_text(const ordered_json& obj, const char* key) {
+    if (!obj.is_object()) return {};
+    const auto it = obj.find(key);
+    return it == obj.end() ? QString() : text_of(*it);
+}
+
+double number_of(const ordered_json& v) {
+    double d = 0.0;
+    if (v.is_number()) {
+        d = v.get<double>();
+    } else if (v.is_string()) {
+        bool ok = false;
+        d = QString::fromStdString(v.get<std::string>()).trimmed().toDouble(&ok);
+        if (!ok) d = 0.0;
+    } else if (v.is_boolean()) {
+        d = v.get<bool>() ? 1.0 : 0.0;
+    }
+    return std::isfinite(d) ? d : 0.0;
+}
+
+double field_number(const ordered_json& obj, const char* key) {
+    if (!obj.is_object()) return 0.0;
+    const auto it = obj.find(key);
+    return it == obj.end() ? 0.0 : number_of(*it);
+}
+
+bool field_flag(const ordered_json& obj, const char* key) {
+    if (!obj.is_object()) return false;
+    const auto it = obj.find(key);
+    if (it == obj.end() || it->is_null()) return false;
+    if (it->is_boolean()) return it->get<bool>();
+    if (it->is_number()) return number_of(*it) != 0.0;
+    if (it->is_string()) return !it->get<std::string>().empty();
+    return !it->empty();
+}
+
+QString item_id(const ordered_json& item) {
+    QString id = field_text(item, "id");
+    if (id.isEmpty()) id = field_text(item, "stream_id");
+    return id;
+}
+
+QString ext_or_mp4(const ordered_json& item) {
+    const QString ext = field_text(item, "ext");
+    return ext.isEmpty() ? QStringLiteral("mp4") : ext;
+}
+
+// The rules shared by map records and bare positions with a known duration.
+WatchProgress with_duration(double pos, double dur) {
+    const auto p = static_cast<qint64>(pos);
+    const auto d = static_cast<qint64>(dur);
+    const double ratio = std::clamp(pos / dur, 0.0, 1.0);
+    if (dur - pos < 30000.0 || ratio >= 0.92) return {1.0, p, d, true};
+    if (ratio < 0.02) return {0.0, p, d, false};
+    return {ratio, p, d, false};
+}
+
+// The last path segment of a key without its extension ("55" of ".../movie/55.mkv").
+QString last_segment_stem(const QString& key) {
+    QString path = key;
+    const int cut = path.indexOf(QRegularExpression(QStringLiteral("[?#]")));
+    if (cut >= 0) path.truncate(cut);
+    QString seg = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+    const int dot = seg.lastIndexOf(QLatin1Char('.'));
+    if (dot > 0) seg.truncate(dot);
+    return seg;
+}
+
+qint64 last_updated_of(const ordered_json& rec) {
+    return rec.is_object() ? static_cast<qint64>(field_number(rec, "last_updated")) : 0;
+}
+
+}  // namespace
+
+// ---- keys ---------------------------------------------------------------------------------
+
+QString _record_key_for_url(const QString& url) {
+    QStringList parts = url.split(QLatin1Char('/'));
+    const int n = parts.size();
+    if (n < 4) return url;
+    const QString& kind = parts[n - 4];
+    if (kind != QLatin1String("movie") && kind != QLatin1String("series") && kind != QLatin1String("live")) return url;
+    if (parts[n - 3].isEmpty() || parts[n - 2].isEmpty() || parts[n - 1].isEmpty()) return url;
+    parts.removeAt(n - 2);
+    parts.removeAt(n - 3);
+    return parts.join(QLatin1Char('/'));
+}
+
+bool key_holds_credentials(const QString& key, const QString& user, const QString& password) {
+    QStringList secrets;
+    for (const QString& s : {user, password})
+        if (!s.isEmpty()) secrets << s;
+    if (secrets.isEmpty()) return false;
+    const QUrl url(key);
+    if (url.isValid() && !url.userInfo().isEmpty()) return true;
+    QString path = key;
+    const int cut = path.indexOf(QLatin1Char('?'));
+    QString query;
+    if (cut >= 0) {
+        query = path.mid(cut + 1);
+        path.truncate(cut);
+    }
+    for (const QString& seg : path.split(QLatin1Char('/'))) {
+        if (seg.isEmpty()) continue;
+        const QString decoded = QUrl::fromPercentEncoding(seg.toUtf8());
+        for (const QString& s : secrets)
+            if (seg == s || decoded == s) return true;
+    }
+    if (!query.isEmpty()) {
+        const QUrlQuery q(query);
+        for (const auto& pair : q.queryItems(QUrl::FullyDecoded))
+            for (const QString& s : secrets)
+                if (pair.second == s) return true;
+    }
+    return false;
+}
+
+QString record_key_for_stream(const QString& url, const XtreamAPI* api, const QString& item_id) {
+    const QString fallback = item_id.isEmpty() ? QString() : QStringLiteral("item_") + item_id;
+    if (url.isEmpty()) return fallback;
+    const QString key = _record_key_for_url(url);
+    if (api && key_holds_credentials(key, api->username, api->password)) return fallback;
+    return key;
+}
+
+QString watch_stream_url(const XtreamAPI* api, const QString& type, const QString& id, const QString& ext) {
+    if (!api || id.isEmpty()) return {};
+    if (type == QLatin1String("episode")) return api->get_series_episode_url(id, ext);
+    if (type == QLatin1String("vod")) return api->get_vod_url(id, ext);
+    return {};
+}
+
+std::optional<QString> _find_watch_record_key(const ordered_json& table, const XtreamAPI* api, const QString& id,
+                                              const QString& type, const QString& ext) {
+    if (id.isEmpty()) return std::nullopt;
+    const QString url = watch_stream_url(api, type, id, ext);
+    const QString usual = url.isEmpty() ? QString() : record_key_for_stream(url, api, id);
+    if (!table.is_object()) return usual.isEmpty() ? std::nullopt : std::optional<QString>(usual);
+    if (!usual.isEmpty() && table.contains(usual.toStdString())) return usual;
+    // The scan compares the id with whole key segments only: a panel on
+    // 192.168.x.x must not hand film 192 another item's record.
+    const QString fallback_key = QStringLiteral("item_") + id;
+    for (auto it = table.begin(); it != table.end(); ++it) {
+        const QString key = QString::fromStdString(it.key());
+        if (key == fallback_key || last_segment_stem(key) == id) return key;
+        if (it->is_object() && field_text(*it, "stream_id") == id) return key;
+    }
+    if (usual.isEmpty()) return std::nullopt;
+    return usual;
+}
+
+// ---- reading ----------------------------------------------------------------------------------
+
+bool watch_is_finished(qint64 position_ms, qint64 duration_ms) {
+    if (duration_ms <= 0) return false;
+    return duration_ms - position_ms < 30000 ||
+           static_cast<double>(position_ms) / static_cast<double>(duration_ms) >= 0.92;
+}
+
+WatchProgress compute_watch_progress(const ordered_json& table, const XtreamAPI* api, const ordered_json& item) {
+    if (!item.is_object()) return {};
+    const QString type = field_text(item, "type");
+    if (type != QLatin1String("episode") && type != QLatin1String("vod") && type != QLatin1String("series")) return {};
+    const QString id = item_id(item);
+    if (id.isEmpty()) return {};
+    const std::optional<QString> key = _find_watch_record_key(table, api, id, type, ext_or_mp4(item));
+    if (!key || !table.is_object()) return {};
+    const auto found = table.find(key->toStdString());
+    if (found == table.end()) return {};
+    const ordered_json& rec = *found;
+    const double item_duration = std::max(0.0, field_number(item, "duration_secs") * 1000.0);
+
+    if (rec.is_object()) {
+        const double pos = field_number(rec, "time");
+        double dur = field_number(rec, "duration");
+        if (dur <= 0) dur = item_duration;
+        if (field_flag(rec, "finished"))
+            return {1.0, static_cast<qint64>(pos), static_cast<qint64>(std::max(0.0, dur)), true};
+        if (dur > 0) return with_duration(pos, dur);
+        const double ratio = std::clamp(field_number(rec, "progress"), 0.0, 1.0);
+        return {ratio, static_cast<qint64>(pos), static_cast<qint64>(std::max(0.0, dur)), false};
+    }
+    if (!rec.is_number()) return {};
+    const double pos = number_of(rec);
+    if (pos <= 0) return {};
+    if (item_duration > 0) return with_duration(pos, item_duration);
+    const double ratio = pos > 60000.0 ? std::min(pos / 2700000.0, 0.95) : 0.0;
+    return {ratio, static_cast<qint64>(pos), 0, false};
+}
+
+// ---- writing ------------------------------------------------------------------------------------
+
+bool touch_watch_record(ordered_json& table, const QString& record_key, const ordered_json& item, qint64 now_s) {
+    if (!item.is_object() || record_key.isEmpty() || !table.is_object()) return false;
+    const QString type = field_text(item, "type");
+    if (type != QLatin1String("vod") && type != QLatin1String("episode")) return false;
+    const QString id = item_id(item);
+    if (id.isEmpty()) return false;
+    const std::string key = record_key.toStdString();
+    const auto it = table.find(key);
+    if (it != table.end() && it->is_object() && !field_flag(*it, "finished")) {
+        (*it)["last_updated"] = now_s;
+        if (!it->contains("stream_id")) (*it)["stream_id"] = id.toStdString();
+        if (!it->contains("type")) (*it)["type"] = type.toStdString();
+        return true;
+    }
+    qint64 position = 0;
+    if (it != table.end() && it->is_number()) position = std::max<qint64>(0, static_cast<qint64>(number_of(*it)));
+    const qint64 duration =
+        position > 0 ? static_cast<qint64>(std::trunc(std::max(0.0, field_number(item, "duration_secs")))) * 1000 : 0;
+    const double progress = (position > 0 && duration > 0)
+                                ? std::min(1.0, static_cast<double>(position) / static_cast<double>(duration))
+                                : 0.0;
+    ordered_json rec = ordered_json::object();
+    rec["time"] = position;
+    rec["duration"] = duration;
+    rec["progress"] = progress;
+    rec["finished"] = false;
+    rec["stream_id"] = id.toStdString();
+    rec["type"] = type.toStdString();
+    rec["last_updated"] = now_s;
+    table[key] = std::move(rec);
+    return true;
+}
+
+ordered_json tick_watch_record(qint64 t_ms, qint64 d_ms, const ordered_json& item, qint64 now_s) {
+    double progress = d_ms > 0 ? std::clamp(static_cast<double>(t_ms) / static_cast<double>(d_ms), 0.0, 1.0) : 0.0;
+    bool finished = false;
+    if (watch_is_finished(t_ms, d_ms)) {
+        finished = true;
+        progress = 1.0;
+    }
+    ordered_json rec = ordered_json::object();
+    rec["time"] = t_ms;
+    rec["duration"] = d_ms;
+    rec["progress"] = progress;
+    rec["finished"] = finished;
+    rec["stream_id"] = item_id(item).toStdString();
+    rec["type"] = field_text(item, "type").toStdString();
+    rec["last_updated"] = now_s;
+    return rec;
+}
+
+bool set_item_watched_status(ordered_json& table, const XtreamAPI* api, const ordered_json& item, bool is_finished,
+                             qint64 now_s) {
+    if (!item.is_object() || !table.is_object()) return false;
+    const QString id = item_id(item);
+    if (id.isEmpty()) return false;
+    QString type = field_text(item, "type");
+    if (type.isEmpty()) type = QStringLiteral("episode");
+    const std::optional<QString> found = _find_watch_record_key(table, api, id, type, ext_or_mp4(item));
+    const std::string key = (found ? *found : QStringLiteral("item_") + id).toStdString();
+    if (!is_finished) return table.erase(key) > 0;
+    qint64 duration = static_cast<qint64>(std::max(0.0, field_number(item, "duration_secs")) * 1000.0);
+    if (duration <= 0) duration = 3600000;
+    ordered_json rec = ordered_json::object();
+    rec["time"] = duration;
+    rec["duration"] = duration;
+    rec["progress"] = 1.0;
+    rec["finished"] = true;
+    rec["stream_id"] = id.toStdString();
+    rec["type"] = type.toStdString();
+    rec["last_updated"] = now_s;
+    table[key] = std::move(rec);
+    return true;
+}
+
+int remove_from_continue_watching(ordered_json& table, const ordered_json& item, qint64 now_s) {
+    if (!item.is_object() || !table.is_object()) return 0;
+    const QString type = field_text(item, "type");
+    if (type != QLatin1String("vod") && type != QLatin1String("episode") && type != QLatin1String("series")) return 0;
+    const QString id = item_id(item);
+    if (id.isEmpty()) return 0;
+    const QString kind = type == QLatin1String("vod") ? QStringLiteral("vod") : QStringLiteral("episode");
+    int marked = 0;
+    for (auto it = table.begin(); it != table.end(); ++it) {
+        if (!it->is_object() || field_text(*it, "stream_id") != id) continue;
+        const QString rec_kind =
+            field_text(*it, "type") == QLatin1String("vod") ? QStringLiteral("vod") : QStringLiteral("episode");
+        if (rec_kind != kind) continue;
+        (*it)["dismissed_at"] = std::max(now_s, last_updated_of(*it));
+        ++marked;
+    }
+    return marked;
+}
+
+std::vector<CardMenuEntry> card_menu_entries(const WatchProgress& progress) {
+    std::vector<CardMenuEntry> out{CardMenuEntry::Play};
+    if (progress.finished) {
+        out.push_back(CardMenuEntry::Reset);
+    } else {
+        out.push_back(CardMenuEntry::MarkWatched);
+        if (progress.position_ms > 0) out.push_back(CardMenuEntry::Reset);
+    }
+    return out;
+}
+
+// ---- the file ---------------------------------------------------------------------------------------
+
+LoadedWatchRecords parse_watch_records(const QByteArray& bytes) {
+    LoadedWatchRecords out;
+    if (bytes.isEmpty() || bytes.size() > kMaxFileBytes) return out;
+    const ordered_json parsed = ordered_json::parse(
+        bytes.constBegin(), bytes.constEnd(),
+        [](int depth, ordered_json::parse_event_t, ordered_json&) { return depth <= kMaxDepth; }, false);
+    if (parsed.is_discarded() || !parsed.is_object()) return out;
+    return rekey_watch_records(parsed);
+}
+
+LoadedWatchRecords rekey_watch_records(const ordered_json& parsed) {
+    LoadedWatchRecords out;
+    if (!parsed.is_object()) return out;
+    for (auto it = parsed.begin(); it != parsed.end(); ++it) {
+        const QString old_key = QString::fromStdString(it.key());
+        const QString key = _record_key_for_url(old_key);
+        if (key != old_key) out.rewritten = true;
+        const std::string k = key.toStdString();
+        const auto held = out.table.find(k);
+        if (held == out.table.end()) {
+            out.table[k] = it.value();
+        } else if (last_updated_of(it.value()) > last_updated_of(*held)) {
+            *held = it.value();
+        }
+    }
+    return out;
+}
+
+}  // namespace orvu

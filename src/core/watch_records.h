@@ -1,0 +1,109 @@
+#pragma once
+// The watch records: how far each film and episode was played, kept in one
+// table (record key -> record) that the main window owns and saves as
+// resume_state.json. This file holds every rule over that table: the record
+// key, finding an item's record, the progress it gives, the touch at a start,
+// the record the playback tick writes, marking watched or not, dismissal from
+// the continue-watching rail and the load of older files. Pure functions over
+// the table; the caller holds the table's lock. No widget headers.
+#include "core/json_io.h"
+
+#include <QByteArray>
+#include <QString>
+#include <optional>
+#include <vector>
+
+namespace orvu {
+
+class XtreamAPI;
+
+// (ratio 0..1, position ms, duration ms, finished) of an item's watch record.
+struct WatchProgress {
+    double ratio = 0.0;
+    qint64 position_ms = 0;
+    qint64 duration_ms = 0;
+    bool finished = false;
+};
+
+// ---- keys ---------------------------------------------------------------------------
+
+// The stream address without the provider's user name and password: when the
+// last four path segments are S, A, B, L (S "movie", "series" or "live"; A, B,
+// L non-empty) the key is the address with "/A/B" taken out
+// (".../movie/55.mkv"); any other address is its own key.
+QString _record_key_for_url(const QString& url);
+
+// Whether |key| still names the user or the password: as user info, as a
+// whole path segment (plain or percent-encoded) or as a query value.
+bool key_holds_credentials(const QString& key, const QString& user, const QString& password);
+
+// The key a stream of item |item_id| is recorded under: the record key of
+// |url|, or "item_" + id when there is no address or the key would still hold
+// the client's user name or password. Empty when neither can be made.
+QString record_key_for_stream(const QString& url, const XtreamAPI* api, const QString& item_id);
+
+// The address of a film ("vod") or an episode ("episode"); "" for other types,
+// without a client, or when the client refuses the id or extension.
+QString watch_stream_url(const XtreamAPI* api, const QString& type, const QString& id, const QString& ext);
+
+// The key of an item's record: the key of its usual address when the table
+// holds it; else the first record (table order) whose key's last path segment
+// without extension is the id (or whose key is "item_" + id), or whose
+// `stream_id` is the id; else the key of the usual address (not in the
+// table); none without an id or an address.
+std::optional<QString> _find_watch_record_key(const ordered_json& table, const XtreamAPI* api, const QString& id,
+                                              const QString& type = QStringLiteral("episode"),
+                                              const QString& ext = QStringLiteral("mp4"));
+
+// ---- reading ----------------------------------------------------------------------------
+
+// The item's progress; zero progress for a non-map, a type other than
+// "episode", "vod" or "series", no id or no record.
+WatchProgress compute_watch_progress(const ordered_json& table, const XtreamAPI* api, const ordered_json& item);
+
+// The finished rule: fewer than 30000 ms left of a known duration, or 92 %.
+bool watch_is_finished(qint64 position_ms, qint64 duration_ms);
+
+// ---- writing (|now_s| is Unix time in whole seconds) ---------------------------------------
+
+// The touch at a start (films and episodes): an unfinished record map gets
+// `last_updated` (and `stream_id`/`type` when missing); anything else is
+// replaced by a fresh record (a bare position kept). Returns whether the
+// table changed.
+bool touch_watch_record(ordered_json& table, const QString& record_key, const ordered_json& item, qint64 now_s);
+
+// The record the playback tick stores for position |t_ms| of |d_ms|.
+ordered_json tick_watch_record(qint64 t_ms, qint64 d_ms, const ordered_json& item, qint64 now_s);
+
+// Marks the item watched (a record of its duration, one hour when unknown) or
+// deletes the record its lookup finds. Returns whether the table changed.
+bool set_item_watched_status(ordered_json& table, const XtreamAPI* api, const ordered_json& item, bool is_finished,
+                             qint64 now_s);
+
+// Marks every record of the item (same stream_id and kind) dismissed from the
+// continue-watching rail; returns how many were marked.
+int remove_from_continue_watching(ordered_json& table, const ordered_json& item, qint64 now_s);
+
+// The watch entries of a film or episode card's context menu after "Play":
+// a finished item offers the reset; any other the mark and, once it has a
+// position, the reset too.
+enum class CardMenuEntry { Play, MarkWatched, Reset };
+std::vector<CardMenuEntry> card_menu_entries(const WatchProgress& progress);
+
+// ---- the file ------------------------------------------------------------------------------
+
+struct LoadedWatchRecords {
+    ordered_json table = ordered_json::object();
+    bool rewritten = false;  // an older key was shortened: save at once
+};
+
+// The table from the bytes of resume_state.json: anything but a JSON object
+// gives an empty table. Keys of the older form, which still hold the user
+// name and password, are rewritten to their record keys; where two records
+// meet under one key the later `last_updated` stays (a bare number counts as
+// 0; the first met wins a tie).
+LoadedWatchRecords parse_watch_records(const QByteArray& bytes);
+// The same for an already parsed document.
+LoadedWatchRecords rekey_watch_records(const ordered_json& doc);
+
+}  // namespace orvu

@@ -1,0 +1,223 @@
+// MainWindow: the watch records on the window: loading and saving
+// resume_state.json, progress for the cards and the details pane, marking
+// watched or not, dismissal from the continue-watching rail, the card
+// context menu and the account sync over the records. The rules themselves
+// are in core/watch_records.h.
+#include "mainwindow/main_window.h"
+
+#include "core/api.h"
+#include "core/background_task.h"
+#include "core/stores.h"
+#include "core/watch_records.h"
+#include "services/orvu_account.h"
+#include "services/orvu_sync.h"
+#include "ui/smooth_list.h"
+#include "ui/theme.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QFile>
+#include <QListWidget>
+#include <QMenu>
+#include <QPointer>
+#include <QTimer>
+#include <cstdio>
+#include <thread>
+
+namespace orvu {
+
+namespace {
+
+qint64 now_unix_s() { return QDateTime::currentSecsSinceEpoch(); }
+
+ordered_json record_of(const QListWidgetItem* row) {
+    if (!row) return nullptr;
+    const QVariant v = row->data(Qt::UserRole);
+    if (v.userType() != qMetaTypeId<ordered_json>()) return nullptr;
+    return v.value<ordered_json>();
+}
+
+}  // namespace
+
+// ---- the file -------------------------------------------------------------------------------
+
+ordered_json MainWindow::_load_resume_state() {
+    const StoreRead read = read_store_json(_resume_file);
+    _resume_guard.note_read(read.outcome);
+    if (read.outcome == StoreReadOutcome::Unreadable)
+        log_unreadable_store("[Player] Load error: ", _resume_file, read.error);
+    if (read.outcome != StoreReadOutcome::Ok) return ordered_json::object();
+    LoadedWatchRecords loaded = rekey_watch_records(read.doc);
+    if (loaded.rewritten) {
+        // Older keys held the user name and password: the file is written
+        // back at once with the short keys (no account sync for this).
+        const SaveResult saved = save_json_atomic(_resume_file, loaded.table, 2);
+        if (!saved.ok) std::fprintf(stderr, "[Player] resume_state.json not saved: %s\n", qPrintable(saved.error));
+    }
+    return std::move(loaded.table);
+}
+
+// The lock is held from serialising the table until the new file has
+// replaced the old one, so saves from the GUI and the sync thread never
+// interleave. A failed write leaves the old file whole (no direct rewrite).
+void MainWindow::_save_resume_state(bool sync) {
+    bool ok = false;
+    try {
+        std::lock_guard<std::recursive_mutex> guard(_watch_history_lock);
+        _resume_guard.before_write(_resume_file, "[Player] ");
+        const SaveResult saved = save_json_atomic(_resume_file, watch_history, 2);
+        ok = saved.ok;
+        if (!ok) {
+            std::fprintf(stderr, "[Player] resume_state.json not saved: %s\n", qPrintable(saved.error));
+            report_save_failure(_resume_file, saved.error);
+        }
+    } catch (...) {
+    }
+    if (ok && sync) _schedule_orvu_sync();
+}
+
+// ---- reading --------------------------------------------------------------------------------
+
+WatchProgress MainWindow::get_watch_progress(const ordered_json& item) const {
+    try {
+        std::lock_guard<std::recursive_mutex> guard(_watch_history_lock);
+        return compute_watch_progress(watch_history, api.get(), item);
+    } catch (...) {
+        return {};
+    }
+}
+
+// ---- changes ----------------------------------------------------------------------------------
+
+void MainWindow::set_item_watched_status(const ordered_json& item, bool is_finished) {
+    bool changed = false;
+    {
+        std::lock_guard<std::recursive_mutex> guard(_watch_history_lock);
+        changed = orvu::set_item_watched_status(watch_history, api.get(), item, is_finished, now_unix_s());
+    }
+    if (!item.is_object()) return;
+    if (changed || is_finished) _save_resume_state();
+    if (card_list) card_list->viewport()->update();
+}
+
+void MainWindow::clear_item_watch_history(const ordered_json& item) { set_item_watched_status(item, false); }
+
+int MainWindow::remove_from_continue_watching(const ordered_json& item) {
+    int marked = 0;
+    {
+        std::lock_guard<std::recursive_mutex> guard(_watch_history_lock);
+        marked = orvu::remove_from_continue_watching(watch_history, item, now_unix_s());
+    }
+    if (marked > 0) _save_resume_state();
+    return marked;
+}
+
+// ---- card context menu --------------------------------------------------------------------------
+
+void MainWindow::_on_card_context_menu(const QPoint& pos) {
+    if (!card_list) return;
+    QListWidgetItem* row = card_list->itemAt(pos);
+    if (!row) return;
+    const ordered_json item = record_of(row);
+    if (!item.is_object()) return;
+    const std::string type = item.value("type", "");
+    if (type != "episode" && type != "vod") return;
+
+    // On the heap: the window may go while the menu runs its own loop.
+    auto* menu = new QMenu(this);
+    QPointer<QMenu> alive(menu);
+    menu->setStyleSheet(CARD_MENU_QSS);
+    QPointer<QListWidget> list(card_list);
+    QListWidgetItem* const clicked = row;
+    QAction* play = menu->addAction(QString::fromUtf8("▶  Oynat"));
+    menu->addSeparator();
+    QAction* mark = nullptr;
+    QAction* reset = nullptr;
+    for (CardMenuEntry entry : card_menu_entries(get_watch_progress(item))) {
+        if (entry == CardMenuEntry::MarkWatched) mark = menu->addAction(QString::fromUtf8("✓  İzlendi Olarak İşaretle"));
+        if (entry == CardMenuEntry::Reset) reset = menu->addAction(QString::fromUtf8("🔄  İzleme Geçmişini Sıfırla"));
+    }
+    // The choice acts as soon as it is made; the item is re-found afterwards,
+    // since the list may have been refilled while the menu was open.
+    connect(play, &QAction::triggered, this, [this, list, clicked] {
+        if (!list) return;
+        for (int i = 0; i < list->count(); ++i)
+            if (list->item(i) == clicked) return on_item_double_clicked(clicked);
+    });
+    if (mark)
+        connect(mark, &QAction::triggered, this, [this, item] {
+            set_item_watched_status(item, true);
+            _update_hero_details_instant(item);
+        });
+    if (reset)
+        connect(reset, &QAction::triggered, this, [this, item] {
+            clear_item_watch_history(item);
+            _update_hero_details_instant(item);
+        });
+    menu->exec(card_list->viewport()->mapToGlobal(pos));
+    if (alive) alive->deleteLater();
+}
+
+// ---- account sync --------------------------------------------------------------------------------
+
+void MainWindow::_schedule_orvu_sync(int delay_ms) {
+    if (!orvu_sync || _closing) return;
+    if (!_orvu_sync_timer) {
+        _orvu_sync_timer = new QTimer(this);
+        _orvu_sync_timer->setSingleShot(true);
+        connect(_orvu_sync_timer, &QTimer::timeout, this, &MainWindow::_run_orvu_sync);
+    }
+    _orvu_sync_timer->start(delay_ms);
+}
+
+void MainWindow::_run_orvu_sync() {
+    if (!orvu_sync || _closing) return;
+    ordered_json before;
+    {
+        std::lock_guard<std::recursive_mutex> guard(_watch_history_lock);
+        before = watch_history;
+    }
+    std::shared_ptr<OrvuSync> engine = orvu_sync;
+    std::shared_ptr<OrvuAccount> account = orvu_account;  // kept alive for the engine
+    QPointer<MainWindow> self(this);
+    // A short-lived thread that never keeps the process alive; its result is
+    // applied on the GUI thread only while the window still stands.
+    std::thread([engine, account, before, self]() mutable {
+        try {
+            ordered_json records = before;
+            const bool changed = engine->sync(records);
+            const bool buckets = engine->last_buckets_changed();
+            if (!changed && !buckets) return;
+            QMetaObject::invokeMethod(
+                qApp,
+                [self, before = std::move(before), records = std::move(records), changed, buckets] {
+                    MainWindow* w = self.data();
+                    if (!w || w->_closing) return;
+                    if (changed) {
+                        {
+                            // Only entries the sync changed are taken over, so that
+                            // what the player wrote meanwhile stays.
+                            std::lock_guard<std::recursive_mutex> guard(w->_watch_history_lock);
+                            for (auto it = records.begin(); it != records.end(); ++it) {
+                                const auto old = before.find(it.key());
+                                if (old == before.end() || *old != *it) w->watch_history[it.key()] = *it;
+                            }
+                            for (auto it = before.begin(); it != before.end(); ++it)
+                                if (!records.contains(it.key())) w->watch_history.erase(it.key());
+                        }
+                        w->_save_resume_state(false);
+                    }
+                    if (buckets) {
+                        QTimer::singleShot(0, w, [w] {
+                            if (w->favorites_manager) w->favorites_manager->load();
+                            if (w->history_manager) w->history_manager->load();
+                        });
+                    }
+                },
+                Qt::QueuedConnection);
+        } catch (...) {
+        }
+    }).detach();
+}
+
+}  // namespace orvu

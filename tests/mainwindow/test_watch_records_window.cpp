@@ -1,0 +1,165 @@
+// The watch records on the main window: the file's older keys rewritten at
+// load, a failed save leaving the old file whole, progress for the right
+// item on cards, the card context menu, and dismissal from the
+// continue-watching rail.
+#include "main_window_fixture.h"
+
+#include "core/background_task.h"
+#include "core/watch_records.h"
+
+#include <QAction>
+#include <QDir>
+#include <QListWidgetItem>
+#include <QMenu>
+#include <QTimer>
+
+using namespace orvu;
+using orvu::test::MainWindowTest;
+
+namespace {
+
+QString base_of(const test::FakePanel& panel) { return QString::fromStdString(panel.base_url()); }
+
+ordered_json rec(qint64 time, qint64 duration, const char* id, const char* type) {
+    return {{"time", time},       {"duration", duration}, {"progress", double(time) / duration}, {"finished", false},
+            {"stream_id", id},    {"type", type},         {"last_updated", 100}};
+}
+
+// The texts of the open context menu, then a click on the entry |choose|
+// (none: the menu is closed without a choice).
+struct MenuDriver {
+    QStringList texts;
+    void arm(const QString& choose) {
+        QTimer::singleShot(50, [this, choose] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu) return;
+            texts.clear();
+            QAction* pick = nullptr;
+            for (QAction* a : menu->actions()) {
+                if (a->isSeparator()) continue;
+                texts << a->text();
+                if (a->text() == choose) pick = a;
+            }
+            if (pick) pick->trigger();
+            menu->close();
+        });
+    }
+};
+
+}  // namespace
+
+TEST_F(MainWindowTest, OlderKeysAreShortenedAtLoadAndWrittenBack) {
+    const QString base = base_of(panel);
+    ordered_json file = ordered_json::object();
+    file[(base + "/movie/demo/oldpass/5001.mkv").toStdString()] = {{"time", 1000}, {"last_updated", 10}};
+    file[(base + "/movie/demo/secret/5001.mkv").toStdString()] = {{"time", 60000}, {"duration", 120000},
+                                                                   {"last_updated", 20}};
+    ASSERT_TRUE(dir.write_file(QStringLiteral("resume_state.json"), QByteArray::fromStdString(file.dump())));
+    MainWindow* w = build();
+    const std::string key = (base + "/movie/5001.mkv").toStdString();
+    ASSERT_EQ(w->watch_history.size(), 1u);
+    EXPECT_EQ(w->watch_history[key]["time"], 60000);
+    const QByteArray saved = dir.read_file(QStringLiteral("resume_state.json"));
+    EXPECT_FALSE(saved.contains("secret")) << saved.constData();
+    EXPECT_TRUE(saved.contains(QByteArray::fromStdString(key)));
+    EXPECT_DOUBLE_EQ(w->get_watch_progress({{"type", "vod"}, {"id", 5001}, {"ext", "mkv"}}).ratio, 0.5);
+}
+
+TEST_F(MainWindowTest, AFailedSaveLeavesTheOldFileWhole) {
+    const QByteArray before = R"({"http://x/movie/1.mp4": {"time": 60000, "duration": 120000}})";
+    ASSERT_TRUE(dir.write_file(QStringLiteral("resume_state.json"), before));
+    MainWindow* w = build();
+    // The temporary sibling cannot be written: a folder holds its name.
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("resume_state.json.tmp")));
+    {
+        std::lock_guard<std::recursive_mutex> guard(w->_watch_history_lock);
+        w->watch_history["http://x/movie/2.mp4"] = 5000;
+    }
+    w->_save_resume_state(false);
+    EXPECT_EQ(dir.read_file(QStringLiteral("resume_state.json")), before);
+    QDir(dir.path()).rmdir(QStringLiteral("resume_state.json.tmp"));
+    w->_save_resume_state(false);
+    EXPECT_TRUE(dir.read_file(QStringLiteral("resume_state.json")).contains("movie/2.mp4"));
+}
+
+TEST_F(MainWindowTest, CardsShowTheProgressOfTheirOwnItem) {
+    // A film and an episode share id 55; the panel runs on 127.0.0.1, so a
+    // substring scan would also hand film 127 the first record of the host.
+    MainWindow* w = build();
+    const QString base = base_of(panel);
+    {
+        std::lock_guard<std::recursive_mutex> guard(w->_watch_history_lock);
+        w->watch_history[(base + "/series/55.mp4").toStdString()] = rec(120000, 2700000, "55", "episode");
+        w->watch_history[(base + "/movie/55.mkv").toStdString()] = rec(2400000, 5400000, "55", "vod");
+    }
+    const ordered_json film{{"type", "vod"}, {"id", 55}, {"ext", "mkv"}};
+    const ordered_json episode{{"type", "episode"}, {"id", 55}, {"ext", "mp4"}};
+    EXPECT_EQ(w->get_watch_progress(film).position_ms, 2400000);
+    EXPECT_EQ(w->get_watch_progress(episode).position_ms, 120000);
+    EXPECT_NEAR(w->card_watch_progress(QVariant::fromValue(film)).ratio, 2400000.0 / 5400000.0, 1e-9);
+    EXPECT_EQ(w->get_watch_progress({{"type", "vod"}, {"id", 127}, {"ext", "mp4"}}).position_ms, 0);
+}
+
+TEST_F(MainWindowTest, CardMenuMarksWatchedAndResets) {
+    MainWindow* w = build();
+    show_offscreen();
+    settle();
+    w->switch_mode(QStringLiteral("vod"));
+    ASSERT_TRUE(categories_loaded());
+    w->card_list->clear();
+    const ordered_json film{{"type", "vod"}, {"id", 5001}, {"name", "Film"}, {"ext", "mkv"}};
+    auto* row = new QListWidgetItem(QStringLiteral("Film"));
+    row->setData(Qt::UserRole, QVariant::fromValue(film));
+    w->card_list->addItem(row);
+    auto* live = new QListWidgetItem(QStringLiteral("Kanal"));
+    live->setData(Qt::UserRole, QVariant::fromValue(ordered_json{{"type", "live"}, {"id", 9}}));
+    w->card_list->addItem(live);
+    QApplication::processEvents();
+    const QPoint at = w->card_list->visualItemRect(row).center();
+    const QString mark = QString::fromUtf8("✓  İzlendi Olarak İşaretle");
+    const QString reset = QString::fromUtf8("🔄  İzleme Geçmişini Sıfırla");
+    const QString play = QString::fromUtf8("▶  Oynat");
+
+    MenuDriver driver;
+    driver.arm(mark);
+    w->_on_card_context_menu(at);
+    EXPECT_EQ(driver.texts, (QStringList{play, mark}));
+    EXPECT_TRUE(w->get_watch_progress(film).finished);
+    EXPECT_TRUE(dir.read_file(QStringLiteral("resume_state.json")).contains("5001.mkv"));
+
+    driver.arm(reset);
+    w->_on_card_context_menu(at);
+    EXPECT_EQ(driver.texts, (QStringList{play, reset}));
+    EXPECT_EQ(w->get_watch_progress(film).position_ms, 0);
+    EXPECT_TRUE(w->watch_history.empty());
+
+    // A position without the finish offers both; closing the menu changes nothing.
+    {
+        std::lock_guard<std::recursive_mutex> guard(w->_watch_history_lock);
+        w->watch_history[(base_of(panel) + "/movie/5001.mkv").toStdString()] = rec(600000, 5400000, "5001", "vod");
+    }
+    driver.arm(QString());
+    w->_on_card_context_menu(at);
+    EXPECT_EQ(driver.texts, (QStringList{play, mark, reset}));
+    EXPECT_EQ(w->watch_history.size(), 1u);
+
+    // Live cards get no menu.
+    driver.texts.clear();
+    driver.arm(QString());
+    w->_on_card_context_menu(w->card_list->visualItemRect(live).center());
+    QTest::qWait(100);
+    EXPECT_TRUE(driver.texts.isEmpty());
+}
+
+TEST_F(MainWindowTest, ContinueWatchingDismissalMarksAndSaves) {
+    MainWindow* w = build();
+    {
+        std::lock_guard<std::recursive_mutex> guard(w->_watch_history_lock);
+        w->watch_history["h/movie/8.mkv"] = rec(600000, 5400000, "8", "vod");
+        w->watch_history["h/movie/8.mp4"] = rec(600000, 5400000, "8", "vod");
+    }
+    EXPECT_EQ(w->remove_from_continue_watching({{"type", "series"}, {"id", 3}}), 0);
+    EXPECT_FALSE(QFile::exists(dir.file_path(QStringLiteral("resume_state.json"))));
+    EXPECT_EQ(w->remove_from_continue_watching({{"type", "vod"}, {"id", 8}}), 2);
+    EXPECT_TRUE(dir.read_file(QStringLiteral("resume_state.json")).contains("dismissed_at"));
+}
