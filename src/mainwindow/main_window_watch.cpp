@@ -11,6 +11,7 @@
 #include "core/watch_records.h"
 #include "services/orvu_account.h"
 #include "services/orvu_sync.h"
+#include "services/sync_codecs.h"
 #include "ui/smooth_list.h"
 #include "ui/theme.h"
 
@@ -178,6 +179,10 @@ void MainWindow::_run_orvu_sync() {
         before = watch_history;
     }
     std::shared_ptr<OrvuSync> engine = orvu_sync;
+    // A store whose file could not be read holds less than the user had:
+    // its bucket stays out of the sync until it reads again.
+    engine->set_bucket_blocked(QString::fromLatin1(FAV_PREFIX), favorites_manager && favorites_manager->read_failed());
+    engine->set_bucket_blocked(QString::fromLatin1(HIST_PREFIX), history_manager && history_manager->read_failed());
     std::shared_ptr<OrvuAccount> account = orvu_account;  // kept alive for the engine
     QPointer<MainWindow> self(this);
     // A short-lived thread that never keeps the process alive; its result is

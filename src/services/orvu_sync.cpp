@@ -98,11 +98,28 @@ void OrvuSync::_save_shadow() const {
         std::fprintf(stderr, "[Sync] orvu_sync_state.json not saved: %s\n", qPrintable(saved.error));
 }
 
+void OrvuSync::set_bucket_blocked(const QString& prefix, bool blocked) {
+    std::lock_guard<std::mutex> guard(_blocked_lock);
+    if (blocked)
+        _blocked.insert(prefix);
+    else
+        _blocked.erase(prefix);
+}
+
 std::vector<OrvuSync::BucketView> OrvuSync::_read_buckets() {
+    std::set<QString> blocked;
+    {
+        std::lock_guard<std::mutex> guard(_blocked_lock);
+        blocked = _blocked;
+    }
     std::vector<BucketView> views;
     for (const auto& bucket : _buckets) {
         BucketView view;
         view.bucket = bucket.get();
+        if (blocked.count(bucket->prefix())) {
+            views.push_back(std::move(view));  // left out, as an unreadable file is
+            continue;
+        }
         std::optional<ordered_json> local;
         try {
             local = bucket->read_local();

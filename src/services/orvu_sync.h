@@ -43,6 +43,11 @@ public:
     // Forgets everything synchronised (after a sign-out).
     virtual void reset();
 
+    // Leaves the bucket with |prefix| ("fav:", "hist:", "profile:") out of
+    // every run while |blocked|: a store whose file could not be read must
+    // not look emptied to the other devices.
+    void set_bucket_blocked(const QString& prefix, bool blocked);
+
     // True after a run whose pull rewrote the profiles, favourites or history files.
     bool last_buckets_changed() const { return _last_buckets_changed.load(); }
     int sync_calls() const { return _sync_calls.load(); }
@@ -88,6 +93,8 @@ private:
     ordered_json _bucket_shadow = ordered_json::object();  // full key -> fingerprint
     qint64 _cursor = 0;
     std::set<std::string> _pending_deletes;
+    mutable std::mutex _blocked_lock;
+    std::set<QString> _blocked;
     std::atomic<bool> _last_buckets_changed{false};
     std::atomic<int> _sync_calls{0};
 };

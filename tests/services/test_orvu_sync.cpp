@@ -3,6 +3,7 @@
 
 #include "core/http_client.h"
 #include "services/orvu_account.h"
+#include "services/sync_codecs.h"
 #include "support/fake_account.h"
 #include "support/temp_app_dir.h"
 
@@ -268,4 +269,25 @@ TEST_F(SyncTest, ShadowSurvivesANewEngine) {
     d.rebuild();  // as the next start does
     d.engine->sync(table);
     EXPECT_EQ(service.push_requests(), pushes);
+}
+
+TEST_F(SyncTest, BlockedBucketIsLeftOut) {
+    Device d(service);
+    d.write("favorites.json", R"({"vod": [{"id": 1, "name": "A"}, {"id": 2, "name": "B"}]})");
+    ordered_json table = ordered_json::object();
+    d.engine->sync(table);
+    ASSERT_EQ(pushed_keys(service).size(), 2u);
+    // The store could not read its file and wrote a smaller one: nothing of
+    // it travels, neither deletions out nor changes in.
+    d.write("favorites.json", R"({"vod": []})");
+    d.engine->set_bucket_blocked(QString::fromLatin1(FAV_PREFIX), true);
+    service.seed(EMAIL, json::array({json{{"key", "fav:vod:3"},
+                                          {"payload", {{"id", "3"}, {"kind", "vod"}, {"name", "C"}}},
+                                          {"updated_at", 5}}}));
+    d.engine->sync(table);
+    EXPECT_EQ(pushed_keys(service).size(), 2u);
+    EXPECT_TRUE(d.json_of("favorites.json")["vod"].empty());
+    d.engine->set_bucket_blocked(QString::fromLatin1(FAV_PREFIX), false);
+    d.engine->sync(table);
+    EXPECT_EQ(d.json_of("favorites.json")["vod"].size(), 1u);
 }
