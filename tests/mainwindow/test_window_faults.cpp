@@ -102,6 +102,7 @@ TEST_F(WindowFaultsTest, PinPromptAcrossARebuildGoesOnWithTheNewRow) {
     build();
     ASSERT_TRUE(indexed("vod"));
     win->_load_categories();
+    ASSERT_TRUE(wait_until([&] { return row("66") != nullptr; }));  // the list may fill a turn later
 
     // Rebuilt with the same categories: the new row of the category is shown.
     when_pin_asked([&] { win->_on_categories_loaded(win->_catalogue->categories(QStringLiteral("vod")), QStringLiteral("vod")); });
