@@ -18,6 +18,21 @@ RemoteFetchFunction _default_fetch(RemoteFetchFunction fetch) {
 
 // ---- StartupStatusCheck ----------------------------------------------------------------
 
+namespace {
+
+// The fetch as the worker runs it: any exception counts as no document.
+std::function<RemoteDocument()> _guarded(RemoteFetchFunction fetch) {
+    return [fetch = std::move(fetch)]() -> RemoteDocument {
+        try {
+            return fetch();
+        } catch (...) {
+            return std::nullopt;
+        }
+    };
+}
+
+}  // namespace
+
 StartupStatusCheck::StartupStatusCheck(QObject* parent, RemoteFetchFunction fetch)
     : QObject(parent), _fetch(_default_fetch(std::move(fetch))) {}
 
@@ -25,16 +40,9 @@ StartupStatusCheck* StartupStatusCheck::start() {
     if (_started)
         return this;
     _started = true;
-    RemoteFetchFunction fetch = _fetch;
     run_detached(
         this,
-        [fetch]() -> RemoteDocument {
-            try {
-                return fetch();
-            } catch (...) {
-                return std::nullopt;
-            }
-        },
+        _guarded(_fetch),
         [this](RemoteDocument document) { _on_done(document); });
     return this;
 }
@@ -102,16 +110,9 @@ void RemoteStatusWatcher::check_now() {
     if (is_shutting_down || _inflight)
         return;
     _inflight = true;
-    RemoteFetchFunction fetch = _fetch;
     run_detached(
         this,
-        [fetch]() -> RemoteDocument {
-            try {
-                return fetch();
-            } catch (...) {
-                return std::nullopt;
-            }
-        },
+        _guarded(_fetch),
         [this](RemoteDocument document) { _on_fetched(document); });
 }
 
