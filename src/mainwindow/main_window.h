@@ -288,6 +288,23 @@ public:
     // Episode navigation; true when an episode was started.
     bool play_next_episode();
     bool play_prev_episode();
+    // ---- track menus and subtitles (main_window_tracks.cpp; the operations
+    // are the playback controller's TrackActions) ----
+    void _show_subtitle_menu();
+    void _show_audio_track_menu();
+    void _show_aspect_ratio_menu();
+    void _show_playback_speed_menu();
+    // Subtitle track by id (-1 switches subtitles off and writes
+    // `subtitles.enabled` false); |name| is shown in the toast.
+    void _set_spu_track(int track_id, const QString& name = QString());
+    // The subtitle track of |language| on the playing stream, looking again
+    // every 500 ms while it has no tracks yet.
+    void _auto_select_subtitle_track(const QString& language, int retries = 4);
+    // Subtitle size, colour and outline from the settings now, on the playing
+    // stream at once (the shown track is switched off and on again 35 ms
+    // later). Call it after changing `subtitles.font_size`, `subtitles.color`
+    // or `subtitles.outline`; nothing happens without an engine.
+    void apply_subtitle_styles_live();
     void _update_seek_slider();
     // control bar: seeks, volume, resolution badge (the playback controller's)
     void _on_seek_bar_moved(double ratio);

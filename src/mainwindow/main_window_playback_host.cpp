@@ -9,7 +9,10 @@
 #include "player/playback_controller.h"
 
 #include <QDateTime>
+#include <QComboBox>
 #include <QDialog>
+#include <QFileDialog>
+#include <QSignalBlocker>
 #include <QLabel>
 #include <QPropertyAnimation>
 #include <QStackedWidget>
@@ -206,6 +209,43 @@ bool MainWindowPlaybackHost::ask_resume(const QString& time_text) {
 
 void MainWindowPlaybackHost::show_toast(const QString& text) {
     if (_w.osd_toast) _w.osd_toast->show_toast(text);
+}
+
+void MainWindowPlaybackHost::open_settings_page(int page) { _w.open_settings_dialog(page); }
+
+QString MainWindowPlaybackHost::pick_subtitle_file(const QString& caption) {
+    return QFileDialog::getOpenFileName(&_w, caption, QString(),
+                                        QString::fromUtf8("Altyazı Dosyaları (*.srt *.vtt *.ass *.sub);;Tüm Dosyalar (*)"));
+}
+
+void MainWindowPlaybackHost::set_active_season_quietly(const QString& season_key) {
+    _w._active_season = season_key;
+    QComboBox* combo = _w.season_combo;
+    if (!combo || combo->count() == 0) return;
+    const QSignalBlocker block(combo);
+    for (int i = 0; i < combo->count(); ++i) {
+        if (combo->itemData(i).toString() == season_key) {
+            combo->setCurrentIndex(i);
+            break;
+        }
+    }
+}
+
+void MainWindowPlaybackHost::show_episode_buttons(const EpisodeNavState& state) {
+    PremiumEpisodeNavButton* buttons[] = {_w.prev_ep_btn, _w.next_ep_btn};
+    for (PremiumEpisodeNavButton* b : buttons)
+        if (b && !state.shown) b->hide();
+    if (!state.shown) return;
+    if (PremiumEpisodeNavButton* b = _w.prev_ep_btn) {
+        b->show();
+        b->setEnabled(state.prev_enabled);
+        b->set_tooltip_text(state.prev_tip);
+    }
+    if (PremiumEpisodeNavButton* b = _w.next_ep_btn) {
+        b->show();
+        b->setEnabled(state.next_enabled);
+        b->set_tooltip_text(state.next_tip);
+    }
 }
 
 // ---- VideoPageHost ---------------------------------------------------------------------------------------

@@ -66,8 +66,10 @@ QWidget* MainWindow::_build_player_controls() {
     connect(f30_btn, &QAbstractButton::clicked, this, [this] { _seek_relative(30000); });
     connect(volume_icon_btn, &QAbstractButton::clicked, this, &MainWindow::toggle_mute);
     connect(fullscreen_btn, &QAbstractButton::clicked, this, &MainWindow::toggle_fullscreen);
-    // The track menus (subtitles, audio, aspect, speed) connect sub_btn,
-    // audio_track_btn, aspect_btn and speed_btn.
+    connect(sub_btn, &QAbstractButton::clicked, this, &MainWindow::_show_subtitle_menu);
+    connect(audio_track_btn, &QAbstractButton::clicked, this, &MainWindow::_show_audio_track_menu);
+    connect(aspect_btn, &QAbstractButton::clicked, this, &MainWindow::_show_aspect_ratio_menu);
+    connect(speed_btn, &QAbstractButton::clicked, this, &MainWindow::_show_playback_speed_menu);
     return c.controls_widget;
 }
 
@@ -163,15 +165,16 @@ void MainWindow::_update_video_resolution() {
 }
 
 void MainWindow::_update_player_episode_nav() {
-    const bool episode = current_active_item.is_object() && current_active_item.value("type", "") == "episode";
-    if (prev_ep_btn) prev_ep_btn->setVisible(episode);
-    if (next_ep_btn) next_ep_btn->setVisible(episode);
+    if (_playback) {
+        _playback->_update_player_episode_nav();
+    } else {
+        if (prev_ep_btn) prev_ep_btn->hide();
+        if (next_ep_btn) next_ep_btn->hide();
+    }
 }
 
-// Episode navigation is not built yet: no episode is started and the keys
-// N, P and Shift/Ctrl+arrows fall through to their other meanings.
-bool MainWindow::play_next_episode() { return false; }
-bool MainWindow::play_prev_episode() { return false; }
+bool MainWindow::play_next_episode() { return _playback && _playback->play_next_episode(); }
+bool MainWindow::play_prev_episode() { return _playback && _playback->play_prev_episode(); }
 
 // ---- auto-hide of the bars -------------------------------------------------------------
 

@@ -3,11 +3,14 @@
 // the transport calls, a few video-surface settings, and state events.
 // One real implementation (VlcEngine, over libVLC) and a fake for tests.
 // Header only, no widget headers.
+#include <QByteArray>
+#include <QList>
 #include <QSize>
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
 #include <functional>
+#include <vector>
 
 namespace orvu {
 
@@ -40,6 +43,19 @@ struct EngineEvent {
     EngineState state = EngineState::Idle;  // StateChanged
     qint64 length_ms = 0;                   // LengthChanged
     int video_outputs = 0;                  // VideoOutput
+};
+
+// One entry of a track list as the engine names it; id -1 is the engine's
+// "no track" entry.
+struct TrackDescription {
+    int id = -1;
+    QString name;
+};
+
+// One subtitle style variable of the live restyle, as a 64-bit integer.
+struct SubtitleStyleVariable {
+    QByteArray name;
+    qint64 value = 0;
 };
 
 class PlaybackEngine {
@@ -91,10 +107,32 @@ public:
     // "" switches deinterlacing off.
     virtual void set_deinterlace(const QString& mode) = 0;
     virtual void set_spu_delay(qint64 us) = 0;
-    // Subtitle track id; -1 switches subtitles off.
-    virtual void set_spu(int track_id) = 0;
+    // Subtitle track id; -1 switches subtitles off. False when the engine
+    // refused it.
+    virtual bool set_spu(int track_id) = 0;
     // The picture's size; empty when unknown.
     virtual QSize video_size() const = 0;
+
+    // ---- tracks (player/vlc_engine_tracks.cpp for the real engine) ----
+    // The lists in the engine's order, the "no track" entry (-1) included
+    // where the engine lists one; empty while unknown.
+    virtual QList<TrackDescription> spu_tracks() const = 0;
+    virtual int current_spu() const = 0;  // -1: none shown
+    virtual QList<TrackDescription> audio_tracks() const = 0;
+    virtual int current_audio_track() const = 0;
+    virtual bool set_audio_track(int track_id) = 0;
+    // Current delays in microseconds.
+    virtual qint64 spu_delay() const = 0;
+    virtual qint64 audio_delay() const = 0;
+    // Adds a subtitle file (a file:// address) to the playing stream and
+    // selects it; true when the engine accepted the request (the track shows
+    // up later, when the file has been read).
+    virtual bool add_subtitle_slave(const QString& uri) = 0;
+    // The older way of the same, with a plain local path.
+    virtual bool set_subtitle_file(const QString& path) = 0;
+    // Writes the subtitle style variables on the engine's objects, so a
+    // running stream can pick them up; false when that is not possible here.
+    virtual bool apply_subtitle_style(const std::vector<SubtitleStyleVariable>& variables) = 0;
 
     // ---- events ----
     void set_event_listener(EventListener listener) { _listener = std::move(listener); }

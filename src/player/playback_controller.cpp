@@ -7,6 +7,7 @@
 #include "core/settings_manager.h"
 #include "core/stores.h"
 #include "player/playback_items.h"
+#include "player/track_actions.h"
 #include "core/watch_records.h"
 #include "player/vlc_options.h"
 #include "player/volume_rules.h"
@@ -44,6 +45,7 @@ PlaybackController::PlaybackController(PlaybackHost& host, std::shared_ptr<Playb
     _mouse_poll_timer = new QTimer(this);
     _mouse_poll_timer->setInterval(_timings.poll_ms);
     connect(_mouse_poll_timer, &QTimer::timeout, this, [this] { _host.poll_global_mouse(); });
+    _tracks = new TrackActions(*this);
     if (_engine) {
         QPointer<PlaybackController> self(this);
         _engine->set_event_listener([self](const EngineEvent& ev) {
@@ -86,6 +88,7 @@ void PlaybackController::_on_engine_event(const EngineEvent& event) {
         return;
     }
     if (event.kind != EngineEvent::Kind::StateChanged) return;
+    if (event.state == EngineState::Playing) _seen_playing = true;
     if (event.state == EngineState::Playing || event.state == EngineState::Ended) _update_seek_slider();
 }
 
@@ -166,6 +169,7 @@ void PlaybackController::_start_playback(const QString& url, const QString& titl
     // 5.
     ++_stream_serial;
     _first_picture_seen = false;
+    _seen_playing = false;
     _current_play_url = url;
     _host.set_header_title(title);
     _pending_seek_target_ms.reset();
@@ -280,15 +284,21 @@ void PlaybackController::_update_seek_slider() {
     SettingsManager& s = settings();
     const ordered_json item = _host.current_active_item();
 
-    // 2. End of stream: the next episode when wanted; the tick ends here.
+    // 2. End of stream: the next episode when wanted; the tick ends here. A
+    // stream that ended without ever playing (it could not be opened) does
+    // not move on, or a dead series would be run through at once.
     if (e->state() == EngineState::Ended) {
-        if (item_field_text(item, "type") == QLatin1String("episode") &&
-            s.get_bool(QStringLiteral("playback_ux.auto_next_episode"), true) && _host.has_next_episode())
-            _host.play_next_episode();
+        guarded([&] {
+            if (_seen_playing && item_field_text(item, "type") == QLatin1String("episode") &&
+                s.get_bool(QStringLiteral("playback_ux.auto_next_episode"), true) &&
+                _get_adjacent_episode(+1).is_object())
+                play_next_episode();
+        });
         return;
     }
     // 3. Paused, stopped and failed streams do nothing further.
     if (!e->is_playing()) return;
+    _seen_playing = true;
     // 4. First playing tick of this start.
     if (!_stream_configured) {
         _stream_configured = true;
@@ -360,7 +370,7 @@ void PlaybackController::_apply_initial_stream_preferences() {
         if (PlaybackEngine* e = engine()) e->set_spu(-1);
     } else {
         const QString lang = s.get_string(QStringLiteral("subtitles.default_lang"), QStringLiteral("tr"));
-        if (!lang.isEmpty() && lang != QLatin1String("off")) _host.auto_select_subtitle_track(lang);
+        if (!lang.isEmpty() && lang != QLatin1String("off")) _tracks->_auto_select_subtitle_track(lang);
     }
     _sync_player_audio_volume();
 }

@@ -18,6 +18,7 @@
 
 namespace orvu {
 
+class TrackActions;
 struct VolumeOutcome;
 
 class PlaybackController final : public QObject {
@@ -45,6 +46,12 @@ public:
     const Timings& timings() const { return _timings; }
 
     PlaybackEngine* engine() const { return _engine.get(); }
+    PlaybackHost& host() const { return _host; }
+    // The track menus and their operations, the automatic subtitle choice and
+    // the live subtitle restyle (player/track_actions.h).
+    TrackActions* tracks() const { return _tracks; }
+    // Raised by every start and stop (a delayed step checks it is still current).
+    quint64 stream_serial() const { return _stream_serial; }
     std::shared_ptr<PlaybackEngine> shared_engine() const { return _engine; }
     // Stops and drops the engine (window close); the controller stays usable
     // and every later call skips the engine.
@@ -77,6 +84,16 @@ public:
     // Up (+5) and Down (-5).
     void _volume_step(int step);
     void _update_video_resolution();
+
+    // ---- episode navigation (playback_episodes.cpp) ----
+    // The episode |offset| places from the current one across all seasons;
+    // null when there is none.
+    ordered_json _get_adjacent_episode(int offset) const;
+    void _update_player_episode_nav();
+    // True when a neighbouring episode was started.
+    bool play_next_episode();
+    bool play_prev_episode();
+    void _play_adjacent_episode(const ordered_json& episode);
 
     bool is_live() const;
     double now() const { return _now(); }
@@ -122,6 +139,10 @@ private:
     // on another (or on a stopped one).
     quint64 _stream_serial = 0;
     bool _first_picture_seen = false;  // first_picture() was sent for this start
+    // The stream of this start has really played (a Playing event or tick):
+    // only then does its end start the next episode.
+    bool _seen_playing = false;
+    TrackActions* _tracks = nullptr;  // child object
 };
 
 }  // namespace orvu

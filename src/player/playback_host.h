@@ -6,6 +6,7 @@
 // No widget headers.
 #include "core/json_io.h"
 #include "core/watch_records.h"
+#include "player/episode_nav.h"
 
 #include <QSize>
 #include <QString>
@@ -128,11 +129,20 @@ public:
     virtual bool ask_resume(const QString& time_text) { return false; }
     virtual void show_toast(const QString& text) {}
 
-    // ---- stream preferences and episodes -----------------------------------------------------
-    virtual void auto_select_subtitle_track(const QString& language) {}
-    // Whether the episode after the current one exists; playing it.
-    virtual bool has_next_episode() const { return false; }
-    virtual void play_next_episode() {}
+    // ---- track menus ----------------------------------------------------------------------------
+    // The settings window on one of its pages (1 subtitles, 2 audio); modal.
+    virtual void open_settings_page(int page) {}
+    // An open-file dialog for a subtitle file with |caption|; "" when none
+    // was chosen. Modal: the caller re-checks its objects afterwards.
+    virtual QString pick_subtitle_file(const QString& caption) { return {}; }
+
+    // ---- episodes ---------------------------------------------------------------------------------
+    // The season of a neighbouring episode becomes the active one; the season
+    // dropdown shows it without reloading the card list.
+    virtual void set_active_season_quietly(const QString& season_key) {}
+    // The previous and next episode buttons: hidden, or shown with their
+    // enabled state and tips.
+    virtual void show_episode_buttons(const EpisodeNavState& buttons) {}
 };
 
 }  // namespace orvu

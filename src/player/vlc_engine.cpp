@@ -271,6 +271,10 @@ bool VlcEngine::set_media(const QString& url, const QStringList& options) {
     const quint64 generation = ++_generation;
     _held.clear();
     _requested.state = EngineState::Idle;
+    _requested.spu = -1;
+    _requested.audio_track = -1;
+    _requested.spu_delay_us = 0;
+    _requested.audio_delay_us = 0;
     std::shared_ptr<libvlc_media_t> owned(media, &libvlc_media_release);  // dropped unset: released
     libvlc_media_player_t* player = _player;
     std::shared_ptr<VlcBridge> bridge = _bridge;
@@ -420,9 +424,6 @@ void VlcEngine::set_mute(bool muted) {
     _call([muted](libvlc_media_player_t* p) { libvlc_audio_set_mute(p, muted ? 1 : 0); }, false);
 }
 
-void VlcEngine::set_audio_delay(qint64 us) {
-    _call([us](libvlc_media_player_t* p) { libvlc_audio_set_delay(p, static_cast<int64_t>(us)); }, true);
-}
 
 void VlcEngine::set_window(quintptr native_id) {
     _call([native_id](libvlc_media_player_t* p) { libvlc_media_player_set_xwindow(p, static_cast<uint32_t>(native_id)); },
@@ -460,13 +461,7 @@ void VlcEngine::set_deinterlace(const QString& mode) {
           false);
 }
 
-void VlcEngine::set_spu_delay(qint64 us) {
-    _call([us](libvlc_media_player_t* p) { libvlc_video_set_spu_delay(p, static_cast<int64_t>(us)); }, true);
-}
 
-void VlcEngine::set_spu(int track_id) {
-    _call([track_id](libvlc_media_player_t* p) { libvlc_video_set_spu(p, track_id); }, true);
-}
 
 QSize VlcEngine::video_size() const {
     unsigned w = 0;

@@ -35,6 +35,7 @@
 #include <QObject>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -112,8 +113,24 @@ public:
     void set_crop_geometry(const QString& geometry) override;
     void set_deinterlace(const QString& mode) override;
     void set_spu_delay(qint64 us) override;
-    void set_spu(int track_id) override;
+    bool set_spu(int track_id) override;
     QSize video_size() const override;
+    // Tracks, delays, subtitle files and the live style (vlc_engine_tracks.cpp).
+    QList<TrackDescription> spu_tracks() const override;
+    int current_spu() const override;
+    QList<TrackDescription> audio_tracks() const override;
+    int current_audio_track() const override;
+    bool set_audio_track(int track_id) override;
+    qint64 spu_delay() const override;
+    qint64 audio_delay() const override;
+    bool add_subtitle_slave(const QString& uri) override;
+    bool set_subtitle_file(const QString& path) override;
+    bool apply_subtitle_style(const std::vector<SubtitleStyleVariable>& variables) override;
+    // Diagnostics and tests: an integer style variable as the media player,
+    // or the player's current input, holds it now; none when it is not set
+    // there or libvlccore cannot be reached.
+    std::optional<qint64> player_style_variable(const char* name) const;
+    std::optional<qint64> input_style_variable(const char* name) const;
 
     // Internal, on the owner's thread: a posted libVLC event (dropped unless
     // |generation| is still the current one), and the queue running dry.
@@ -127,6 +144,11 @@ private:
         int volume = -1;  // never set: unknown
         bool muted = false;
         float rate = 1.0f;
+        // Tracks and delays of the requested stream (a new media resets them).
+        int spu = -1;
+        int audio_track = -1;
+        qint64 spu_delay_us = 0;
+        qint64 audio_delay_us = 0;
     };
 
     // Runs |fn| on the player now when the queue is idle, else queues it.

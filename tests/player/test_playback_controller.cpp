@@ -4,6 +4,7 @@
 // and the resume offer.
 #include "core/settings_manager.h"
 #include "player/playback_controller.h"
+#include "player/playback_items.h"
 #include "core/watch_records.h"
 #include "player/vlc_options.h"
 #include "support/fake_playback_host.h"
@@ -488,15 +489,45 @@ TEST_F(ControllerTest, ResumePointNeverReachesAnotherStream) {
 }
 
 TEST_F(ControllerTest, EndedEpisodePlaysTheNextOneWhenWanted) {
+    ordered_json second = episode(7002);
+    second["name"] = "Bölüm 2";
+    second["full_title"] = "Dizi - S01E02";
+    host->episodes["1"] = ordered_json::array({episode(7001), second});
+    const QString next_url = host->client->get_series_episode_url(QStringLiteral("7002"), QStringLiteral("mp4"));
     start(episode());
     settle();
-    host->next_episode = true;
     engine->end_of_stream();
     settle();  // the Ended event runs the tick at once
-    EXPECT_EQ(host->next_episode_plays, 1);
+    EXPECT_EQ(engine->media_url, next_url);
+    EXPECT_EQ(host->title, QStringLiteral("Dizi - S01E02"));
+    EXPECT_EQ(item_field_text(host->item, "id"), QStringLiteral("7002"));
+
+    // The last episode ends: the player stays on it.
+    settle();
+    engine->clear_calls();
+    engine->end_of_stream();
+    settle();
+    EXPECT_EQ(engine->count("set_media"), 0);
+
+    // With the setting off the end of an episode leaves the player on it.
     set("playback_ux.auto_next_episode", false);
+    start(episode());
+    settle();
+    engine->clear_calls();
+    engine->end_of_stream();
+    settle();
+    EXPECT_EQ(engine->count("set_media"), 0);
+    set("playback_ux.auto_next_episode", true);
+}
+
+TEST_F(ControllerTest, AnEpisodeThatNeverPlayedDoesNotMoveOn) {
+    host->episodes["1"] = ordered_json::array({episode(7001), episode(7002), episode(7003)});
+    engine->state_after_play = EngineState::Ended;  // the stream could not be opened
+    start(episode());
+    settle();
     controller->_update_seek_slider();
-    EXPECT_EQ(host->next_episode_plays, 1);
+    EXPECT_EQ(item_field_text(host->item, "id"), QStringLiteral("7001"));
+    EXPECT_EQ(engine->count("set_media"), 1);
 }
 
 TEST_F(ControllerTest, VolumeFollowsTheBarAndTheMuteFlag) {

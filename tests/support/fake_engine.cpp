@@ -44,6 +44,7 @@ bool FakeEngine::set_media(const QString& url, const QStringList& options) {
     _state = EngineState::Idle;
     _time = -1;
     _length = 0;
+    spu = -2;
     return true;
 }
 
@@ -148,9 +149,39 @@ void FakeEngine::set_spu_delay(qint64 us) {
     spu_delay_us = us;
 }
 
-void FakeEngine::set_spu(int track_id) {
+bool FakeEngine::set_spu(int track_id) {
     calls << QStringLiteral("set_spu %1").arg(track_id);
+    if (refuse_spu) return false;
     spu = track_id;
+    return true;
+}
+
+bool FakeEngine::set_audio_track(int track_id) {
+    calls << QStringLiteral("set_audio_track %1").arg(track_id);
+    audio_track = track_id;
+    return true;
+}
+
+bool FakeEngine::add_subtitle_slave(const QString& uri) {
+    calls << QStringLiteral("add_subtitle_slave");
+    slaves << uri;
+    if (refuse_slave) return false;
+    if (slave_track) spu_list.push_back(*slave_track);
+    return true;
+}
+
+bool FakeEngine::set_subtitle_file(const QString& path) {
+    calls << QStringLiteral("set_subtitle_file");
+    slaves << path;
+    if (refuse_subtitle_file) return false;
+    if (slave_track) spu_list.push_back(*slave_track);
+    return true;
+}
+
+bool FakeEngine::apply_subtitle_style(const std::vector<SubtitleStyleVariable>& variables) {
+    calls << QStringLiteral("apply_subtitle_style");
+    style_writes.push_back(variables);
+    return style_writable;
 }
 
 }  // namespace orvu::test

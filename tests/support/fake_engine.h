@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace orvu::test {
 
@@ -68,13 +69,38 @@ public:
     void set_crop_geometry(const QString& geometry) override;
     void set_deinterlace(const QString& mode) override;
     void set_spu_delay(qint64 us) override;
-    void set_spu(int track_id) override;
+    bool set_spu(int track_id) override;
     // The picture size while playing; 320 x 240 unless the test sets one.
     std::optional<QSize> video_size_override;
     QSize video_size() const override {
         if (_state != EngineState::Playing) return QSize();
         return video_size_override ? *video_size_override : QSize(320, 240);
     }
+
+    // ---- tracks ----
+    // Scripted lists (the "no track" entry -1 as libVLC lists it, when the
+    // test puts one in); the current ids are what the player last set.
+    QList<TrackDescription> spu_list;
+    QList<TrackDescription> audio_list;
+    int audio_track = -1;
+    bool refuse_spu = false;      // set_spu answers false
+    bool refuse_slave = false;    // add_subtitle_slave answers false
+    bool refuse_subtitle_file = false;
+    // What a subtitle file the engine accepted adds to spu_list (none: nothing).
+    std::optional<TrackDescription> slave_track;
+    QStringList slaves;           // the addresses and paths given
+    std::vector<std::vector<SubtitleStyleVariable>> style_writes;
+    bool style_writable = true;
+    QList<TrackDescription> spu_tracks() const override { return spu_list; }
+    int current_spu() const override { return spu < -1 ? -1 : spu; }
+    QList<TrackDescription> audio_tracks() const override { return audio_list; }
+    int current_audio_track() const override { return audio_track; }
+    bool set_audio_track(int track_id) override;
+    qint64 spu_delay() const override { return spu_delay_us; }
+    qint64 audio_delay() const override { return audio_delay_us; }
+    bool add_subtitle_slave(const QString& uri) override;
+    bool set_subtitle_file(const QString& path) override;
+    bool apply_subtitle_style(const std::vector<SubtitleStyleVariable>& variables) override;
 
 private:
     void _post(EngineState state);

@@ -37,7 +37,7 @@ public:
     double slider = 0.8;
     bool fullscreen = false;
     bool card_list = true;
-    bool next_episode = false;
+    QString picked_file;  // what the subtitle file dialog answers
     QSize page_size{1280, 720};
     quintptr window = 0;
 
@@ -53,7 +53,7 @@ public:
     QString current_time_text;
     qint64 seek_duration = -1;
     double seek_value = -1.0;
-    int next_episode_plays = 0;
+    EpisodeNavState episode_buttons;
     bool badge_visible = true;
     QString badge_text;
     int pre_mute = 80;
@@ -159,8 +159,16 @@ public:
         return answer_resume;
     }
     void show_toast(const QString& text) override { toasts << text; }
-    bool has_next_episode() const override { return next_episode; }
-    void play_next_episode() override { ++next_episode_plays; }
+    void open_settings_page(int p) override { log << QStringLiteral("open_settings_page %1").arg(p); }
+    QString pick_subtitle_file(const QString& caption) override {
+        log << QStringLiteral("pick_subtitle_file ") + caption;
+        return picked_file;
+    }
+    void set_active_season_quietly(const QString& key) override {
+        season = key;
+        log << QStringLiteral("active_season ") + key;
+    }
+    void show_episode_buttons(const EpisodeNavState& b) override { episode_buttons = b; }
 };
 
 }  // namespace orvu::test

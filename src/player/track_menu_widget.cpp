@@ -1,0 +1,65 @@
+#include "player/track_menu_widget.h"
+
+#include "player/apple_icon_factory.h"
+#include "ui/theme.h"
+
+#include <QAction>
+#include <QCursor>
+#include <QIcon>
+#include <QMenu>
+#include <QPointer>
+#include <functional>
+
+namespace orvu {
+
+namespace {
+
+QIcon icon_for(const MenuEntry& e) {
+    if (e.icon.isEmpty()) return {};
+    return QIcon(AppleIconFactory::create(e.icon, e.icon_color.isEmpty() ? QStringLiteral("#f1f5f9") : e.icon_color, 20));
+}
+
+void fill(QMenu* menu, const MenuEntries& entries, std::function<void()>* chosen) {
+    menu->setStyleSheet(DARK_STYLESHEET);
+    for (const MenuEntry& e : entries) {
+        switch (e.kind) {
+            case MenuEntry::Kind::Separator: menu->addSeparator(); break;
+            case MenuEntry::Kind::Inert: menu->addAction(e.text)->setEnabled(false); break;
+            case MenuEntry::Kind::Submenu: {
+                QMenu* sub = menu->addMenu(icon_for(e), e.text);
+                fill(sub, e.children, chosen);
+                break;
+            }
+            case MenuEntry::Kind::Action: {
+                QAction* a = menu->addAction(icon_for(e), e.text);
+                const std::function<void()> run = e.run;
+                if (chosen)
+                    QObject::connect(a, &QAction::triggered, menu, [chosen, run] { *chosen = run; });
+                else
+                    QObject::connect(a, &QAction::triggered, menu, [run] {
+                        if (run) run();
+                    });
+                break;
+            }
+        }
+    }
+}
+
+}  // namespace
+
+void fill_track_menu(QMenu* menu, const MenuEntries& entries) { fill(menu, entries, nullptr); }
+
+void run_track_menu(const MenuEntries& entries, QWidget* parent) {
+    if (entries.empty()) return;
+    // On the heap: the parent may go while the menu runs its own loop.
+    auto* menu = new QMenu(parent);
+    QPointer<QMenu> alive(menu);
+    std::function<void()> chosen;
+    fill(menu, entries, &chosen);
+    menu->exec(QCursor::pos());
+    if (!alive) return;  // the parent went, and the entries' owners with it
+    alive->deleteLater();
+    if (chosen) chosen();
+}
+
+}  // namespace orvu
