@@ -33,6 +33,7 @@
 #include "catalogue/search_presets.h"
 #include "ui/page_host.h"
 #include "core/watch_records.h"
+#include "settings/settings_host.h"
 
 #include <QMainWindow>
 #include <QPoint>
@@ -114,7 +115,7 @@ class VectorSidebarButton;
 class VideoPlayerContainer;
 class XtreamAPI;
 
-class MainWindow : public QMainWindow, public PageHost, public CardHost, public RevealHost {
+class MainWindow : public QMainWindow, public PageHost, public CardHost, public RevealHost, public SettingsHost {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(MainWindow)
 
@@ -350,6 +351,11 @@ public:
     CardProgress card_watch_progress(const QVariant& record) const override;
     bool card_is_favorite(const QString& type, const QString& id) const override;
     bool card_toggle_favorite(const QVariant& record, QListWidget* source_list) override;
+    // The settings window's live subtitle calls (main_window_settings_host.cpp).
+    bool settings_has_media_player() const override;
+    void settings_apply_subtitle_styles_live() override;
+    void settings_set_spu_track(int track_id) override;
+    void settings_auto_select_subtitle_track(const QString& code) override;
 
     // ---- services and stores -------------------------------------------------
     std::shared_ptr<XtreamAPI> api;

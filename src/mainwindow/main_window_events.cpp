@@ -140,7 +140,9 @@ void MainWindow::open_orvu_account_dialog() {
 }
 
 void MainWindow::open_settings_dialog(int first_page) {
-    ModernSettingsDialog dialog(api.get(), this, first_page);
+    // A new window per opening; it outlives no opening (its cache workers
+    // detach themselves when it goes).
+    ModernSettingsDialog dialog(api, this, first_page);
     connect(&dialog, &ModernSettingsDialog::logout_requested, this, &MainWindow::_on_logout);
     connect(&dialog, &ModernSettingsDialog::resync_requested, this, &MainWindow::_on_resync_all_data);
     dialog.exec_();

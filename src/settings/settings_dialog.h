@@ -1,12 +1,56 @@
 #pragma once
-// The settings window. For now it only carries the entry points the main
-// window uses: it is made per opening, runs modally and may ask for a logout
-// or a reload of all data.
+// The settings window: a modal, frameless window with nine pages (general and
+// language, subtitles, audio, player, playback, parental lock, provider
+// account, image cache, about), a navigation column and a logout entry. Every
+// control stores its setting the moment it changes; subtitle changes also
+// reach a playing video through the parent's SettingsHost.
+//
+// The implementation is split by role:
+//   settings_dialog.cpp    construction, shell, navigation, logout, language, drag, close
+//   settings_pages.cpp     information tiles and pages 0 to 4 and 8
+//   settings_parental.cpp  page 5, the parental lock
+//   settings_account.cpp   page 6, the provider account and its refresh
+//   settings_cache.cpp     page 7, the image cache and its workers
+#include "core/background_task.h"  // ordered_json as a signal argument
+#include "core/json_io.h"
+#include "settings/settings_logic.h"
+
 #include <QDialog>
+#include <QPoint>
+#include <QPointer>
+#include <QString>
+#include <QVector>
+#include <map>
+#include <memory>
+#include <optional>
+
+class QComboBox;
+class QFrame;
+class QLabel;
+class QPushButton;
+class QStackedWidget;
+class QVBoxLayout;
 
 namespace orvu {
 
+class CacheCalcWorker;
+class CacheClearWorker;
+class LanguageCardButton;
+class ModernSegmentedControl;
+class ModernStatusBadge;
+class ModernSwitchButton;
+class SettingsHost;
+class SettingsNavButton;
+class SubtitleLivePreview;
 class XtreamAPI;
+
+// One information tile with the labels that later steps rewrite.
+struct SpecTile {
+    QFrame* frame = nullptr;
+    QLabel* title = nullptr;
+    QLabel* value = nullptr;
+    QLabel* badge = nullptr;
+};
 
 class ModernSettingsDialog final : public QDialog {
     Q_OBJECT
@@ -15,26 +59,159 @@ class ModernSettingsDialog final : public QDialog {
 public:
     static constexpr int WIDTH = 900;
     static constexpr int HEIGHT = 630;
+    static constexpr int PAGE_COUNT = 9;
+    enum Page {
+        PAGE_GENERAL = 0,
+        PAGE_SUBTITLES = 1,
+        PAGE_AUDIO = 2,
+        PAGE_PLAYER = 3,
+        PAGE_PLAYBACK = 4,
+        PAGE_PARENTAL = 5,
+        PAGE_ACCOUNT = 6,
+        PAGE_CACHE = 7,
+        PAGE_ABOUT = 8
+    };
 
-    // |first_page|: 0 general and language, 1 subtitles, 2 audio, then the
-    // player, playback, parental control, provider account, image cache and
-    // about pages.
-    ModernSettingsDialog(XtreamAPI* api, QWidget* parent = nullptr, int first_page = 0);
+    // |api| may be null. |initial_tab| is the page shown first (0 to 8).
+    ModernSettingsDialog(std::shared_ptr<XtreamAPI> api, QWidget* parent = nullptr, int initial_tab = 0);
+    ~ModernSettingsDialog() override;
 
-    int first_page() const { return _first_page; }
-    XtreamAPI* api() const { return _api; }
+    // Runs the window modally and returns when it closes.
+    int exec_() { return exec(); }
 
-    // Runs the window modally and returns when it closes. The pages are not
-    // built yet, so nothing is shown and the answer is "rejected".
-    int exec_();
+    int current_page() const;
+    // The control that writes |key| (switch, segment row or combo box); null when none.
+    QWidget* control_for(const QString& key) const;
+    ModernSwitchButton* switch_for(const QString& key) const;
+    ModernSegmentedControl* segments_for(const QString& key) const;
+    QComboBox* combo_for(const QString& key) const;
+    // The parent as a SettingsHost; null when it is missing or none.
+    SettingsHost* host() const;
+
+    // The folder the cache page measures and empties: image_cache in the data directory.
+    static QString cache_folder() { return image_cache_folder(); }
+
+    // ---- state --------------------------------------------------------------------
+    std::shared_ptr<XtreamAPI> api;
+    ordered_json user_info = ordered_json::object();
+    bool _cache_ready = false;
+    QString _cached_size_val;
+    std::optional<QPoint> _drag_pos;
+    QPointer<CacheCalcWorker> _calc_worker;
+    QPointer<CacheClearWorker> _clear_worker;
+    int cache_calc_starts = 0;  // measurements started (for the page-7 rules)
+    bool _refresh_started = false;
+
+    // ---- widgets ------------------------------------------------------------------
+    QVector<SettingsNavButton*> nav_buttons;
+    SettingsNavButton* logout_btn = nullptr;
+    QStackedWidget* stack = nullptr;
+    QPushButton* close_btn = nullptr;
+    QLabel* title_lbl = nullptr;
+    QLabel* info_lbl = nullptr;
+    // page 0
+    LanguageCardButton* card_tr = nullptr;
+    LanguageCardButton* card_en = nullptr;
+    QLabel* lang_heading_lbl = nullptr;
+    QLabel* lang_desc_lbl = nullptr;
+    QLabel* sys_heading_lbl = nullptr;
+    QLabel* sys_desc_lbl = nullptr;
+    SpecTile sys_tiles[4];
+    // page 1
+    SubtitleLivePreview* sub_live_preview = nullptr;
+    // page 5
+    ModernSwitchButton* par_enable_switch = nullptr;
+    ModernSwitchButton* par_hide_switch = nullptr;
+    ModernSwitchButton* par_lock_switch = nullptr;
+    QPushButton* change_pin_btn = nullptr;
+    // page 6
+    ModernStatusBadge* acc_status_badge = nullptr;
+    QLabel* acc_user_lbl = nullptr;
+    QLabel* acc_address_lbl = nullptr;
+    SpecTile acc_expiry_tile, acc_conn_tile, acc_server_tile, acc_source_tile;
+    // page 7
+    QLabel* cache_size_lbl = nullptr;
+    QLabel* cache_sub_lbl = nullptr;
+    QLabel* cache_title_lbl = nullptr;
+    QLabel* cache_desc_lbl = nullptr;
+    QLabel* tip_title_lbl = nullptr;
+    QLabel* tip_desc_lbl = nullptr;
+    QPushButton* cache_clear_btn = nullptr;
+    QPushButton* resync_btn = nullptr;
+    // page 8
+    QLabel* about_name_lbl = nullptr;
+    QLabel* about_version_lbl = nullptr;
+    QLabel* about_tagline_lbl = nullptr;
+    QLabel* about_row_labels[3] = {nullptr, nullptr, nullptr};
+    QLabel* about_copyright_val = nullptr;
+
+    // ---- operations -----------------------------------------------------------------
+    void _set_active_tab(int index);
+    void _on_sub_lang_changed(int row);
+    void _on_sub_enable_toggled(bool on);
+    void _on_sub_size_changed(const QVariant& size);
+    void _on_sub_color_changed(const QVariant& colour);
+    void _on_sub_outline_changed(const QVariant& outline);
+    void _on_parental_enabled_toggled(bool on);
+    void _on_adult_switch_toggled(ModernSwitchButton* sw, const QString& key, bool on);
+    void _open_change_pin_dialog();
+    void _update_lang_buttons();
+    void _on_lang_changed(const QString& code);
+    void retranslate_ui();
+    void _resync_data();
+    void _handle_logout();
+    SpecTile _make_spec_tile(const QString& icon_type, const QString& title, const QString& value,
+                             const QString& badge, const QString& badge_colour = QStringLiteral("#34d399"));
+    // page 6
+    void _load_user_info();
+    void _on_user_info_refreshed(const ordered_json& record);
+    void _update_user_info_labels();
+    // page 7
+    void _start_cache_calc();
+    void _on_cache_calc_done(const QString& text);
+    void _clear_cache();
+    void _on_cache_cleared(const QString& text);
 
 Q_SIGNALS:
     void logout_requested();
     void resync_requested();
+    void _user_info_refreshed(const orvu::ordered_json& record);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
 
 private:
-    XtreamAPI* _api;
-    int _first_page;
+    void _build_ui(int initial_tab);
+    QWidget* _build_page_general();
+    QWidget* _build_preference_page(int page);
+    QWidget* _build_page_parental();
+    QWidget* _build_page_account();
+    QWidget* _build_page_cache();
+    QWidget* _build_page_about();
+    QWidget* _build_preference_control(const PreferenceControl& c, QWidget* parent);
+    void _on_preference_changed(const PreferenceControl& c, const QVariant& value);
+    void _retranslate_account_and_cache(bool tr);
+    QString _server_state_text(bool tr, QString* colour) const;
+    bool _ask_pin(const QString& mode);
+
+    std::map<QString, QWidget*> _controls;  // dotted key -> control
 };
+
+// Helpers shared by the page files.
+namespace settings_ui {
+QLabel* label(const QString& text, const QString& style, QWidget* parent = nullptr, bool wrap = false);
+QFrame* content_box(QWidget* parent = nullptr);
+QString heading_style();
+QString description_style(double px);
+QString row_label_style(double px = 12);
+// A page: margins 4 left and right, its boxes one under the other.
+QWidget* page(QVBoxLayout** layout);
+// "v" followed by the program version.
+QString version_text();
+// The locale-independent upper-case form of a tile title ("i" becomes "I").
+QString upper_title(const QString& text);
+}  // namespace settings_ui
 
 }  // namespace orvu
