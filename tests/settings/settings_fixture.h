@@ -1,0 +1,63 @@
+#pragma once
+// Shared pieces of the settings window tests: a host window that records the
+// live subtitle calls, and answering the modal dialogs the window opens.
+#include "settings/settings_dialog.h"
+#include "settings/settings_host.h"
+
+#include "core/settings_manager.h"
+#include "support/temp_app_dir.h"
+#include "support/wait_until.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QStringList>
+#include <QTimer>
+#include <QWidget>
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace orvu::test {
+
+class RecordingHost : public QWidget, public SettingsHost {
+public:
+    bool media_player = true;
+    QStringList calls;
+    bool settings_has_media_player() const override { return media_player; }
+    void settings_apply_subtitle_styles_live() override { calls << QStringLiteral("restyle"); }
+    void settings_set_spu_track(int id) override {
+        calls << QStringLiteral("spu %1").arg(id);
+        if (id == -1) SettingsManager::instance().set(QStringLiteral("subtitles.enabled"), false);
+    }
+    void settings_auto_select_subtitle_track(const QString& code) override { calls << QStringLiteral("auto ") + code; }
+};
+
+// Runs |act| on the next modal dialog of type T once it is the active modal
+// widget (polled from the event loop); gives up after |timeout_ms|.
+template <class T>
+void when_modal(std::function<void(T*)> act, int timeout_ms = 8000) {
+    auto* timer = new QTimer();
+    auto clock = std::make_shared<QElapsedTimer>();
+    clock->start();
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, clock, act] {
+        if (T* dialog = qobject_cast<T*>(QApplication::activeModalWidget())) {
+            timer->stop();
+            timer->deleteLater();
+            act(dialog);
+        } else if (clock->elapsed() > 8000) {
+            timer->stop();
+            timer->deleteLater();
+        }
+    });
+    timer->start();
+}
+
+class SettingsTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(app.is_valid()); }
+    SettingsManager& settings() { return SettingsManager::instance(); }
+    ScopedAppDir app;
+};
+
+}  // namespace orvu::test

@@ -1,0 +1,197 @@
+// The image-cache page (measuring, clearing, workers that outlive the window)
+// and the provider-account page (header, tiles, background refresh).
+#include "settings_fixture.h"
+
+#include "core/api.h"
+#include "core/i18n.h"
+#include "settings/cache_workers.h"
+#include "settings/settings_controls.h"
+#include "support/fake_panel.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+
+using namespace orvu;
+using orvu::test::SettingsTest;
+using orvu::test::wait_until;
+
+namespace {
+
+using Dialog = ModernSettingsDialog;
+
+bool write_bytes(const QString& path, int size) {
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(QByteArray(size, 'x')) == size;
+}
+
+// Holds every cache worker at the start of its run until released.
+class WorkerGate {
+public:
+    WorkerGate() {
+        set_cache_worker_hook_for_tests([this] {
+            std::unique_lock<std::mutex> lock(_m);
+            ++entered;
+            _cv.wait(lock, [this] { return _open; });
+        });
+    }
+    ~WorkerGate() {
+        open();
+        set_cache_worker_hook_for_tests({});
+    }
+    void open() {
+        std::lock_guard<std::mutex> lock(_m);
+        _open = true;
+        _cv.notify_all();
+    }
+    int entered_count() {
+        std::lock_guard<std::mutex> lock(_m);
+        return entered;
+    }
+
+private:
+    std::mutex _m;
+    std::condition_variable _cv;
+    bool _open = false;
+    int entered = 0;
+};
+
+}  // namespace
+
+TEST_F(SettingsTest, CachePageMeasuresAndClears) {
+    const QString folder = Dialog::cache_folder();
+    ASSERT_TRUE(write_bytes(folder + QStringLiteral("/a.png"), 2048));
+    ASSERT_TRUE(write_bytes(folder + QStringLiteral("/x/b.png"), 1024));
+    auto d = std::make_unique<Dialog>(nullptr, nullptr, Dialog::PAGE_CACHE);
+    // Opening on page 7 starts one measurement only.
+    EXPECT_EQ(d->cache_calc_starts, 1);
+    ASSERT_TRUE(wait_until([&] { return d->_cache_ready; }));
+    EXPECT_EQ(d->cache_size_lbl->text(), QStringLiteral("3.0 KB"));
+    // Page 7 again after a finished measurement measures nothing new.
+    d->_set_active_tab(0);
+    d->_set_active_tab(Dialog::PAGE_CACHE);
+    EXPECT_EQ(d->cache_calc_starts, 1);
+
+    // Two quick clicks start one clearing.
+    {
+        WorkerGate gate;
+        QTest::mouseClick(d->cache_clear_btn, Qt::LeftButton);
+        EXPECT_EQ(d->cache_size_lbl->text(), QStringLiteral("Temizleniyor..."));
+        QThread* first = d->_clear_worker.data();
+        QTest::mouseClick(d->cache_clear_btn, Qt::LeftButton);
+        EXPECT_EQ(d->_clear_worker.data(), first);
+        ASSERT_TRUE(wait_until([&] { return gate.entered_count() == 1; }));
+    }
+    ASSERT_TRUE(wait_until([&] { return d->cache_size_lbl->text().startsWith(QStringLiteral("0.0 KB (")); }));
+    EXPECT_EQ(d->cache_size_lbl->text(), QStringLiteral("0.0 KB (Önbellek başarıyla temizlendi!)"));
+    EXPECT_FALSE(QFile::exists(folder + QStringLiteral("/a.png")));
+    EXPECT_TRUE(QFileInfo(folder + QStringLiteral("/x")).isDir());
+    // A language change shows the size alone, in the green style.
+    set_language(QStringLiteral("en"));
+    EXPECT_EQ(d->cache_size_lbl->text(), QStringLiteral("0.0 KB"));
+    EXPECT_TRUE(d->cache_size_lbl->styleSheet().contains(QStringLiteral("#34d399")));
+    EXPECT_EQ(d->cache_title_lbl->text(), QStringLiteral("Image & Data Cache"));
+    EXPECT_EQ(d->tip_title_lbl->text(), QStringLiteral("Smart Synchronization Tip"));
+}
+
+TEST_F(SettingsTest, MissingCacheFolderMeasuresZero) {
+    QDir(Dialog::cache_folder()).removeRecursively();
+    auto d = std::make_unique<Dialog>(nullptr, nullptr, 0);
+    EXPECT_EQ(d->cache_size_lbl->text(), QStringLiteral("Hesaplanıyor..."));
+    ASSERT_TRUE(wait_until([&] { return d->_cache_ready; }));
+    EXPECT_EQ(d->cache_size_lbl->text(), QStringLiteral("0.0 KB"));
+}
+
+// The window may go while its workers still run: they end on their own and
+// delete themselves afterwards; nothing reaches the gone window.
+TEST_F(SettingsTest, WorkersOutliveTheWindow) {
+    QPointer<QThread> calc;
+    QPointer<QThread> clear;
+    auto gate = std::make_unique<WorkerGate>();
+    {
+        auto d = std::make_unique<Dialog>(nullptr, nullptr, Dialog::PAGE_CACHE);
+        d->show();
+        d->_clear_cache();
+        calc = d->_calc_worker.data();
+        clear = d->_clear_worker.data();
+        ASSERT_TRUE(wait_until([&] { return gate->entered_count() == 2; }));
+        QElapsedTimer closing;
+        closing.start();
+        d->close();  // waits up to 500 ms for each, then closes
+        EXPECT_GE(closing.elapsed(), 900);
+        EXPECT_FALSE(d->isVisible());
+        EXPECT_TRUE(calc->isRunning());
+        EXPECT_TRUE(clear->isRunning());
+    }  // destroyed with both workers running
+    ASSERT_FALSE(calc.isNull());
+    ASSERT_FALSE(clear.isNull());
+    EXPECT_EQ(calc->parent(), nullptr);
+    gate->open();
+    ASSERT_TRUE(wait_until([&] { return calc.isNull() && clear.isNull(); }));
+    gate.reset();
+}
+
+TEST_F(SettingsTest, AccountPageWithoutAClient) {
+    auto d = std::make_unique<Dialog>(nullptr, nullptr, Dialog::PAGE_ACCOUNT);
+    EXPECT_EQ(d->acc_user_lbl->text(), QStringLiteral("-"));
+    EXPECT_EQ(d->acc_address_lbl->text(), QStringLiteral("Xtream Codes v2  •  -"));
+    EXPECT_EQ(d->acc_server_tile.value->text(), QStringLiteral("-"));
+    EXPECT_EQ(d->acc_server_tile.badge->text(), QStringLiteral("●  Çevrimiçi & Aktif"));
+    EXPECT_EQ(d->acc_source_tile.value->text(), QStringLiteral("Canlı Sunucu"));
+    EXPECT_EQ(d->acc_source_tile.badge->text(), QStringLiteral("●  Tarih: Aktif"));
+    EXPECT_TRUE(d->acc_status_badge->is_active());
+    EXPECT_EQ(d->acc_status_badge->text(), QStringLiteral("Aktif / Geçerli"));
+    EXPECT_EQ(d->acc_expiry_tile.value->text(), QStringLiteral("Sınırsız"));
+    EXPECT_EQ(d->acc_expiry_tile.badge->text(), QStringLiteral("●  Süre Kısıtlaması Yok"));
+    EXPECT_EQ(d->acc_conn_tile.value->text(), QStringLiteral("1 Eşzamanlı Oturum"));
+    EXPECT_EQ(d->acc_expiry_tile.title->text(), QStringLiteral("BITIŞ TARIHI:"));
+}
+
+TEST_F(SettingsTest, AccountRecordIsRefreshedInTheBackground) {
+    orvu::test::FakePanel panel;
+    const qint64 expiry = QDateTime::currentSecsSinceEpoch() + 40 * 86400;
+    panel.set_user_info({{"status", "Expired"}, {"exp_date", std::to_string(expiry)}, {"max_connections", "3"}});
+    auto api = std::make_shared<XtreamAPI>(QString::fromStdString(panel.base_url()) + QStringLiteral("/"),
+                                           QStringLiteral("demo"), QStringLiteral("secret"));
+    ASSERT_TRUE(api->user_info().empty());
+    auto d = std::make_unique<Dialog>(api, nullptr, Dialog::PAGE_ACCOUNT);
+    EXPECT_EQ(d->acc_user_lbl->text(), QStringLiteral("demo"));
+    const QString host = QString::fromStdString(panel.base_url()).mid(7);  // without "http://"
+    EXPECT_EQ(d->acc_address_lbl->text(), QStringLiteral("Xtream Codes v2  •  ") + host);
+    EXPECT_EQ(d->acc_server_tile.value->text(), api->base_url);
+    ASSERT_TRUE(wait_until([&] { return !d->acc_status_badge->is_active(); }));
+    EXPECT_EQ(d->acc_status_badge->text(), QStringLiteral("Expired"));
+    EXPECT_EQ(d->acc_conn_tile.value->text(), QStringLiteral("3 Eşzamanlı Oturum"));
+    EXPECT_EQ(d->acc_expiry_tile.value->text(),
+              QDateTime::fromSecsSinceEpoch(expiry).toString(QStringLiteral("dd.MM.yyyy HH:mm")));
+    EXPECT_TRUE(d->acc_expiry_tile.badge->text().endsWith(QStringLiteral("Gün Kaldı")));
+    EXPECT_EQ(d->user_info["max_connections"], "3");
+    EXPECT_EQ(api->user_info()["status"], "Expired");
+    EXPECT_EQ(panel.action_count(""), 1);
+    // A client that holds a record is not asked again.
+    auto e = std::make_unique<Dialog>(api, nullptr, Dialog::PAGE_ACCOUNT);
+    EXPECT_EQ(e->acc_status_badge->text(), QStringLiteral("Expired"));
+    QTest::qWait(50);
+    EXPECT_EQ(panel.action_count(""), 1);
+}
+
+TEST_F(SettingsTest, RefreshThatFindsTheWindowGoneIsDropped) {
+    orvu::test::FakePanel panel;
+    panel.fail_action("", orvu::test::PanelFailure::delayed(300));
+    auto api = std::make_shared<XtreamAPI>(QString::fromStdString(panel.base_url()), QStringLiteral("demo"),
+                                           QStringLiteral("secret"));
+    std::weak_ptr<XtreamAPI> weak = api;
+    {
+        auto d = std::make_unique<Dialog>(api, nullptr, Dialog::PAGE_ACCOUNT);
+    }
+    api.reset();  // the refresh still holds the client
+    EXPECT_FALSE(weak.expired());
+    ASSERT_TRUE(wait_until([&] { return weak.expired(); }, 10000));
+    QTest::qWait(50);  // the queued delivery finds no window
+}

@@ -1,0 +1,187 @@
+// The parental lock page: what loosens the lock asks for the PIN, what
+// tightens it does not; changing the PIN; a PIN that could not be saved.
+#include "settings_fixture.h"
+
+#include "core/i18n.h"
+#include "core/parental_pin.h"
+#include "settings/settings_controls.h"
+#include "ui/confirm_dialog.h"
+#include "ui/parental_pin_dialog.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+using namespace orvu;
+using orvu::test::SettingsTest;
+using orvu::test::wait_until;
+using orvu::test::when_modal;
+
+namespace {
+
+using Dialog = ModernSettingsDialog;
+
+// How the next PIN dialog is answered: with digits, or refused.
+void answer_pin(const QString& pin, QStringList* modes = nullptr) {
+    when_modal<ParentalPinDialog>([pin, modes](ParentalPinDialog* d) {
+        if (modes) *modes << d->mode;
+        if (pin.isEmpty()) {
+            d->reject();
+            return;
+        }
+        d->pin_input->setText(pin);
+        d->_validate_and_accept();
+    });
+}
+
+bool enabled() { return SettingsManager::instance().get_bool(QStringLiteral("parental_control.enabled"), false); }
+
+}  // namespace
+
+TEST_F(SettingsTest, MainSwitchAsksOnlyWhenTurnedOff) {
+    auto d = std::make_unique<Dialog>(nullptr, nullptr, Dialog::PAGE_PARENTAL);
+    d->show();
+    ModernSwitchButton* sw = d->par_enable_switch;
+    ASSERT_FALSE(sw->isChecked());
+    // On: no PIN.
+    QTest::mousePress(sw, Qt::LeftButton);
+    EXPECT_TRUE(enabled());
+    EXPECT_EQ(QApplication::activeModalWidget(), d.get());
+    // Off, refused: the switch shows on again and the lock stays.
+    QStringList modes;
+    answer_pin(QString(), &modes);
+    QTest::mousePress(sw, Qt::LeftButton);
+    EXPECT_EQ(modes, QStringList{QStringLiteral("verify")});
+    EXPECT_TRUE(sw->isChecked());
+    EXPECT_TRUE(enabled());
+    // Off, the default PIN entered: stored off.
+    answer_pin(QStringLiteral("7391"));
+    QTest::mousePress(sw, Qt::LeftButton);
+    EXPECT_FALSE(sw->isChecked());
+    EXPECT_FALSE(enabled());
+}
+
+TEST_F(SettingsTest, AdultSwitchesAskOnlyWhileTheLockIsOn) {
+    struct Case {
+        bool lock_on;
+        const char* key;
+        const char* pin;  // "" refuses; null: no dialog may open
+        bool stored_after;
+    };
+    const Case cases[] = {
+        {true, "parental_control.lock_adult", "", true},
+        {true, "parental_control.lock_adult", "7391", false},
+        {true, "parental_control.hide_adult", "", true},
+        {true, "parental_control.hide_adult", "7391", false},
+        {false, "parental_control.lock_adult", nullptr, false},
+        {false, "parental_control.hide_adult", nullptr, false},
+    };
+    for (const Case& c : cases) {
+        const QString key = QString::fromLatin1(c.key);
+        settings().set(QStringLiteral("parental_control.enabled"), c.lock_on);
+        settings().set(key, true);
+        auto d = std::make_unique<Dialog>(nullptr, nullptr, Dialog::PAGE_PARENTAL);
+        d->show();
+        ModernSwitchButton* sw = d->switch_for(key);
+        ASSERT_NE(sw, nullptr);
+        ASSERT_TRUE(sw->isChecked());
+        QStringList modes;
+        if (c.pin) answer_pin(QString::fromLatin1(c.pin), &modes);
+        QTest::mousePress(sw, Qt::LeftButton);
+        EXPECT_EQ(modes.size(), c.pin ? 1 : 0) << c.key << " " << c.lock_on;
+        EXPECT_EQ(settings().get_bool(key, !c.stored_after), c.stored_after) << c.key << " " << c.lock_on;
+        EXPECT_EQ(sw->isChecked(), c.stored_after);
+        // Turning it on again never asks.
+        if (!sw->isChecked()) {
+            QTest::mousePress(sw, Qt::LeftButton);
+            EXPECT_TRUE(settings().get_bool(key, false));
+        }
+    }
+}
+
+TEST_F(SettingsTest, ChangingThePin) {
+    auto d = std::make_unique<Dialog>(nullptr, nullptr, Dialog::PAGE_PARENTAL);
+    d->show();
+    // The current PIN is asked even while the lock is off; refusing it ends there.
+    QStringList modes;
+    answer_pin(QString(), &modes);
+    QTest::mouseClick(d->change_pin_btn, Qt::LeftButton);
+    EXPECT_EQ(modes, QStringList{QStringLiteral("verify")});
+    // Refusing the new PIN changes nothing and shows no message.
+    modes.clear();
+    when_modal<ParentalPinDialog>([&modes](ParentalPinDialog* v) {
+        modes << v->mode;
+        QTimer::singleShot(0, [&modes] { answer_pin(QString(), &modes); });
+        v->pin_input->setText(QStringLiteral("7391"));
+        v->_validate_and_accept();
+    });
+    QTest::mouseClick(d->change_pin_btn, Qt::LeftButton);
+    EXPECT_EQ(modes, QStringList({QStringLiteral("verify"), QStringLiteral("set")}));
+    EXPECT_TRUE(pin_matches(QStringLiteral("7391"), stored_parental_pin()));
+    // Both answered: the new PIN is stored and the success is shown.
+    QString message;
+    when_modal<ParentalPinDialog>([&message](ParentalPinDialog* v) {
+        QTimer::singleShot(0, [&message] {
+            when_modal<ParentalPinDialog>([&message](ParentalPinDialog* s) {
+                when_modal<ModernConfirmDialog>([&message](ModernConfirmDialog* info) {
+                    message = info->msg_lbl->text();
+                    info->accept();
+                });
+                s->pin_input->setText(QStringLiteral("2468"));
+                s->_validate_and_accept();
+            });
+        });
+        v->pin_input->setText(QStringLiteral("7391"));
+        v->_validate_and_accept();
+    });
+    QTest::mouseClick(d->change_pin_btn, Qt::LeftButton);
+    EXPECT_EQ(message, t(QStringLiteral("parental_pin_set_success")));
+    EXPECT_TRUE(pin_matches(QStringLiteral("2468"), stored_parental_pin()));
+    EXPECT_FALSE(pin_matches(QStringLiteral("7391"), stored_parental_pin()));
+    // The new PIN is the one the lock asks for.
+    settings().set(QStringLiteral("parental_control.enabled"), true);
+    auto e = std::make_unique<Dialog>(nullptr, nullptr, Dialog::PAGE_PARENTAL);
+    e->show();
+    answer_pin(QStringLiteral("2468"));
+    QTest::mousePress(e->par_enable_switch, Qt::LeftButton);
+    EXPECT_FALSE(enabled());
+}
+
+TEST_F(SettingsTest, PinThatCouldNotBeSavedIsAFailure) {
+    auto d = std::make_unique<Dialog>(nullptr, nullptr, Dialog::PAGE_PARENTAL);
+    d->show();
+    // A folder where settings.json must go: every save fails.
+    const QString path = settings().settings_path();
+    QFile::remove(path);
+    ASSERT_TRUE(QDir().mkpath(path + QStringLiteral("/blocked")));
+
+    bool info_shown = false;
+    QString error_text;
+    bool stayed_open = false;
+    when_modal<ParentalPinDialog>([&](ParentalPinDialog* v) {
+        QTimer::singleShot(0, [&] {
+            when_modal<ParentalPinDialog>([&](ParentalPinDialog* s) {
+                when_modal<ModernConfirmDialog>([&](ModernConfirmDialog* info) {
+                    info_shown = true;
+                    info->accept();
+                });
+                s->pin_input->setText(QStringLiteral("1357"));
+                s->_validate_and_accept();
+                error_text = s->err_lbl->text();
+                stayed_open = s->isVisible();
+                s->reject();
+            });
+        });
+        v->pin_input->setText(QStringLiteral("7391"));
+        v->_validate_and_accept();
+    });
+    QTest::mouseClick(d->change_pin_btn, Qt::LeftButton);
+    QTest::qWait(100);
+    EXPECT_TRUE(stayed_open);
+    EXPECT_EQ(error_text, ParentalPinDialog::save_error_text());
+    EXPECT_FALSE(info_shown);
+    EXPECT_TRUE(pin_matches(QStringLiteral("7391"), stored_parental_pin()));
+    QDir(path).removeRecursively();
+}
