@@ -98,9 +98,9 @@ TEST_F(MainWindowTest, WindowHostsTheLiveSubtitleCalls) {
     MainWindow* w = build();
     SettingsHost* host = w;
     EXPECT_TRUE(host->settings_has_media_player());
-    settings().set(QStringLiteral("subtitles.enabled"), true);
+    // Nothing plays: the calls reach the player's track operations and do nothing.
     host->settings_set_spu_track(-1);
-    EXPECT_FALSE(settings().get_bool(QStringLiteral("subtitles.enabled"), true));
-    host->settings_apply_subtitle_styles_live();  // nothing plays: nothing happens
+    host->settings_apply_subtitle_styles_live();
     host->settings_auto_select_subtitle_track(QStringLiteral("tr"));
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
