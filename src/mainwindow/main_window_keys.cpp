@@ -88,6 +88,7 @@ bool MainWindow::_filter_player_key(QObject* receiver, QKeyEvent* event) {
     c.player_page = _player_page_active();
     c.item_live = is_live_item(current_active_item);
     c.modal_open = QApplication::activeModalWidget() || QApplication::activePopupWidget();
+    c.popup_open = QApplication::activePopupWidget() != nullptr;
     return _run_player_key(static_cast<int>(filter_key_action(event->key(), event->modifiers(), c)));
 }
 

@@ -1,8 +1,10 @@
 #include "player/controls_autohide.h"
 
+
 #include "core/settings_manager.h"
 #include "player/progress_bar.h"
 
+#include <QApplication>
 #include <QCursor>
 #include <QDateTime>
 #include <QEasingCurve>
@@ -104,7 +106,7 @@ void ControlsAutoHide::_wake_player_controls() {
     for (QWidget* bar : {_header.data(), _controls.data()})
         if (bar) bar->show();
     for (QWidget* bar : {_header.data(), _controls.data()})
-        if (bar) bar->raise();
+        if (bar && !QApplication::activePopupWidget()) bar->raise();  // never over an open menu
     _run(1.0, CONTROLS_FADE_IN_MS, QEasingCurve::OutCubic);
 }
 
@@ -139,7 +141,7 @@ void ControlsAutoHide::show_at_full_opacity() {
     for (QWidget* bar : {_controls.data(), _header.data()})
         if (bar) bar->show();
     for (QWidget* bar : {_controls.data(), _header.data()})
-        if (bar) bar->raise();
+        if (bar && !QApplication::activePopupWidget()) bar->raise();  // never over an open menu
     _is_controls_visible = true;
     state.last_mouse_move_time = now();
 }

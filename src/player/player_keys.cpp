@@ -12,6 +12,8 @@ bool episode_modifier(Qt::KeyboardModifiers modifiers) {
 
 PlayerKeyAction filter_key_action(int key, Qt::KeyboardModifiers modifiers, const PlayerKeyContext& c) {
     using A = PlayerKeyAction;
+    // An open menu (a track menu over the video) is driven by its own keys.
+    if (c.popup_open) return A::None;
     if (key == Qt::Key_Escape) {
         if (c.category_search_focused) return A::ClearCategorySearch;
         if (c.category_filter_focused) return A::ClearCategoryFilter;

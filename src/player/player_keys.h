@@ -37,6 +37,7 @@ struct PlayerKeyContext {
     bool player_page = false;              // the player page is current
     bool item_live = false;                // the current item is a live channel
     bool modal_open = false;               // a modal dialog or pop-up menu is open
+    bool popup_open = false;               // a pop-up menu is open: it has the keyboard
 };
 
 // The application-wide filter's row for a key press.

@@ -20,7 +20,8 @@ QIcon icon_for(const MenuEntry& e) {
 }
 
 void fill(QMenu* menu, const MenuEntries& entries, std::function<void()>* chosen) {
-    menu->setStyleSheet(DARK_STYLESHEET);
+    // Room on the right for a submenu's arrow next to the longest label.
+    menu->setStyleSheet(DARK_STYLESHEET + QStringLiteral("QMenu::item { padding: 8px 34px 8px 12px; }"));
     for (const MenuEntry& e : entries) {
         switch (e.kind) {
             case MenuEntry::Kind::Separator: menu->addSeparator(); break;

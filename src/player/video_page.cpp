@@ -3,6 +3,7 @@
 #include "player/engine.h"
 #include "player/overlay_windows.h"
 
+#include <QApplication>
 #include <QMouseEvent>
 #include <chrono>
 
@@ -124,25 +125,28 @@ void VideoPlayerContainer::sync_overlay_geometry() {
     const QPoint origin = mapToGlobal(QPoint(0, 0));
     const QWidget* top = window();
     const bool active = top && top->isActiveWindow();
+    // An open track menu stays above the bars (X11 stacks a raised window
+    // over a pop-up).
+    const bool may_raise = !QApplication::activePopupWidget();
     if (header_bar) {
         header_bar->setGeometry(header_bar_geometry(origin, size()));
         if (active && header_bar->windowOpacity() > 0.02) {
             header_bar->show();
-            header_bar->raise();
+            if (may_raise) header_bar->raise();
         }
     }
     if (controls_widget) {
         controls_widget->setGeometry(control_bar_geometry(origin, size(), controls_widget->height()));
         if (active && controls_widget->windowOpacity() > 0.02) {
             controls_widget->show();
-            controls_widget->raise();
+            if (may_raise) controls_widget->raise();
         } else if (host) {
             host->video_hide_seek_preview();
         }
     }
     if (toast && toast->isVisible()) {
         toast->move(toast_position(origin, size(), toast->width()));
-        toast->raise();
+        if (may_raise) toast->raise();
     }
 }
 

@@ -193,6 +193,8 @@ TEST(PlayerKeys, FilterRows) {
     dialog_full.modal_open = true;
     PlayerKeyContext browse_full = browse;
     browse_full.fullscreen = true;
+    PlayerKeyContext menu_open = player_page();
+    menu_open.modal_open = menu_open.popup_open = true;
 
     const struct {
         int key;
@@ -209,6 +211,9 @@ TEST(PlayerKeys, FilterRows) {
         {Qt::Key_Escape, Qt::NoModifier, in_player, A::ExitPlayer, "esc leaves the player"},
         {Qt::Key_Escape, Qt::NoModifier, browse, A::None, "esc elsewhere goes on"},
         {Qt::Key_Escape, Qt::NoModifier, dialog_full, A::None, "esc reaches an open dialog"},
+        {Qt::Key_Down, Qt::NoModifier, menu_open, A::None, "down moves in an open track menu"},
+        {Qt::Key_Right, Qt::NoModifier, menu_open, A::None, "right opens a submenu"},
+        {Qt::Key_Space, Qt::NoModifier, menu_open, A::None, "space picks a menu entry"},
         {Qt::Key_F11, Qt::NoModifier, browse, A::ToggleFullscreen, "f11 on any page"},
         {Qt::Key_F11, Qt::NoModifier, global, A::None, "f11 in a text field"},
         {Qt::Key_F, Qt::NoModifier, browse, A::None, "f on browse goes on"},

@@ -115,7 +115,7 @@ DemoCatalogue build_demo_catalogue(const std::string& base_url, int clip_seconds
                                      {"added", std::to_string(now - 3600LL * (seed + 1) * 7)},
                                      {"category_id", kVodCats[ci].id},
                                      {"category_ids", panel_json::array({std::stoi(kVodCats[ci].id)})},
-                                     {"container_extension", "mp4"},
+                                     {"container_extension", "mkv"},
                                      {"custom_sid", ""},
                                      {"direct_source", ""}});
             panel_json info = {{"movie_image", poster},
@@ -139,7 +139,7 @@ DemoCatalogue build_demo_catalogue(const std::string& base_url, int clip_seconds
                                {"name", name},
                                {"added", std::to_string(now - 3600LL * (seed + 1) * 7)},
                                {"category_id", kVodCats[ci].id},
-                               {"container_extension", "mp4"},
+                               {"container_extension", "mkv"},
                                {"custom_sid", ""},
                                {"direct_source", ""}};
             c.vod_info[sid] = {{"info", info}, {"movie_data", data}};
@@ -149,7 +149,7 @@ DemoCatalogue build_demo_catalogue(const std::string& base_url, int clip_seconds
             out.artwork.push_back({ArtworkSpec::Kind::Backdrop, "/art/backdrop/vod_" + sid + ".jpg",
                                    QString::fromStdString(name), QString::fromUtf8(kVodCats[ci].name),
                                    _shade(kVodCats[ci].colour, static_cast<int>(fi))});
-            out.streams.push_back({"movie", sid, "mp4", MEDIA_FILM});
+            out.streams.push_back({"movie", sid, "mkv", MEDIA_FILM});
         }
     }
 

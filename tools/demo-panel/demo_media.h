@@ -12,7 +12,7 @@ enum MediaIndex { MEDIA_FILM = 0, MEDIA_EPISODE = 1, MEDIA_LIVE = 2, MEDIA_COUNT
 
 struct MediaFile {
     QString path;          // inside the cache folder
-    QString content_type;  // "video/mp4" or "video/mp2t"
+    QString content_type;  // "video/mp4", "video/x-matroska" or "video/mp2t"
 };
 
 // $XDG_CACHE_HOME/orvu-demo (default ~/.cache/orvu-demo).
