@@ -188,6 +188,8 @@ void ModernSettingsDialog::_build_ui(int initial_tab) {
     column->addLayout(body, 1);
 
     Q_UNUSED(initial_tab);
+    // Return never presses a button the user did not aim at.
+    for (QPushButton* button : findChildren<QPushButton*>()) button->setAutoDefault(false);
     _update_lang_buttons();
     follow_compositor(this, card, QColor(0x07, 0x09, 0x0e));
 }
