@@ -1,0 +1,83 @@
+// The subtitle page of the settings window, opened over a film that plays a
+// real Matroska file with subtitle tracks: the new style reaches the playing
+// stream's own variables without a restart.
+#include "main_window_fixture.h"
+
+#include "player/subtitle_restyle.h"
+#include "player/vlc_engine.h"
+#include "settings/settings_controls.h"
+#include "settings/settings_dialog.h"
+#include "support/media_fixtures.h"
+
+#include <QListWidgetItem>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+
+using namespace orvu;
+using orvu::test::MainWindowTest;
+using orvu::test::wait_until;
+
+namespace {
+
+class LiveSubtitlesTest : public MainWindowTest {
+protected:
+    static void SetUpTestSuite() {
+        media = new QTemporaryDir;
+        made = test::make_mkv_with_subtitles(media->filePath(QStringLiteral("film.mkv")), 8);
+    }
+    static void TearDownTestSuite() {
+        delete media;
+        media = nullptr;
+    }
+    void SetUp() override {
+        MainWindowTest::SetUp();
+        ASSERT_TRUE(made);
+        panel.add_stream_file("movie", "5004", "mkv", media->filePath(QStringLiteral("film.mkv")).toStdString(),
+                              "video/x-matroska");
+    }
+    static QTemporaryDir* media;
+    static bool made;
+};
+
+QTemporaryDir* LiveSubtitlesTest::media = nullptr;
+bool LiveSubtitlesTest::made = false;
+
+}  // namespace
+
+TEST_F(LiveSubtitlesTest, SubtitlePageRestylesThePlayingFilm) {
+    ASSERT_TRUE(subtitle_restyle_available()) << "libvlccore next to libVLC: " << libvlccore_path().toStdString();
+    MainWindow* w = build();
+    show_offscreen();
+    settle();
+    QListWidgetItem row;
+    row.setData(Qt::UserRole, QVariant::fromValue(ordered_json{{"type", "vod"}, {"id", 5004}, {"name", "Film"}, {"ext", "mkv"}}));
+    w->on_item_double_clicked(&row);
+    ASSERT_TRUE(wait_until([&] { return w->vlc_engine && w->vlc_engine->is_playing(); }, 10000));
+    ASSERT_TRUE(wait_until([&] { return w->vlc_engine->input_style_variable("freetype-color").has_value(); }, 5000));
+
+    int page = -1;
+    QTimer::singleShot(0, [&] {
+        auto* timer = new QTimer();
+        timer->setInterval(10);
+        QObject::connect(timer, &QTimer::timeout, [&, timer] {
+            auto* d = qobject_cast<ModernSettingsDialog*>(QApplication::activeModalWidget());
+            if (!d) return;
+            timer->stop();
+            timer->deleteLater();
+            page = d->current_page();
+            QTest::mouseClick(d->segments_for(QStringLiteral("subtitles.color"))->buttons()[1], Qt::LeftButton);  // #facc15
+            QTest::mouseClick(d->segments_for(QStringLiteral("subtitles.outline"))->buttons()[2], Qt::LeftButton);  // box
+            d->close();
+        });
+        timer->start();
+    });
+    w->open_settings_dialog(ModernSettingsDialog::PAGE_SUBTITLES);
+    EXPECT_EQ(page, 1);
+    EXPECT_TRUE(wait_until([&] { return w->vlc_engine->input_style_variable("freetype-color") == std::optional<qint64>(0xfacc15); },
+                           5000));
+    EXPECT_EQ(w->vlc_engine->player_style_variable("freetype-color"), std::optional<qint64>(0xfacc15));
+    EXPECT_GT(w->vlc_engine->input_style_variable("freetype-background-opacity").value_or(0), 0);
+    EXPECT_TRUE(w->vlc_engine->is_playing()) << "the film goes on without a restart";
+    w->_stop_playback();
+}
