@@ -127,17 +127,20 @@ QWidget* ModernSettingsDialog::_build_page_cache() {
 }
 
 void ModernSettingsDialog::_start_cache_calc() {
-    if (_calc_worker && _calc_worker->isRunning()) return;
+    // A worker counts as running until its result has been handled here.
+    if (_calc_worker && (_calc_worker->isRunning() || _calc_pending)) return;
     // The last one has ended (its result may still be on its way).
     if (_calc_worker) _calc_worker->deleteLater();
     auto* worker = new CacheCalcWorker(cache_folder(), this);
     connect(worker, &CacheCalcWorker::finished, this, &ModernSettingsDialog::_on_cache_calc_done);
     _calc_worker = worker;
+    _calc_pending = true;
     ++cache_calc_starts;
     worker->start();
 }
 
 void ModernSettingsDialog::_on_cache_calc_done(const QString& text) {
+    _calc_pending = false;
     _cache_ready = true;
     _cached_size_val = text;
     if (!cache_size_lbl) return;
@@ -146,7 +149,7 @@ void ModernSettingsDialog::_on_cache_calc_done(const QString& text) {
 }
 
 void ModernSettingsDialog::_clear_cache() {
-    if (_clear_worker && _clear_worker->isRunning()) return;
+    if (_clear_worker && (_clear_worker->isRunning() || _clear_pending)) return;
     if (_clear_worker) _clear_worker->deleteLater();
     if (cache_size_lbl) {
         cache_size_lbl->setText(is_tr() ? QStringLiteral("Temizleniyor...") : QStringLiteral("Clearing..."));
@@ -155,10 +158,12 @@ void ModernSettingsDialog::_clear_cache() {
     auto* worker = new CacheClearWorker(cache_folder(), this);
     connect(worker, &CacheClearWorker::finished, this, &ModernSettingsDialog::_on_cache_cleared);
     _clear_worker = worker;
+    _clear_pending = true;
     worker->start();
 }
 
 void ModernSettingsDialog::_on_cache_cleared(const QString& text) {
+    _clear_pending = false;
     _cache_ready = true;
     _cached_size_val = text;
     if (!cache_size_lbl) return;

@@ -100,6 +100,8 @@ public:
     QPointer<CacheCalcWorker> _calc_worker;
     QPointer<CacheClearWorker> _clear_worker;
     int cache_calc_starts = 0;  // measurements started (for the page-7 rules)
+    bool _calc_pending = false;   // a measurement's result has not been handled yet
+    bool _clear_pending = false;  // the same for a clearing
     bool _refresh_started = false;
 
     // ---- widgets ------------------------------------------------------------------

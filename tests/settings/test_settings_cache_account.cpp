@@ -106,6 +106,14 @@ TEST_F(SettingsTest, MissingCacheFolderMeasuresZero) {
     EXPECT_EQ(d->cache_size_lbl->text(), QStringLiteral("Hesaplanıyor..."));
     ASSERT_TRUE(wait_until([&] { return d->_cache_ready; }));
     EXPECT_EQ(d->cache_size_lbl->text(), QStringLiteral("0.0 KB"));
+    // A clearing whose result has not arrived yet still counts as running,
+    // however fast its thread ended.
+    d->_clear_cache();
+    QThread* first = d->_clear_worker.data();
+    ASSERT_TRUE(first->wait(5000));
+    d->_clear_cache();
+    EXPECT_EQ(d->_clear_worker.data(), first);
+    ASSERT_TRUE(wait_until([&] { return !d->_clear_pending; }));
 }
 
 // The window may go while its workers still run: they end on their own and
