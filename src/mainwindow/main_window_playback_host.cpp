@@ -128,11 +128,10 @@ void MainWindowPlaybackHost::apply_control_set(bool live) {
                        static_cast<QWidget*>(_w.f10_btn), static_cast<QWidget*>(_w.f30_btn),
                        static_cast<QWidget*>(_w.restart_btn)})
         set_shown(b, !live);
+    // The episode buttons of a film or an episode are set by the controller.
     if (live) {
         set_shown(_w.prev_ep_btn, false);
         set_shown(_w.next_ep_btn, false);
-    } else {
-        _w._update_player_episode_nav();
     }
 }
 

@@ -214,7 +214,10 @@ void PlaybackController::_start_playback(const QString& url, const QString& titl
     _host.show_controls_at_full_opacity();
     // 21-22.
     _host.apply_control_set(live);
-    if (!live) _schedule_resume_offer();
+    if (!live) {
+        _update_player_episode_nav();  // an episode's buttons; a film hides them
+        _schedule_resume_offer();
+    }
 }
 
 void PlaybackController::_apply_aspect_ratio() {

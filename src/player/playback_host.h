@@ -91,8 +91,8 @@ public:
     virtual void wake_player_controls() {}
     virtual void set_play_button_playing(bool playing) {}
     virtual void set_speed_button_rate(double rate) {}
-    // The controls of a live channel or of a film/episode (episode buttons
-    // set up for an episode, hidden for a film).
+    // The controls of a live channel (episode buttons hidden) or of a film or
+    // episode (the controller sets the episode buttons afterwards).
     virtual void apply_control_set(bool live) {}
     // The seek bar without duration and its preview bubble hidden.
     virtual void reset_seek_bar() {}

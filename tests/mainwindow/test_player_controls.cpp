@@ -2,7 +2,7 @@
 // film served by the fake panel: the bar's rows and tips as built, keys sent
 // to the player page (play, mute, volume, seek, restart, full screen and the
 // Esc order), keys typed into a search field, an open dialog's own Esc, the
-// buttons and the wheel over the time line.
+// buttons and the wheel over the time line, the track menus from the bar.
 #include "main_window_fixture.h"
 
 #include "core/background_task.h"
@@ -17,9 +17,12 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QListWidgetItem>
+#include <QMenu>
+#include <QTimer>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QWheelEvent>
+#include <cmath>
 
 using namespace orvu;
 using orvu::test::MainWindowTest;
@@ -218,4 +221,48 @@ TEST_F(PlayerControlsTest, ButtonsAndTheWheelSeek) {
     EXPECT_FALSE(w->_is_fullscreen());
     QTest::mouseClick(w->vector_play_btn, Qt::LeftButton);
     EXPECT_TRUE(wait_until([&] { return w->_playback->engine()->state() == EngineState::Paused; }, 3000));
+}
+
+// The speed button opens its menu over the playing film; the menu takes the
+// arrow keys (the volume stays), and its entry sets the engine's rate.
+TEST_F(PlayerControlsTest, TrackMenusOpenFromTheBarAndKeepTheirKeys) {
+    MainWindow* w = build_shown();
+    play_film();
+    const double volume = w->volume_bar->value();
+    QStringList texts;
+    bool inside_ran = false;
+    QTimer::singleShot(300, w, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu) return;
+        inside_ran = true;
+        for (QAction* a : menu->actions()) texts << a->text();
+        // Down four times from the top: 0.5, 0.75, 1, 1.25 -> 1.5 is the fifth.
+        for (int i = 0; i < 5; ++i) QTest::keyClick(menu, Qt::Key_Down);
+        QTest::keyClick(menu, Qt::Key_Return);
+    });
+    QTimer::singleShot(3000, w, [] {
+        if (QWidget* popup = QApplication::activePopupWidget()) popup->close();  // never left hanging
+    });
+    w->speed_btn->click();  // runs the menu until an entry is chosen
+    ASSERT_TRUE(inside_ran) << "no menu opened";
+    EXPECT_EQ(texts, (QStringList{QString::fromUtf8("0.5x Hız"), QString::fromUtf8("0.75x Hız"),
+                                  QString::fromUtf8("1x Hız"), QString::fromUtf8("1.25x Hız"),
+                                  QString::fromUtf8("1.5x Hız"), QString::fromUtf8("2x Hız")}));
+    EXPECT_DOUBLE_EQ(w->volume_bar->value(), volume) << "the arrow keys stayed in the menu";
+    EXPECT_TRUE(wait_until([&] { return std::abs(w->vlc_engine->rate() - 1.5f) < 0.01f; }, 3000));
+    EXPECT_DOUBLE_EQ(w->speed_btn->playback_rate, 1.5);
+    settings().set(QStringLiteral("player.playback_speed"), 1.0);
+
+    // The subtitle menu of a film without subtitle tracks: the fixed entries.
+    texts.clear();
+    QTimer::singleShot(300, w, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu) return;
+        for (QAction* a : menu->actions())
+            if (!a->isSeparator()) texts << a->text();
+        menu->close();
+    });
+    w->sub_btn->click();
+    EXPECT_EQ(texts.mid(0, 2), (QStringList{QString::fromUtf8("Altyazıyı Kapat"),
+                                            QString::fromUtf8("Harici Altyazı Ekle (.srt, .vtt)...")}));
 }

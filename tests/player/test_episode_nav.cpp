@@ -1,7 +1,13 @@
-// The flat episode sequence across seasons and an episode's neighbours, and
-// what the previous/next buttons show.
+// The flat episode sequence across seasons and an episode's neighbours, what
+// the previous/next buttons show, and next/previous on the playback
+// controller.
 #include "player/episode_nav.h"
+#include "player/playback_controller.h"
+#include "support/fake_engine.h"
+#include "support/fake_playback_host.h"
+#include "support/temp_app_dir.h"
 
+#include <QCoreApplication>
 #include <QStringList>
 #include <gtest/gtest.h>
 
@@ -91,4 +97,82 @@ TEST(EpisodeNavButtons, NeighbourTitles) {
     EXPECT_EQ(adjacent_episode_title({{"full_title", "Dizi - S01E02"}, {"name", "x"}}), QStringLiteral("Dizi - S01E02"));
     EXPECT_EQ(adjacent_episode_title({{"series_name", "Kuzey"}, {"name", "Dönüş"}}), QString::fromUtf8("Kuzey - Dönüş"));
     EXPECT_EQ(adjacent_episode_title(ordered_json::object()), QString::fromUtf8("Dizi - Bölüm"));
+}
+
+// ---- on the playback controller (fake engine and host) ----------------------------------------
+
+namespace {
+
+class EpisodePlayerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        host = std::make_unique<test::FakePlaybackHost>(QStringLiteral("http://127.0.0.1:9"), QStringLiteral("u"),
+                                                       QStringLiteral("p"), dir.file_path("history.json"));
+        engine = std::make_shared<test::FakeEngine>();
+        controller = std::make_unique<PlaybackController>(*host, engine);
+        PlaybackController::Timings timings;
+        timings.resume_delay_ms = 100000;
+        timings.volume_resync_ms = {};
+        controller->set_timings(timings);
+    }
+    void start(const ordered_json& item) {
+        host->item = item;
+        controller->play_current_item();
+        QCoreApplication::processEvents();
+    }
+    QString url_of(const char* id) const {
+        return host->client->get_series_episode_url(QString::fromLatin1(id), QStringLiteral("mp4"));
+    }
+
+    test::ScopedAppDir dir;
+    std::unique_ptr<test::FakePlaybackHost> host;
+    std::shared_ptr<test::FakeEngine> engine;
+    std::unique_ptr<PlaybackController> controller;
+};
+
+}  // namespace
+
+TEST_F(EpisodePlayerTest, NextAndPreviousCrossSeasonsAndKeepTheButtonsCurrent) {
+    host->episodes = lists();
+    start(ep("102", "1", "2", "Final"));
+    EXPECT_EQ(host->episode_buttons.prev_tip, QString::fromUtf8("Önceki Bölüm (P): Pilot"));
+    EXPECT_EQ(host->episode_buttons.next_tip, QString::fromUtf8("Sonraki Bölüm (N): İki-Bir"));
+
+    ASSERT_TRUE(controller->play_next_episode());
+    EXPECT_EQ(engine->media_url, url_of("201"));
+    EXPECT_EQ(host->title, QString::fromUtf8("Dizi - İki-Bir")) << "no full title: series name fallback";
+    EXPECT_EQ(host->season, QStringLiteral("2"));
+    EXPECT_TRUE(host->log.contains(QStringLiteral("active_season 2")));
+    EXPECT_EQ(host->log.last(), QStringLiteral("wake"));
+    EXPECT_TRUE(host->episode_buttons.prev_enabled);
+    EXPECT_EQ(host->episode_buttons.next_tip, QString::fromUtf8("Sonraki Bölüm (N): İki-İki"));
+
+    ASSERT_TRUE(controller->play_prev_episode());
+    EXPECT_EQ(engine->media_url, url_of("102"));
+    ASSERT_TRUE(controller->play_prev_episode());
+    EXPECT_EQ(engine->media_url, url_of("101"));
+    EXPECT_FALSE(host->episode_buttons.prev_enabled);
+    EXPECT_EQ(host->episode_buttons.prev_tip, QString::fromUtf8("Önceki Bölüm Yok"));
+    engine->clear_calls();
+    EXPECT_FALSE(controller->play_prev_episode()) << "nothing before the first episode";
+    EXPECT_EQ(engine->count("set_media"), 0);
+}
+
+TEST_F(EpisodePlayerTest, ListsArrivingLaterEnableTheButtonsAndFilmsHideThem) {
+    start(ep("202", "2", "2"));
+    EXPECT_TRUE(host->episode_buttons.shown);
+    EXPECT_FALSE(host->episode_buttons.prev_enabled);
+    EXPECT_FALSE(host->episode_buttons.next_enabled);
+    EXPECT_FALSE(controller->play_next_episode());
+
+    host->episodes = lists();  // the series' details arrive while it plays
+    controller->_update_player_episode_nav();
+    EXPECT_TRUE(host->episode_buttons.prev_enabled);
+    EXPECT_TRUE(host->episode_buttons.next_enabled);
+
+    start({{"type", "vod"}, {"id", 55}, {"name", "Film"}, {"ext", "mkv"}});
+    controller->_update_player_episode_nav();
+    EXPECT_FALSE(host->episode_buttons.shown);
+    EXPECT_FALSE(controller->play_next_episode());
+    EXPECT_FALSE(controller->play_prev_episode());
 }
