@@ -6,6 +6,7 @@
 // stream's first playing tick) and the time from the request to the new
 // stream's first picture (the engine's video-output event). Needs an X
 // server (DISPLAY); audio goes to libVLC's dummy output.
+#include "core/file_writer.h"
 #include "core/settings_manager.h"
 #include "player/playback_controller.h"
 #include "player/video_page.h"
@@ -86,6 +87,7 @@ struct Rig {
         if (!QTest::qWaitForWindowExposed(page.get())) return;
         host = std::make_unique<test::FakePlaybackHost>(QString::fromStdString(panel->base_url()), "bench",
                                                        "bench-pass", dir.file_path("history.json"));
+        host->history->set_writer(&shared_file_writer());  // as the main window does
         host->window = page->video_window_id();
         controller = std::make_unique<PlaybackController>(*host, engine);
         QObject::connect(controller.get(), &PlaybackController::first_picture, [this] { ++pictures; });

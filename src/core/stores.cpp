@@ -1,5 +1,7 @@
 #include "core/stores.h"
 
+#include "core/file_writer.h"
+
 #include "core/store_file.h"
 #include "core/version.h"
 
@@ -70,16 +72,40 @@ StoreRead read_store_file(const QString& path) {
 }
 
 // Writes under the file's lock; an unreadable file is kept aside first, and a
-// failed write is reported (the user is told once).
-SaveResult write_store_file(const QString& path, const ordered_json& doc, StoreFileGuard& guard, const char* who) {
-    SaveResult r;
+// failed write is logged with |who| and reported (the user is told once).
+// With a writer the file is written on its thread: |wait| waits for the
+// result, otherwise the save is reported as queued.
+SaveResult write_store_file(const QString& path, const ordered_json& doc, StoreFileGuard& guard, const char* who,
+                            FileWriter* writer, bool wait) {
+    if (!writer) {
+        SaveResult r;
+        {
+            std::lock_guard<std::mutex> lock(store_file_mutex(path));
+            guard.before_write(path, who);
+            r = save_json_atomic(path, doc, 2);
+        }
+        if (!r.ok) {
+            console(who, QStringLiteral("Save error: ") + r.error);
+            report_save_failure(path, r.error);
+        }
+        return r;
+    }
     {
         std::lock_guard<std::mutex> lock(store_file_mutex(path));
         guard.before_write(path, who);
-        r = save_json_atomic(path, doc, 2);
     }
-    if (!r.ok) report_save_failure(path, r.error);
-    return r;
+    FileWriter::Write w;
+    w.path = path;
+    w.data = dump_json(doc, 2);
+    w.lock = &store_file_mutex(path);
+    w.done = [path, who](const SaveResult& r) {
+        if (r.ok) return;
+        console(who, QStringLiteral("Save error: ") + r.error);
+        report_save_failure(path, r.error);
+    };
+    if (wait) return writer->write_and_wait(std::move(w));
+    writer->write(std::move(w));
+    return {true, {}};
 }
 
 // An object kind: taken with its own keys, in stored order.
@@ -96,7 +122,8 @@ void take_object(const ordered_json& obj, ItemMap& into) {
 // the log line of a file that cannot be read.
 template <class TakeList>
 void load_store_kinds(const QString& path, const char* error_prefix, ItemMap (&maps)[3], StoreFileGuard& guard,
-                      TakeList take_list) {
+                      FileWriter* writer, TakeList take_list) {
+    if (writer) writer->flush();  // a queued save of ours is newer than the file
     const StoreRead read = read_store_file(path);
     guard.note_read(read.outcome);
     if (read.outcome == StoreReadOutcome::Missing) return;
@@ -224,19 +251,17 @@ void FavoritesManager::load() {
             if (!key.isEmpty()) fresh.put(key, entry);
         }
     };
-    load_store_kinds(_file_path, "[FavoritesManager] Load error: ", _favorites, _guard, take_list);
+    load_store_kinds(_file_path, "[FavoritesManager] Load error: ", _favorites, _guard, _writer, take_list);
 }
 
-SaveResult FavoritesManager::save() {
+SaveResult FavoritesManager::_save(bool wait) {
     ordered_json doc = ordered_json::object();
     for (int k = 0; k < 3; ++k) {
         ordered_json arr = ordered_json::array();
         for (const auto& e : _favorites[k].items()) arr.push_back(e);
         doc[store_kinds()[k].toStdString()] = std::move(arr);
     }
-    SaveResult r = write_store_file(_file_path, doc, _guard, "[FavoritesManager] ");
-    if (!r.ok) console("[FavoritesManager] Save error: ", r.error);
-    return r;
+    return write_store_file(_file_path, doc, _guard, "[FavoritesManager] ", _writer, wait);
 }
 
 bool FavoritesManager::is_favorite(const QString& kind, const QString& item_id) const {
@@ -261,7 +286,7 @@ bool FavoritesManager::toggle_favorite(const QString& kind, const ordered_json& 
         _favorites[k].put(key, item);
         now_favorite = true;
     }
-    save();
+    _save(false);
     return now_favorite;
 }
 
@@ -299,10 +324,10 @@ void HistoryManager::load() {
             if (!key.isEmpty()) fresh.put_newest(key, *e);
         }
     };
-    load_store_kinds(_file_path, "[HistoryManager] Load error: ", _history, _guard, take_list);
+    load_store_kinds(_file_path, "[HistoryManager] Load error: ", _history, _guard, _writer, take_list);
 }
 
-SaveResult HistoryManager::save() {
+SaveResult HistoryManager::_save(bool wait) {
     ordered_json doc = ordered_json::object();
     for (int k = 0; k < 3; ++k) {
         std::vector<ordered_json> items = _history[k].items();
@@ -310,9 +335,7 @@ SaveResult HistoryManager::save() {
         for (auto it = items.rbegin(); it != items.rend(); ++it) arr.push_back(std::move(*it));
         doc[store_kinds()[k].toStdString()] = std::move(arr);
     }
-    SaveResult r = write_store_file(_file_path, doc, _guard, "[HistoryManager] ");
-    if (!r.ok) console("[HistoryManager] Save error: ", r.error);
-    return r;
+    return write_store_file(_file_path, doc, _guard, "[HistoryManager] ", _writer, wait);
 }
 
 void HistoryManager::add_to_history(const QString& kind, const ordered_json& item) {
@@ -324,14 +347,14 @@ void HistoryManager::add_to_history(const QString& kind, const ordered_json& ite
     entry["_watched_at"] = _clock();
     _history[k].put_newest(key, std::move(entry));
     while (_history[k].size() > MAX_PER_MODE) _history[k].pop_oldest();
-    save();
+    _save(false);
 }
 
 bool HistoryManager::remove_from_history(const QString& kind, const QString& item_id) {
     const int k = kind_index(kind);
     if (k < 0 || item_id.isEmpty()) return false;
     if (!_history[k].erase(item_id)) return false;
-    save();
+    _save(false);
     return true;
 }
 
@@ -343,7 +366,7 @@ bool HistoryManager::clear_history(const QString& kind) {
     const int k = kind_index(kind);
     if (k < 0 || _history[k].empty()) return false;
     _history[k].clear();
-    save();
+    _save(false);
     return true;
 }
 

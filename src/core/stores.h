@@ -24,6 +24,8 @@
 
 namespace orvu {
 
+class FileWriter;
+
 extern const char* const FAVORITES_FILE_NAME;  // "favorites.json"
 extern const char* const HISTORY_FILE_NAME;    // "history.json"
 
@@ -88,7 +90,11 @@ public:
     void reload() { load(); }
     // Saves all kinds; an unreadable file is first kept as "<name>.broken"
     // (see store_file.h), and a failed save is reported to SaveFailureNotice.
-    SaveResult save();
+    SaveResult save() { return _save(true); }
+    // From now on changes are saved on |writer|'s thread (the GUI thread
+    // does not wait for the disk); save() and load() wait for what is
+    // queued. Null (the default) writes in place.
+    void set_writer(FileWriter* writer) { _writer = writer; }
     // The file could not be read at the last load: memory does not hold what
     // the user had, so the account sync must not push it.
     bool read_failed() const { return _guard.read_failed(); }
@@ -102,8 +108,11 @@ public:
     int get_favorites_count(const QString& kind) const;
 
 private:
+    SaveResult _save(bool wait);
+
     QString _file_path;
     StoreFileGuard _guard;
+    FileWriter* _writer = nullptr;
     ItemMap _favorites[3];  // vod, series, live
 };
 
@@ -124,7 +133,8 @@ public:
 
     void load();
     void reload() { load(); }
-    SaveResult save();  // newest first; unreadable files and failures as FavoritesManager::save
+    SaveResult save() { return _save(true); }  // newest first; as FavoritesManager::save
+    void set_writer(FileWriter* writer) { _writer = writer; }
     bool read_failed() const { return _guard.read_failed(); }
 
     // Records the item as the newest entry of |kind| with `_watched_at`, drops
@@ -139,8 +149,11 @@ public:
     int get_history_count(const QString& kind) const;
 
 private:
+    SaveResult _save(bool wait);
+
     QString _file_path;
     StoreFileGuard _guard;
+    FileWriter* _writer = nullptr;
     Clock _clock;
     ItemMap _history[3];  // oldest first
 };

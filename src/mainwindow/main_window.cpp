@@ -1,6 +1,8 @@
 // MainWindow: state, construction, the task runner and the host interfaces.
 #include "mainwindow/main_window.h"
 
+#include "core/file_writer.h"
+
 #include "core/api.h"
 #include "core/background_task.h"
 #include "ui/brand_logo.h"
@@ -94,6 +96,10 @@ MainWindow::MainWindow(std::shared_ptr<XtreamAPI> api_, QWidget* parent) : QMain
     // 13. Stores.
     favorites_manager = std::make_unique<FavoritesManager>(data_file(QStringLiteral("favorites.json")));
     history_manager = std::make_unique<HistoryManager>(data_file(QStringLiteral("history.json")));
+    // Changes are written on the file writer's thread: playback start and
+    // the favourite button never wait for the disk.
+    favorites_manager->set_writer(&shared_file_writer());
+    history_manager->set_writer(&shared_file_writer());
 
     // 14. Category counts.
     _category_counts_file = data_file(QStringLiteral("category_counts.json"));

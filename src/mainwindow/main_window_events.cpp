@@ -3,6 +3,8 @@
 // all data, language changes and closing.
 #include "mainwindow/main_window.h"
 
+#include "core/file_writer.h"
+
 #include "core/i18n.h"
 #include "core/settings_manager.h"
 #include "ui/theme.h"
@@ -248,6 +250,9 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     guarded([this] { _apply_volume_at_close(); });                      // 1
     guarded([this] { _stop_playback(); });                              // 2
     guarded([this] { _save_resume_state(); });                          // 3
+    // What the writer still holds reaches the disk before the program ends
+    // (bounded: a stuck disk does not keep the program from quitting).
+    guarded([] { shared_file_writer().flush(5000); });
     guarded([this] {                                                     // 4
         for (QTimer* timer : {_seek_timer, _mouse_poll_timer, _search_debounce_timer})
             if (timer) timer->stop();

@@ -7,6 +7,7 @@
 
 #include "core/api.h"
 #include "core/background_task.h"
+#include "core/file_writer.h"
 #include "core/stores.h"
 #include "core/watch_records.h"
 #include "services/orvu_account.h"
@@ -58,23 +59,38 @@ ordered_json MainWindow::_load_resume_state() {
     return std::move(loaded.table);
 }
 
-// The lock is held from serialising the table until the new file has
-// replaced the old one, so saves from the GUI and the sync thread never
-// interleave. A failed write leaves the old file whole (no direct rewrite).
+// The table is serialised under its lock on the GUI thread and written on
+// the file writer's thread, so starting and stopping playback never waits for
+// the disk. Writes of the file run in order (a queued one takes the newer
+// table), and a failed write leaves the old file whole (no direct rewrite).
 void MainWindow::_save_resume_state(bool sync) {
-    bool ok = false;
     try {
-        std::lock_guard<std::recursive_mutex> guard(_watch_history_lock);
-        _resume_guard.before_write(_resume_file, "[Player] ");
-        const SaveResult saved = save_json_atomic(_resume_file, watch_history, 2);
-        ok = saved.ok;
-        if (!ok) {
-            std::fprintf(stderr, "[Player] resume_state.json not saved: %s\n", qPrintable(saved.error));
-            report_save_failure(_resume_file, saved.error);
+        FileWriter::Write w;
+        {
+            std::lock_guard<std::recursive_mutex> guard(_watch_history_lock);
+            _resume_guard.before_write(_resume_file, "[Player] ");
+            w.data = dump_json(watch_history, 2);
         }
+        w.path = _resume_file;
+        QPointer<MainWindow> self(this);
+        const QString path = _resume_file;
+        w.done = [self, path, sync](const SaveResult& saved) {
+            if (!saved.ok) {
+                std::fprintf(stderr, "[Player] resume_state.json not saved: %s\n", qPrintable(saved.error));
+                report_save_failure(path, saved.error);
+                return;
+            }
+            if (!sync || !QCoreApplication::instance()) return;
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [self] {
+                    if (self) self->_schedule_orvu_sync();
+                },
+                Qt::QueuedConnection);
+        };
+        shared_file_writer().write(std::move(w));
     } catch (...) {
     }
-    if (ok && sync) _schedule_orvu_sync();
 }
 
 // ---- reading --------------------------------------------------------------------------------

@@ -1,5 +1,7 @@
 #include "services/sync_buckets.h"
 
+#include "core/file_writer.h"
+
 #include "core/item_text.h"
 #include "core/profiles.h"
 #include "core/stores.h"
@@ -185,6 +187,9 @@ bool _ProfilesBucket::apply_remote(const ordered_json& changes) {
 // ---- favourites and history -------------------------------------------------------------------
 
 std::optional<ordered_json> _ItemsBucket::read_local() {
+    // The stores write on the file writer's thread: what they queued is
+    // newer than the file.
+    shared_file_writer().flush();
     SyncFileRead read;
     {
         std::lock_guard<std::mutex> guard(store_file_mutex(_path));
@@ -209,6 +214,7 @@ bool _ItemsBucket::apply_remote(const ordered_json& changes) {
     _apply_failed = false;
     if (!changes.is_object() || changes.empty())
         return false;
+    shared_file_writer().flush();
     std::lock_guard<std::mutex> guard(store_file_mutex(_path));
     SyncFileRead read = _read_json(_path, ordered_json::object());
     if (read.state == SyncFileState::Unreadable) {

@@ -2,6 +2,7 @@
 // load, a failed save leaving the old file whole, progress for the right
 // item on cards, the card context menu, and dismissal from the
 // continue-watching rail.
+#include "core/file_writer.h"
 #include "main_window_fixture.h"
 
 #include "core/background_task.h"
@@ -76,9 +77,11 @@ TEST_F(MainWindowTest, AFailedSaveLeavesTheOldFileWhole) {
         w->watch_history["http://x/movie/2.mp4"] = 5000;
     }
     w->_save_resume_state(false);
+    shared_file_writer().flush();  // saves are written on the writer's thread
     EXPECT_EQ(dir.read_file(QStringLiteral("resume_state.json")), before);
     QDir(dir.path()).rmdir(QStringLiteral("resume_state.json.tmp"));
     w->_save_resume_state(false);
+    shared_file_writer().flush();  // saves are written on the writer's thread
     EXPECT_TRUE(dir.read_file(QStringLiteral("resume_state.json")).contains("movie/2.mp4"));
 }
 
@@ -125,6 +128,7 @@ TEST_F(MainWindowTest, CardMenuMarksWatchedAndResets) {
     w->_on_card_context_menu(at);
     EXPECT_EQ(driver.texts, (QStringList{play, mark}));
     EXPECT_TRUE(w->get_watch_progress(film).finished);
+    shared_file_writer().flush();  // saves are written on the writer's thread
     EXPECT_TRUE(dir.read_file(QStringLiteral("resume_state.json")).contains("5001.mkv"));
 
     driver.arm(reset);
@@ -159,7 +163,9 @@ TEST_F(MainWindowTest, ContinueWatchingDismissalMarksAndSaves) {
         w->watch_history["h/movie/8.mp4"] = rec(600000, 5400000, "8", "vod");
     }
     EXPECT_EQ(w->remove_from_continue_watching({{"type", "series"}, {"id", 3}}), 0);
+    shared_file_writer().flush();  // saves are written on the writer's thread
     EXPECT_FALSE(QFile::exists(dir.file_path(QStringLiteral("resume_state.json"))));
     EXPECT_EQ(w->remove_from_continue_watching({{"type", "vod"}, {"id", 8}}), 2);
+    shared_file_writer().flush();  // saves are written on the writer's thread
     EXPECT_TRUE(dir.read_file(QStringLiteral("resume_state.json")).contains("dismissed_at"));
 }

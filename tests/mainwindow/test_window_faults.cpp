@@ -1,6 +1,7 @@
 // The main window against hostile panels and broken files: nested event loops
 // that outlive list rows, markup in panel names, deep nesting, oversized
 // texts, search results during an episode view, unreadable store files.
+#include "core/file_writer.h"
 #include "main_window_fixture.h"
 
 #include "core/background_task.h"
@@ -261,6 +262,7 @@ TEST_F(WindowFaultsTest, UnreadableStoreFilesDoNotStopTheWindowAndSurviveAsBroke
     win->history_manager->add_to_history("vod", {{"id", 5}, {"name", "F"}});
     win->_save_resume_state(false);
     win->_save_category_counts();
+    shared_file_writer().flush();  // saves are written on the writer's thread
     EXPECT_EQ(dir.read_file("favorites.json.broken"), contents[0]);
     EXPECT_EQ(dir.read_file("history.json.broken"), contents[1]);
     EXPECT_EQ(dir.read_file("resume_state.json.broken"), contents[2]);
