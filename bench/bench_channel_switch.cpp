@@ -87,7 +87,6 @@ struct Rig {
         if (!QTest::qWaitForWindowExposed(page.get())) return;
         host = std::make_unique<test::FakePlaybackHost>(QString::fromStdString(panel->base_url()), "bench",
                                                        "bench-pass", dir.file_path("history.json"));
-        host->history->set_writer(&shared_file_writer());  // as the main window does
         host->window = page->video_window_id();
         controller = std::make_unique<PlaybackController>(*host, engine);
         QObject::connect(controller.get(), &PlaybackController::first_picture, [this] { ++pictures; });
@@ -186,10 +185,13 @@ bool ready(benchmark::State& state) {
     return false;
 }
 
-// 20 switches A -> B -> A ..., each |after_ms| after the channel before began to play.
+// 20 switches A -> B -> A ..., each |after_ms| after the channel before began
+// to play. The second argument: 1 writes the history on the file writer's
+// thread as the program does, 0 writes it on the GUI thread (the reference).
 void BM_ChannelSwitch(benchmark::State& state) {
     if (!ready(state)) return;
     const int after_ms = static_cast<int>(state.range(0));
+    g_rig->host->history->set_writer(state.range(1) ? &shared_file_writer() : nullptr);
     Figures f;
     for (auto _ : state) {
         if (!g_rig->start(kChannelA)) {
@@ -211,11 +213,19 @@ void BM_ChannelSwitch(benchmark::State& state) {
     }
     report(state, f);
 }
-BENCHMARK(BM_ChannelSwitch)->Arg(40)->Arg(200)->Arg(1000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChannelSwitch)
+    ->ArgNames({"after_ms", "writer"})
+    ->Args({40, 0})
+    ->Args({40, 1})
+    ->Args({200, 0})
+    ->Args({200, 1})
+    ->Args({1000, 1})
+    ->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // 20 times: a film plays for a second, then a channel is chosen.
 void BM_FilmToChannel(benchmark::State& state) {
     if (!ready(state)) return;
+    g_rig->host->history->set_writer(&shared_file_writer());
     Figures f;
     for (auto _ : state) {
         for (int i = 0; i < 20; ++i) {
