@@ -84,7 +84,8 @@ TEST_F(WindowFaultsTest, PinPromptOutlivedByItsRowDoesNothing) {
     build();
     ASSERT_TRUE(indexed("vod"));
     win->_load_categories();
-    ASSERT_NE(row("66"), nullptr);
+    // Categories may still be on their way from the panel.
+    ASSERT_TRUE(wait_until([&] { return row("66") != nullptr; }));
 
     // The list is rebuilt without the category while the prompt is open.
     when_pin_asked([&] { win->_on_categories_loaded(categories_without("66"), QStringLiteral("vod")); });
