@@ -137,6 +137,7 @@ MainWindow::MainWindow(std::shared_ptr<XtreamAPI> api_, QWidget* parent) : QMain
     artwork_loader = new ArtworkLoader(this);
     connect(artwork_loader, &ArtworkLoader::card_ready, this, &MainWindow::_on_card_icon_ready);
     _resume_file = data_file(QStringLiteral("resume_state.json"));
+    shared_file_writer().flush(5000);  // a window before this one may still be saving it
     {
         ordered_json loaded = _load_resume_state();
         std::lock_guard<std::recursive_mutex> guard(_watch_history_lock);

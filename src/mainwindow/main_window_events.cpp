@@ -152,6 +152,8 @@ void MainWindow::open_settings_dialog(int first_page) {
 
 void MainWindow::_on_logout() {
     _stop_playback();
+    // The next profile's window reads the files the stop just queued.
+    shared_file_writer().flush(5000);
     SettingsManager::instance().set(QStringLiteral("auth.active_profile"), "");
     Q_EMIT logout_requested();
 }
