@@ -38,9 +38,14 @@ protected:
         modal->set_clock_for_tests([this] { return now; });
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-        window->activateWindow();
-        // Focus moves only inside the active window; under load activation can lag.
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        // Focus moves only inside the active window; under load activation can
+        // lag or be lost to a window of the test before, so it is asked again.
+        bool active = false;
+        for (int attempt = 0; attempt < 4 && !active; ++attempt) {
+            window->activateWindow();
+            active = QTest::qWaitForWindowActive(window.get(), 2500);
+        }
+        ASSERT_TRUE(active);
         edit->setFocus();
         QApplication::processEvents();
     }
