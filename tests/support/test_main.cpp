@@ -4,9 +4,31 @@
 
 #include <QApplication>
 #include <gtest/gtest.h>
+#include <xcb/xcb.h>
+
+#include <unistd.h>
+
+namespace {
+
+// A shared Xvfb under a parallel test run now and then turns a connection
+// away; the test program then waits a little for it rather than failing
+// before its first test.
+void wait_for_x_server() {
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) return;
+    for (int attempt = 0; attempt < 40; ++attempt) {
+        xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+        const bool ok = c && !xcb_connection_has_error(c);
+        if (c) xcb_disconnect(c);
+        if (ok) return;
+        ::usleep(100 * 1000);
+    }
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
+    wait_for_x_server();
     qputenv("QT_LOGGING_RULES", "qt.gui.icc=false;*.warning=false");
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("orvu Player tests"));
