@@ -18,7 +18,7 @@ void LatestEpisodeResolver::play(const ordered_json& series_item) {
     if (_resolving.contains(id)) return;
     _resolving.insert(id);
     if (_hooks.push_busy) _hooks.push_busy();
-    if (_hooks.start_request) _hooks.start_request(id);
+    if (_hooks.start_request) _hooks.start_request(series_item, id);
 }
 
 void LatestEpisodeResolver::_end_resolving(const QString& id) {

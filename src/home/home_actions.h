@@ -23,7 +23,7 @@ class LatestEpisodeResolver {
 public:
     struct Hooks {
         std::function<home::SeriesLatestMeta(const QString& series_id)> meta_for;  // _series_meta_for
-        std::function<void(const QString& series_id)> start_request;  // get_series_info on the home pool
+        std::function<void(const ordered_json& series_item, const QString& series_id)> start_request;  // get_series_info
         std::function<void(const ordered_json& episode)> launch;      // open_item_from_home, full screen
         std::function<void(const ordered_json& series)> open_series;  // the main window's series browser
         std::function<void(const QString& series_id, const home::SeriesInfoSummary&)> store_meta;  // _on_series_meta

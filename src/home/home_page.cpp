@@ -1,49 +1,475 @@
+// HomePage: construction, metrics, the state label, the refresh policy, the
+// two feeds, the showcase details and the series' latest-episode data.
 #include "home/home_page.h"
 
-#include "ui/theme.h"
+#include "catalogue/home_feeds.h"
+#include "catalogue/home_rules.h"
+#include "core/item_text.h"
+#include "core/api.h"
+#include "core/version.h"
+#include "home/ambient_glow.h"
+#include "home/hero_carousel.h"
+#include "home/home_cache.h"
+#include "home/home_cards.h"
+#include "home/home_jobs.h"
+#include "home/home_page_types.h"
+#include "home/image_service.h"
+#include "home/movie_detail_modal.h"
+#include "home/page_scroll.h"
+#include "home/rail.h"
+#include "ui/artwork_loader.h"
 #include "ui/page_host.h"
+#include "ui/theme.h"
 
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QFrame>
+#include <QLabel>
 #include <QLayout>
-#include <QPointer>
+#include <QResizeEvent>
 #include <QStackedWidget>
-#include <QTimer>
+#include <QVBoxLayout>
+
 #include <cstdio>
 #include <exception>
+#include <stdexcept>
 
 namespace orvu {
 
-HomePage::HomePage(PageHost* host, QWidget* parent) : QWidget(parent), _host(host) {
-    setObjectName(QStringLiteral("HomePage"));
+namespace {
+
+QString text_of(const ordered_json& item, const char* key) { return _value_text(home::field(item, key)); }
+QString id_of(const ordered_json& item) { return home::id_text(home::field(item, "id")); }
+
+VodInfoSummary to_showcase(const home::VodInfoSummary& s) {
+    VodInfoSummary out;
+    out.plot = s.plot;
+    out.genre = s.genre;
+    out.backdrop = s.backdrop;
+    out.poster = s.poster;
+    out.rating = s.rating;
+    out.year = s.year;
+    out.duration = s.duration;
+    return out;
 }
+
+std::shared_ptr<XtreamAPI> client_of(PageHost* host) {
+    std::shared_ptr<XtreamAPI> api = host ? host->page_api_shared() : nullptr;
+    return api;
+}
+
+XtreamAPI& require(const std::shared_ptr<XtreamAPI>& api) {
+    if (!api) throw std::runtime_error("no provider client");
+    return *api;
+}
+
+}  // namespace
+
+HomePage::HomePage(PageHost* host, QWidget* parent)
+    : QWidget(parent),
+      _host(host),
+      _feeds(std::make_shared<home::HomeFeeds>()),
+      _rng(std::random_device{}()),
+      _vod_details(home::VOD_DETAIL_CACHE_MAX) {
+    register_home_result_types();
+    setObjectName(QStringLiteral("HomePage"));
+    _jobs = new JobQueue(host ? host->page_task_owner() : nullptr, home::META_CONCURRENCY, this);
+    _save_timer.setSingleShot(true);
+    _save_timer.setInterval(SAVE_DELAY_MS);
+    connect(&_save_timer, &QTimer::timeout, this, [this] {
+        if (_cache) _cache->save();
+    });
+
+    // 1. Root layout with the page scroll.
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+    scroll = new PageScroll(this);
+    root->addWidget(scroll);
+
+    // 2. The canvas with the showcase, the dots and the three rails.
+    canvas = new _Canvas;
+    auto* lay = new QVBoxLayout(canvas);
+    lay->setContentsMargins(0, 6, 0, 56);
+    lay->setSpacing(10);
+    hero = new HeroCarousel(this, canvas);
+    dots = new DotIndicator(canvas);
+    lay->addWidget(hero);
+    lay->addWidget(dots);
+    lay->addSpacing(14);
+    continue_rail = new Rail(QString::fromUtf8("İzlemeye Devam Et"), QStringLiteral("continue"), this, canvas);
+    movie_rail = new Rail(QStringLiteral("Son Eklenen Filmler"), QStringLiteral("movie"), this, canvas);
+    series_rail = new Rail(QString::fromUtf8("Güncel Diziler"), QStringLiteral("series"), this, canvas);
+    lay->addWidget(continue_rail);
+    lay->addWidget(movie_rail);
+    lay->addWidget(series_rail);
+    lay->addStretch();
+    scroll->setWidget(canvas);
+
+    // 3. Showcase and dots follow each other.
+    QPointer<DotIndicator> dots_ref(dots);
+    hero->on_pos_changed = [dots_ref](double pos) {
+        if (dots_ref) dots_ref->set_pos(pos);
+    };
+    QPointer<HeroCarousel> hero_ref(hero);
+    dots->callback = [hero_ref](int index) {
+        if (hero_ref) hero_ref->go_to(index, true);
+    };
+
+    // 4. The ambient glow behind the showcase.
+    canvas->glow = std::make_unique<AmbientGlow>(canvas, hero);
+
+    // 5. The state label above the scroll area.
+    state_label = new QLabel(this);
+    state_label->setAlignment(Qt::AlignCenter);
+    state_label->setTextFormat(Qt::PlainText);
+    state_label->setStyleSheet(QStringLiteral("color:#94a3b8; font-size:14px; background: transparent;"));
+    state_label->hide();
+
+    _readiness = new HomeReadiness([this] { return first_view(); },
+                                   [this](const QString& url) { return image_service()->is_settled(url); }, this);
+
+    LatestEpisodeResolver::Hooks hooks;
+    hooks.meta_for = [this](const QString& id) { return _series_meta_for(id); };
+    hooks.start_request = [this](const ordered_json& item, const QString& id) { _start_latest_request(item, id); };
+    hooks.launch = [this](const ordered_json& episode) {
+        try {
+            if (_host) _host->open_item_from_home(episode, true);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "[HomePage] açılamadı: %s\n", e.what());
+        }
+    };
+    hooks.open_series = [this](const ordered_json& series) {
+        if (_host) _host->open_item_from_home(series, false);
+    };
+    hooks.store_meta = [this](const QString& id, const home::SeriesInfoSummary& s) { _on_series_meta(id, s); };
+    hooks.push_busy = [] { QApplication::setOverrideCursor(Qt::BusyCursor); };
+    hooks.pop_busy = [] { QApplication::restoreOverrideCursor(); };
+    hooks.page_visible = [this] { return isVisible(); };
+    _resolver = std::make_unique<LatestEpisodeResolver>(std::move(hooks));
+
+    // 6. Metrics for the current width.
+    _apply_metrics();
+}
+
+HomePage::~HomePage() {
+    if (_save_timer.isActive() && _cache) _cache->save();
+    // The pop-up lives on the top-level window; it goes with the page.
+    if (_movie_modal) delete _movie_modal.data();
+}
+
+// ---- services ----------------------------------------------------------------------------
+
+ImageService* HomePage::image_service() {
+    if (!_images) _images = new ImageService(_host ? _host->page_artwork_loader() : nullptr, this);
+    return _images;
+}
+
+HomeImageSource* HomePage::images() { return image_service(); }
+
+HomeCache* HomePage::cache() {
+    if (_cache) return _cache.get();
+    QString dir = get_user_data_dir();
+    if (dir.isEmpty()) {
+        ArtworkLoader* loader = _host ? _host->page_artwork_loader() : nullptr;
+        dir = loader ? QFileInfo(loader->disk_cache_dir).absolutePath() : QDir::currentPath();
+    }
+    _cache = std::make_unique<HomeCache>(QDir(dir).filePath(QStringLiteral("home_cache.json")));
+    return _cache.get();
+}
+
+void HomePage::_restart_save_timer() { _save_timer.start(); }
+
+void HomePage::_run(std::function<QVariant()> fn, std::function<void(const QVariant&)> on_result,
+                    std::function<void()> on_error) {
+    auto* task = new BackgroundTask(std::move(fn));
+    connect(task->task_signals(), &TaskSignals::result, this,
+            [on_result = std::move(on_result)](const QVariant& v) {
+                if (on_result) on_result(v);
+            });
+    connect(task->task_signals(), &TaskSignals::error, this, [on_error = std::move(on_error)](const QString&) {
+        if (on_error) on_error();
+    });
+    run_bg(_host ? _host->page_task_owner() : nullptr, task);
+}
+
+// ---- geometry ----------------------------------------------------------------------------
+
+void HomePage::_apply_metrics() {
+    const int w = std::max(320, width());
+    hero->setFixedHeight(HeroCarousel::natural_height(w));
+    const Metrics m(w);
+    const auto key = std::make_tuple(m.margin, m.poster_w, m.cont_w, m.title_px);
+    if (_metrics_key && *_metrics_key == key) return;
+    _metrics = m;
+    _metrics_key = key;
+    for (Rail* rail : {continue_rail, movie_rail, series_rail}) rail->apply_metrics(m);
+}
+
+void HomePage::_align_top_bar() {
+    try {
+        if (!_host || !isVisible()) return;
+        QStackedWidget* stack = _host->page_main_stack();
+        QFrame* bar = _host->page_top_bar();
+        if (!stack || !bar || stack->currentWidget() != this || !bar->layout()) return;
+        const QMargins wanted(PAGE_PAD_X, PAGE_PAD_TOP, PAGE_PAD_X, 0);
+        if (bar->layout()->contentsMargins() != wanted) bar->layout()->setContentsMargins(wanted);
+    } catch (...) {
+    }
+}
+
+void HomePage::_place_state_label() { state_label->setGeometry(0, std::max(0, height() / 2 - 20), width(), 40); }
+
+void HomePage::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    _align_top_bar();
+}
+
+void HomePage::hideEvent(QHideEvent* event) {
+    close_movie_modal(false);
+    QWidget::hideEvent(event);
+}
+
+void HomePage::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    _apply_metrics();
+    _align_top_bar();
+    _place_state_label();
+}
+
+void HomePage::glow_update() {
+    if (canvas && canvas->glow) canvas->glow->request_update();
+}
+
+// ---- state label -------------------------------------------------------------------------
+
+void HomePage::_show_state(const QString& text) {
+    state_label->setText(text);
+    _place_state_label();
+    state_label->show();
+    state_label->raise();
+}
+
+void HomePage::_hide_state() { state_label->hide(); }
+
+void HomePage::_maybe_empty(const QString& text) {
+    if (!hero->items.isEmpty() || !movie_rail->cards().isEmpty() || !series_rail->cards().isEmpty()) return;
+    _show_state(text.isEmpty() ? QString::fromUtf8("Gösterilecek içerik bulunamadı.") : text);
+}
+
+// ---- readiness ---------------------------------------------------------------------------
+
+FirstView HomePage::first_view() const {
+    FirstView v;
+    v.refresh_started = _policy.refresh_started();
+    v.loading_vod = _policy.loading_vod();
+    v.loading_series = _policy.loading_series();
+    const int slides = std::min<int>(home::WARMUP_HERO_SLIDES, hero->items.size());
+    for (int i = 0; i < slides; ++i) {
+        FirstView::Slide s;
+        s.details_done = hero->details_done.contains(i);
+        const ordered_json& item = hero->items[i];
+        s.pictures << text_of(item, "backdrop_url") << text_of(item, "artwork_url");
+        const auto d = hero->details.constFind(i);
+        if (d != hero->details.constEnd()) s.pictures << d->backdrop << d->poster;
+        v.slides.push_back(s);
+    }
+    const int page_w = width();
+    auto first_cards = [page_w](Rail* rail, int card_w, std::vector<bool>* settled, std::vector<bool>* loading) {
+        const int n = std::min<int>(visible_card_count(page_w, card_w), rail->cards().size());
+        for (int i = 0; i < n; ++i) {
+            CardBase* card = rail->cards()[i];
+            settled->push_back(card->settled());
+            if (loading)
+                if (auto* poster = qobject_cast<PosterCard*>(card)) loading->push_back(poster->meta_loading);
+        }
+    };
+    first_cards(continue_rail, _metrics.cont_w, &v.continue_settled, nullptr);
+    first_cards(movie_rail, _metrics.poster_w, &v.films_settled, nullptr);
+    first_cards(series_rail, _metrics.poster_w, &v.series_settled, &v.series_meta_loading);
+    return v;
+}
+
+void HomePage::when_ready(std::function<void(bool)> callback, int timeout_ms) {
+    _readiness->when_ready(std::move(callback), timeout_ms);
+}
+
+void HomePage::prepare_reveal() {
+    try {
+        hero->go_to(0, false);
+    } catch (...) {
+    }
+}
+
+// ---- refresh and feeds -----------------------------------------------------------------
 
 void HomePage::refresh(bool force) {
     ++_refresh_count;
     _align_top_bar();
+    reload_continue();
+    _repaint_cards();
+    if (!_policy.begin(force)) return;
+    _start_feeds();
 }
 
-void HomePage::when_ready(std::function<void(bool)> callback, int timeout_ms) {
-    if (!callback) return;
-    QTimer::singleShot(0, this, [callback = std::move(callback)] {
-        try {
-            callback(true);
-        } catch (const std::exception& e) {
-            std::fprintf(stderr, "[HomePage] when_ready callback failed: %s\n", e.what());
-        } catch (...) {
-            std::fprintf(stderr, "[HomePage] when_ready callback failed\n");
-        }
-    });
+void HomePage::_start_feeds() {
+    const std::shared_ptr<XtreamAPI> api = client_of(_host);
+    const std::shared_ptr<home::HomeFeeds> feeds = _feeds;
+    _run(
+        [api, feeds]() -> QVariant {
+            ordered_json items = ordered_json::array();
+            for (ordered_json& item : feeds->fetch_vod_items(require(api)).items) items.push_back(std::move(item));
+            return QVariant::fromValue(items);
+        },
+        [this](const QVariant& v) { _on_vod_items(v.value<ordered_json>()); }, [this] { _on_vod_error(); });
+    _run(
+        [api, feeds]() -> QVariant {
+            home::SeriesFeed feed = feeds->fetch_series_items(require(api));
+            ordered_json out = ordered_json::object();
+            out["title"] = feed.title.toStdString();
+            out["items"] = ordered_json::array();
+            for (ordered_json& item : feed.items) out["items"].push_back(std::move(item));
+            return QVariant::fromValue(out);
+        },
+        [this](const QVariant& v) { _on_series_items(v.value<ordered_json>()); }, [this] { _on_series_error(); });
 }
 
-void HomePage::prepare_reveal() {}
+void HomePage::_on_vod_items(const ordered_json& items) {
+    _policy.vod_finished(true);
+    if (!items.is_array() || items.empty()) {
+        _maybe_empty();
+        return;
+    }
+    _hide_state();
+    const std::vector<ordered_json> list(items.begin(), items.end());
+    if (hero->items.isEmpty()) _set_hero(home::pick_hero_items(list, _rng));
+    std::vector<ordered_json> showcase(hero->items.begin(), hero->items.end());
+    QVector<CardBase*> cards;
+    for (const ordered_json& film : home::films_rail_items(list, showcase))
+        cards << new PosterCard(film, QStringLiteral("movie"), this, _metrics);
+    movie_rail->set_cards(cards);
+}
 
-void HomePage::_align_top_bar() {
-    if (!_host) return;
-    QStackedWidget* stack = _host->page_main_stack();
-    QFrame* bar = _host->page_top_bar();
-    if (!stack || !bar || stack->currentWidget() != this || !bar->layout()) return;
-    const QMargins wanted(PAGE_PAD_X, PAGE_PAD_TOP, PAGE_PAD_X, 0);
-    if (bar->layout()->contentsMargins() != wanted) bar->layout()->setContentsMargins(wanted);
+void HomePage::_on_vod_error() {
+    _policy.vod_finished(false);
+    _maybe_empty(QString::fromUtf8("İçerik yüklenemedi. Bağlantınızı kontrol edip sayfaya tekrar girin."));
+}
+
+void HomePage::_set_hero(const std::vector<ordered_json>& picks) {
+    hero->set_items(QVector<ordered_json>(picks.begin(), picks.end()));
+    dots->set_count(int(picks.size()));
+    const std::shared_ptr<XtreamAPI> api = client_of(_host);
+    for (const ordered_json& pick : picks) {
+        const QString id = id_of(pick);
+        const int generation = hero->_gen_set;
+        _jobs->submit(
+            [api, id]() -> QVariant { return QVariant::fromValue(home::parse_vod_info(require(api).get_vod_info(id))); },
+            [this, id](const QVariant& v) { _on_hero_details(id, v.value<home::VodInfoSummary>()); },
+            [this, id, generation] { _on_hero_details_failed(id, generation); }, this);
+    }
+}
+
+void HomePage::_on_hero_details(const QString& id, const home::VodInfoSummary& summary) {
+    const int index = hero->index_of(id);
+    if (index < 0) return;
+    hero->set_details(index, to_showcase(summary));
+    hero->mark_details_done(index);
+}
+
+void HomePage::_on_hero_details_failed(const QString& id, int generation) {
+    if (generation != hero->_gen_set) return;
+    const int index = hero->index_of(id);
+    if (index >= 0) hero->mark_details_done(index);
+}
+
+void HomePage::_on_series_items(const ordered_json& feed) {
+    _policy.series_finished(true);
+    const ordered_json& items = home::field(feed, "items");
+    if (!items.is_array() || items.empty()) return;
+    _hide_state();
+    _series_items.clear();
+    _series_by_name.clear();
+    for (const ordered_json& item : items) {
+        if (int(_series_items.size()) >= home::RAIL_MAX_ITEMS) break;
+        _series_items.push_back(item);
+        _series_by_name.insert(home::_norm_tr(home::field(item, "name")), item);
+    }
+    const QString title = text_of(feed, "title");
+    series_rail->set_title(title.isEmpty() ? QString::fromUtf8("Güncel Diziler") : title);
+
+    QVector<CardBase*> cards;
+    QStringList to_ask;
+    for (const ordered_json& item : _series_items) {
+        auto* card = new PosterCard(item, QStringLiteral("series"), this, _metrics);
+        const QString id = id_of(item);
+        const std::optional<home::SeriesLatestMeta> known = series_meta(id);
+        if (known)
+            _apply_series_meta(card, *known);
+        else if (_series_done.contains(id))
+            _apply_series_meta(card, home::SeriesLatestMeta());  // answered before with nothing to show
+        else
+            to_ask << id;
+        cards << card;
+    }
+    series_rail->set_cards(cards);
+    for (const QString& id : to_ask) _submit_series_meta(id);
+    _refresh_continue_images();
+}
+
+void HomePage::_on_series_error() { _policy.series_finished(false); }
+
+void HomePage::_submit_series_meta(const QString& id) {
+    const std::shared_ptr<XtreamAPI> api = client_of(_host);
+    _jobs->submit(
+        [api, id]() -> QVariant {
+            return QVariant::fromValue(home::parse_series_info(require(api).get_series_info(id)));
+        },
+        [this, id](const QVariant& v) { _on_series_meta(id, v.value<home::SeriesInfoSummary>()); },
+        [this, id] { _on_series_meta_failed(id); }, this);
+}
+
+std::optional<home::SeriesLatestMeta> HomePage::series_meta(const QString& id) {
+    const auto it = _series_meta.constFind(id);
+    if (it != _series_meta.constEnd()) return *it;
+    return cache()->get_series(id);
+}
+
+home::SeriesLatestMeta HomePage::_series_meta_for(const QString& id) {
+    const std::optional<home::SeriesLatestMeta> meta = series_meta(id);
+    return meta ? *meta : home::SeriesLatestMeta();
+}
+
+void HomePage::_on_series_meta(const QString& id, const home::SeriesInfoSummary& summary) {
+    _series_done.insert(id);
+    const home::SeriesLatestMeta meta = home::SeriesLatestMeta::from_summary(summary);
+    if (meta.worth_storing()) {
+        _series_meta.insert(id, meta);
+        cache()->set_series(id, meta);
+        _restart_save_timer();
+    }
+    for (CardBase* card : series_rail->cards())
+        if (auto* poster = qobject_cast<PosterCard*>(card))
+            if (id_of(poster->item) == id) _apply_series_meta(poster, meta);
+    _refresh_continue_images();
+}
+
+void HomePage::_on_series_meta_failed(const QString& id) {
+    // The card stops waiting and shows its list date; the series is asked
+    // again at the next feed load.
+    for (CardBase* card : series_rail->cards())
+        if (auto* poster = qobject_cast<PosterCard*>(card))
+            if (id_of(poster->item) == id && poster->meta_loading) _apply_series_meta(poster, home::SeriesLatestMeta());
+}
+
+void HomePage::_apply_series_meta(PosterCard* card, const home::SeriesLatestMeta& meta) {
+    QString date = home::_fmt_date(meta.added);
+    if (date.isEmpty()) date = home::_fmt_date(home::_to_int(home::field(card->item, "_modified")));
+    card->set_meta(meta.label, date);
+    if (text_of(card->item, "artwork_url").isEmpty() && !meta.cover.isEmpty()) {
+        card->item["artwork_url"] = meta.cover.toStdString();
+        card->set_artwork_url(meta.cover);
+    }
 }
 
 }  // namespace orvu

@@ -339,6 +339,7 @@ public:
     // ---- host interfaces ----------------------------------------------------
     QWidget* host_widget() override { return this; }
     XtreamAPI* page_api() const override { return api.get(); }
+    std::shared_ptr<XtreamAPI> page_api_shared() const override { return api; }
     ArtworkLoader* page_artwork_loader() const override { return artwork_loader; }
     FavoritesManager* page_favorites_manager() const override { return favorites_manager.get(); }
     HistoryManager* page_history_manager() const override { return history_manager.get(); }

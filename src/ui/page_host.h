@@ -30,6 +30,9 @@ public:
 
     // Members the pages read.
     virtual XtreamAPI* page_api() const = 0;
+    // The same client, shared, for background work that may outlive the
+    // window (the home page's pool jobs). Null: no client to share.
+    virtual std::shared_ptr<XtreamAPI> page_api_shared() const { return nullptr; }
     virtual ArtworkLoader* page_artwork_loader() const = 0;
     virtual FavoritesManager* page_favorites_manager() const = 0;
     virtual HistoryManager* page_history_manager() const = 0;

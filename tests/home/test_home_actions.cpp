@@ -27,7 +27,7 @@ struct Harness {
     bool visible = true;
     LatestEpisodeResolver resolver{LatestEpisodeResolver::Hooks{
         [this](const QString& id) { return metas.value(id); },
-        [this](const QString& id) { requests << id; },
+        [this](const ordered_json&, const QString& id) { requests << id; },
         [this](const ordered_json& ep) { launched.push_back(ep); },
         [this](const ordered_json& s) { opened.push_back(s); },
         [this](const QString& id, const SeriesInfoSummary& s) {

@@ -1,0 +1,323 @@
+// The home page against a loopback panel: feeds fill the showcase and rails,
+// readiness waits for data and pictures, the refresh policy, settled series
+// after empty or failed answers, the continue rail and a series card's
+// latest episode.
+#include "core/api.h"
+#include "core/stores.h"
+#include "home/hero_carousel.h"
+#include "home/home_cache.h"
+#include "home/home_cards.h"
+#include "home/home_page.h"
+#include "home/image_service.h"
+#include "home/rail.h"
+#include "support/fake_panel.h"
+#include "support/temp_app_dir.h"
+#include "support/wait_until.h"
+#include "ui/artwork_loader.h"
+#include "ui/image_fetch.h"
+#include "ui/page_host.h"
+
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QStackedWidget>
+
+#include <memory>
+#include <vector>
+
+using namespace orvu;
+using orvu::test::FakePanel;
+using orvu::test::PanelCatalogue;
+using orvu::test::PanelFailure;
+
+namespace {
+
+QString u(const char* s) { return QString::fromUtf8(s); }
+
+std::string png(int w, int h, int seed) {
+    QImage img(w, h, QImage::Format_RGB32);
+    img.fill(QColor(40 + seed * 7 % 200, 60, 120));
+    for (int y = 0; y < 24; ++y)
+        for (int x = 0; x < 24; ++x) img.setPixelColor(x, y, QColor((x * 31 + seed) % 256, (y * 17) % 256, 90));
+    QByteArray out;
+    QBuffer buf(&out);
+    buf.open(QIODevice::WriteOnly);
+    img.save(&buf, "PNG");
+    return out.toStdString();
+}
+
+class FakeHost final : public PageHost {
+public:
+    explicit FakeHost(std::shared_ptr<XtreamAPI> client, const QString& dir)
+        : api(std::move(client)),
+          loader(nullptr, dir + QStringLiteral("/image_cache")),
+          favorites(dir + QStringLiteral("/favorites.json")),
+          history(dir + QStringLiteral("/history.json")) {}
+
+    QWidget* host_widget() override { return nullptr; }
+    XtreamAPI* page_api() const override { return api.get(); }
+    std::shared_ptr<XtreamAPI> page_api_shared() const override { return api; }
+    ArtworkLoader* page_artwork_loader() const override { return const_cast<ArtworkLoader*>(&loader); }
+    FavoritesManager* page_favorites_manager() const override { return const_cast<FavoritesManager*>(&favorites); }
+    HistoryManager* page_history_manager() const override { return const_cast<HistoryManager*>(&history); }
+    ordered_json page_watch_history() const override { return watch_history; }
+    QStackedWidget* page_main_stack() const override { return nullptr; }
+    QFrame* page_top_bar() const override { return nullptr; }
+    QObject* page_task_owner() override { return &tasks; }
+    void switch_mode(const QString&) override {}
+    void open_item_from_home(const ordered_json& item, bool fullscreen) override { opens.push_back({item, fullscreen}); }
+    void open_item_from_library(const ordered_json&, const QString&) override {}
+    void toggle_favorite_item(const ordered_json&, QListWidget*) override {}
+    void remove_from_continue_watching(const ordered_json& item) override { removed.push_back(item); }
+    void _on_library_data_changed(const QString&) override {}
+
+    std::shared_ptr<XtreamAPI> api;
+    ArtworkLoader loader;
+    FavoritesManager favorites;
+    HistoryManager history;
+    ordered_json watch_history = ordered_json::object();
+    QObject tasks;
+    std::vector<std::pair<ordered_json, bool>> opens;
+    std::vector<ordered_json> removed;
+};
+
+class HomePageTest : public ::testing::Test {
+protected:
+    test::ScopedAppDir app;
+    FakePanel panel;
+    std::unique_ptr<FakeHost> host;
+    std::unique_ptr<HomePage> page;
+    double wall = 10000.0;
+
+    void SetUp() override {
+        set_fallback_proxy_base(QString::fromStdString(panel.base_url()) + QStringLiteral("/proxy"));
+        panel.set_catalogue(catalogue(12, 6));
+    }
+    void TearDown() override {
+        page.reset();
+        host.reset();
+        set_fallback_proxy_base(QString());
+    }
+
+    PanelCatalogue catalogue(int films, int series) {
+        PanelCatalogue c;
+        c.vod_categories = ordered_json::parse(R"([{"category_id": "1", "category_name": "Aksiyon"},
+            {"category_id": "2", "category_name": "Yetişkin +18"}])");
+        c.series_categories = ordered_json::parse(R"([{"category_id": "7", "category_name": "Güncel Diziler"}])");
+        const std::string base = panel.base_url();
+        for (int i = 0; i < films; ++i) {
+            const std::string id = std::to_string(200 + i);
+            c.vod_streams.push_back({{"stream_id", 200 + i},
+                                     {"name", "Film " + id},
+                                     {"added", std::to_string(1000 + i)},
+                                     {"category_id", "1"},
+                                     {"stream_icon", base + "/img/p" + id + ".png"}});
+            panel.add_image("/img/p" + id + ".png", png(120, 180, i));
+            c.vod_info[id] = {{"info", {{"plot", "Konu " + id}, {"genre", "Aksiyon"},
+                                        {"backdrop_path", {base + "/img/b" + id + ".png"}}}},
+                              {"movie_data", {{"stream_id", 200 + i}}}};
+            panel.add_image("/img/b" + id + ".png", png(640, 360, i));
+        }
+        c.vod_streams.push_back({{"stream_id", 999}, {"name", "Gizli"}, {"added", "99999"}, {"category_id", "2"}});
+        for (int i = 0; i < series; ++i) {
+            const std::string id = std::to_string(300 + i);
+            c.series.push_back({{"series_id", 300 + i},
+                                {"name", "Dizi " + id},
+                                {"category_id", "7"},
+                                {"last_modified", std::to_string(500 + i)},
+                                {"cover", base + "/img/s" + id + ".png"}});
+            panel.add_image("/img/s" + id + ".png", png(120, 180, 50 + i));
+            ordered_json eps = ordered_json::array();
+            for (int e = 1; e <= 3; ++e)
+                eps.push_back({{"id", std::to_string(9000 + i * 10 + e)}, {"episode_num", e}, {"season", 2},
+                               {"container_extension", "mkv"}});
+            c.series_info[id] = {{"info", {{"name", "Dizi " + id}}}, {"episodes", {{"2", eps}}}};
+        }
+        return c;
+    }
+
+    void make_page(int width = 1200) {
+        auto api = std::make_shared<XtreamAPI>(QString::fromStdString(panel.base_url()), u("demo"), u("secret"),
+                                               ProviderCache::Paths{{app.file_path("cache_data.json")},
+                                                                    app.file_path("cache_data.json")});
+        api->set_timeouts_for_tests({3000, 3000, 3000});
+        host = std::make_unique<FakeHost>(api, app.path());
+        page = std::make_unique<HomePage>(host.get());
+        page->set_random_seed_for_tests(3);
+        page->set_refresh_clock_for_tests([this] { return wall; });
+        page->resize(width, 900);
+        page->show();
+    }
+
+    bool wait_ready(int timeout_ms = 15000) {
+        bool answered = false, ok = false;
+        page->when_ready(
+            [&](bool r) {
+                answered = true;
+                ok = r;
+            },
+            timeout_ms);
+        test::wait_until([&] { return answered; }, timeout_ms + 3000);
+        return answered && ok;
+    }
+
+    static QStringList ids(const Rail* rail) {
+        QStringList out;
+        for (const CardBase* c : rail->cards()) out << home::id_text(c->item["id"]);
+        return out;
+    }
+};
+
+}  // namespace
+
+TEST_F(HomePageTest, FirstViewFillsShowcaseAndRailsAndWaitsForData) {
+    make_page();
+    // Before the first refresh the page is not ready.
+    bool early = true;
+    page->when_ready([&early](bool ok) { early = ok; }, 0);
+    test::wait_until([&] { return !early; }, 1000);
+    EXPECT_FALSE(early);
+
+    page->refresh();
+    ASSERT_TRUE(wait_ready());
+    EXPECT_EQ(page->hero->items.size(), 5);
+    // Every showcase film is one of the 12 films; the adult one never shows.
+    QStringList showcase;
+    for (const ordered_json& f : page->hero->items) showcase << home::id_text(f["id"]);
+    EXPECT_FALSE(showcase.contains(u("999")));
+    const QStringList films = ids(page->movie_rail);
+    EXPECT_EQ(films.size(), 7);
+    for (const QString& id : showcase) EXPECT_FALSE(films.contains(id));
+    EXPECT_FALSE(films.contains(u("999")));
+    EXPECT_EQ(page->series_rail->title(), u("Güncel Diziler"));
+    EXPECT_EQ(ids(page->series_rail).first(), u("305"));
+    // First two slides have their details; the series cards their labels.
+    EXPECT_TRUE(page->hero->details_done.contains(0));
+    EXPECT_TRUE(page->hero->details_done.contains(1));
+    for (CardBase* c : page->series_rail->cards()) {
+        auto* card = qobject_cast<PosterCard*>(c);
+        ASSERT_NE(card, nullptr);
+        EXPECT_FALSE(card->meta_loading);
+        EXPECT_EQ(card->label, u("2. Sezon 3. Bölüm"));
+    }
+    // Pictures of the first screen are there.
+    EXPECT_TRUE(first_view_images_ready(page->first_view(), [this](const QString& url) {
+        return page->image_service()->is_settled(url);
+    }));
+    EXPECT_FALSE(page->state_label->isVisible());
+    // One series list for both feeds.
+    EXPECT_EQ(panel.action_count("get_series"), 1);
+    // The series data reaches home_cache.json after the save delay.
+    ASSERT_TRUE(test::wait_until([&] { return QFile::exists(app.file_path("home_cache.json")); }, 5000));
+    HomeCache saved(app.file_path("home_cache.json"));
+    EXPECT_EQ(saved.series_count(), 6);
+}
+
+TEST_F(HomePageTest, RefreshPolicyKeepsTheShowcase) {
+    make_page();
+    page->refresh();
+    ASSERT_TRUE(wait_ready());
+    const auto showcase = page->hero->items;
+    EXPECT_EQ(panel.action_count("get_vod_streams"), 1);
+    wall += 100;
+    page->refresh();
+    EXPECT_FALSE(page->refresh_policy().loading_vod());
+    EXPECT_EQ(panel.action_count("get_vod_streams"), 1);
+    wall += 900;
+    page->refresh();
+    EXPECT_TRUE(page->refresh_policy().loading_vod());
+    ASSERT_TRUE(test::wait_until([&] { return !page->refresh_policy().loading_vod(); }));
+    EXPECT_EQ(panel.action_count("get_vod_streams"), 2);
+    EXPECT_EQ(page->hero->items, showcase);
+    // Series answered once are not asked again.
+    EXPECT_EQ(panel.action_count("get_series_info"), 6);
+}
+
+TEST_F(HomePageTest, SeriesWithEmptyOrFailedDetailsAreSettled) {
+    PanelCatalogue c = catalogue(3, 3);
+    c.series_info["300"] = ordered_json::object();           // empty answer
+    c.series_info["301"] = ordered_json::parse(R"({"x": 1})");  // no episodes either
+    panel.set_catalogue(c);
+    make_page();
+    page->refresh();
+    ASSERT_TRUE(wait_ready());
+    for (CardBase* card : page->series_rail->cards()) EXPECT_FALSE(qobject_cast<PosterCard*>(card)->meta_loading);
+    // A reload rebuilds the cards; those answered without data do not wait again.
+    wall += 1000;
+    page->refresh();
+    ASSERT_TRUE(test::wait_until([&] { return !page->refresh_policy().loading_series(); }));
+    for (CardBase* card : page->series_rail->cards()) EXPECT_FALSE(qobject_cast<PosterCard*>(card)->meta_loading);
+    ASSERT_TRUE(wait_ready());
+}
+
+TEST_F(HomePageTest, EmptyPanelShowsTheEmptyText) {
+    panel.set_catalogue(PanelCatalogue());
+    make_page();
+    page->refresh();
+    ASSERT_TRUE(wait_ready());
+    EXPECT_TRUE(page->state_label->isVisible());
+    EXPECT_EQ(page->state_label->text(), u("Gösterilecek içerik bulunamadı."));
+    EXPECT_TRUE(page->hero->items.isEmpty());
+}
+
+TEST_F(HomePageTest, ContinueRailFromWatchRecords) {
+    make_page();
+    ordered_json film{{"type", "vod"}, {"id", 201}, {"name", "Film 201"}, {"ext", "mp4"}};
+    host->history.add_to_history(u("vod"), film);
+    host->watch_history["http://p/movie/201.mp4"] = {{"time", 600000},       {"duration", 6000000},
+                                                     {"finished", false},    {"stream_id", "201"},
+                                                     {"type", "vod"},        {"last_updated", 1700000000}};
+    host->watch_history["item_202"] = {{"time", 600000}, {"duration", 6000000}, {"stream_id", "202"},
+                                       {"type", "vod"}, {"last_updated", 1700000001}};  // no history entry
+    page->refresh();
+    ASSERT_EQ(page->continue_rail->cards().size(), 1);
+    CardBase* card = page->continue_rail->cards().first();
+    EXPECT_EQ(card->item["_display"], "Film 201");
+    EXPECT_DOUBLE_EQ(card->item["_progress"].get<double>(), 0.1);
+    // The film's backdrop is looked up once and remembered.
+    ASSERT_TRUE(test::wait_until([&] { return !page->cache()->get_backdrop(u("vod:201")).isEmpty(); }));
+    ASSERT_TRUE(test::wait_until(
+        [&] { return QString::fromStdString(card->item["_image_url"].get<std::string>()).contains(u("/img/b201")); }));
+    // An unchanged signature keeps the same card.
+    page->refresh();
+    EXPECT_EQ(page->continue_rail->cards().first(), card);
+    // Removing asks the window and drops the card; the next entry leaves the rail alone.
+    page->remove_continue_item(card->item);
+    ASSERT_EQ(host->removed.size(), 1u);
+    ASSERT_TRUE(test::wait_until([&] { return page->continue_rail->cards().isEmpty(); }));
+}
+
+TEST_F(HomePageTest, SeriesCardPlaysItsLatestEpisode) {
+    make_page();
+    page->refresh();
+    ASSERT_TRUE(wait_ready());
+    const ordered_json series = page->series_rail->cards().first()->item;
+    page->open_item(series);
+    ASSERT_EQ(host->opens.size(), 1u);
+    EXPECT_TRUE(host->opens[0].second);
+    const ordered_json& ep = host->opens[0].first;
+    EXPECT_EQ(ep["type"], "episode");
+    EXPECT_EQ(ep["id"], "9053");
+    EXPECT_EQ(ep["season"], "2");
+    EXPECT_EQ(ep["episode_num"], "3");
+    EXPECT_EQ(ep["ext"], "mkv");
+    // Films from a rail card open through the film pop-up, from the showcase button full screen.
+    page->play_item(page->hero->items.first());
+    ASSERT_EQ(host->opens.size(), 2u);
+    EXPECT_TRUE(host->opens[1].second);
+    EXPECT_EQ(host->opens[1].first["type"], "vod");
+}
+
+TEST_F(HomePageTest, UnknownSeriesIsResolvedOnceBeforePlaying) {
+    make_page();
+    ordered_json series{{"type", "series"}, {"id", 304}, {"name", "Dizi 304"}};
+    page->open_item(series);
+    page->open_item(series);
+    ASSERT_TRUE(test::wait_until([&] { return !host->opens.empty(); }));
+    EXPECT_EQ(panel.action_count("get_series_info"), 1);
+    EXPECT_EQ(host->opens[0].first["id"], "9043");
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
