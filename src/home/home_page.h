@@ -101,7 +101,7 @@ public:
     FirstView first_view() const;
     QSet<QString> series_done() const { return _series_done; }
     std::optional<home::SeriesLatestMeta> series_meta(const QString& id);
-    MovieDetailModal* movie_modal() const { return _movie_modal; }
+    MovieDetailModal* movie_modal() const;
     int vod_details_cached() const { return _vod_details.size(); }
     void set_random_seed_for_tests(std::uint32_t seed) { _rng.seed(seed); }
     void set_refresh_clock_for_tests(FeedRefreshPolicy::Clock clock) { _policy = FeedRefreshPolicy(std::move(clock)); }

@@ -124,6 +124,8 @@ void HomePage::_start_latest_request(const ordered_json& series_item, const QStr
 
 // ---- film pop-up ---------------------------------------------------------------------------
 
+MovieDetailModal* HomePage::movie_modal() const { return _movie_modal.data(); }
+
 void HomePage::_ensure_movie_modal() {
     if (_movie_modal) return;
     QWidget* top = window();

@@ -2,6 +2,7 @@
 // readiness waits for data and pictures, the refresh policy, settled series
 // after empty or failed answers, the continue rail and a series card's
 // latest episode.
+#include "catalogue/home_rules.h"
 #include "core/api.h"
 #include "core/stores.h"
 #include "home/hero_carousel.h"
