@@ -89,7 +89,7 @@ public:
     void open_item_from_home(const ordered_json&, bool) override {}
     void open_item_from_library(const ordered_json&, const QString&) override {}
     void toggle_favorite_item(const ordered_json&, QListWidget*) override {}
-    void remove_from_continue_watching(const ordered_json&) override {}
+    int remove_from_continue_watching(const ordered_json&) override { return 0; }
     void _on_library_data_changed(const QString&) override {}
 
     std::shared_ptr<XtreamAPI> api;

@@ -133,9 +133,13 @@ FilmFeed build_film_feed(const ordered_json& records, const ordered_json& vod_ca
 
     FilmFeed feed;
     ordered_json kept = ordered_json::array();
+    QSet<QString> seen;  // a film listed twice (two categories) counts once: its first listing
     if (records.is_array()) {
         for (const ordered_json& r : records) {
             if (!r.is_object() || empty_text_or_null(field(r, "stream_id"))) continue;
+            const QString id = id_text(field(r, "stream_id"));
+            if (seen.contains(id)) continue;
+            seen.insert(id);
             const QString cat = _value_text(field(r, "category_id")).trimmed();
             if ((!cat.isEmpty() && adult.contains(cat)) || !vod_exclusion_reason(r, series_like, series_names).isEmpty()) {
                 ++feed.dropped;

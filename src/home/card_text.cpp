@@ -1,5 +1,6 @@
 #include "home/card_text.h"
 
+#include "catalogue/home_rules.h"
 #include "core/item_text.h"
 
 #include <QDateTime>
@@ -65,17 +66,7 @@ QString _title_with_year(const QString& name, const QString& year) {
     return clean;
 }
 
-QString _extract_quality(const QString& name) {
-    const QString n = name.toUpper();
-    if (n.contains(QLatin1String("4K")) || n.contains(QLatin1String("2160P")) || n.contains(QLatin1String("UHD")))
-        return QStringLiteral("4K UHD");
-    for (const char* m : {"1080P", "FHD", "FULL HD", "FULLHD", "1080"})
-        if (n.contains(QLatin1String(m))) return QStringLiteral("1080p FHD");
-    if (n.contains(QLatin1String("720P")) || n.contains(QLatin1String("720")) || n.contains(QLatin1String(" HD")) ||
-        n.startsWith(QLatin1String("HD ")) || n.contains(QLatin1String("[HD]")))
-        return QStringLiteral("720p HD");
-    return QStringLiteral("1080p FHD");
-}
+QString _extract_quality(const QString& name) { return home::_extract_quality(name); }
 
 QString _fmt_date(qint64 secs) {
     if (secs <= 0) return QString();

@@ -19,7 +19,7 @@ namespace orvu {
 
 namespace {
 
-bool summary_is_empty(const VodInfoSummary& s) {
+bool summary_is_empty(const home::VodInfoSummary& s) {
     return s.plot.isEmpty() && s.genre.isEmpty() && s.backdrop.isEmpty() && s.poster.isEmpty() && s.rating.isEmpty() &&
            s.year.isEmpty() && s.duration.isEmpty();
 }
@@ -100,7 +100,7 @@ void HeroCarousel::set_items(const QVector<ordered_json>& films) {
     _glow_update();
 }
 
-void HeroCarousel::set_details(int index, const VodInfoSummary& summary) {
+void HeroCarousel::set_details(int index, const home::VodInfoSummary& summary) {
     if (index < 0 || index >= items.size() || summary_is_empty(summary)) return;
     details.insert(index, summary);
     _ask_image(summary.backdrop);
@@ -154,7 +154,7 @@ QPixmap HeroCarousel::_first_img(std::initializer_list<QString> urls) const {
 QPixmap HeroCarousel::glow_source(int index) const {
     if (index < 0 || index >= items.size()) return QPixmap();
     const ordered_json& f = items.at(index);
-    const VodInfoSummary d = details.value(index);
+    const home::VodInfoSummary d = details.value(index);
     return _first_img({d.backdrop, record_field_text(f, "backdrop_url"), d.poster, record_field_text(f, "artwork_url")});
 }
 

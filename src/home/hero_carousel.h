@@ -6,7 +6,7 @@
 // and horizontal wheel turns; each slide carries a play and a list button.
 // The ambient glow reads its frame, position and pictures.
 #include "core/json_io.h"
-#include "home/hero_details.h"
+#include "catalogue/home_parsers.h"
 #include "home/home_host.h"
 
 #include <QHash>
@@ -52,7 +52,7 @@ public:
 
     // ---- model ----
     void set_items(const QVector<ordered_json>& films);
-    void set_details(int index, const VodInfoSummary& summary);
+    void set_details(int index, const home::VodInfoSummary& summary);
     void mark_details_done(int index);
     bool slide_settled(int index) const;
     int index_of(const QString& film_id) const;
@@ -67,7 +67,7 @@ public:
     QRectF _frame() const;
 
     QVector<ordered_json> items;
-    QMap<int, VodInfoSummary> details;
+    QMap<int, home::VodInfoSummary> details;
     QSet<int> details_done;
     int _gen_set = 0;
     double _pos = 0.0;

@@ -233,7 +233,7 @@ QImage HeroCarousel::_render_card(int index, int cw, int ch, double ratio, CtaLa
     img.fill(Qt::transparent);
     if (index < 0 || index >= items.size()) return img;
     const ordered_json& film = items.at(index);
-    const VodInfoSummary d = details.value(index);
+    const home::VodInfoSummary d = details.value(index);
     const QString name = record_field_text(film, "name").simplified();
 
     QPainter p(&img);

@@ -42,18 +42,6 @@ namespace {
 QString text_of(const ordered_json& item, const char* key) { return _value_text(home::field(item, key)); }
 QString id_of(const ordered_json& item) { return home::id_text(home::field(item, "id")); }
 
-VodInfoSummary to_showcase(const home::VodInfoSummary& s) {
-    VodInfoSummary out;
-    out.plot = s.plot;
-    out.genre = s.genre;
-    out.backdrop = s.backdrop;
-    out.poster = s.poster;
-    out.rating = s.rating;
-    out.year = s.year;
-    out.duration = s.duration;
-    return out;
-}
-
 std::shared_ptr<XtreamAPI> client_of(PageHost* host) {
     std::shared_ptr<XtreamAPI> api = host ? host->page_api_shared() : nullptr;
     return api;
@@ -291,6 +279,10 @@ FirstView HomePage::first_view() const {
     return v;
 }
 
+bool HomePage::background_idle() const {
+    return !_policy.loading_vod() && !_policy.loading_series() && _jobs->running() == 0 && _jobs->waiting() == 0;
+}
+
 void HomePage::when_ready(std::function<void(bool)> callback, int timeout_ms) {
     _readiness->when_ready(std::move(callback), timeout_ms);
 }
@@ -373,7 +365,7 @@ void HomePage::_set_hero(const std::vector<ordered_json>& picks) {
 void HomePage::_on_hero_details(const QString& id, const home::VodInfoSummary& summary) {
     const int index = hero->index_of(id);
     if (index < 0) return;
-    hero->set_details(index, to_showcase(summary));
+    hero->set_details(index, summary);
     hero->mark_details_done(index);
 }
 

@@ -103,6 +103,8 @@ public:
     std::optional<home::SeriesLatestMeta> series_meta(const QString& id);
     MovieDetailModal* movie_modal() const;
     int vod_details_cached() const { return _vod_details.size(); }
+    // No feed and no detail job of the page is running or waiting.
+    bool background_idle() const;
     void set_random_seed_for_tests(std::uint32_t seed) { _rng.seed(seed); }
     void set_refresh_clock_for_tests(FeedRefreshPolicy::Clock clock) { _policy = FeedRefreshPolicy(std::move(clock)); }
 

@@ -1,5 +1,6 @@
 #include "home/movie_fields.h"
 
+#include "catalogue/home_rules.h"
 #include "core/item_text.h"
 
 #include <QRegularExpression>
@@ -31,18 +32,6 @@ bool truthy(const ordered_json& v) {
     if (v.is_number_unsigned()) return v.get<quint64>() != 0;
     if (v.is_number_float()) return v.get<double>() != 0.0;
     return !v.empty();
-}
-
-// The quality badge of a film name: "4K UHD", "1080p FHD" or "720p HD"
-// (the home data rules' quality test; the default is "1080p FHD").
-QString quality_of_name(const QString& name) {
-    const QString up = name.toUpper();
-    auto has = [&](const char* s) { return up.contains(QLatin1String(s)); };
-    if (has("4K") || has("2160P") || has("UHD")) return QStringLiteral("4K UHD");
-    if (has("1080P") || has("FHD") || has("FULL HD") || has("FULLHD") || has("1080")) return QStringLiteral("1080p FHD");
-    if (has("720P") || has("720") || has(" HD") || up.startsWith(QLatin1String("HD ")) || has("[HD]"))
-        return QStringLiteral("720p HD");
-    return QStringLiteral("1080p FHD");
 }
 
 }  // namespace
@@ -161,7 +150,7 @@ MovieFields compose_movie(const ordered_json& item_in, const ordered_json& detai
     if (f.year.isEmpty()) f.year = find_year(raw);
 
     f.duration = field_text(details, "duration");
-    f.quality = quality_of_name(raw);
+    f.quality = home::_extract_quality(raw);
 
     const ordered_json& genres = value_of(details, "genres");
     const bool genres_given = genres.is_array() ? !genres.empty() : !element_text(genres).trimmed().isEmpty();

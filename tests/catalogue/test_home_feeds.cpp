@@ -54,6 +54,7 @@ protected:
             {"stream_id": 17, "name": "Eşit A", "added_at": "500", "category_id": "1"},
             {"stream_id": 18, "name": "Eşit B", "added": "500", "category_id": "1"},
             {"stream_id": "", "name": "Kimliksiz", "added": "999"},
+            {"stream_id": "11", "name": "Yeni Film", "added": "990", "category_id": "1"},
             "not a map"])");
         ordered_json cats = ordered_json::array();
         cats.push_back({{"category_id", "50"}, {"category_name", "Diziler"}});
@@ -83,7 +84,8 @@ TEST_F(HomeFeedsTest, FilmFeedFiltersAndOrdersNewestFirst) {
     const FilmFeed feed = feeds.fetch_vod_items(*api);
     // Adult (12), series-like category (13), series name with a target (14),
     // episode name (15) and the record without id are dropped; equal dates
-    // keep the panel's order; no date comes last.
+    // keep the panel's order; no date comes last; the second listing of 11
+    // (newer date) is left out before sorting.
     EXPECT_EQ(ids(feed.items), (QStringList{u("11"), u("17"), u("18"), u("10"), u("16")}));
     EXPECT_EQ(feed.dropped, 4);
     const ordered_json& first = feed.items.front();

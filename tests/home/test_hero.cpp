@@ -85,7 +85,7 @@ TEST(Hero, SetItemsResetsAndAsksForPictures) {
     fx.hero->go_to(3, false);
     EXPECT_EQ(reported, 3.0);
     const int gen_set = fx.hero->_gen_set;
-    fx.hero->set_details(2, VodInfoSummary{QStringLiteral("p"), {}, {}, {}, {}, {}, {}});
+    fx.hero->set_details(2, home::VodInfoSummary{QStringLiteral("p"), {}, {}, {}, {}, {}, {}});
     fx.hero->set_items(films(4));
     EXPECT_EQ(fx.hero->_gen_set, gen_set + 1);
     EXPECT_EQ(reported, 0.0);
@@ -100,10 +100,10 @@ TEST(Hero, SetItemsResetsAndAsksForPictures) {
 TEST(Hero, DetailsAndSettling) {
     Fixture fx(2);
     const quint64 g = fx.hero->_gen;
-    fx.hero->set_details(5, VodInfoSummary{QStringLiteral("x"), {}, {}, {}, {}, {}, {}});  // outside
-    fx.hero->set_details(0, VodInfoSummary());                                              // empty
+    fx.hero->set_details(5, home::VodInfoSummary{QStringLiteral("x"), {}, {}, {}, {}, {}, {}});  // outside
+    fx.hero->set_details(0, home::VodInfoSummary());                                              // empty
     EXPECT_EQ(fx.hero->_gen, g);
-    VodInfoSummary s;
+    home::VodInfoSummary s;
     s.backdrop = QStringLiteral("http://img/db0");
     s.duration = QStringLiteral("1sa 52dk");
     fx.hero->set_details(0, s);
@@ -337,7 +337,7 @@ TEST(Hero, SlideCacheFollowsTheContentGeneration) {
 
 TEST(Hero, SlideLayoutValues) {
     Fixture fx(1);
-    VodInfoSummary s;
+    home::VodInfoSummary s;
     s.genre = QStringLiteral("Aksiyon • Gerilim");
     s.plot = QStringLiteral("Uzun bir konu metni ") .repeated(20);
     s.duration = QStringLiteral("1sa 52dk");

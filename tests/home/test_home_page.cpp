@@ -72,7 +72,10 @@ public:
     void open_item_from_home(const ordered_json& item, bool fullscreen) override { opens.push_back({item, fullscreen}); }
     void open_item_from_library(const ordered_json&, const QString&) override {}
     void toggle_favorite_item(const ordered_json&, QListWidget*) override {}
-    void remove_from_continue_watching(const ordered_json& item) override { removed.push_back(item); }
+    int remove_from_continue_watching(const ordered_json& item) override {
+        removed.push_back(item);
+        return 1;
+    }
     void _on_library_data_changed(const QString&) override {}
 
     std::shared_ptr<XtreamAPI> api;
@@ -88,7 +91,7 @@ public:
 class HomePageTest : public ::testing::Test {
 protected:
     test::ScopedAppDir app;
-    FakePanel panel;
+    FakePanel panel{"demo", "secret", 32};  // keep-alive connections of both pools hold server threads
     std::unique_ptr<FakeHost> host;
     std::unique_ptr<HomePage> page;
     double wall = 10000.0;

@@ -101,7 +101,7 @@ TEST(HomeShots, PageWithShowcaseAndRails) {
                                        "üzere uzak bir galaksiye giden ekibe katılır."}};
     hero->set_items(films);
     dots->set_count(films.size());
-    VodInfoSummary d;
+    home::VodInfoSummary d;
     d.genre = QStringLiteral("Bilim Kurgu • Dram • Macera");
     d.duration = QStringLiteral("2sa 49dk");
     d.rating = QStringLiteral("8.6");
@@ -183,7 +183,7 @@ TEST(HomeShots, NarrowShowcaseWithAListedFilm) {
                                  {"backdrop_url", "http://img/b0"},
                                  {"plot", "Konu metni. Konu metni. Konu metni. Konu metni. Konu metni. Konu metni."}},
                     ordered_json{{"id", 101}, {"name", "İkinci"}}});
-    VodInfoSummary d;
+    home::VodInfoSummary d;
     d.genre = QStringLiteral("Aksiyon • Gerilim");
     d.duration = QStringLiteral("1sa 35dk");
     hero.set_details(0, d);

@@ -4,6 +4,7 @@
 #include "core/api.h"
 #include "core/i18n.h"
 #include "core/settings_manager.h"
+#include "home/home_page.h"
 #include "mainwindow/main_window.h"
 #include "ui/smooth_list.h"
 #include "support/fake_panel.h"
@@ -76,6 +77,18 @@ protected:
     void settle() {
         QApplication::processEvents();
         QTest::qWait(10);
+    }
+
+    // The home page's first load (both feeds, the showcase details, the
+    // series' latest episodes) is over, so its requests no longer mix with
+    // the ones a test counts.
+    bool home_settled() {
+        return wait_until(
+            [this] {
+                HomePage* home = win->home_page;
+                return home && home->refresh_policy().refresh_started() && home->background_idle();
+            },
+            10000);
     }
 
     bool categories_loaded() {

@@ -304,14 +304,21 @@ TEST_F(CatalogueWindowTest, QuickGenreOpensTheFirstTabWithResults) {
 }
 
 TEST_F(CatalogueWindowTest, SearchBeforeTheIndexFetchesTheCatalogueItself) {
+    // A current-series category makes the home page's series feed ask for that
+    // category only, so the failed whole-catalogue answer meets the index.
+    auto c = panel.catalogue();
+    c.series_categories.push_back({{"category_id", "90"}, {"category_name", "Güncel Diziler"}});
+    panel.set_catalogue(c);
     for (const char* action : {"get_vod_streams", "get_series", "get_live_streams"}) {
         PanelFailure f = PanelFailure::status_code(500);
         f.times = 1;
+        f.whole_list_only = true;
         panel.fail_action(action, f);
     }
     build();
     for (const char* m : {"vod", "series", "live"}) ASSERT_TRUE(index_done(m));
     EXPECT_EQ(win->_catalogue->all_items("series"), nullptr);
+    ASSERT_TRUE(home_settled());
     win->switch_mode("search");
     const int before = panel.action_count("get_series");
     win->_on_popular_search_clicked(QString::fromUtf8("Yıldız"));

@@ -221,6 +221,7 @@ protected:
             8000));
         QTest::qWait(20);
         ASSERT_TRUE(test::wait_until([this] { return win->active_task_count() == 0; }, 8000));
+        ASSERT_TRUE(home_settled());
     }
 
     int details_requests(const char* id) {
@@ -248,6 +249,7 @@ protected:
 TEST_F(DetailsWindowTest, FilmWithoutCachedDetailsThenCached) {
     panel.fail_action("get_vod_info", test::PanelFailure::delayed(300));
     ready();
+    const int earlier = details_requests("5002");  // the home page's showcase may have asked
     select(film("5002", "Hızlı Takip"));
     ASSERT_TRUE(test::wait_until([this] { return filled(); }));
 
@@ -274,7 +276,7 @@ TEST_F(DetailsWindowTest, FilmWithoutCachedDetailsThenCached) {
     EXPECT_TRUE(win->hero_director->text().contains(QStringLiteral("Nuri Bilge Ceylan")));
     EXPECT_EQ(win->_current_hero_raw_plot, QStringLiteral("Bir adam, bir şehir ve bitmeyen bir gece."));
     EXPECT_EQ(win->_details_cache.count({QStringLiteral("vod"), QStringLiteral("5002")}), 1u);
-    EXPECT_EQ(details_requests("5002"), 1);
+    EXPECT_EQ(details_requests("5002"), earlier + 1);
 
     // Selected again later: no request, filled from the cache.
     select(film("5003", "Güldür Beni"));
@@ -282,7 +284,7 @@ TEST_F(DetailsWindowTest, FilmWithoutCachedDetailsThenCached) {
     ASSERT_TRUE(test::wait_until([this] { return filled(); }));
     EXPECT_TRUE(win->hero_cast->text().contains(QStringLiteral("Tom Hanks")));
     QTest::qWait(50);
-    EXPECT_EQ(details_requests("5002"), 1);
+    EXPECT_EQ(details_requests("5002"), earlier + 1);
 }
 
 TEST_F(DetailsWindowTest, QuickSelectionsFillAndRequestOnlyTheLast) {

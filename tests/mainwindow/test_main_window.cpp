@@ -114,7 +114,9 @@ TEST_F(MainWindowTest, StartSectionSeriesLoadsSeriesCategoriesBehindTheHomePage)
     EXPECT_EQ(w->mode, QStringLiteral("series"));
     EXPECT_TRUE(w->side_buttons.at(QStringLiteral("series"))->isChecked());
     ASSERT_TRUE(categories_loaded());
-    EXPECT_EQ(panel.action_count("get_series_categories"), 1);
+    ASSERT_TRUE(home_settled());
+    // One list for the browse page, one for the home page's series feed.
+    EXPECT_EQ(panel.action_count("get_series_categories"), 2);
     EXPECT_EQ(w->main_stack->currentWidget(), w->home_page);
 
     // Choosing Series shows the loaded categories without a new request.
@@ -124,12 +126,16 @@ TEST_F(MainWindowTest, StartSectionSeriesLoadsSeriesCategoriesBehindTheHomePage)
     EXPECT_EQ(w->category_list->count(), 2);
     EXPECT_EQ(w->_category_request_token, token);
     QTest::qWait(50);
-    EXPECT_EQ(panel.action_count("get_series_categories"), 1);
+    EXPECT_EQ(panel.action_count("get_series_categories"), 2);
 }
 
 TEST_F(MainWindowTest, ChoosingTheShownModeAgainChangesNothing) {
     MainWindow* w = build();
     ASSERT_TRUE(categories_loaded());
+    ASSERT_TRUE(home_settled());
+    // The browse page's list and the home page's film feed.
+    const int category_requests = panel.action_count("get_vod_categories");
+    EXPECT_EQ(category_requests, 2);
     w->switch_mode(QStringLiteral("vod"));
     w->category_list->setCurrentRow(1);
     w->cat_filter_input->setText(QStringLiteral("kom"));
@@ -145,7 +151,7 @@ TEST_F(MainWindowTest, ChoosingTheShownModeAgainChangesNothing) {
     EXPECT_EQ(w->_category_request_token + w->_detail_request_token + w->_epg_request_token, tokens);
     EXPECT_FALSE(w->_pending_open.has_pending());  // any switch drops a pending open
     QTest::qWait(50);
-    EXPECT_EQ(panel.action_count("get_vod_categories"), 1);
+    EXPECT_EQ(panel.action_count("get_vod_categories"), category_requests);
 }
 
 TEST_F(MainWindowTest, SwitchingModeTakesTheFullPath) {
@@ -311,6 +317,8 @@ TEST_F(MainWindowTest, TaskRunnerKeepsTasksUntilTheyReport) {
 TEST_F(MainWindowTest, ReloadOfAllDataFetchesTheCategoriesAgain) {
     MainWindow* w = build();
     ASSERT_TRUE(categories_loaded());
+    ASSERT_TRUE(home_settled());  // its film feed asks for the categories too
+    const int requests = panel.action_count("get_vod_categories");
     w->switch_mode(QStringLiteral("vod"));
     w->_details_cache[{QStringLiteral("vod"), QStringLiteral("5001")}] = {{"info", 1}};
     const int before = w->_category_request_token;
@@ -318,7 +326,7 @@ TEST_F(MainWindowTest, ReloadOfAllDataFetchesTheCategoriesAgain) {
     EXPECT_EQ(w->_category_request_token, before + 1);
     EXPECT_TRUE(w->_catalogue->all_items(QStringLiteral("vod")) == nullptr);
     EXPECT_EQ(w->_details_cache.size(), 1u);
-    EXPECT_TRUE(wait_until([&] { return panel.action_count("get_vod_categories") == 2; }));
+    EXPECT_TRUE(wait_until([&] { return panel.action_count("get_vod_categories") == requests + 1; }));
     EXPECT_TRUE(categories_loaded());
 }
 
@@ -326,7 +334,10 @@ TEST_F(MainWindowTest, ReloadFromTheHomePageShowsTheBrowsePage) {
     MainWindow* w = build();
     settle();
     ASSERT_EQ(w->main_stack->currentWidget(), w->home_page);
+    ASSERT_TRUE(categories_loaded());
+    ASSERT_TRUE(home_settled());
+    const int requests = panel.action_count("get_vod_categories");
     w->_on_resync_all_data();
     EXPECT_EQ(w->main_stack->currentWidget(), w->browse_page);
-    EXPECT_TRUE(wait_until([&] { return panel.action_count("get_vod_categories") == 2; }));
+    EXPECT_TRUE(wait_until([&] { return panel.action_count("get_vod_categories") == requests + 1; }));
 }
