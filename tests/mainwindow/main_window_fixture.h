@@ -82,13 +82,11 @@ protected:
     // The home page's first load (both feeds, the showcase details, the
     // series' latest episodes) is over, so its requests no longer mix with
     // the ones a test counts.
+    // (A window that left the home page before its first entry has nothing
+    // to wait for.)
     bool home_settled() {
-        return wait_until(
-            [this] {
-                HomePage* home = win->home_page;
-                return home && home->refresh_policy().refresh_started() && home->background_idle();
-            },
-            10000);
+        settle();
+        return wait_until([this] { return win->home_page && win->home_page->background_idle(); }, 10000);
     }
 
     bool categories_loaded() {

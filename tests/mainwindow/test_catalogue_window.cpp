@@ -100,6 +100,7 @@ TEST_F(CatalogueWindowTest, SelectionServedFromTheIndexSendsNoRequest) {
     build();
     ASSERT_TRUE(categories_loaded());
     ASSERT_TRUE(indexed("vod"));
+    ASSERT_TRUE(home_settled());  // its film feed asks for the whole list too
     const int requests = panel.action_count("get_vod_streams");
     select("7");
     EXPECT_EQ(card_names(), QStringList{QString::fromUtf8("Güldür Beni")});  // at once, no request

@@ -231,6 +231,7 @@ protected:
             ASSERT_TRUE(test::wait_until([this] { return win->active_task_count() == 0; }, 8000));
             QTest::qWait(20);
         }
+        ASSERT_TRUE(home_settled());  // a late home-page answer would set the state back
         QThreadPool::globalInstance()->waitForDone(5000);
         QApplication::processEvents();
         api->set_connection_state_for_tests(s);
