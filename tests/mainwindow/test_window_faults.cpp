@@ -83,6 +83,7 @@ TEST_F(WindowFaultsTest, PinPromptOutlivedByItsRowDoesNothing) {
     settings().set("parental_control.enabled", true);
     build();
     ASSERT_TRUE(indexed("vod"));
+    ASSERT_TRUE(categories_loaded());  // held in memory, so the reload below shows them at once
     win->_load_categories();
     // Categories may still be on their way from the panel.
     ASSERT_TRUE(wait_until([&] { return row("66") != nullptr; }));
