@@ -9,7 +9,7 @@ ORVU_PACKAGES=(
   libvlc-dev libvlccore-dev vlc-plugin-base vlc-plugin-video-output
   libcurl4-openssl-dev nlohmann-json3-dev libsimdjson-dev
   libsodium-dev libarchive-dev libxcb1-dev
-  libgtest-dev libgmock-dev libcpp-httplib-dev libbenchmark-dev
+  libgtest-dev libgmock-dev libcpp-httplib-dev libssl-dev libbenchmark-dev
   xvfb xauth x11-utils xdotool imagemagick fonts-dejavu fonts-noto-color-emoji ffmpeg
 )
 

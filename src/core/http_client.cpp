@@ -61,6 +61,8 @@ struct Transfer {
     bool write_failed = false;
     bool read_timed_out = false;
     bool connected = false;
+    bool headers_reported = false;
+    CURL* easy = nullptr;
     Clock::time_point last_activity = Clock::now();
 
     bool cancel_requested() const { return req->cancel && req->cancel->load(std::memory_order_relaxed); }
@@ -117,6 +119,15 @@ size_t on_write(char* data, size_t size, size_t count, void* user) {
     if (t->cancel_requested()) {
         t->cancelled = true;
         return 0;
+    }
+    if (!t->headers_reported && t->req->on_headers) {
+        t->headers_reported = true;
+        long status = 0;
+        curl_easy_getinfo(t->easy, CURLINFO_RESPONSE_CODE, &status);
+        if (!t->req->on_headers(static_cast<int>(status), t->headers)) {
+            t->cancelled = true;
+            return 0;
+        }
     }
     const std::int64_t cap = t->req->max_body_bytes;
     if (cap > 0 && t->received + static_cast<std::int64_t>(n) > cap) {
@@ -204,8 +215,19 @@ const char* http_error_name(HttpError e) {
     case HttpError::TooLarge: return "too_large";
     case HttpError::Cancelled: return "cancelled";
     case HttpError::Other: return "other";
+    case HttpError::NotHttps: return "not_https";
     }
     return "other";
+}
+
+std::vector<std::string> HttpCookies::lines() const {
+    std::lock_guard<std::mutex> lock(_mutex);
+    return _lines;
+}
+
+void HttpCookies::set_lines(std::vector<std::string> lines) {
+    std::lock_guard<std::mutex> lock(_mutex);
+    _lines = std::move(lines);
 }
 
 std::string HttpResponse::header(const std::string& name) const {
@@ -347,18 +369,30 @@ HttpResponse run_transfer(CURLSH* share, Handle& h, const HttpRequest& req, std:
         res.error_text = redact(url_error, req.secrets);
         return res;
     }
+    if (req.https_only && url.rfind("https://", 0) != 0) {
+        res.error = HttpError::NotHttps;
+        res.error_text = QStringLiteral("Only https addresses are fetched");
+        return res;
+    }
 
     Transfer t;
     t.req = &req;
     t.body = body;
     t.file = file;
+    t.easy = h.easy;
     char errbuf[CURL_ERROR_SIZE] = {0};
 
     CURL* e = h.easy;
     curl_easy_reset(e);
     curl_easy_setopt(e, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    const char* protocols = req.https_only ? "https" : "http,https";
+    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, protocols);
+    curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, protocols);
+    if (!req.ca_file.empty()) curl_easy_setopt(e, CURLOPT_CAINFO, req.ca_file.c_str());
+    if (req.cookies) {
+        curl_easy_setopt(e, CURLOPT_COOKIEFILE, "");  // cookie engine on, nothing read from disk
+        for (const std::string& line : req.cookies->lines()) curl_easy_setopt(e, CURLOPT_COOKIELIST, line.c_str());
+    }
     curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(e, CURLOPT_SHARE, share);
     curl_easy_setopt(e, CURLOPT_ERRORBUFFER, errbuf);
@@ -437,6 +471,17 @@ HttpResponse run_transfer(CURLSH* share, Handle& h, const HttpRequest& req, std:
     res.new_connections = conns;
     curl_multi_remove_handle(h.multi, e);
     curl_slist_free_all(headers);
+    if (req.cookies) {
+        curl_slist* cookies = nullptr;
+        if (curl_easy_getinfo(e, CURLINFO_COOKIELIST, &cookies) == CURLE_OK) {
+            std::vector<std::string> lines;
+            for (curl_slist* c = cookies; c; c = c->next) lines.emplace_back(c->data);
+            curl_slist_free_all(cookies);
+            req.cookies->set_lines(std::move(lines));
+        }
+        // The pooled handle keeps its cookies across resets: leave none behind.
+        curl_easy_setopt(e, CURLOPT_COOKIELIST, "ALL");
+    }
     if (t.group_held) req.group_bytes->fetch_sub(t.group_held);
     res.headers = std::move(t.headers);
 
@@ -457,6 +502,9 @@ HttpResponse run_transfer(CURLSH* share, Handle& h, const HttpRequest& req, std:
     } else if (!done) {
         res.error = HttpError::Other;
         text = QStringLiteral("Transfer ended without a result");
+    } else if (result == CURLE_UNSUPPORTED_PROTOCOL && req.https_only) {
+        res.error = HttpError::NotHttps;
+        text = QStringLiteral("Redirect to an address that is not https refused");
     } else if (result != CURLE_OK) {
         res.error = classify(result);
         text = QString::fromUtf8(errbuf[0] ? errbuf : curl_easy_strerror(result));

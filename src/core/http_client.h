@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -28,6 +29,18 @@ namespace orvu {
 
 using HttpParams = std::vector<std::pair<std::string, std::string>>;
 
+// A cookie store that several requests share: cookies set by one answer go
+// with the next request that carries the same store. Thread-safe.
+class HttpCookies final {
+public:
+    std::vector<std::string> lines() const;
+    void set_lines(std::vector<std::string> lines);
+
+private:
+    mutable std::mutex _mutex;
+    std::vector<std::string> _lines;  // libcurl's cookie-file lines
+};
+
 enum class HttpError {
     None,
     Timeout,    // connect, read or total time-out
@@ -35,6 +48,7 @@ enum class HttpError {
     TooLarge,   // the body passed max_body_bytes
     Cancelled,  // the cancel flag was raised or the progress callback said stop
     Other,      // malformed address, scheme other than http/https, too many redirects, file errors, ...
+    NotHttps,   // https_only was asked and the address or a redirect target is not https
 };
 
 const char* http_error_name(HttpError e);
@@ -54,6 +68,13 @@ struct HttpRequest {
     bool accept_compressed = true;  // send "Accept-Encoding: gzip, deflate" and decode the answer
     bool follow_redirects = true;
     int max_redirects = 5;
+    // Only https is fetched: the address and every redirect target.
+    bool https_only = false;
+    // Trust these certificates (PEM) instead of the system's store, e.g. a
+    // loopback peer's own certificate in tests. Checks stay on either way.
+    std::string ca_file;
+    // Cookies sent from and stored into this store (none when null).
+    HttpCookies* cookies = nullptr;
     // Counts decoded bytes (what a compressed answer inflates to), also for
     // answers without a length. <= 0: no cap.
     std::int64_t max_body_bytes = 64LL * 1024 * 1024;
@@ -69,6 +90,9 @@ struct HttpRequest {
     // Texts masked in every error text besides what redact() removes (passwords).
     QStringList secrets;
 
+    // Called from the calling thread once with the final answer's status and
+    // headers, before its first body byte; false cancels.
+    std::function<bool(int status, const HttpParams& headers)> on_headers;
     // Called from the calling thread while data arrives; false cancels.
     std::function<bool(std::int64_t received, std::int64_t total)> on_progress;
     // Raised by another thread to cancel; checked at least every 20 ms.

@@ -4,7 +4,10 @@
 #include "core/version.h"
 #include "platform/platform.h"
 #include "services/link_opener.h"
+#include "services/applier/update_package.h"
 #include "services/update_check.h"
+#include "services/update_download.h"
+#include "services/update_launch.h"
 #include "services/update_widgets.h"
 #include "services/window_branding.h"
 
@@ -82,7 +85,16 @@ UpdateDialog::UpdateDialog(const ordered_json& data, std::function<void()> on_pr
     center_widget(this);
 }
 
-UpdateDialog::~UpdateDialog() = default;
+UpdateDialog::~UpdateDialog() {
+    // A running download must not outlive its thread object: cancel it and
+    // wait briefly; one that does not end in time is left to finish (it
+    // deletes itself once done).
+    if (download_thread && download_thread->isRunning()) {
+        download_thread->cancel();
+        if (!download_thread->wait(2000))
+            download_thread->setParent(nullptr);
+    }
+}
 
 void UpdateDialog::_build_ui() {
     setFixedWidth(540);
@@ -251,8 +263,10 @@ void UpdateDialog::_build_ui() {
     if (!download_url.isEmpty()) {
         auto* line = new QHBoxLayout;
         line->addStretch(1);
-        line->addWidget(_label(t(QStringLiteral("update_browser_hint")),
-                               QStringLiteral("color:#64748b;font-size:11.5px;"), card));
+        QLabel* hint = _label(t(QStringLiteral("update_browser_hint")), QStringLiteral("color:#64748b;font-size:11.5px;"),
+                              card);
+        line->addWidget(hint);
+        _browser_line << hint;
         browser_btn = new QPushButton(t(QStringLiteral("update_btn_browser")), card);
         browser_btn->setCursor(Qt::PointingHandCursor);
         browser_btn->setFlat(true);
@@ -260,6 +274,7 @@ void UpdateDialog::_build_ui() {
                                                   "background:transparent;border:none;text-decoration:none;}"));
         connect(browser_btn, &QPushButton::clicked, this, &UpdateDialog::_on_browser_clicked);
         line->addWidget(browser_btn);
+        _browser_line << browser_btn;
         line->addStretch(1);
         rows->addLayout(line);
     }
@@ -342,6 +357,10 @@ void UpdateDialog::_on_later_clicked() {
 }
 
 void UpdateDialog::_on_exit_clicked() {
+    if (download_thread && download_thread->isRunning()) {
+        download_thread->cancel();
+        download_thread->wait(1000);
+    }
     if (_exit_fn) {
         _exit_fn();
         return;
@@ -354,12 +373,29 @@ void UpdateDialog::_on_exit_clicked() {
 void UpdateDialog::_on_browser_clicked() { open_web_link(QUrl(download_url)); }
 
 void UpdateDialog::_on_download_clicked() {
+    if (_apply_mode) {
+        _launch_update_and_quit();
+        return;
+    }
     if (download_url.isEmpty()) {
         _set_status(QStringLiteral("Hata: İndirme bağlantısı bulunamadı."), QString::fromLatin1(STATUS_NORMAL));
         return;
     }
-    // The package download comes with the applier; until then the browser gets the address.
-    _on_browser_clicked();
+    if (download_thread && download_thread->isRunning())
+        return;
+    download_btn->setEnabled(false);
+    download_btn->setText(QStringLiteral("İndiriliyor..."));
+    hero_icon->set_state(QStringLiteral("downloading"));
+    _set_status(QStringLiteral("Sunucuya bağlanılıyor ve indirme başlatılıyor..."), QString::fromLatin1(STATUS_NORMAL));
+    progress_bar->setValue(0);
+    auto* thread = new UpdateDownloadThread(download_url, QString(), this);
+    thread->set_ca_file_for_tests(_ca_file);
+    download_thread = thread;
+    connect(thread, &UpdateDownloadThread::progress, this, &UpdateDialog::_on_download_progress);
+    connect(thread, &UpdateDownloadThread::completed, this, &UpdateDialog::_on_download_completed);
+    connect(thread, &UpdateDownloadThread::failed, this, &UpdateDialog::_on_download_failed);
+    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    thread->start();
 }
 
 void UpdateDialog::_on_download_progress(qint64 downloaded, qint64 total, double pct) {
@@ -374,7 +410,63 @@ void UpdateDialog::_on_download_progress(qint64 downloaded, qint64 total, double
         status_lbl->setText(QStringLiteral("İndiriliyor: %1 MB").arg(downloaded / MB, 0, 'f', 1));
 }
 
-void UpdateDialog::_on_download_completed(const QString& file_path) { downloaded_file = file_path; }
+void UpdateDialog::_on_download_completed(const QString& file_path) {
+    downloaded_file = file_path;
+    progress_bar->setValue(100);
+    progress_bar->setStyleSheet(QStringLiteral("QProgressBar{background:rgba(255,255,255,0.06);border:none;"
+                                               "border-radius:3px;}QProgressBar::chunk{background:#10b981;"
+                                               "border-radius:3px;}"));
+    hero_icon->set_state(QStringLiteral("completed"));
+    for (QWidget* w : _browser_line)
+        w->hide();
+    _set_status(QStringLiteral("✓  İndirme tamamlandı. Aşağıdaki butona basarak güncellemeyi uygulayabilirsiniz."),
+                QStringLiteral("color:#22c55e;font-size:12.5px;font-weight:700;"));
+    download_btn->setEnabled(true);
+    download_btn->setText(QStringLiteral("🔄  Güncelle ve Yeniden Başlat"));
+    download_btn->setStyleSheet(QStringLiteral(
+        "QPushButton{background:#10b981;color:#ffffff;border:1px solid rgba(255,255,255,0.20);border-radius:10px;"
+        "font-size:13.5px;font-weight:700;padding:0 20px;}"
+        "QPushButton:hover{background:#059669;}"
+        "QPushButton:disabled{background:rgba(255,255,255,0.06);color:#64748b;border:none;}"));
+    _apply_mode = true;
+}
+
+void UpdateDialog::_launch_update_and_quit() {
+    if (downloaded_file.isEmpty() || !QFileInfo(downloaded_file).isFile()) {
+        _set_status(QStringLiteral("Hata: Güncelleme dosyası bulunamadı."), QString::fromLatin1(STATUS_ERROR));
+        return;
+    }
+    _set_status(QStringLiteral("Güncelleme başlatılıyor, uygulama kapatılıyor..."), QString::fromLatin1(STATUS_NORMAL));
+    download_btn->setEnabled(false);
+    QPointer<UpdateDialog> self(this);
+    QCoreApplication::processEvents();
+    if (!self)
+        return;
+    const QString signature =
+        update_data.contains("signature") && update_data["signature"].is_string()
+            ? QString::fromStdString(update_data["signature"].get<std::string>())
+            : QString();
+    const QByteArray key = _public_key.isEmpty() ? update_public_key() : _public_key;
+    const qint64 pid = _wait_pid >= 0 ? _wait_pid : QCoreApplication::applicationPid();
+    const UpdateLaunch launch = prepare_update_launch(downloaded_file, signature, new_version, key, pid);
+    QString error = launch.error_line;
+    if (launch.ok && !start_applier(launch, &error))
+        error = QStringLiteral("Güncelleme başlatılamadı: ") + error;
+    else if (launch.ok)
+        error.clear();
+    if (!error.isEmpty()) {
+        _set_status(error, QString::fromLatin1(STATUS_ERROR));
+        download_btn->setEnabled(true);
+        return;
+    }
+    QTimer::singleShot(800, this, [this] {
+        if (_quit_fn) {
+            _quit_fn();
+            return;
+        }
+        QCoreApplication::quit();
+    });
+}
 
 void UpdateDialog::_on_download_failed(const QString& error_msg) {
     _set_status(t(QStringLiteral("update_status_error"), {{QStringLiteral("error"), error_msg}}),

@@ -6,8 +6,10 @@
 #include "core/json_io.h"
 
 #include <QDialog>
+#include <QByteArray>
 #include <QPoint>
 #include <QPointer>
+#include <QList>
 #include <QStringList>
 
 #include <functional>
@@ -39,6 +41,16 @@ public:
     void _on_download_progress(qint64 downloaded, qint64 total, double pct);
     void _on_download_completed(const QString& file_path);
     void _on_download_failed(const QString& error_msg);
+    // The apply button: checks the package, starts the applier and quits.
+    void _launch_update_and_quit();
+
+    // Test seams: the download's trust root (a loopback peer's certificate),
+    // the signing key in place of the build's, the process the applier waits
+    // for, and what runs instead of quitting after the applier has started.
+    void set_download_ca_file_for_tests(const QString& path) { _ca_file = path; }
+    void set_public_key_for_tests(const QByteArray& key) { _public_key = key; }
+    void set_apply_wait_pid_for_tests(qint64 pid) { _wait_pid = pid; }
+    void set_quit_function_for_tests(std::function<void()> quit_fn) { _quit_fn = std::move(quit_fn); }
 
     // Test seam: what the exit path calls instead of quitting and ending the process.
     void set_exit_function_for_tests(std::function<void()> exit_fn) { _exit_fn = std::move(exit_fn); }
@@ -78,6 +90,12 @@ private:
 
     std::function<void()> _on_proceed;
     std::function<void()> _exit_fn;
+    std::function<void()> _quit_fn;
+    QString _ca_file;
+    QByteArray _public_key;
+    qint64 _wait_pid = -1;
+    bool _apply_mode = false;
+    QList<QWidget*> _browser_line;
     bool _proceeded = false;
     bool _closing_self = false;
     QPoint _drag_pos;

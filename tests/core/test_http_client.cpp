@@ -349,3 +349,34 @@ TEST(HttpClient, TricklingAnswerEndsAtTheOverallDeadline) {
     EXPECT_EQ(res.error, HttpError::Timeout);
     EXPECT_LT(took, std::chrono::seconds(5));
 }
+
+TEST(HttpClient, CookieStoreCarriesCookiesAndLeavesNoneInPooledHandles) {
+    FakeHttpServer s;
+    FakeResponse set = FakeResponse::text("set");
+    set.headers["Set-Cookie"] = "token=abc; Path=/";
+    s.set_response("/set", set);
+    s.set_response("/next", FakeResponse::text("next"));
+    HttpClient http;
+    HttpCookies jar;
+    HttpRequest first = request_to(s, "/set");
+    first.cookies = &jar;
+    ASSERT_TRUE(http.get(first).answered());
+    HttpRequest second = request_to(s, "/next");
+    second.cookies = &jar;
+    ASSERT_TRUE(http.get(second).answered());
+    EXPECT_NE(s.requests_for("/next").at(0).header("Cookie").find("token=abc"), std::string::npos);
+    // A request without the store, on the same reused handle, sends none.
+    ASSERT_TRUE(http.get(request_to(s, "/next")).answered());
+    EXPECT_EQ(s.requests_for("/next").at(1).header("Cookie"), "");
+}
+
+TEST(HttpClient, HttpsOnlyRefusesAPlainAddress) {
+    FakeHttpServer s;
+    s.set_response("/p", FakeResponse::text("x"));
+    HttpClient http;
+    HttpRequest r = request_to(s, "/p");
+    r.https_only = true;
+    const HttpResponse res = http.get(r);
+    EXPECT_EQ(res.error, HttpError::NotHttps);
+    EXPECT_EQ(s.count("/p"), 0);
+}

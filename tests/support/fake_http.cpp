@@ -24,6 +24,19 @@ std::string FakeRequest::header(const std::string& key) const {
 }
 
 FakeHttpServer::FakeHttpServer(int threads, int port) : _server(std::make_unique<httplib::Server>()) {
+    _start(threads, port);
+}
+
+FakeHttpServer::FakeHttpServer(const TlsFiles& tls, int threads)
+    : _server(std::make_unique<httplib::SSLServer>(tls.cert.c_str(), tls.key.c_str())), _tls(true) {
+    if (!_server->is_valid())
+        throw std::runtime_error("cannot load the loopback certificate " + tls.cert);
+    // One request per connection: a kept-alive TLS connection would hold stop() for its read time-out.
+    _server->set_keep_alive_max_count(1);
+    _start(threads, 0);
+}
+
+void FakeHttpServer::_start(int threads, int port) {
     _server->new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<size_t>(threads)); };
     _fallback = [](const FakeRequest&) { return FakeResponse::text("not found", 404); };
     auto handle = [this](const httplib::Request& hreq, httplib::Response& hres) {
@@ -104,7 +117,9 @@ void FakeHttpServer::stop() {
     if (_thread.joinable()) _thread.join();
 }
 
-std::string FakeHttpServer::base_url() const { return "http://127.0.0.1:" + std::to_string(_port); }
+std::string FakeHttpServer::base_url() const {
+    return (_tls ? "https://127.0.0.1:" : "http://127.0.0.1:") + std::to_string(_port);
+}
 
 void FakeHttpServer::route(const std::string& path, Handler handler) {
     std::lock_guard<std::mutex> lock(_mutex);

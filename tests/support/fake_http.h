@@ -54,9 +54,22 @@ struct FakeResponse {
     }
 };
 
+// A certificate and key (PEM files) for a loopback https peer.
+struct TlsFiles {
+    std::string cert;  // also the trust root a client is given (self-signed)
+    std::string key;
+};
+
+// Makes a self-signed certificate for 127.0.0.1 (and "localhost") in |dir|.
+// Throws std::runtime_error on failure.
+TlsFiles make_loopback_certificate(const std::string& dir);
+
 class FakeHttpServer {
 public:
     using Handler = std::function<FakeResponse(const FakeRequest&)>;
+
+    // An https peer on 127.0.0.1 serving |tls|'s certificate.
+    explicit FakeHttpServer(const TlsFiles& tls, int threads = 8);
 
     // Starts listening at once; |threads| bounds concurrent requests. |port| 0
     // takes an ephemeral port; another port that cannot be bound throws
@@ -67,7 +80,7 @@ public:
     FakeHttpServer& operator=(const FakeHttpServer&) = delete;
 
     int port() const { return _port; }
-    std::string base_url() const;  // "http://127.0.0.1:<port>"
+    std::string base_url() const;  // "http://127.0.0.1:<port>" ("https://..." for a TLS peer)
 
     // Handler for an exact path (any method). Later calls replace earlier ones.
     void route(const std::string& path, Handler handler);
@@ -89,8 +102,10 @@ public:
     void stop();
 
 private:
+    void _start(int threads, int port);
     FakeResponse dispatch(const FakeRequest& req);
 
+    bool _tls = false;
     std::unique_ptr<httplib::Server> _server;
     std::thread _thread;
     int _port = 0;
