@@ -139,6 +139,10 @@ size_t on_write(char* data, size_t size, size_t count, void* user) {
         const std::int64_t before = t->req->group_bytes->fetch_add(add);
         t->group_held += add;
         if (before + add > t->req->group_cap) {
+            // This answer is dropped: its bytes are given back at once, so
+            // the transfers still running can finish within the cap.
+            t->req->group_bytes->fetch_sub(t->group_held);
+            t->group_held = 0;
             t->too_large = t->group_exceeded = true;
             return 0;
         }

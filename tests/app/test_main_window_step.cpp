@@ -76,7 +76,8 @@ TEST_F(MainWindowStepTest, RevealsTheWindowOnceTheHomePageIsReady) {
     EXPECT_TRUE(step->window()->isVisible());  // laid out off screen
     EXPECT_FALSE(login.isVisible());
 
-    ASSERT_TRUE(wait_for([&] { return revealed; }));
+    // The reveal may wait out the home page's picture grace after its data.
+    ASSERT_TRUE(wait_for([&] { return revealed; }, 20000));
     EXPECT_TRUE(ready);
     EXPECT_TRUE(step->window()->isVisible());
     EXPECT_FALSE(step->window()->testAttribute(Qt::WA_DontShowOnScreen));

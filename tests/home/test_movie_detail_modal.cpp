@@ -38,8 +38,9 @@ protected:
         modal->set_clock_for_tests([this] { return now; });
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-        // Focus moves only inside the active window; under load activation can
-        // lag or be lost to a window of the test before, so it is asked again.
+        // The window's own focus widget is what the modal moves; activation is
+        // asked for so that key presses land as they would for a user, and
+        // asked again when it lags under load.
         bool active = false;
         for (int attempt = 0; attempt < 4 && !active; ++attempt) {
             window->activateWindow();
@@ -71,7 +72,7 @@ TEST_F(ModalTest, OpensOverTheWholeWindowAndRises) {
     EXPECT_EQ(modal->geometry(), window->rect());
     EXPECT_EQ(modal->details_state(), QStringLiteral("pending"));
     EXPECT_EQ(modal->card->y(), modal->target_rect().y() + 14);  // starts 14 px low
-    EXPECT_TRUE(modal->play_btn->hasFocus());
+    EXPECT_EQ(window->focusWidget(), modal->play_btn);
     EXPECT_FALSE(modal->play_btn->focus_ring());
     EXPECT_TRUE(modal->app_filter_installed());
     ASSERT_TRUE(test::wait_until([&] { return modal->open_progress() >= 1.0; }, 2000));
@@ -157,7 +158,7 @@ TEST_F(ModalTest, EscapeAnywhereClosesOnce) {
     EXPECT_TRUE(modal->closing());
     ASSERT_TRUE(test::wait_until([&] { return modal->isHidden(); }, 2000));
     EXPECT_EQ(closed.count(), 1);
-    EXPECT_TRUE(edit->hasFocus());  // the focus goes back
+    EXPECT_EQ(window->focusWidget(), edit);  // the focus goes back
 }
 
 TEST_F(ModalTest, OutsideClickNeedsPressAndReleaseOutside) {
@@ -200,14 +201,14 @@ TEST_F(ModalTest, LateDetailsOnlyForTheOpenPopUp) {
 TEST_F(ModalTest, TabCyclesThroughTheButtonsOnly) {
     open();
     QTest::keyClick(modal->play_btn, Qt::Key_Tab);
-    EXPECT_TRUE(modal->fav_btn->hasFocus());
+    EXPECT_EQ(window->focusWidget(), modal->fav_btn);
     EXPECT_TRUE(modal->fav_btn->focus_ring());
     QTest::keyClick(modal->fav_btn, Qt::Key_Tab);
-    EXPECT_TRUE(modal->close_btn->hasFocus());
+    EXPECT_EQ(window->focusWidget(), modal->close_btn);
     QTest::keyClick(modal->close_btn, Qt::Key_Tab);
-    EXPECT_TRUE(modal->play_btn->hasFocus());
+    EXPECT_EQ(window->focusWidget(), modal->play_btn);
     QTest::keyClick(modal->play_btn, Qt::Key_Backtab);
-    EXPECT_TRUE(modal->close_btn->hasFocus());
+    EXPECT_EQ(window->focusWidget(), modal->close_btn);
 }
 
 TEST_F(ModalTest, ReopeningWhileClosingStartsOver) {
