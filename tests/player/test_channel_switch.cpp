@@ -12,6 +12,7 @@
 #include "player/vlc_options.h"
 #include "support/fake_panel.h"
 #include "support/fake_playback_host.h"
+#include "support/real_player_rig.h"
 #include "support/media_fixtures.h"
 #include "support/temp_app_dir.h"
 #include "support/wait_until.h"
@@ -65,7 +66,7 @@ struct Gate {
     }
 };
 
-class ChannelSwitchTest : public ::testing::Test {
+class ChannelSwitchTest : public ::testing::Test, protected test::RealPlayerRig {
 protected:
     static void SetUpTestSuite() {
         media_dir = new QTemporaryDir;
@@ -82,18 +83,9 @@ protected:
         for (int id = 1001; id <= 1004; ++id)
             panel->add_stream_file("live", std::to_string(id), "ts",
                                    media_dir->filePath(id % 2 ? "a.ts" : "b.ts").toStdString(), "video/mp2t");
-        engine = std::make_shared<VlcEngine>(get_vlc_args(SettingsManager::instance()) +
-                                             QStringList{QStringLiteral("--aout=adummy")});
+        engine = make_engine();
         ASSERT_TRUE(engine->is_valid());
-        page = std::make_unique<VideoPlayerContainer>();
-        page->resize(480, 270);
-        page->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(page.get()));
-        host = std::make_unique<test::FakePlaybackHost>(QString::fromStdString(panel->base_url()),
-                                                       QString::fromStdString(kUser), QString::fromStdString(kPass),
-                                                       dir.file_path("history.json"));
-        host->window = page->video_window_id();
-        controller = std::make_unique<PlaybackController>(*host, engine);
+        ASSERT_TRUE(show_player(*panel, kUser, kPass, dir.file_path("history.json")));
     }
     void TearDown() override {
         controller.reset();
@@ -137,10 +129,6 @@ protected:
     static QTemporaryDir* media_dir;
     test::ScopedAppDir dir;
     std::unique_ptr<test::FakePanel> panel;
-    std::shared_ptr<VlcEngine> engine;
-    std::unique_ptr<VideoPlayerContainer> page;
-    std::unique_ptr<test::FakePlaybackHost> host;
-    std::unique_ptr<PlaybackController> controller;
 };
 
 QTemporaryDir* ChannelSwitchTest::media_dir = nullptr;

@@ -9,6 +9,7 @@
 #include "player/vlc_engine.h"
 #include "player/vlc_options.h"
 #include "support/fake_playback_host.h"
+#include "support/real_player_rig.h"
 #include "support/fake_panel.h"
 #include "support/media_fixtures.h"
 #include "support/temp_app_dir.h"
@@ -29,7 +30,7 @@ const std::string kUser = "user-kx";
 const std::string kPass = "pw-Zq81x";
 constexpr int kWait = 8000;  // upper bound for a condition; tests return as soon as it holds
 
-class RealEngineTest : public ::testing::Test {
+class RealEngineTest : public ::testing::Test, protected test::RealPlayerRig {
 protected:
     static void SetUpTestSuite() {
         media_dir = new QTemporaryDir;
@@ -52,22 +53,12 @@ protected:
             std::lock_guard<std::mutex> guard(log_lock);
             log_lines << line;
         });
-        auto vlc = std::make_shared<VlcEngine>(get_vlc_args(SettingsManager::instance()) +
-                                               QStringList{QStringLiteral("--aout=adummy")});
+        auto vlc = make_engine();
         ASSERT_TRUE(vlc->is_valid());
         vlc->set_log_secrets({QString::fromStdString(kUser), QString::fromStdString(kPass)});
         engine = vlc;
 
-        page = std::make_unique<VideoPlayerContainer>();
-        page->resize(480, 270);
-        page->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(page.get()));
-
-        host = std::make_unique<test::FakePlaybackHost>(QString::fromStdString(panel->base_url()),
-                                                       QString::fromStdString(kUser), QString::fromStdString(kPass),
-                                                       dir.file_path("history.json"));
-        host->window = page->video_window_id();
-        controller = std::make_unique<PlaybackController>(*host, engine);
+        ASSERT_TRUE(show_player(*panel, kUser, kPass, dir.file_path("history.json")));
     }
     void TearDown() override {
         controller.reset();
@@ -83,10 +74,6 @@ protected:
     static QTemporaryDir* media_dir;
     test::ScopedAppDir dir;
     std::unique_ptr<test::FakePanel> panel;
-    std::shared_ptr<VlcEngine> engine;
-    std::unique_ptr<VideoPlayerContainer> page;
-    std::unique_ptr<test::FakePlaybackHost> host;
-    std::unique_ptr<PlaybackController> controller;
     std::mutex log_lock;
     QStringList log_lines;
 };

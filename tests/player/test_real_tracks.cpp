@@ -12,6 +12,7 @@
 #include "player/vlc_options.h"
 #include "support/fake_panel.h"
 #include "support/fake_playback_host.h"
+#include "support/real_player_rig.h"
 #include "support/media_fixtures.h"
 #include "support/temp_app_dir.h"
 #include "support/wait_until.h"
@@ -60,7 +61,7 @@ int track_id_containing(const QList<TrackDescription>& list, const QString& part
     return -100;
 }
 
-class RealTracksTest : public ::testing::Test {
+class RealTracksTest : public ::testing::Test, protected test::RealPlayerRig {
 protected:
     static void SetUpTestSuite() {
         media_dir = new QTemporaryDir;
@@ -79,19 +80,10 @@ protected:
         s.set(QStringLiteral("subtitles.enabled"), true);
         panel = std::make_unique<test::FakePanel>(kUser, kPass);
         panel->add_stream_file("movie", "56", "mkv", media_dir->filePath("film.mkv").toStdString(), "video/x-matroska");
-        engine = std::make_shared<VlcEngine>(get_vlc_args(s) + QStringList{QStringLiteral("--aout=adummy")});
+        engine = make_engine(s);
         ASSERT_TRUE(engine->is_valid());
 
-        page = std::make_unique<VideoPlayerContainer>();
-        page->resize(480, 270);
-        page->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(page.get()));
-
-        host = std::make_unique<test::FakePlaybackHost>(QString::fromStdString(panel->base_url()),
-                                                       QString::fromStdString(kUser), QString::fromStdString(kPass),
-                                                       dir.file_path("history.json"));
-        host->window = page->video_window_id();
-        controller = std::make_unique<PlaybackController>(*host, engine);
+        ASSERT_TRUE(show_player(*panel, kUser, kPass, dir.file_path("history.json")));
     }
     void TearDown() override {
         // libVLC 3 may hold a stop for up to 6 s when a subtitle is decoded
@@ -117,10 +109,6 @@ protected:
     static bool made;
     test::ScopedAppDir dir;
     std::unique_ptr<test::FakePanel> panel;
-    std::shared_ptr<VlcEngine> engine;
-    std::unique_ptr<VideoPlayerContainer> page;
-    std::unique_ptr<test::FakePlaybackHost> host;
-    std::unique_ptr<PlaybackController> controller;
 };
 
 QTemporaryDir* RealTracksTest::media_dir = nullptr;
