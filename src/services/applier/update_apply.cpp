@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QProcess>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <chrono>
@@ -35,8 +36,51 @@ bool process_gone(qint64 pid) {
     return close > 0 && close + 2 < line.size() && line[close + 2] == 'Z';
 }
 
-QString copy_one(const QString& src, const QString& dst, const ApplyHooks& hooks) {
+// Waits |ms|: with a window its events are pumped meanwhile.
+void pause_or_pump(const ApplyHooks& hooks, int ms) {
+    if (hooks.view)
+        hooks.view->PumpFor(ms);
+    else
+        hooks.pause(ms);
+}
+
+// The bar across one stage: |done| of |total| bytes moves it from p0 to p1.
+struct StageProgress {
+    UpdateProgressView* view = nullptr;
+    double p0 = 0;
+    double p1 = 0;
+    qint64 total = 1;
+    qint64 done = 0;
+
+    void show() const {
+        if (!view)
+            return;
+        view->SetProgress(stage_progress(p0, p1, done, total));
+        view->SetSizeText(update_size_text(done, total));
+        view->Pump();
+    }
+    // The stage is through: the total on both sides.
+    void finish() {
+        done = total;
+        show();
+    }
+};
+
+// The bytes copy_tree copies from |dir|: its files, links counting nothing.
+qint64 tree_bytes(const QString& dir) {
+    qint64 total = 0;
+    QDirIterator it(dir, QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        if (!it.fileInfo().isSymLink())
+            total += it.fileInfo().size();
+    }
+    return total;
+}
+
+QString copy_one(const QString& src, const QString& dst, const ApplyHooks& hooks, StageProgress& progress) {
     QString last;
+    const qint64 begin = progress.done;
     for (int attempt = 1; attempt <= hooks.copy_attempts; ++attempt) {
         const QFileInfo info(src);
         if (info.isSymLink()) {
@@ -51,6 +95,10 @@ QString copy_one(const QString& src, const QString& dst, const ApplyHooks& hooks
             while (ok && !in.atEnd()) {
                 const QByteArray block = in.read(COPY_BLOCK);
                 ok = !block.isEmpty() && out.write(block) == block.size();
+                if (ok) {
+                    progress.done += block.size();
+                    progress.show();
+                }
             }
             ok = ok && out.flush();
             out.close();
@@ -60,14 +108,20 @@ QString copy_one(const QString& src, const QString& dst, const ApplyHooks& hooks
             }
             last = QStringLiteral("%1 kopyalanamadı: %2").arg(src, out.errorString().isEmpty() ? in.errorString() : out.errorString());
         }
-        if (attempt < hooks.copy_attempts)
-            hooks.pause(hooks.retry_pause_ms);
+        if (attempt < hooks.copy_attempts) {
+            // The next attempt copies the file from its start again.
+            if (progress.done != begin) {
+                progress.done = begin;
+                progress.show();
+            }
+            pause_or_pump(hooks, hooks.retry_pause_ms);
+        }
     }
     return last;
 }
 
 // Copies every folder and file under |src| to the same place under |dst|.
-QString copy_tree(const QString& src, const QString& dst, const ApplyHooks& hooks) {
+QString copy_tree(const QString& src, const QString& dst, const ApplyHooks& hooks, StageProgress& progress) {
     if (!QDir().mkpath(dst))
         return QStringLiteral("klasör oluşturulamadı: %1").arg(dst);
     QDirIterator it(src, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
@@ -84,16 +138,39 @@ QString copy_tree(const QString& src, const QString& dst, const ApplyHooks& hook
         }
         if (QFileInfo(target).isDir() && !QFileInfo(target).isSymLink())
             QDir(target).removeRecursively();
-        const QString error = copy_one(path, target, hooks);
+        const QString error = copy_one(path, target, hooks, progress);
         if (!error.isEmpty())
             return error;
     }
     return QString();
 }
 
-QString step(const ApplyPlan& plan, const QString& text) {
+// A step begins: its text goes to the log and, with a window, to the status line.
+void step(const ApplyPlan& plan, const ApplyHooks& hooks, const QString& text) {
     append_update_log(plan.log_path, text);
-    return text;
+    if (hooks.view) {
+        hooks.view->SetStatus(text);
+        hooks.view->Pump();
+    }
+}
+
+// Waits for the program to end. With a window: at least 1.5 s (the window is
+// seen), at most the plan's limit, pumping events; without one: until it has
+// ended or the limit has passed.
+void wait_for_program(const ApplyPlan& plan, const ApplyHooks& hooks) {
+    constexpr int STEP_MS = 40;
+    if (!hooks.view) {
+        for (int waited = 0; !process_gone(plan.wait_pid) && waited < plan.wait_ms; waited += 100)
+            hooks.pause(100);
+        return;
+    }
+    const int least = std::min(1500, plan.wait_ms);
+    for (int waited = 0;; waited += STEP_MS) {
+        hooks.view->Pump();
+        if ((waited >= least && process_gone(plan.wait_pid)) || waited >= plan.wait_ms)
+            return;
+        hooks.view->PumpFor(STEP_MS);
+    }
 }
 
 }  // namespace
@@ -119,7 +196,8 @@ QStringList applier_arguments(const ApplyPlan& p) {
             QStringLiteral("--work-dir"),    p.work_dir,
             QStringLiteral("--log"),         p.log_path,
             QStringLiteral("--wait-pid"),    QString::number(p.wait_pid),
-            QStringLiteral("--wait-ms"),     QString::number(p.wait_ms)};
+            QStringLiteral("--wait-ms"),     QString::number(p.wait_ms),
+            QStringLiteral("--fail-pause-ms"), QString::number(p.fail_pause_ms)};
 }
 
 std::optional<ApplyPlan> parse_applier_arguments(const QStringList& args, QString* error) {
@@ -137,6 +215,7 @@ std::optional<ApplyPlan> parse_applier_arguments(const QStringList& args, QStrin
         else if (k == QLatin1String("--log")) p.log_path = v;
         else if (k == QLatin1String("--wait-pid")) p.wait_pid = v.toLongLong();
         else if (k == QLatin1String("--wait-ms")) p.wait_ms = v.toInt();
+        else if (k == QLatin1String("--fail-pause-ms")) p.fail_pause_ms = std::clamp(v.toInt(), 0, 60000);
         else {
             if (error) *error = QStringLiteral("unknown argument %1").arg(k);
             return std::nullopt;
@@ -158,8 +237,8 @@ ApplyOutcome run_apply(const ApplyPlan& plan, const ApplyHooks& given) {
         hooks.start = [](const QString& program, const QString& dir) {
             return QProcess::startDetached(program, QStringList(), dir);
         };
+    UpdateProgressView* const view = hooks.view;
     ApplyOutcome outcome;
-    append_update_log(plan.log_path, QStringLiteral("Script baslatildi"));
 
     const QString install = QDir(plan.install_dir).absolutePath();
     const QFileInfo install_info(install);
@@ -175,20 +254,26 @@ ApplyOutcome run_apply(const ApplyPlan& plan, const ApplyHooks& given) {
         QDir(staged).removeRecursively();
         if (!QFileInfo::exists(install) && QFileInfo::exists(aside))
             QDir().rename(aside, install);
+        if (view) {
+            view->SetTitle(QStringLiteral("Güncelleme başarısız!"));
+            view->SetSub(QStringLiteral("Mevcut sürüm değiştirilmedi veya kısmen güncellendi"));
+            view->SetSizeText(QString());
+            view->SetState(UPDATE_STATE_FAILED);
+            view->SetStatus(QStringLiteral("Hata: ") + message);
+        }
+        pause_or_pump(hooks, plan.fail_pause_ms);
         // The old version comes back; the package stays for a look.
         if (QFileInfo(program).isFile()) {
             append_update_log(plan.log_path, QStringLiteral("Eski surum baslatiliyor"));
             outcome.restarted = hooks.start(program, install);
         }
-        append_update_log(plan.log_path, QStringLiteral("Script bitti"));
         return outcome;
     };
 
-    step(plan, QStringLiteral("Uygulama kapanışı bekleniyor…"));
-    for (int waited = 0; !process_gone(plan.wait_pid) && waited < plan.wait_ms; waited += 100)
-        hooks.pause(100);
+    step(plan, hooks, QStringLiteral("Uygulama kapanışı bekleniyor…"));
+    wait_for_program(plan, hooks);
 
-    step(plan, QStringLiteral("Güncelleme dosyası açılıyor…"));
+    step(plan, hooks, QStringLiteral("Güncelleme dosyası açılıyor…"));
     if (!is_private_dir(plan.work_dir) || QFileInfo(plan.package).absolutePath() != QDir(plan.work_dir).absolutePath())
         return fail(QStringLiteral("paket özel bir klasörde değil"));
     const auto key = QByteArray::fromBase64Encoding(plan.public_key.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
@@ -198,18 +283,29 @@ ApplyOutcome run_apply(const ApplyPlan& plan, const ApplyHooks& given) {
         return fail(refused);
     const ZipListing listing = list_zip(plan.package);
     QDir(extract).removeRecursively();
-    const QString extract_error = extract_zip(plan.package, extract);
+    StageProgress unpacking{view, 3, 50, std::max<qint64>(listing.total_size, 1)};
+    if (view) {
+        view->SetProgress(3);
+        view->Pump();
+    }
+    const QString extract_error = extract_zip(plan.package, extract, [&](qint64 done, qint64) {
+        unpacking.done = done;
+        unpacking.show();
+    });
     if (!extract_error.isEmpty())
         return fail(extract_error);
+    unpacking.finish();
     append_update_log(plan.log_path, QStringLiteral("ZIP acildi"));
     const QString source = QDir(extract).filePath(zip_copy_source_prefix(listing.names));
 
-    step(plan, QStringLiteral("Dosyalar kopyalanıyor…"));
+    step(plan, hooks, QStringLiteral("Dosyalar kopyalanıyor…"));
     QDir(staged).removeRecursively();
     QDir(aside).removeRecursively();
-    QString copy_error = copy_tree(install, staged, hooks);
+    // The staged tree is the old install with the new files over it: both count.
+    StageProgress copying{view, 50, 98, std::max<qint64>(tree_bytes(install) + tree_bytes(source), 1)};
+    QString copy_error = copy_tree(install, staged, hooks, copying);
     if (copy_error.isEmpty())
-        copy_error = copy_tree(source, staged, hooks);
+        copy_error = copy_tree(source, staged, hooks, copying);
     if (!copy_error.isEmpty())
         return fail(copy_error);
     if (!QDir().rename(install, aside))
@@ -218,22 +314,31 @@ ApplyOutcome run_apply(const ApplyPlan& plan, const ApplyHooks& given) {
         QDir().rename(aside, install);
         return fail(QStringLiteral("yeni sürüm yerine konamadı: %1").arg(install));
     }
+    copying.finish();
     outcome.applied = true;
     append_update_log(plan.log_path, QStringLiteral("Dosyalar kopyalandi"));
 
-    step(plan, QStringLiteral("Temizleniyor…"));
+    step(plan, hooks, QStringLiteral("Temizleniyor…"));
     QDir(aside).removeRecursively();
     QDir(plan.work_dir).removeRecursively();
+    if (view) {
+        view->SetTitle(QStringLiteral("Güncelleme tamamlandı!"));
+        view->SetSub(QStringLiteral("Yeni sürüm hazır"));
+        view->SetSizeText(QString());
+        view->SetState(UPDATE_STATE_DONE);
+    }
 
-    step(plan, QStringLiteral("Yeni sürüm başlatılıyor…"));
-    hooks.pause(1000);
+    step(plan, hooks, QStringLiteral("Yeni sürüm başlatılıyor…"));
+    if (view)
+        view->PumpFor(1100);
+    else
+        hooks.pause(1000);
     if (QFileInfo(program).isFile()) {
         append_update_log(plan.log_path, QStringLiteral("Yeni EXE baslatiliyor"));
         outcome.restarted = hooks.start(program, install);
     } else {
         append_update_log(plan.log_path, QStringLiteral("EXE bulunamadi: ") + program);
     }
-    append_update_log(plan.log_path, QStringLiteral("Script bitti"));
     return outcome;
 }
 

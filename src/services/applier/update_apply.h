@@ -4,6 +4,10 @@
 // copy of the install folder with the new files over it, swap the staged
 // folder in, clean up and start the program. A failure before the swap
 // leaves the old install whole, and the old version is started again.
+// With a progress window (ApplyHooks::view) every step shows its status, the
+// bar and the size text, and the window is kept responsive while it works.
+#include "services/applier/update_progress.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -23,6 +27,7 @@ struct ApplyPlan {
     QString log_path;
     qint64 wait_pid = 0;      // the program that must end first (0: none)
     int wait_ms = 25000;      // after this the applier goes on anyway
+    int fail_pause_ms = 6000; // how long a failure is shown before the old version starts
 };
 
 // The applier's command line, and back.
@@ -30,11 +35,14 @@ QStringList applier_arguments(const ApplyPlan& plan);
 std::optional<ApplyPlan> parse_applier_arguments(const QStringList& args, QString* error);
 
 struct ApplyHooks {
-    std::function<void(int ms)> pause;  // default: sleep
+    std::function<void(int ms)> pause;  // without a window; default: sleep
     // Starts the program detached; default QProcess::startDetached.
     std::function<bool(const QString& program, const QString& working_dir)> start;
     int copy_attempts = 21;
     int retry_pause_ms = 300;
+    // The progress window, or null for the silent form. With one, waits and
+    // pauses pump its events (PumpFor) instead of |pause|.
+    UpdateProgressView* view = nullptr;
 };
 
 struct ApplyOutcome {
@@ -43,6 +51,8 @@ struct ApplyOutcome {
     QString error;           // why it failed
 };
 
+// The steps from the wait for the program to the start of the new (or, after
+// a failure, the old) version; the caller logs the run's first and last lines.
 ApplyOutcome run_apply(const ApplyPlan& plan, const ApplyHooks& hooks = {});
 
 // Appends "HH:mm:ss  text" to |log_path| in UTF-8.

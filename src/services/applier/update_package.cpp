@@ -168,6 +168,7 @@ ZipListing list_zip(const QString& path) {
         out.error = QStringLiteral("ZIP okunamadı: %1").arg(QString::fromUtf8(archive_error_string(a.get())));
         return out;
     }
+    out.total_size = total;
     out.ok = true;
     return out;
 }
@@ -215,7 +216,7 @@ bool read_zip_entry(const QString& path, const QString& name, qint64 cap, QByteA
     return false;
 }
 
-QString extract_zip(const QString& path, const QString& dest) {
+QString extract_zip(const QString& path, const QString& dest, const ExtractProgress& progress) {
     // The whole listing is checked first, so a refused package writes nothing.
     const ZipListing listing = list_zip(path);
     if (!listing.ok)
@@ -259,6 +260,8 @@ QString extract_zip(const QString& path, const QString& dest) {
                 return QStringLiteral("Paket reddedildi: açılmış hali çok büyük");
             if (out.write(buf.get(), got) != got)
                 return QStringLiteral("dosya yazılamadı: %1").arg(target);
+            if (progress)
+                progress(written, listing.total_size);
         }
         if (got < 0)
             return QStringLiteral("ZIP okunamadı: %1").arg(QString::fromUtf8(archive_error_string(a.get())));

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace orvu {
 
 // The program file inside an install folder and a package.
@@ -37,6 +39,7 @@ struct ZipListing {
     bool ok = false;
     QString error;
     QStringList names;  // backslashes taken as slashes
+    qint64 total_size = 0;  // the entries' unpacked sizes added up
 };
 ZipListing list_zip(const QString& path);
 
@@ -46,8 +49,12 @@ QString zip_copy_source_prefix(const QStringList& names);
 // The bytes of one entry (at most |cap| bytes); false when it is missing or larger.
 bool read_zip_entry(const QString& path, const QString& name, qint64 cap, QByteArray* out);
 
-// Extracts into |dest| (created), with the guards of list_zip; "" on success.
-QString extract_zip(const QString& path, const QString& dest);
+// Told after each block written: |done| bytes of the entries' |total| so far.
+using ExtractProgress = std::function<void(qint64 done, qint64 total)>;
+
+// Extracts into |dest| (created), with the guards of list_zip, in blocks of
+// 131,072 bytes; "" on success.
+QString extract_zip(const QString& path, const QString& dest, const ExtractProgress& progress = {});
 
 // Every check before a package is applied: the signature, the guards, the
 // program file at the copy source's root, and a version (the VERSION entry)
