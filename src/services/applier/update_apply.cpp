@@ -274,6 +274,11 @@ ApplyOutcome run_apply(const ApplyPlan& plan, const ApplyHooks& given) {
     wait_for_program(plan, hooks);
 
     step(plan, hooks, QStringLiteral("Güncelleme dosyası açılıyor…"));
+    // The bar turns determinate here; the package's checks run at 3 %.
+    if (view) {
+        view->SetProgress(3);
+        view->Pump();
+    }
     if (!is_private_dir(plan.work_dir) || QFileInfo(plan.package).absolutePath() != QDir(plan.work_dir).absolutePath())
         return fail(QStringLiteral("paket özel bir klasörde değil"));
     const auto key = QByteArray::fromBase64Encoding(plan.public_key.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
@@ -284,10 +289,6 @@ ApplyOutcome run_apply(const ApplyPlan& plan, const ApplyHooks& given) {
     const ZipListing listing = list_zip(plan.package);
     QDir(extract).removeRecursively();
     StageProgress unpacking{view, 3, 50, std::max<qint64>(listing.total_size, 1)};
-    if (view) {
-        view->SetProgress(3);
-        view->Pump();
-    }
     const QString extract_error = extract_zip(plan.package, extract, [&](qint64 done, qint64) {
         unpacking.done = done;
         unpacking.show();

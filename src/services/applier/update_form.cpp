@@ -76,6 +76,12 @@ void draw_line(QPainter& p, const QRectF& box, const QString& text, const QFont&
     if (text.isEmpty())
         return;
     p.setFont(font);
+    if (p.fontMetrics().horizontalAdvance(text) > box.width()) {
+        // A wider face than the one the window was drawn for: a condensed cut first, then the ellipsis.
+        QFont narrow = font;
+        narrow.setStretch(QFont::Condensed);
+        p.setFont(narrow);
+    }
     p.setPen(colour);
     const QString shown = p.fontMetrics().elidedText(text, Qt::ElideRight, static_cast<int>(box.width()));
     p.drawText(box, static_cast<int>(align | Qt::AlignVCenter | Qt::TextSingleLine), shown);
