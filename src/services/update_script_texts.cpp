@@ -44,7 +44,7 @@ try {
 
 function Step([string]$text) {
     Log $text
-    if ($form -ne $null) { $form.StatusText = $text; $form.Pump() }
+    if ($form -ne $null) { $form.SetStatus($text); $form.Pump() }
 }
 
 try {
@@ -81,9 +81,9 @@ try {
     try { Remove-Item -LiteralPath $ZipPath -Force } catch { }
 
     if ($form -ne $null) {
-        $form.TitleText = 'Güncelleme tamamlandı!'
-        $form.SubtitleText = 'Yeni sürüm hazır'
-        $form.SizeText = ''
+        $form.SetTitle('Güncelleme tamamlandı!')
+        $form.SetSub('Yeni sürüm hazır')
+        $form.SetSizeText('')
         $form.SetState(1)
     }
     Step 'Yeni sürüm başlatılıyor…'
@@ -98,11 +98,11 @@ try {
     $message = $_.Exception.Message
     Log ('HATA: ' + $message)
     if ($form -ne $null) {
-        $form.TitleText = 'Güncelleme başarısız!'
-        $form.SubtitleText = 'Mevcut sürüm değiştirilmedi veya kısmen güncellendi'
-        $form.SizeText = ''
+        $form.SetTitle('Güncelleme başarısız!')
+        $form.SetSub('Mevcut sürüm değiştirilmedi veya kısmen güncellendi')
+        $form.SetSizeText('')
         $form.SetState(2)
-        $form.StatusText = 'Hata: ' + $message
+        $form.SetStatus('Hata: ' + $message)
         $form.PumpFor(6000)
     } else {
         Start-Sleep -Seconds 6
