@@ -329,6 +329,10 @@ QWidget* UpdateDialog::_build_notes_box(QWidget* parent) {
     box_layout->addWidget(scroll);
     const int content_h = list->hasHeightForWidth() ? list->heightForWidth(450) : content->sizeHint().height();
     box->setFixedHeight(std::clamp(content_h + 14, 58, 120));
+    // Notes that fit get no bar, not even in the frames before the scroll
+    // area's first layout pass (it starts out showing one).
+    if (content_h + 14 <= 120)
+        scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     return box;
 }
 
