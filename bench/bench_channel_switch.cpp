@@ -6,25 +6,17 @@
 // stream's first playing tick) and the time from the request to the new
 // stream's first picture (the engine's video-output event). Needs an X
 // server (DISPLAY); audio goes to libVLC's dummy output.
+#include "player_bench_rig.h"
+
 #include "core/file_writer.h"
-#include "core/settings_manager.h"
-#include "player/playback_controller.h"
-#include "player/video_page.h"
-#include "player/vlc_engine.h"
-#include "player/vlc_options.h"
-#include "support/fake_panel.h"
-#include "support/fake_playback_host.h"
 #include "support/media_fixtures.h"
-#include "support/temp_app_dir.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QTemporaryDir>
-#include <QTest>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <memory>
+#include <functional>
 #include <vector>
 
 using namespace orvu;
@@ -59,14 +51,7 @@ private:
 
 TimingApp* g_app = nullptr;
 
-struct Rig {
-    test::ScopedAppDir dir;
-    QTemporaryDir media;
-    std::unique_ptr<test::FakePanel> panel;
-    std::shared_ptr<VlcEngine> engine;
-    std::unique_ptr<VideoPlayerContainer> page;
-    std::unique_ptr<test::FakePlaybackHost> host;
-    std::unique_ptr<PlaybackController> controller;
+struct Rig : bench::PlayerBenchRig {
     int pictures = 0;
     int ticks = 0;
     bool ok = false;
@@ -75,20 +60,11 @@ struct Rig {
         if (!test::make_faststart_mp4(media.filePath("film.mp4"), 20) ||
             !test::make_mpegts(media.filePath("a.ts"), 20) || !test::make_mpegts(media.filePath("b.ts"), 20))
             return;
-        panel = std::make_unique<test::FakePanel>("bench", "bench-pass");
+        make_panel();
         panel->add_stream_file("movie", "55", "mp4", media.filePath("film.mp4").toStdString(), "video/mp4");
         panel->add_stream_file("live", "1001", "ts", media.filePath("a.ts").toStdString(), "video/mp2t");
         panel->add_stream_file("live", "1002", "ts", media.filePath("b.ts").toStdString(), "video/mp2t");
-        engine = std::make_shared<VlcEngine>(get_vlc_args(SettingsManager::instance()) + QStringList{"--aout=adummy"});
-        if (!engine->is_valid()) return;
-        page = std::make_unique<VideoPlayerContainer>();
-        page->resize(640, 360);
-        page->show();
-        if (!QTest::qWaitForWindowExposed(page.get())) return;
-        host = std::make_unique<test::FakePlaybackHost>(QString::fromStdString(panel->base_url()), "bench",
-                                                       "bench-pass", dir.file_path("history.json"));
-        host->window = page->video_window_id();
-        controller = std::make_unique<PlaybackController>(*host, engine);
+        if (!start_player()) return;
         QObject::connect(controller.get(), &PlaybackController::first_picture, [this] { ++pictures; });
         QObject::connect(controller.get(), &PlaybackController::first_playing_tick, [this] { ++ticks; });
         ok = true;

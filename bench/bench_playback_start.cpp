@@ -4,55 +4,30 @@
 // (MPEG-TS), both made by ffmpeg and served by the fake panel. The reported
 // time is the first playing tick's; the counters give both. Needs an X
 // server (DISPLAY); audio goes to libVLC's dummy output.
-#include "core/settings_manager.h"
-#include "player/playback_controller.h"
-#include "player/video_page.h"
-#include "player/vlc_engine.h"
-#include "player/vlc_options.h"
-#include "support/fake_panel.h"
-#include "support/fake_playback_host.h"
+#include "player_bench_rig.h"
+
 #include "support/media_fixtures.h"
-#include "support/temp_app_dir.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QTemporaryDir>
-#include <QTest>
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
-#include <memory>
+#include <algorithm>
 
 using namespace orvu;
 
 namespace {
 
-struct Rig {
-    test::ScopedAppDir dir;
-    QTemporaryDir media;
-    std::unique_ptr<test::FakePanel> panel;
-    std::shared_ptr<VlcEngine> engine;
-    std::unique_ptr<VideoPlayerContainer> page;
-    std::unique_ptr<test::FakePlaybackHost> host;
-    std::unique_ptr<PlaybackController> controller;
+struct Rig : bench::PlayerBenchRig {
     bool ok = false;
 
     Rig() {
         if (!test::make_faststart_mp4(media.filePath("film.mp4"), 8) || !test::make_mpegts(media.filePath("live.ts"), 8))
             return;
-        panel = std::make_unique<test::FakePanel>("bench", "bench-pass");
+        make_panel();
         panel->add_stream_file("movie", "55", "mp4", media.filePath("film.mp4").toStdString(), "video/mp4");
         panel->add_stream_file("live", "1001", "ts", media.filePath("live.ts").toStdString(), "video/mp2t");
-        engine = std::make_shared<VlcEngine>(get_vlc_args(SettingsManager::instance()) + QStringList{"--aout=adummy"});
-        if (!engine->is_valid()) return;
-        page = std::make_unique<VideoPlayerContainer>();
-        page->resize(640, 360);
-        page->show();
-        if (!QTest::qWaitForWindowExposed(page.get())) return;
-        host = std::make_unique<test::FakePlaybackHost>(QString::fromStdString(panel->base_url()), "bench",
-                                                       "bench-pass", dir.file_path("history.json"));
-        host->window = page->video_window_id();
-        controller = std::make_unique<PlaybackController>(*host, engine);
+        if (!start_player()) return;
         ok = true;
     }
 
