@@ -133,6 +133,14 @@ Rig* g_rig = nullptr;
 struct Figures {
     std::vector<double> blocked;
     std::vector<double> picture;
+
+    // Keeps the figures of |s|; false when that switch timed out.
+    bool add(const Rig::Switch& s) {
+        if (s.picture_ms < 0 || s.blocked_ms < 0) return false;
+        blocked.push_back(s.blocked_ms);
+        picture.push_back(s.picture_ms);
+        return true;
+    }
 };
 
 double mean(const std::vector<double>& v) {
@@ -176,13 +184,10 @@ void BM_ChannelSwitch(benchmark::State& state) {
         }
         for (int i = 0; i < 20; ++i) {
             g_rig->dwell(after_ms);
-            const Rig::Switch s = g_rig->switch_to(i % 2 == 0 ? kChannelB : kChannelA);
-            if (s.picture_ms < 0 || s.blocked_ms < 0) {
+            if (!f.add(g_rig->switch_to(i % 2 == 0 ? kChannelB : kChannelA))) {
                 state.SkipWithError("a channel did not show a picture within 10 s");
                 return;
             }
-            f.blocked.push_back(s.blocked_ms);
-            f.picture.push_back(s.picture_ms);
         }
         g_rig->stop_and_settle();
         state.SetIterationTime(mean(f.picture) / 1000.0);
@@ -210,13 +215,10 @@ void BM_FilmToChannel(benchmark::State& state) {
                 return;
             }
             g_rig->dwell(1000);
-            const Rig::Switch s = g_rig->switch_to(kChannelA);
-            if (s.picture_ms < 0 || s.blocked_ms < 0) {
+            if (!f.add(g_rig->switch_to(kChannelA))) {
                 state.SkipWithError("the channel did not show a picture within 10 s");
                 return;
             }
-            f.blocked.push_back(s.blocked_ms);
-            f.picture.push_back(s.picture_ms);
         }
         g_rig->stop_and_settle();
         state.SetIterationTime(mean(f.picture) / 1000.0);
