@@ -1,4 +1,5 @@
 // Rendering one showcase slide into a cached picture, and its two buttons.
+#include "catalogue/home_rules.h"
 #include "core/item_text.h"
 #include "home/card_text.h"
 #include "home/hero_carousel.h"
@@ -295,12 +296,12 @@ QImage HeroCarousel::_render_card(int index, int cw, int ch, double ratio, CtaLa
     QStringList title_lines = wrap_text(name, tfm, tw, 2);
     const double tlh = 1.06 * tfm.height();
 
-    const QString quality = card_text::_extract_quality(name);
+    const QString quality = home::_extract_quality(name);
     const bool is4k = quality.contains(QLatin1String("4K")) || quality.contains(QLatin1String("UHD"));
     const QColor qcol = is4k ? Theme::AMBER : Theme::SKY;
     const QString rating_raw = first_text({d.rating, record_field_text(film, "rating")});
     const double rating = card_text::rating_number(rating_raw);
-    const QString year = card_text::_year_of(name, first_text({d.year, record_field_text(film, "year")}));
+    const QString year = home::_year_of(name, first_text({d.year, record_field_text(film, "year")}));
     const QString duration = d.duration;
     const double chip_h = clampd(25 * k, 22, 32);
     const QFont& qfont = font_cached(12.5 * k, QFont::Bold, 0.3);

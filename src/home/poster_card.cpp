@@ -1,3 +1,4 @@
+#include "catalogue/home_rules.h"
 #include "core/item_text.h"
 #include "home/card_text.h"
 #include "home/episode_pill.h"
@@ -168,7 +169,7 @@ void PosterCard::paintEvent(QPaintEvent*) {
     const QFontMetricsF fm(font);
     const QString name = record_field_text(item, "name");
     const QString title =
-        series ? name.simplified() : card_text::_title_with_year(name, record_field_text(item, "year"));
+        series ? name.simplified() : home::_title_with_year(name, record_field_text(item, "year"));
     const QStringList lines = wrap_text(title, fm, pw - 20, 2);
     const double lh = fm.height() + 1;
     const double title_top = title_bottom - lines.size() * lh;
@@ -210,7 +211,7 @@ void PosterCard::paintEvent(QPaintEvent*) {
         if (date.isEmpty()) {
             bool ok = false;
             const qint64 secs = record_field_text(item, "_modified").toLongLong(&ok);
-            if (ok) date = card_text::_fmt_date(secs);
+            if (ok) date = home::_fmt_date(secs);
         }
         if (!date.isEmpty()) {
             ChipStyle st;

@@ -1,3 +1,4 @@
+#include "catalogue/home_rules.h"
 #include "home/card_text.h"
 #include "home/episode_pill.h"
 #include "home/home_cards.h"
@@ -191,12 +192,12 @@ TEST(HomeCards, RatingAndTitleTexts) {
         {QStringLiteral("abc"), 0},     {QStringLiteral(" 8.1 "), 8.1},
     };
     for (const auto& [text, want] : ratings) EXPECT_DOUBLE_EQ(card_text::rating_number(text), want);
-    EXPECT_EQ(card_text::_title_with_year(QStringLiteral("Inception"), QStringLiteral("2010")),
+    EXPECT_EQ(home::_title_with_year(QStringLiteral("Inception"), QStringLiteral("2010")),
               QStringLiteral("Inception (2010)"));
-    EXPECT_EQ(card_text::_title_with_year(QStringLiteral("Dune  2021"), QStringLiteral("2021")),
+    EXPECT_EQ(home::_title_with_year(QStringLiteral("Dune  2021"), QStringLiteral("2021")),
               QStringLiteral("Dune 2021"));
-    EXPECT_EQ(card_text::_extract_quality(QStringLiteral("Film 2160p")), QStringLiteral("4K UHD"));
-    EXPECT_EQ(card_text::_extract_quality(QStringLiteral("Film [HD]")), QStringLiteral("720p HD"));
-    EXPECT_EQ(card_text::_extract_quality(QStringLiteral("Film")), QStringLiteral("1080p FHD"));
-    EXPECT_EQ(card_text::_fmt_date(0), QString());
+    EXPECT_EQ(home::_extract_quality(QStringLiteral("Film 2160p")), QStringLiteral("4K UHD"));
+    EXPECT_EQ(home::_extract_quality(QStringLiteral("Film [HD]")), QStringLiteral("720p HD"));
+    EXPECT_EQ(home::_extract_quality(QStringLiteral("Film")), QStringLiteral("1080p FHD"));
+    EXPECT_EQ(home::_fmt_date(0), QString());
 }
