@@ -2,6 +2,7 @@
 // A main window over a fake provider panel in a temporary data directory,
 // with a quiet libVLC and closing that does not quit the test program.
 #include "core/api.h"
+#include "core/background_task.h"
 #include "core/i18n.h"
 #include "core/settings_manager.h"
 #include "home/home_page.h"
@@ -12,6 +13,9 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QListWidget>
+#include <QStringList>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QThreadPool>
 #include <functional>
@@ -93,11 +97,64 @@ protected:
         return wait_until([this] { return win->category_list && win->category_list->count() > 0; });
     }
 
+    // Builds the window and shows it off screen, past the switch to the home page.
+    MainWindow* build_shown() {
+        MainWindow* w = build();
+        show_offscreen();
+        settle();
+        return w;
+    }
+
+    // The whole-catalogue index of mode |m| ("vod", "series", "live") is built.
+    bool indexed(const char* m) {
+        return wait_until([&] { return win->_catalogue->all_items(QString::fromLatin1(m)) != nullptr; });
+    }
+
+    // The category panel's row of category |id|, or null.
+    QListWidgetItem* row(const QString& id) {
+        for (int i = 0; i < win->category_list->count(); ++i)
+            if (win->category_list->item(i)->data(Qt::UserRole).toString() == id) return win->category_list->item(i);
+        return nullptr;
+    }
+
+    // The names on the grid's cards, in order.
+    QStringList card_names() {
+        QStringList out;
+        for (int i = 0; i < win->card_list->count(); ++i)
+            out << QString::fromStdString(
+                win->card_list->item(i)->data(Qt::UserRole).value<ordered_json>().value("name", std::string()));
+        return out;
+    }
+
     ScopedAppDir dir;
     FakePanel panel;
     std::shared_ptr<XtreamAPI> api;
     std::unique_ptr<MainWindow> win;
     int quit_calls = 0;
+};
+
+// A main window test whose panel serves media files that are made once for
+// the suite (ffmpeg is slow): the suite's SetUpTestSuite calls make_media.
+class MediaWindowTest : public MainWindowTest {
+protected:
+    // Makes the suite's files with |make| into a fresh folder; |make| says
+    // whether every file was made.
+    static void make_media(const std::function<bool(const QTemporaryDir& folder)>& make) {
+        media = std::make_unique<QTemporaryDir>();
+        made = make(*media);
+    }
+    static void TearDownTestSuite() { media.reset(); }
+
+    void SetUp() override {
+        MainWindowTest::SetUp();
+        ASSERT_TRUE(made);
+    }
+
+    // Path of the suite's file |name|, as the panel serves it.
+    static std::string media_path(const QString& name) { return media->filePath(name).toStdString(); }
+
+    static inline std::unique_ptr<QTemporaryDir> media;
+    static inline bool made = false;
 };
 
 }  // namespace orvu::test

@@ -9,6 +9,7 @@
 #include "ui/card_delegate.h"
 #include "ui/hero_widgets.h"
 #include "ui/sort_combo.h"
+#include "support/when_modal.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -29,14 +30,6 @@ protected:
     bool index_done(const char* m) {
         return wait_until([&] { return !win->_is_preloading[QString::fromLatin1(m)]; });
     }
-    bool indexed(const char* m) {
-        return wait_until([&] { return win->_catalogue->all_items(QString::fromLatin1(m)) != nullptr; });
-    }
-    QListWidgetItem* row(const QString& id) {
-        for (int i = 0; i < win->category_list->count(); ++i)
-            if (win->category_list->item(i)->data(Qt::UserRole).toString() == id) return win->category_list->item(i);
-        return nullptr;
-    }
     QVariant count_of(const QString& id) {
         QListWidgetItem* r = row(id);
         return r ? r->data(Qt::UserRole + 1) : QVariant();
@@ -47,30 +40,18 @@ protected:
         win->category_list->setCurrentItem(r);
         win->on_category_selected(r);
     }
-    QStringList card_names() {
-        QStringList out;
-        for (int i = 0; i < win->card_list->count(); ++i)
-            out << QString::fromStdString(
-                win->card_list->item(i)->data(Qt::UserRole).value<ordered_json>().value("name", std::string()));
-        return out;
-    }
     // Answers the PIN question once it shows: |pin| empty closes it.
     void answer_pin_when_asked(const QString& pin) {
-        auto* poll = new QTimer(win.get());
-        poll->setInterval(10);
-        QObject::connect(poll, &QTimer::timeout, [poll, pin] {
-            auto* dialog = qobject_cast<ParentalPinDialog*>(QApplication::activeModalWidget());
-            if (!dialog) return;
-            poll->stop();
-            poll->deleteLater();
-            if (pin.isEmpty()) {
-                dialog->reject();
-            } else {
-                dialog->pin_input->setText(pin);
-                dialog->_validate_and_accept();
-            }
-        });
-        poll->start();
+        test::when_modal<ParentalPinDialog>(
+            [pin](ParentalPinDialog* dialog) {
+                if (pin.isEmpty()) {
+                    dialog->reject();
+                } else {
+                    dialog->pin_input->setText(pin);
+                    dialog->_validate_and_accept();
+                }
+            },
+            win.get());
     }
     static ordered_json film(int id, const char* name) { return {{"type", "vod"}, {"id", id}, {"name", name}}; }
 };

@@ -224,9 +224,7 @@ class StatusWindowTest : public test::MainWindowTest {
 protected:
     // Builds the window, lets its first requests end, then puts the client in |s|.
     void build_in_state(const ConnectionState& s) {
-        build();
-        show_offscreen();
-        settle();
+        build_shown();
         for (int i = 0; i < 2; ++i) {
             ASSERT_TRUE(test::wait_until([this] { return win->active_task_count() == 0; }, 8000));
             QTest::qWait(20);

@@ -208,9 +208,7 @@ namespace {
 class DetailsWindowTest : public test::MainWindowTest {
 protected:
     void ready() {
-        build();
-        show_offscreen();
-        settle();
+        build_shown();
         // The window's own first list has reached the hero (its first card), and
         // every request it started is over.
         ASSERT_TRUE(test::wait_until(

@@ -86,9 +86,7 @@ protected:
 
 TEST_F(GuideWindowTest, ChannelShowsItsGuideAndReusesItFor300Seconds) {
     give_guide("101", "Maç Önü");
-    build();
-    show_offscreen();
-    settle();
+    build_shown();
     idle();
 
     show_channel(channel(101, "TR: TRT Spor HD"));
@@ -120,9 +118,7 @@ TEST_F(GuideWindowTest, OnlyTheLastChannelOfAQuickRunReachesTheCard) {
     give_guide("102", "İkinci");
     give_guide("201", "Üçüncü");
     panel.fail_action("get_short_epg", test::PanelFailure::delayed(150));
-    build();
-    show_offscreen();
-    settle();
+    build_shown();
     idle();
 
     for (int id : {101, 102, 201}) {
@@ -136,9 +132,7 @@ TEST_F(GuideWindowTest, OnlyTheLastChannelOfAQuickRunReachesTheCard) {
 
 TEST_F(GuideWindowTest, FailedGuideShowsTheStateAndAsksAgainNextTime) {
     panel.fail_action("get_short_epg", test::PanelFailure::status_code(500));
-    build();
-    show_offscreen();
-    settle();
+    build_shown();
     idle();
     show_channel(channel(102, "beIN Sports 1"));
     ASSERT_TRUE(test::wait_until([this] { return !win->_pending_hero_swap_fn && win->active_task_count() == 0; }, 8000));

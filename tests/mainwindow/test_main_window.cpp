@@ -234,9 +234,7 @@ TEST_F(MainWindowTest, LibraryPagesHearOfDataChanges) {
 }
 
 TEST_F(MainWindowTest, ChromeFollowsTheCurrentPage) {
-    MainWindow* w = build();
-    show_offscreen();
-    settle();
+    MainWindow* w = build_shown();
     // Home page: bar across the whole content width, pages 64 px lower.
     EXPECT_TRUE(w->top_bar->isVisible());
     EXPECT_TRUE(w->sidebar->isVisible());

@@ -23,34 +23,25 @@ using orvu::test::wait_until;
 
 namespace {
 
-class PlayerInWindowTest : public MainWindowTest {
+class PlayerInWindowTest : public test::MediaWindowTest {
 protected:
     static void SetUpTestSuite() {
-        media = new QTemporaryDir;
-        made = test::make_faststart_mp4(media->filePath("film.mp4"), 4) &&
-               test::make_faststart_mp4(media->filePath("long.mp4"), 9) &&
-               test::make_mpegts(media->filePath("live.ts"), 4);
-    }
-    static void TearDownTestSuite() {
-        delete media;
-        media = nullptr;
+        make_media([](const QTemporaryDir& folder) {
+            return test::make_faststart_mp4(folder.filePath("film.mp4"), 4) &&
+                   test::make_faststart_mp4(folder.filePath("long.mp4"), 9) &&
+                   test::make_mpegts(folder.filePath("live.ts"), 4);
+        });
     }
     void SetUp() override {
-        MainWindowTest::SetUp();
-        ASSERT_TRUE(made);
-        const std::string film = media->filePath("film.mp4").toStdString();
+        MediaWindowTest::SetUp();
+        if (HasFatalFailure()) return;
+        const std::string film = media_path("film.mp4");
         panel.add_stream_file("movie", "5002", "mp4", film, "video/mp4");
         panel.add_stream_file("series", "7001", "mp4", film, "video/mp4");
-        panel.add_stream_file("movie", "5003", "mp4", media->filePath("long.mp4").toStdString(), "video/mp4");
-        panel.add_stream_file("live", "101", "ts", media->filePath("live.ts").toStdString(), "video/mp2t");
+        panel.add_stream_file("movie", "5003", "mp4", media_path("long.mp4"), "video/mp4");
+        panel.add_stream_file("live", "101", "ts", media_path("live.ts"), "video/mp2t");
     }
 
-    MainWindow* build_shown() {
-        MainWindow* w = build();
-        show_offscreen();
-        settle();
-        return w;
-    }
     void double_click(const ordered_json& record) {
         QListWidgetItem row;
         row.setData(Qt::UserRole, QVariant::fromValue(record));
@@ -59,13 +50,7 @@ protected:
     bool plays() {
         return wait_until([this] { return win->vlc_engine && win->vlc_engine->is_playing(); }, 8000);
     }
-
-    static QTemporaryDir* media;
-    static bool made;
 };
-
-QTemporaryDir* PlayerInWindowTest::media = nullptr;
-bool PlayerInWindowTest::made = false;
 
 const ordered_json kFilm{{"type", "vod"}, {"id", 5002}, {"name", "Hızlı Takip"}, {"ext", "mp4"}};
 const ordered_json kChannel{{"type", "live"}, {"id", 101}, {"name", "TRT Spor HD"}};

@@ -8,6 +8,7 @@
 #include "settings/settings_controls.h"
 #include "settings/settings_dialog.h"
 #include "support/media_fixtures.h"
+#include "support/when_modal.h"
 
 #include <QListWidgetItem>
 #include <QPushButton>
@@ -20,36 +21,25 @@ using orvu::test::wait_until;
 
 namespace {
 
-class LiveSubtitlesTest : public MainWindowTest {
+class LiveSubtitlesTest : public test::MediaWindowTest {
 protected:
     static void SetUpTestSuite() {
-        media = new QTemporaryDir;
-        made = test::make_mkv_with_subtitles(media->filePath(QStringLiteral("film.mkv")), 8);
-    }
-    static void TearDownTestSuite() {
-        delete media;
-        media = nullptr;
+        make_media([](const QTemporaryDir& folder) {
+            return test::make_mkv_with_subtitles(folder.filePath(QStringLiteral("film.mkv")), 8);
+        });
     }
     void SetUp() override {
-        MainWindowTest::SetUp();
-        ASSERT_TRUE(made);
-        panel.add_stream_file("movie", "5004", "mkv", media->filePath(QStringLiteral("film.mkv")).toStdString(),
-                              "video/x-matroska");
+        MediaWindowTest::SetUp();
+        if (HasFatalFailure()) return;
+        panel.add_stream_file("movie", "5004", "mkv", media_path(QStringLiteral("film.mkv")), "video/x-matroska");
     }
-    static QTemporaryDir* media;
-    static bool made;
 };
-
-QTemporaryDir* LiveSubtitlesTest::media = nullptr;
-bool LiveSubtitlesTest::made = false;
 
 }  // namespace
 
 TEST_F(LiveSubtitlesTest, SubtitlePageRestylesThePlayingFilm) {
     ASSERT_TRUE(subtitle_restyle_available()) << "libvlccore next to libVLC: " << libvlccore_path().toStdString();
-    MainWindow* w = build();
-    show_offscreen();
-    settle();
+    MainWindow* w = build_shown();
     QListWidgetItem row;
     row.setData(Qt::UserRole, QVariant::fromValue(ordered_json{{"type", "vod"}, {"id", 5004}, {"name", "Film"}, {"ext", "mkv"}}));
     w->on_item_double_clicked(&row);
@@ -57,21 +47,12 @@ TEST_F(LiveSubtitlesTest, SubtitlePageRestylesThePlayingFilm) {
     ASSERT_TRUE(wait_until([&] { return w->vlc_engine->input_style_variable("freetype-color").has_value(); }, 5000));
 
     int page = -1;
-    QTimer::singleShot(0, [&] {
-        auto* timer = new QTimer();
-        timer->setInterval(10);
-        QObject::connect(timer, &QTimer::timeout, [&, timer] {
-            auto* d = qobject_cast<ModernSettingsDialog*>(QApplication::activeModalWidget());
-            if (!d) return;
-            timer->stop();
-            timer->deleteLater();
-            page = d->current_page();
-            QTest::mouseClick(d->segments_for(QStringLiteral("subtitles.color"))->buttons()[1], Qt::LeftButton);  // #facc15
-            QTest::mouseClick(d->segments_for(QStringLiteral("subtitles.outline"))->buttons()[2], Qt::LeftButton);  // box
-            d->close();
-        });
-        timer->start();
-    });
+    test::when_modal<ModernSettingsDialog>([&](ModernSettingsDialog* d) {
+        page = d->current_page();
+        QTest::mouseClick(d->segments_for(QStringLiteral("subtitles.color"))->buttons()[1], Qt::LeftButton);  // #facc15
+        QTest::mouseClick(d->segments_for(QStringLiteral("subtitles.outline"))->buttons()[2], Qt::LeftButton);  // box
+        d->close();
+    }, w);
     w->open_settings_dialog(ModernSettingsDialog::PAGE_SUBTITLES);
     EXPECT_EQ(page, 1);
     EXPECT_TRUE(wait_until([&] { return w->vlc_engine->input_style_variable("freetype-color") == std::optional<qint64>(0xfacc15); },

@@ -6,6 +6,7 @@
 #include "settings/settings_dialog.h"
 #include "ui/confirm_dialog.h"
 #include "ui/sidebar_button.h"
+#include "support/when_modal.h"
 
 #include <QPushButton>
 #include <QSignalSpy>
@@ -19,24 +20,13 @@ namespace {
 
 // Runs |act| on the settings window once it is the active modal widget.
 void when_settings_open(std::function<void(ModernSettingsDialog*)> act) {
-    auto* timer = new QTimer();
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, act] {
-        if (auto* d = qobject_cast<ModernSettingsDialog*>(QApplication::activeModalWidget())) {
-            timer->stop();
-            timer->deleteLater();
-            act(d);
-        }
-    });
-    timer->start();
+    test::when_modal<ModernSettingsDialog>(std::move(act));
 }
 
 }  // namespace
 
 TEST_F(MainWindowTest, SidebarOpensTheSettingsWindow) {
-    MainWindow* w = build();
-    show_offscreen();
-    settle();
+    MainWindow* w = build_shown();
     int page = -1;
     QWidget* parent = nullptr;
     when_settings_open([&](ModernSettingsDialog* d) {
@@ -60,21 +50,10 @@ TEST_F(MainWindowTest, SidebarOpensTheSettingsWindow) {
 
 TEST_F(MainWindowTest, SettingsLogoutReachesTheWindow) {
     settings().set(QStringLiteral("auth.active_profile"), "Demo");
-    MainWindow* w = build();
-    show_offscreen();
-    settle();
+    MainWindow* w = build_shown();
     QSignalSpy logout(w, &MainWindow::logout_requested);
     when_settings_open([](ModernSettingsDialog* d) {
-        auto* timer = new QTimer();
-        timer->setInterval(10);
-        QObject::connect(timer, &QTimer::timeout, [timer] {
-            if (auto* c = qobject_cast<ModernConfirmDialog*>(QApplication::activeModalWidget())) {
-                timer->stop();
-                timer->deleteLater();
-                c->accept();
-            }
-        });
-        timer->start();
+        test::when_modal<ModernConfirmDialog>([](ModernConfirmDialog* c) { c->accept(); });
         QTest::mouseClick(d->logout_btn, Qt::LeftButton);
     });
     w->open_settings_dialog(0);
@@ -83,9 +62,7 @@ TEST_F(MainWindowTest, SettingsLogoutReachesTheWindow) {
 }
 
 TEST_F(MainWindowTest, SettingsReloadAsksThePanelAgain) {
-    MainWindow* w = build();
-    show_offscreen();
-    settle();
+    MainWindow* w = build_shown();
     w->switch_mode(QStringLiteral("vod"));
     ASSERT_TRUE(wait_until([&] { return panel.action_count("get_vod_categories") >= 1; }));
     const int before = panel.action_count("get_vod_categories");

@@ -104,9 +104,7 @@ TEST_F(MainWindowTest, CardsShowTheProgressOfTheirOwnItem) {
 }
 
 TEST_F(MainWindowTest, CardMenuMarksWatchedAndResets) {
-    MainWindow* w = build();
-    show_offscreen();
-    settle();
+    MainWindow* w = build_shown();
     w->switch_mode(QStringLiteral("vod"));
     ASSERT_TRUE(categories_loaded());
     w->card_list->clear();

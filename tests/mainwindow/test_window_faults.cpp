@@ -10,6 +10,7 @@
 #include "mainwindow/main_window_playback_host.h"
 #include "ui/hero_widgets.h"
 #include "ui/parental_pin_dialog.h"
+#include "support/when_modal.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -30,35 +31,15 @@ namespace {
 
 class WindowFaultsTest : public orvu::test::MainWindowTest {
 protected:
-    bool indexed(const char* m) {
-        return wait_until([&] { return win->_catalogue->all_items(QString::fromLatin1(m)) != nullptr; });
-    }
-    QListWidgetItem* row(const QString& id) {
-        for (int i = 0; i < win->category_list->count(); ++i)
-            if (win->category_list->item(i)->data(Qt::UserRole).toString() == id) return win->category_list->item(i);
-        return nullptr;
-    }
-    QStringList card_names() {
-        QStringList out;
-        for (int i = 0; i < win->card_list->count(); ++i)
-            out << QString::fromStdString(
-                win->card_list->item(i)->data(Qt::UserRole).value<ordered_json>().value("name", std::string()));
-        return out;
-    }
     // Runs |during| inside the PIN prompt's own event loop, then enters the PIN.
     void when_pin_asked(std::function<void()> during) {
-        auto* poll = new QTimer(win.get());
-        poll->setInterval(10);
-        QObject::connect(poll, &QTimer::timeout, [poll, during] {
-            auto* dialog = qobject_cast<ParentalPinDialog*>(QApplication::activeModalWidget());
-            if (!dialog) return;
-            poll->stop();
-            poll->deleteLater();
-            during();
-            dialog->pin_input->setText(QStringLiteral("7391"));
-            dialog->_validate_and_accept();
-        });
-        poll->start();
+        test::when_modal<ParentalPinDialog>(
+            [during](ParentalPinDialog* dialog) {
+                during();
+                dialog->pin_input->setText(QStringLiteral("7391"));
+                dialog->_validate_and_accept();
+            },
+            win.get());
     }
     static test::PanelCatalogue with_adult_category() {
         test::PanelCatalogue c = test::small_catalogue();
