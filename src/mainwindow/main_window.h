@@ -354,6 +354,7 @@ public:
     bool card_toggle_favorite(const QVariant& record, QListWidget* source_list) override;
     // The settings window's live subtitle calls (main_window_settings_host.cpp).
     bool settings_has_media_player() const override;
+    bool settings_stream_loaded() const override;
     void settings_apply_subtitle_styles_live() override;
     void settings_set_spu_track(int track_id) override;
     void settings_auto_select_subtitle_track(const QString& code) override;
@@ -596,6 +597,10 @@ private:
     bool _filter_player_key(QObject* receiver, QKeyEvent* event);
     bool _run_player_key(int action);
     bool _route_player_double_click(QObject* watched, QEvent* event);
+    // A modal dialog, a pop-up menu or the film pop-up holds the keyboard.
+    bool _modal_open() const;
+    // This window or one of the player's bars over it.
+    bool _is_player_window(const QWidget* window) const;
     void _switch_mode(const QString& key, bool force_full);
     void _enter_mode(const QString& key);
     void _init_engine();

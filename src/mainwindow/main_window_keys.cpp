@@ -1,10 +1,13 @@
 // MainWindow: the player's keys and full screen. The application-wide event
-// filter turns key presses into player commands wherever the focus is (the
-// rows are in player/player_keys.h) and sends double clicks on the player
-// page to the page; the window's own key handler serves the keys that reach
-// it.
+// filter turns key presses into player commands while this window has the
+// keyboard (the rows are in player/player_keys.h): a dialog, a menu or
+// another window of the program gets its own keys. It also sends double
+// clicks on the player page to the page; the window's own key handler serves
+// the keys that reach it.
 #include "mainwindow/main_window.h"
 
+#include "home/home_page.h"
+#include "home/movie_detail_modal.h"
 #include "player/playback_items.h"
 #include "player/fullscreen_switch.h"
 #include "player/player_keys.h"
@@ -14,6 +17,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QWindow>
 
 namespace orvu {
 
@@ -28,7 +32,32 @@ QObject* key_target(QObject* receiver) {
 
 bool focus_in_line_edit(QObject* receiver) { return qobject_cast<QLineEdit*>(key_target(receiver)) != nullptr; }
 
+// The widget a key is meant for: a window object (the key's first stop) stands
+// for its top-level widget.
+QWidget* key_widget(QObject* target) {
+    if (auto* widget = qobject_cast<QWidget*>(target)) return widget;
+    if (auto* window = qobject_cast<QWindow*>(target)) {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->windowHandle() == window) return top;
+    }
+    return nullptr;
+}
+
 }  // namespace
+
+// ---- whose keys ------------------------------------------------------------------------------
+
+bool MainWindow::_is_player_window(const QWidget* window) const {
+    if (!window) return false;
+    return window == this || (header_bar && window == header_bar) || (controls_widget && window == controls_widget);
+}
+
+bool MainWindow::_modal_open() const {
+    if (QApplication::activeModalWidget() || QApplication::activePopupWidget()) return true;
+    // The film pop-up covers the window and keeps the focus inside itself.
+    MovieDetailModal* film = home_page ? home_page->movie_modal() : nullptr;
+    return film && film->isVisible();
+}
 
 // ---- full screen ----------------------------------------------------------------------------
 
@@ -87,8 +116,14 @@ bool MainWindow::_filter_player_key(QObject* receiver, QKeyEvent* event) {
     c.fullscreen = _is_fullscreen();
     c.player_page = _player_page_active();
     c.item_live = is_live_item(current_active_item);
-    c.modal_open = QApplication::activeModalWidget() || QApplication::activePopupWidget();
+    c.modal_open = _modal_open();
     c.popup_open = QApplication::activePopupWidget() != nullptr;
+    // Another window that is active (a flyout, a notice) or that the key was
+    // sent to keeps it; with no window active (nothing has the keyboard) the
+    // key's own receiver decides.
+    QWidget* active = QApplication::activeWindow();
+    QWidget* aimed = key_widget(target);
+    c.other_window = (active && !_is_player_window(active)) || !aimed || !_is_player_window(aimed->window());
     return _run_player_key(static_cast<int>(filter_key_action(event->key(), event->modifiers(), c)));
 }
 
@@ -97,6 +132,7 @@ void MainWindow::keyPressEvent(QKeyEvent* event) {
     c.text_field_focused = focus_in_line_edit(this);
     c.player_page = _player_page_active();
     c.item_live = is_live_item(current_active_item);
+    c.modal_open = _modal_open();
     if (_run_player_key(static_cast<int>(handler_key_action(event->key(), event->modifiers(), c)))) {
         event->accept();
         return;

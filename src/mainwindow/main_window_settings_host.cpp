@@ -8,6 +8,8 @@ namespace orvu {
 
 bool MainWindow::settings_has_media_player() const { return media_player != nullptr || (_playback && _playback->engine()); }
 
+bool MainWindow::settings_stream_loaded() const { return _playback && _playback->stream_loaded(); }
+
 void MainWindow::settings_apply_subtitle_styles_live() { apply_subtitle_styles_live(); }
 
 void MainWindow::settings_set_spu_track(int track_id) { _set_spu_track(track_id); }

@@ -360,6 +360,18 @@ void PlaybackController::_update_seek_slider() {
     if (!_host.resolution_badge_visible()) _update_video_resolution();
 }
 
+bool PlaybackController::stream_loaded() const {
+    PlaybackEngine* e = engine();
+    if (!e) return false;
+    switch (e->state()) {
+        case EngineState::Opening:
+        case EngineState::Buffering:
+        case EngineState::Playing:
+        case EngineState::Paused: return true;
+        default: return false;
+    }
+}
+
 void PlaybackController::_apply_initial_stream_preferences() {
     SettingsManager& s = settings();
     _apply_aspect_ratio();

@@ -96,6 +96,8 @@ public:
     void _play_adjacent_episode(const ordered_json& episode);
 
     bool is_live() const;
+    // A stream is in the engine: opening, buffering, playing or paused.
+    bool stream_loaded() const;
     double now() const { return _now(); }
 
     // ---- state (names as the window's members) ----------------------------------

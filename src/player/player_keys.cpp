@@ -12,14 +12,13 @@ bool episode_modifier(Qt::KeyboardModifiers modifiers) {
 
 PlayerKeyAction filter_key_action(int key, Qt::KeyboardModifiers modifiers, const PlayerKeyContext& c) {
     using A = PlayerKeyAction;
-    // An open menu (a track menu over the video) is driven by its own keys.
-    if (c.popup_open) return A::None;
+    // An open menu (a track menu over the video), a dialog or another window
+    // is driven by its own keys: Space presses its button, Esc closes it.
+    if (c.popup_open || c.modal_open || c.other_window) return A::None;
     if (key == Qt::Key_Escape) {
         if (c.category_search_focused) return A::ClearCategorySearch;
         if (c.category_filter_focused) return A::ClearCategoryFilter;
         if (c.global_search_focused) return A::ClearGlobalSearch;
-        // An open dialog or menu closes on its own Esc first.
-        if (c.modal_open) return A::None;
         if (c.fullscreen) return A::ExitFullscreen;
         if (c.player_page) return A::ExitPlayer;
         return A::None;
@@ -49,7 +48,7 @@ PlayerKeyAction filter_key_action(int key, Qt::KeyboardModifiers modifiers, cons
 
 PlayerKeyAction handler_key_action(int key, Qt::KeyboardModifiers modifiers, const PlayerKeyContext& c) {
     using A = PlayerKeyAction;
-    if (c.text_field_focused || !c.player_page) return A::None;
+    if (c.text_field_focused || !c.player_page || c.modal_open) return A::None;
     switch (key) {
         case Qt::Key_F:
         case Qt::Key_F11: return A::ToggleFullscreen;

@@ -36,11 +36,13 @@ struct PlayerKeyContext {
     bool fullscreen = false;               // the window's own state or the player's flag
     bool player_page = false;              // the player page is current
     bool item_live = false;                // the current item is a live channel
-    bool modal_open = false;               // a modal dialog or pop-up menu is open
+    bool modal_open = false;               // a modal dialog, a pop-up menu or the film pop-up is open
     bool popup_open = false;               // a pop-up menu is open: it has the keyboard
+    bool other_window = false;             // the key is meant for another window (a dialog, a flyout)
 };
 
-// The application-wide filter's row for a key press.
+// The application-wide filter's row for a key press. While a dialog, a menu
+// or another window has the keyboard, no row applies: the key goes on to it.
 PlayerKeyAction filter_key_action(int key, Qt::KeyboardModifiers modifiers, const PlayerKeyContext& context);
 // The main window's key handler's row for a key press that reached it.
 PlayerKeyAction handler_key_action(int key, Qt::KeyboardModifiers modifiers, const PlayerKeyContext& context);

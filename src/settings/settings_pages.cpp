@@ -343,10 +343,15 @@ void ModernSettingsDialog::_on_sub_lang_changed(int row) {
     QComboBox* combo = combo_for(QStringLiteral("subtitles.default_lang"));
     if (!combo || row < 0 || row >= combo->count()) return;
     const QString code = combo->itemData(row).toString();
-    SettingsManager::instance().set(QStringLiteral("subtitles.default_lang"), code.toStdString());
+    const bool off = code == QLatin1String("off");
+    SettingsManager& s = SettingsManager::instance();
+    s.set(QStringLiteral("subtitles.default_lang"), code.toStdString());
+    // "Kapalı" switches subtitles off for the next streams too, whether or not
+    // one plays now (the switch above keeps its position).
+    if (off) s.set(QStringLiteral("subtitles.enabled"), false);
     SettingsHost* h = host();
-    if (!h || !h->settings_has_media_player()) return;
-    if (code == QLatin1String("off"))
+    if (!h || !h->settings_has_media_player() || !h->settings_stream_loaded()) return;
+    if (off)
         h->settings_set_spu_track(-1);
     else
         h->settings_auto_select_subtitle_track(code);
@@ -356,7 +361,7 @@ void ModernSettingsDialog::_on_sub_enable_toggled(bool on) {
     SettingsManager& s = SettingsManager::instance();
     s.set(QStringLiteral("subtitles.enabled"), on);
     SettingsHost* h = host();
-    if (!h || !h->settings_has_media_player()) return;
+    if (!h || !h->settings_has_media_player() || !h->settings_stream_loaded()) return;
     if (!on) {
         h->settings_set_spu_track(-1);
         return;

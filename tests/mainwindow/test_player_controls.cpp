@@ -1,16 +1,22 @@
 // The control bar and the player's keys inside the main window, on a real
 // film served by the fake panel: the bar's rows and tips as built, keys sent
 // to the player page (play, mute, volume, seek, restart, full screen and the
-// Esc order), keys typed into a search field, an open dialog's own Esc, the
-// buttons and the wheel over the time line, the track menus from the bar.
+// Esc order), keys typed into a search field, an open dialog's own keys (the
+// settings window over the film, the film pop-up), the buttons and the wheel
+// over the time line, the track menus from the bar.
 #include "main_window_fixture.h"
 
 #include "core/background_task.h"
+#include "home/movie_detail_modal.h"
+#include "home/movie_modal_widgets.h"
 #include "player/controls_autohide.h"
 #include "player/playback_controller.h"
 #include "player/player_widgets.h"
 #include "player/vlc_engine.h"
+#include "settings/settings_controls.h"
+#include "settings/settings_dialog.h"
 #include "support/media_fixtures.h"
+#include "support/when_modal.h"
 
 #include <QDialog>
 #include <QLabel>
@@ -199,6 +205,74 @@ TEST_F(PlayerControlsTest, AnOpenDialogGetsItsOwnEscape) {
     EXPECT_FALSE(dialog.isVisible());
     EXPECT_TRUE(w->_is_fullscreen());  // the player kept its full screen
     EXPECT_EQ(w->main_stack->currentWidget(), w->video_page);
+}
+
+// The settings window opened over a paused film keeps its keys: Space
+// presses its focused button, the player's other keys stay with it and Esc
+// closes it; once it is closed the keys drive the player again.
+TEST_F(PlayerControlsTest, TheSettingsWindowOverTheFilmKeepsItsKeys) {
+    MainWindow* w = build_shown();
+    play_film();
+    PlaybackEngine* e = w->_playback->engine();
+    key(Qt::Key_Space);
+    ASSERT_TRUE(wait_until([&] { return e->state() == EngineState::Paused; }, 3000));
+    const double volume = w->volume_bar->value();
+    const std::optional<qint64> seek = w->_playback->_pending_seek_target_ms;
+
+    bool ran = false;
+    int page = -1;
+    QStringList moved;  // the player's state a key changed
+    bool open_after_esc = true;
+    test::when_modal<ModernSettingsDialog>([&](ModernSettingsDialog* d) {
+        ran = true;
+        SettingsNavButton* nav = d->nav_buttons[ModernSettingsDialog::PAGE_PLAYBACK];
+        nav->setFocus();
+        QTest::keyClick(nav, Qt::Key_Space);
+        page = d->current_page();
+        for (Qt::Key k : {Qt::Key_Space, Qt::Key_Up, Qt::Key_M, Qt::Key_F, Qt::Key_F11, Qt::Key_Right, Qt::Key_N,
+                          Qt::Key_PageDown}) {
+            QTest::keyClick(nav, k);
+            if (w->vector_play_btn->_is_playing) moved << QStringLiteral("play");
+            if (w->volume_bar->value() != volume) moved << QStringLiteral("volume");
+            if (w->_is_muted) moved << QStringLiteral("mute");
+            if (w->_is_fullscreen()) moved << QStringLiteral("full screen");
+            if (w->_playback->_pending_seek_target_ms != seek) moved << QStringLiteral("seek");
+        }
+        QTest::keyClick(nav, Qt::Key_Escape);
+        open_after_esc = d->isVisible();
+        if (open_after_esc) d->reject();
+    }, w);
+    QTimer::singleShot(8000, w, [] {
+        if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) d->reject();  // never left hanging
+    });
+    w->open_settings_dialog(ModernSettingsDialog::PAGE_SUBTITLES);
+    ASSERT_TRUE(ran) << "the settings window did not open";
+    EXPECT_EQ(page, ModernSettingsDialog::PAGE_PLAYBACK) << "Space pressed the focused page button";
+    EXPECT_TRUE(moved.isEmpty()) << moved.join(QStringLiteral(", ")).toStdString();
+    EXPECT_FALSE(open_after_esc);
+    EXPECT_EQ(w->main_stack->currentWidget(), w->video_page);
+
+    key(Qt::Key_Space);
+    EXPECT_TRUE(w->vector_play_btn->_is_playing);
+    EXPECT_TRUE(wait_until([&] { return e->is_playing(); }, 3000));
+}
+
+// The film pop-up over the home page holds the window's keys as a dialog
+// does: F11 leaves the window as it is and Esc still closes the pop-up.
+TEST_F(PlayerControlsTest, TheFilmPopUpKeepsTheWindowKeys) {
+    MainWindow* w = build_shown();
+    ASSERT_TRUE(home_settled());
+    w->home_page->open_movie_modal(ordered_json{{"type", "vod"}, {"id", 5002}, {"name", "Hızlı Takip"}});
+    MovieDetailModal* film = w->home_page->movie_modal();
+    ASSERT_TRUE(film && film->isVisible());
+    QTest::keyClick(film->play_btn, Qt::Key_F11);
+    EXPECT_FALSE(w->_is_fullscreen());
+    QTest::keyClick(film->play_btn, Qt::Key_Escape);
+    EXPECT_TRUE(wait_until([&] { return !film->isVisible(); }, 2000)) << "Esc closes the pop-up";
+    EXPECT_FALSE(w->_is_fullscreen());
+    QTest::keyClick(w->main_stack->currentWidget(), Qt::Key_F11);  // the window's key again
+    EXPECT_TRUE(w->_is_fullscreen());
+    w->exit_fullscreen();
 }
 
 TEST_F(PlayerControlsTest, ButtonsAndTheWheelSeek) {

@@ -195,6 +195,12 @@ TEST(PlayerKeys, FilterRows) {
     browse_full.fullscreen = true;
     PlayerKeyContext menu_open = player_page();
     menu_open.modal_open = menu_open.popup_open = true;
+    PlayerKeyContext dialog_over_player = player_page();
+    dialog_over_player.modal_open = true;
+    PlayerKeyContext flyout_over_player = player_page();
+    flyout_over_player.other_window = true;
+    PlayerKeyContext flyout_full = full;
+    flyout_full.other_window = true;
 
     const struct {
         int key;
@@ -237,7 +243,16 @@ TEST(PlayerKeys, FilterRows) {
         {Qt::Key_M, Qt::NoModifier, in_player, A::ToggleMute, "m"},
         {Qt::Key_M, Qt::NoModifier, typing, A::None, "m typed"},
         {Qt::Key_R, Qt::NoModifier, in_player, A::None, "r is the handler's"},
-        {Qt::Key_Up, Qt::NoModifier, dialog_full, A::VolumeUp, "up over an open menu"},
+        {Qt::Key_Up, Qt::NoModifier, dialog_full, A::None, "up moves in an open dialog"},
+        {Qt::Key_Space, Qt::NoModifier, dialog_over_player, A::None, "space presses the dialog's button"},
+        {Qt::Key_M, Qt::NoModifier, dialog_over_player, A::None, "m in a dialog"},
+        {Qt::Key_Right, Qt::ShiftModifier, dialog_over_player, A::None, "shift right in a dialog"},
+        {Qt::Key_N, Qt::NoModifier, dialog_over_player, A::None, "n in a dialog"},
+        {Qt::Key_F11, Qt::NoModifier, dialog_over_player, A::None, "f11 in a dialog"},
+        {Qt::Key_Escape, Qt::NoModifier, dialog_over_player, A::None, "esc closes the dialog, not the player"},
+        {Qt::Key_Space, Qt::NoModifier, flyout_over_player, A::None, "space in another window"},
+        {Qt::Key_F, Qt::NoModifier, flyout_over_player, A::None, "f in another window"},
+        {Qt::Key_Escape, Qt::NoModifier, flyout_full, A::None, "esc in another window keeps full screen"},
     };
     for (const auto& r : rows) EXPECT_EQ(filter_key_action(r.key, r.mods, r.context), r.expected) << r.row;
 }
@@ -249,6 +264,8 @@ TEST(PlayerKeys, HandlerRows) {
     typing.text_field_focused = true;
     PlayerKeyContext live = player_page();
     live.item_live = true;
+    PlayerKeyContext dialog_over_player = player_page();
+    dialog_over_player.modal_open = true;
     const struct {
         int key;
         Qt::KeyboardModifiers mods;
@@ -267,6 +284,8 @@ TEST(PlayerKeys, HandlerRows) {
         {Qt::Key_R, Qt::NoModifier, typing, A::None},
         {Qt::Key_R, Qt::NoModifier, PlayerKeyContext{}, A::None},
         {Qt::Key_M, Qt::NoModifier, in_player, A::None},
+        {Qt::Key_Space, Qt::NoModifier, dialog_over_player, A::None},
+        {Qt::Key_R, Qt::NoModifier, dialog_over_player, A::None},
     };
     for (const auto& r : rows) EXPECT_EQ(handler_key_action(r.key, r.mods, r.context), r.expected) << r.key;
 }

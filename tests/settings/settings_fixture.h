@@ -22,8 +22,10 @@ namespace orvu::test {
 class RecordingHost : public QWidget, public SettingsHost {
 public:
     bool media_player = true;
+    bool stream = true;  // a stream is in the player
     QStringList calls;
     bool settings_has_media_player() const override { return media_player; }
+    bool settings_stream_loaded() const override { return stream; }
     void settings_apply_subtitle_styles_live() override { calls << QStringLiteral("restyle"); }
     void settings_set_spu_track(int id) override {
         calls << QStringLiteral("spu %1").arg(id);

@@ -157,6 +157,20 @@ TEST_F(SettingsTest, SubtitleLanguageAndSwitchReachTheTracks) {
     EXPECT_TRUE(host.calls.isEmpty());
     EXPECT_EQ(settings().get(QStringLiteral("subtitles.default_lang")), ordered_json("de"));
     EXPECT_FALSE(settings().get_bool(QStringLiteral("subtitles.enabled"), true));
+
+    // A media player with nothing in it: "Kapalı" is stored as the switch-off
+    // without asking the tracks; switching on is stored the same way.
+    host.media_player = true;
+    host.stream = false;
+    QTest::mousePress(enabled, Qt::LeftButton);
+    EXPECT_TRUE(settings().get_bool(QStringLiteral("subtitles.enabled"), false));
+    lang->setCurrentIndex(lang->findData(QStringLiteral("off")));
+    EXPECT_FALSE(settings().get_bool(QStringLiteral("subtitles.enabled"), true));
+    EXPECT_EQ(settings().get(QStringLiteral("subtitles.default_lang")), ordered_json("off"));
+    QTest::mousePress(enabled, Qt::LeftButton);
+    QTest::mousePress(enabled, Qt::LeftButton);
+    EXPECT_TRUE(settings().get_bool(QStringLiteral("subtitles.enabled"), false));
+    EXPECT_TRUE(host.calls.isEmpty()) << host.calls.join(QLatin1Char(' ')).toStdString();
 }
 
 TEST_F(SettingsTest, LanguageCardsSwitchTheInterface) {
