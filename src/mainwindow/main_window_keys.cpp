@@ -6,8 +6,6 @@
 // the keys that reach it.
 #include "mainwindow/main_window.h"
 
-#include "home/home_page.h"
-#include "home/movie_detail_modal.h"
 #include "player/playback_items.h"
 #include "player/fullscreen_switch.h"
 #include "player/player_keys.h"
@@ -53,10 +51,9 @@ bool MainWindow::_is_player_window(const QWidget* window) const {
 }
 
 bool MainWindow::_modal_open() const {
-    if (QApplication::activeModalWidget() || QApplication::activePopupWidget()) return true;
-    // The film pop-up covers the window and keeps the focus inside itself.
-    MovieDetailModal* film = home_page ? home_page->movie_modal() : nullptr;
-    return film && film->isVisible();
+    // The film pop-up is part of this window: it closes on its own Esc first
+    // and leaves F11 to the window.
+    return QApplication::activeModalWidget() || QApplication::activePopupWidget();
 }
 
 // ---- full screen ----------------------------------------------------------------------------

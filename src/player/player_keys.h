@@ -36,7 +36,7 @@ struct PlayerKeyContext {
     bool fullscreen = false;               // the window's own state or the player's flag
     bool player_page = false;              // the player page is current
     bool item_live = false;                // the current item is a live channel
-    bool modal_open = false;               // a modal dialog, a pop-up menu or the film pop-up is open
+    bool modal_open = false;               // a modal dialog or a pop-up menu is open
     bool popup_open = false;               // a pop-up menu is open: it has the keyboard
     bool other_window = false;             // the key is meant for another window (a dialog, a flyout)
 };

@@ -259,20 +259,19 @@ TEST_F(PlayerControlsTest, TheSettingsWindowOverTheFilmKeepsItsKeys) {
 
 // The film pop-up over the home page holds the window's keys as a dialog
 // does: F11 leaves the window as it is and Esc still closes the pop-up.
-TEST_F(PlayerControlsTest, TheFilmPopUpKeepsTheWindowKeys) {
+TEST_F(PlayerControlsTest, TheFilmPopUpClosesOnItsEscAndLeavesF11ToTheWindow) {
     MainWindow* w = build_shown();
     ASSERT_TRUE(home_settled());
     w->home_page->open_movie_modal(ordered_json{{"type", "vod"}, {"id", 5002}, {"name", "Hızlı Takip"}});
     MovieDetailModal* film = w->home_page->movie_modal();
     ASSERT_TRUE(film && film->isVisible());
     QTest::keyClick(film->play_btn, Qt::Key_F11);
-    EXPECT_FALSE(w->_is_fullscreen());
+    EXPECT_TRUE(w->_is_fullscreen()) << "F11 switches the window on any page";
     QTest::keyClick(film->play_btn, Qt::Key_Escape);
-    EXPECT_TRUE(wait_until([&] { return !film->isVisible(); }, 2000)) << "Esc closes the pop-up";
-    EXPECT_FALSE(w->_is_fullscreen());
-    QTest::keyClick(w->main_stack->currentWidget(), Qt::Key_F11);  // the window's key again
+    EXPECT_TRUE(wait_until([&] { return !film->isVisible(); }, 2000)) << "Esc closes the pop-up first";
     EXPECT_TRUE(w->_is_fullscreen());
-    w->exit_fullscreen();
+    QTest::keyClick(w->main_stack->currentWidget(), Qt::Key_Escape);
+    EXPECT_FALSE(w->_is_fullscreen());
 }
 
 TEST_F(PlayerControlsTest, ButtonsAndTheWheelSeek) {
