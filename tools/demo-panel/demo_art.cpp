@@ -7,6 +7,8 @@
 #include <QPainterPath>
 #include <QRadialGradient>
 
+#include <algorithm>
+
 namespace orvu::demo {
 
 namespace {
@@ -107,15 +109,14 @@ QImage draw_artwork(const ArtworkSpec& spec) {
         case ArtworkSpec::Kind::Poster: {
             _paint_bottom_shade(p, size, 0.45);
             p.setFont(_font(16, QFont::DemiBold));
-            p.setPen(QColor(255, 255, 255, 200));
-            p.drawText(QRect(28, 28, w - 56, 24), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("ORVU DEMO"));
-            p.setPen(Qt::white);
-            p.setFont(_font(44, QFont::Black));
-            p.drawText(QRect(28, h / 2, w - 56, h / 2 - 80), Qt::AlignLeft | Qt::AlignBottom | Qt::TextWordWrap,
-                       spec.title);
-            p.setFont(_font(22, QFont::DemiBold));
-            p.setPen(QColor(255, 255, 255, 210));
-            p.drawText(QRect(28, h - 70, w - 56, 40), Qt::AlignLeft | Qt::AlignVCenter, spec.subtitle);
+            p.setPen(QColor(255, 255, 255, 120));
+            p.drawText(QRect(0, h * 2 / 3, w, 28), Qt::AlignCenter, QStringLiteral("ORVU DEMO"));
+            // No title on the poster: cards lay their own title and badges over it.
+            // A large faint initial in the middle tells the posters apart.
+            const QString initial = spec.title.trimmed().left(1).toUpper();
+            p.setFont(_font(220, QFont::Black));
+            p.setPen(QColor(255, 255, 255, 46));
+            p.drawText(QRect(0, h / 6, w, h / 2), Qt::AlignCenter, initial);
             break;
         }
         case ArtworkSpec::Kind::Backdrop:
