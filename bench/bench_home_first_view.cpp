@@ -8,6 +8,7 @@
 #include "home/home_jobs.h"
 #include "home/home_page.h"
 #include "support/fake_http.h"
+#include "support/fake_page_host.h"
 #include "support/fake_panel.h"
 #include "support/temp_app_dir.h"
 #include "support/wait_until.h"
@@ -68,37 +69,6 @@ void localise_artwork(PanelCatalogue& c, const std::string& images) {
     }
 }
 
-class BenchHost final : public PageHost {
-public:
-    BenchHost(std::shared_ptr<XtreamAPI> client, const QString& dir)
-        : api(std::move(client)),
-          loader(nullptr, dir + QStringLiteral("/image_cache")),
-          favorites(dir + QStringLiteral("/favorites.json")),
-          history(dir + QStringLiteral("/history.json")) {}
-    QWidget* host_widget() override { return nullptr; }
-    XtreamAPI* page_api() const override { return api.get(); }
-    std::shared_ptr<XtreamAPI> page_api_shared() const override { return api; }
-    ArtworkLoader* page_artwork_loader() const override { return const_cast<ArtworkLoader*>(&loader); }
-    FavoritesManager* page_favorites_manager() const override { return const_cast<FavoritesManager*>(&favorites); }
-    HistoryManager* page_history_manager() const override { return const_cast<HistoryManager*>(&history); }
-    ordered_json page_watch_history() const override { return ordered_json::object(); }
-    QStackedWidget* page_main_stack() const override { return nullptr; }
-    QFrame* page_top_bar() const override { return nullptr; }
-    QObject* page_task_owner() override { return &tasks; }
-    void switch_mode(const QString&) override {}
-    void open_item_from_home(const ordered_json&, bool) override {}
-    void open_item_from_library(const ordered_json&, const QString&) override {}
-    void toggle_favorite_item(const ordered_json&, QListWidget*) override {}
-    int remove_from_continue_watching(const ordered_json&) override { return 0; }
-    void _on_library_data_changed(const QString&) override {}
-
-    std::shared_ptr<XtreamAPI> api;
-    ArtworkLoader loader;
-    FavoritesManager favorites;
-    HistoryManager history;
-    QObject tasks;
-};
-
 struct Rig {
     FakeHttpServer images{16};
     FakePanel panel{"demo", "secret", 16};
@@ -123,7 +93,7 @@ double sign_in_to_first_view(const QString& data_dir) {
                                            ProviderCache::Paths{{data_dir + QStringLiteral("/cache_data.json")},
                                                                 data_dir + QStringLiteral("/cache_data.json")});
     if (!api->authenticate().ok) return -1;
-    BenchHost host(api, data_dir);
+    test::FakePageHost host(api, data_dir);
     double elapsed = -1;
     {
         HomePage page(&host);

@@ -11,6 +11,7 @@
 #include "home/home_page.h"
 #include "home/image_service.h"
 #include "home/rail.h"
+#include "support/fake_page_host.h"
 #include "support/fake_panel.h"
 #include "support/temp_app_dir.h"
 #include "support/wait_until.h"
@@ -50,49 +51,11 @@ std::string png(int w, int h, int seed) {
     return out.toStdString();
 }
 
-class FakeHost final : public PageHost {
-public:
-    explicit FakeHost(std::shared_ptr<XtreamAPI> client, const QString& dir)
-        : api(std::move(client)),
-          loader(nullptr, dir + QStringLiteral("/image_cache")),
-          favorites(dir + QStringLiteral("/favorites.json")),
-          history(dir + QStringLiteral("/history.json")) {}
-
-    QWidget* host_widget() override { return nullptr; }
-    XtreamAPI* page_api() const override { return api.get(); }
-    std::shared_ptr<XtreamAPI> page_api_shared() const override { return api; }
-    ArtworkLoader* page_artwork_loader() const override { return const_cast<ArtworkLoader*>(&loader); }
-    FavoritesManager* page_favorites_manager() const override { return const_cast<FavoritesManager*>(&favorites); }
-    HistoryManager* page_history_manager() const override { return const_cast<HistoryManager*>(&history); }
-    ordered_json page_watch_history() const override { return watch_history; }
-    QStackedWidget* page_main_stack() const override { return nullptr; }
-    QFrame* page_top_bar() const override { return nullptr; }
-    QObject* page_task_owner() override { return &tasks; }
-    void switch_mode(const QString&) override {}
-    void open_item_from_home(const ordered_json& item, bool fullscreen) override { opens.push_back({item, fullscreen}); }
-    void open_item_from_library(const ordered_json&, const QString&) override {}
-    void toggle_favorite_item(const ordered_json&, QListWidget*) override {}
-    int remove_from_continue_watching(const ordered_json& item) override {
-        removed.push_back(item);
-        return 1;
-    }
-    void _on_library_data_changed(const QString&) override {}
-
-    std::shared_ptr<XtreamAPI> api;
-    ArtworkLoader loader;
-    FavoritesManager favorites;
-    HistoryManager history;
-    ordered_json watch_history = ordered_json::object();
-    QObject tasks;
-    std::vector<std::pair<ordered_json, bool>> opens;
-    std::vector<ordered_json> removed;
-};
-
 class HomePageTest : public ::testing::Test {
 protected:
     test::ScopedAppDir app;
     FakePanel panel{"demo", "secret", 32};  // keep-alive connections of both pools hold server threads
-    std::unique_ptr<FakeHost> host;
+    std::unique_ptr<test::FakePageHost> host;
     std::unique_ptr<HomePage> page;
     double wall = 10000.0;
 
@@ -148,7 +111,7 @@ protected:
                                                ProviderCache::Paths{{app.file_path("cache_data.json")},
                                                                     app.file_path("cache_data.json")});
         api->set_timeouts_for_tests({3000, 3000, 3000});
-        host = std::make_unique<FakeHost>(api, app.path());
+        host = std::make_unique<test::FakePageHost>(api, app.path());
         page = std::make_unique<HomePage>(host.get());
         page->set_random_seed_for_tests(3);
         page->set_refresh_clock_for_tests([this] { return wall; });
