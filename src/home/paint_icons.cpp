@@ -1,5 +1,7 @@
 #include "home/paint_icons.h"
 
+#include "ui/theme.h"
+
 #include <QFontMetrics>
 #include <QLinearGradient>
 #include <QPainter>
@@ -25,19 +27,7 @@ void paint_star(QPainter* p, double cx, double cy, double r, const QColor& colou
     p->restore();
 }
 
-QPainterPath heart_path(double cx, double cy, double size) {
-    const double s = size / 20.0;
-    auto pt = [&](double x, double y) { return QPointF(cx + x * s, cy + y * s); };
-    QPainterPath path(pt(0, -3.4));
-    path.cubicTo(pt(-1.2, -5.8), pt(-3.6, -8.0), pt(-6.6, -8.0));
-    path.cubicTo(pt(-9.8, -8.0), pt(-11.0, -4.8), pt(-11.0, -2.0));
-    path.cubicTo(pt(-11.0, 2.2), pt(-6.4, 6.2), pt(0, 10.0));
-    path.cubicTo(pt(6.4, 6.2), pt(11.0, 2.2), pt(11.0, -2.0));
-    path.cubicTo(pt(11.0, -4.8), pt(9.8, -8.0), pt(6.6, -8.0));
-    path.cubicTo(pt(3.6, -8.0), pt(1.2, -5.8), pt(0, -3.4));
-    path.closeSubpath();
-    return path;
-}
+QPainterPath heart_path(double cx, double cy, double size) { return make_apple_heart_path(cx, cy, size); }
 
 void paint_heart(QPainter* p, double cx, double cy, double size, bool filled, const QColor& colour, double width) {
     const QPainterPath path = heart_path(cx, cy - 0.05 * size, size);

@@ -14,6 +14,7 @@ class QPainter;
 namespace orvu {
 
 void paint_star(QPainter* p, double cx, double cy, double r, const QColor& colour);
+// The theme's heart (make_apple_heart_path), |size| wide, centred at (cx, cy).
 QPainterPath heart_path(double cx, double cy, double size);
 void paint_heart(QPainter* p, double cx, double cy, double size, bool filled, const QColor& colour,
                  double width = 1.7);
