@@ -7,11 +7,16 @@ namespace orvu {
 
 namespace {
 
-int hex4(const char* p, size_t left) {
-    if (left < 4) return -1;
+bool is_high(int cp) { return cp >= 0xD800 && cp <= 0xDBFF; }
+bool is_low(int cp) { return cp >= 0xDC00 && cp <= 0xDFFF; }
+
+}  // namespace
+
+int json_hex4(std::string_view s, size_t i) {
+    if (i + 4 > s.size()) return -1;
     int v = 0;
-    for (int k = 0; k < 4; ++k) {
-        const char c = p[k];
+    for (size_t k = i; k < i + 4; ++k) {
+        const char c = s[k];
         v <<= 4;
         if (c >= '0' && c <= '9') v |= c - '0';
         else if (c >= 'a' && c <= 'f') v |= c - 'a' + 10;
@@ -21,12 +26,8 @@ int hex4(const char* p, size_t left) {
     return v;
 }
 
-bool is_high(int cp) { return cp >= 0xD800 && cp <= 0xDBFF; }
-bool is_low(int cp) { return cp >= 0xDC00 && cp <= 0xDFFF; }
-
-}  // namespace
-
 JsonScan scan_json_text(char* text, size_t size, bool repair, int max_depth) {
+    const std::string_view all(text, size);
     JsonScan out;
     int depth = 0;
     size_t i = 0;
@@ -48,13 +49,13 @@ JsonScan scan_json_text(char* text, size_t size, bool repair, int max_depth) {
                     i += 2;
                     continue;
                 }
-                const int cp = hex4(text + i + 2, size - i - 2);
+                const int cp = json_hex4(all, i + 2);
                 if (cp < 0) {
                     i += 2;
                     continue;
                 }
                 if (is_high(cp) && i + 11 < size && text[i + 6] == '\\' && text[i + 7] == 'u' &&
-                    is_low(hex4(text + i + 8, size - i - 8))) {
+                    is_low(json_hex4(all, i + 8))) {
                     i += 12;  // a proper pair
                     continue;
                 }

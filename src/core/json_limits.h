@@ -35,6 +35,9 @@ struct JsonScan {
 JsonScan scan_json_text(char* text, size_t size, bool repair, int max_depth = JSON_MAX_DEPTH);
 // Depth check only (the text is not changed).
 bool json_depth_ok(std::string_view text, int max_depth = JSON_MAX_DEPTH);
+// The value of the four hex digits of a \u escape that start at |i| of |s|;
+// -1 when fewer than four are left or one is not a hex digit.
+int json_hex4(std::string_view s, size_t i);
 
 // Panel texts are cut to these lengths when records are built, before any
 // label, layout or search key sees them: names and titles, and longer texts

@@ -190,20 +190,6 @@ void append_utf8(std::string& out, unsigned cp) {
     }
 }
 
-int hex4(std::string_view s, size_t i) {
-    if (i + 4 > s.size()) return -1;
-    int v = 0;
-    for (size_t k = i; k < i + 4; ++k) {
-        const char c = s[k];
-        v <<= 4;
-        if (c >= '0' && c <= '9') v |= c - '0';
-        else if (c >= 'a' && c <= 'f') v |= c - 'a' + 10;
-        else if (c >= 'A' && c <= 'F') v |= c - 'A' + 10;
-        else return -1;
-    }
-    return v;
-}
-
 }  // namespace
 
 std::string json_unescape(std::string_view s) {
@@ -223,14 +209,14 @@ std::string json_unescape(std::string_view s) {
         case 'b': out.push_back('\b'); break;
         case 'f': out.push_back('\f'); break;
         case 'u': {
-            int cp = hex4(s, i + 1);
+            int cp = json_hex4(s, i + 1);
             if (cp < 0) {
                 out.push_back('u');
                 break;
             }
             i += 4;
             if (cp >= 0xD800 && cp < 0xDC00 && i + 2 < s.size() && s[i + 1] == '\\' && s[i + 2] == 'u') {
-                const int lo = hex4(s, i + 3);
+                const int lo = json_hex4(s, i + 3);
                 if (lo >= 0xDC00 && lo < 0xE000) {
                     cp = 0x10000 + ((cp - 0xD800) << 10) + (lo - 0xDC00);
                     i += 6;
