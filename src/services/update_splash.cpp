@@ -59,12 +59,14 @@ QMap<LogoKey, std::optional<QPixmap>>& logo_cache() {
     return *cache;
 }
 
-QImage trim_transparent_margins(const QImage& image) {
+// The smallest rectangle that holds every pixel of the 32-bit |image| whose
+// alpha is at least |min_alpha|; a null rectangle when there is none.
+QRect alpha_bounds(const QImage& image, int min_alpha) {
     int left = image.width(), right = -1, top = image.height(), bottom = -1;
     for (int y = 0; y < image.height(); ++y) {
         const QRgb* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
         for (int x = 0; x < image.width(); ++x) {
-            if (qAlpha(row[x]) == 0)
+            if (qAlpha(row[x]) < min_alpha)
                 continue;
             left = std::min(left, x);
             right = std::max(right, x);
@@ -73,11 +75,17 @@ QImage trim_transparent_margins(const QImage& image) {
         }
     }
     if (right < 0)
+        return QRect();
+    return QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
+QImage trim_transparent_margins(const QImage& image) {
+    const QRect box = alpha_bounds(image, 1);
+    if (box.isNull())
         return image;
-    const int w = right - left + 1, h = bottom - top + 1;
-    if (w <= 8 || h <= 8)
+    if (box.width() <= 8 || box.height() <= 8)
         return image;
-    return image.copy(left, top, w, h);
+    return image.copy(box);
 }
 
 QColor with_alpha(const char* name, int alpha) {
@@ -180,21 +188,10 @@ InkBox splash_ink_box(const QString& text, const QFont& font) {
         p.setPen(Qt::white);
         p.drawText(pad, baseline, text);
     }
-    int left = img.width(), right = -1, top = img.height(), bottom = -1;
-    for (int y = 0; y < img.height(); ++y) {
-        const QRgb* row = reinterpret_cast<const QRgb*>(img.constScanLine(y));
-        for (int x = 0; x < img.width(); ++x) {
-            if (qAlpha(row[x]) < 16)
-                continue;
-            left = std::min(left, x);
-            right = std::max(right, x);
-            top = std::min(top, y);
-            bottom = std::max(bottom, y);
-        }
-    }
-    if (right < 0)
+    const QRect box = alpha_bounds(img, 16);
+    if (box.isNull())
         return {0, -ascent, advance, descent};
-    return {left - pad, top - baseline, right + 1 - pad, bottom + 1 - baseline};
+    return {box.left() - pad, box.top() - baseline, box.right() + 1 - pad, box.bottom() + 1 - baseline};
 }
 
 SplashLayout compute_splash_layout(double k, QSize logo_size, const InkBox& ink) {
