@@ -96,14 +96,7 @@ const QPixmap& CardBase::_scaled_cover(const QPixmap& src, double anchor_y) {
 
 void CardBase::_draw_cover(QPainter* p, const QPainterPath& shape, const QPixmap& cover) const {
     if (cover.isNull()) return;
-    const QRectF r = image_rect();
-    const double dpr = devicePixelRatioF();
-    QBrush brush(cover);
-    QTransform tr;
-    tr.translate(r.x(), r.y());
-    tr.scale(1.0 / dpr, 1.0 / dpr);
-    brush.setTransform(tr);
-    p->fillPath(shape, brush);
+    p->fillPath(shape, cover_brush(cover, image_rect().topLeft(), devicePixelRatioF()));
 }
 
 }  // namespace orvu

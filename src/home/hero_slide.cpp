@@ -42,12 +42,7 @@ QString one_decimal(double v) {
 }
 
 void fill_cover(QPainter* p, const QPainterPath& shape, const QPixmap& cover, const QPointF& at, double ratio) {
-    QBrush brush(cover);
-    QTransform tr;
-    tr.translate(at.x(), at.y());
-    tr.scale(1.0 / ratio, 1.0 / ratio);
-    brush.setTransform(tr);
-    p->fillPath(shape, brush);
+    p->fillPath(shape, cover_brush(cover, at, ratio));
 }
 
 struct Chip {

@@ -263,12 +263,7 @@ namespace {
 
 void draw_cover(QPainter& p, const QPixmap& cover, const QRectF& area, double ratio) {
     if (cover.isNull()) return;
-    QBrush brush(cover);
-    QTransform tr;
-    tr.translate(area.x(), area.y());
-    tr.scale(1.0 / ratio, 1.0 / ratio);
-    brush.setTransform(tr);
-    p.fillRect(area, brush);
+    p.fillRect(area, cover_brush(cover, area.topLeft(), ratio));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QPainter>
+#include <QTransform>
 #include <QtMath>
 #include <algorithm>
 #include <cmath>
@@ -100,6 +101,15 @@ QPainterPath rr_path(const QRectF& rect, double radius) {
     QPainterPath p;
     p.addRoundedRect(rect, radius, radius);
     return p;
+}
+
+QBrush cover_brush(const QPixmap& cover, const QPointF& at, double ratio) {
+    QBrush brush(cover);
+    QTransform tr;
+    tr.translate(at.x(), at.y());
+    tr.scale(1.0 / ratio, 1.0 / ratio);
+    brush.setTransform(tr);
+    return brush;
 }
 
 QPainterPath rect_path(const QRectF& rect) {

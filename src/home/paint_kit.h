@@ -4,6 +4,7 @@
 // and in the film pop-up is painted by hand from these pieces.
 //
 // GUI thread only: the font and shadow caches are unsynchronised.
+#include <QBrush>
 #include <QColor>
 #include <QFont>
 #include <QImage>
@@ -87,6 +88,9 @@ QPainterPath rect_path(const QRectF& rect);
 // at |anchor_y| (0 keeps the top, 0.5 the middle). Null for a null picture.
 QPixmap scaled_cover(const QPixmap& picture, double w, double h, double ratio = 1.0, double anchor_y = 0.5);
 QImage scaled_cover(const QImage& picture, double w, double h, double ratio = 1.0, double anchor_y = 0.5);
+// A brush that paints |cover|, a picture in device pixels (|ratio| of them a
+// logical pixel), with its top-left corner at |at|.
+QBrush cover_brush(const QPixmap& cover, const QPointF& at, double ratio);
 
 // A blurred opaque black rounded rectangle on a (w + 2 blur) x (h + 2 blur)
 // pixmap, drawn small and scaled up. Cached per (w, h, radius, blur); the
