@@ -36,26 +36,15 @@ using orvu::test::wait_until;
 
 namespace {
 
-class PlayerControlsTest : public MainWindowTest {
+class PlayerControlsTest : public test::MediaWindowTest {
 protected:
     static void SetUpTestSuite() {
-        media = new QTemporaryDir;
-        made = test::make_faststart_mp4(media->filePath("film.mp4"), 6);
-    }
-    static void TearDownTestSuite() {
-        delete media;
-        media = nullptr;
+        make_media([](const QTemporaryDir& folder) { return test::make_faststart_mp4(folder.filePath("film.mp4"), 6); });
     }
     void SetUp() override {
-        MainWindowTest::SetUp();
-        ASSERT_TRUE(made);
-        panel.add_stream_file("movie", "5002", "mp4", media->filePath("film.mp4").toStdString(), "video/mp4");
-    }
-    MainWindow* build_shown() {
-        MainWindow* w = build();
-        show_offscreen();
-        settle();
-        return w;
+        MediaWindowTest::SetUp();
+        if (HasFatalFailure()) return;
+        panel.add_stream_file("movie", "5002", "mp4", media_path("film.mp4"), "video/mp4");
     }
     void play_film() {
         QListWidgetItem row;
@@ -68,13 +57,8 @@ protected:
         QTest::keyClick(win->video_page, static_cast<Qt::Key>(k), mods);
     }
     static int x_of(QWidget* w, QWidget* bar) { return w->mapTo(bar, QPoint(0, 0)).x(); }
-
-    static QTemporaryDir* media;
-    static bool made;
 };
 
-QTemporaryDir* PlayerControlsTest::media = nullptr;
-bool PlayerControlsTest::made = false;
 
 }  // namespace
 

@@ -1,12 +1,14 @@
 #pragma once
 // Shared pieces of the settings window tests: a host window that records the
-// live subtitle calls, and answering the modal dialogs the window opens.
+// live subtitle calls, and answering the modal dialogs the window opens
+// (support/when_modal.h).
 #include "settings/settings_dialog.h"
 #include "settings/settings_host.h"
 
 #include "core/settings_manager.h"
 #include "support/temp_app_dir.h"
 #include "support/wait_until.h"
+#include "support/when_modal.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -33,27 +35,6 @@ public:
     }
     void settings_auto_select_subtitle_track(const QString& code) override { calls << QStringLiteral("auto ") + code; }
 };
-
-// Runs |act| on the next modal dialog of type T once it is the active modal
-// widget (polled from the event loop); gives up after |timeout_ms|.
-template <class T>
-void when_modal(std::function<void(T*)> act, int timeout_ms = 8000) {
-    auto* timer = new QTimer();
-    auto clock = std::make_shared<QElapsedTimer>();
-    clock->start();
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, clock, act] {
-        if (T* dialog = qobject_cast<T*>(QApplication::activeModalWidget())) {
-            timer->stop();
-            timer->deleteLater();
-            act(dialog);
-        } else if (clock->elapsed() > 8000) {
-            timer->stop();
-            timer->deleteLater();
-        }
-    });
-    timer->start();
-}
 
 class SettingsTest : public ::testing::Test {
 protected:
