@@ -4,6 +4,7 @@
 #include "player/episode_nav.h"
 #include "player/playback_controller.h"
 #include "support/fake_engine.h"
+#include "support/fake_player_rig.h"
 #include "support/fake_playback_host.h"
 #include "support/temp_app_dir.h"
 
@@ -103,18 +104,9 @@ TEST(EpisodeNavButtons, NeighbourTitles) {
 
 namespace {
 
-class EpisodePlayerTest : public ::testing::Test {
+class EpisodePlayerTest : public ::testing::Test, protected test::FakePlayerRig {
 protected:
-    void SetUp() override {
-        host = std::make_unique<test::FakePlaybackHost>(QStringLiteral("http://127.0.0.1:9"), QStringLiteral("u"),
-                                                       QStringLiteral("p"), dir.file_path("history.json"));
-        engine = std::make_shared<test::FakeEngine>();
-        controller = std::make_unique<PlaybackController>(*host, engine);
-        PlaybackController::Timings timings;
-        timings.resume_delay_ms = 100000;
-        timings.volume_resync_ms = {};
-        controller->set_timings(timings);
-    }
+    void SetUp() override { make_player(100000); }
     void start(const ordered_json& item) {
         host->item = item;
         controller->play_current_item();
@@ -123,11 +115,6 @@ protected:
     QString url_of(const char* id) const {
         return host->client->get_series_episode_url(QString::fromLatin1(id), QStringLiteral("mp4"));
     }
-
-    test::ScopedAppDir dir;
-    std::unique_ptr<test::FakePlaybackHost> host;
-    std::shared_ptr<test::FakeEngine> engine;
-    std::unique_ptr<PlaybackController> controller;
 };
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "player/vlc_options.h"
 #include "support/fake_playback_host.h"
 #include "support/fake_engine.h"
+#include "support/fake_player_rig.h"
 #include "support/temp_app_dir.h"
 
 #include <QRegularExpression>
@@ -35,17 +36,11 @@ ordered_json episode(int id = 7001, const char* season = "1") {
             {"season", season}, {"ext", "mp4"}};
 }
 
-class ControllerTest : public ::testing::Test {
+class ControllerTest : public ::testing::Test, protected test::FakePlayerRig {
 protected:
     void SetUp() override {
-        host = std::make_unique<FakePlaybackHost>(kBase, kUser, kPass, dir.file_path("history.json"));
-        engine = std::make_shared<FakeEngine>();
-        controller = std::make_unique<PlaybackController>(*host, engine);
-        controller->set_clock([this] { return clock; });
-        PlaybackController::Timings timings;
-        timings.resume_delay_ms = 20;
-        timings.volume_resync_ms = {};
-        controller->set_timings(timings);
+        make_player(20, kBase, kUser, kPass);
+        use_fixed_clock();
     }
     void set(const char* key, const ordered_json& v) { SettingsManager::instance().set(QString::fromLatin1(key), v); }
     void start(const ordered_json& item) {
@@ -55,12 +50,6 @@ protected:
     // Lets the queued engine events arrive (the Playing event runs a tick).
     void settle() { QCoreApplication::processEvents(); }
     ordered_json record_of(const QString& url) { return host->records.value(_record_key_for_url(url).toStdString(), ordered_json()); }
-
-    test::ScopedAppDir dir;
-    double clock = 1'700'000'000.0;
-    std::unique_ptr<FakePlaybackHost> host;
-    std::shared_ptr<FakeEngine> engine;
-    std::unique_ptr<PlaybackController> controller;
 };
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "core/settings_manager.h"
 #include "player/playback_controller.h"
 #include "support/fake_engine.h"
+#include "support/fake_player_rig.h"
 #include "support/fake_playback_host.h"
 #include "support/temp_app_dir.h"
 
@@ -19,18 +20,11 @@ namespace {
 
 constexpr qint64 kFilm = 25 * 60 * 1000;
 
-class SeekVolumeTest : public ::testing::Test {
+class SeekVolumeTest : public ::testing::Test, protected test::FakePlayerRig {
 protected:
     void SetUp() override {
-        host = std::make_unique<FakePlaybackHost>(QStringLiteral("http://127.0.0.1:9"), QStringLiteral("u"),
-                                                  QStringLiteral("p"), dir.file_path("history.json"));
-        engine = std::make_shared<FakeEngine>();
-        controller = std::make_unique<PlaybackController>(*host, engine);
-        controller->set_clock([this] { return clock; });
-        PlaybackController::Timings timings;
-        timings.resume_delay_ms = 1'000'000;
-        timings.volume_resync_ms = {};
-        controller->set_timings(timings);
+        make_player(1'000'000);
+        use_fixed_clock();
     }
     void play(const ordered_json& item, qint64 length = kFilm, qint64 at = 600'000) {
         host->item = item;
@@ -43,12 +37,6 @@ protected:
     static ordered_json film() { return {{"type", "vod"}, {"id", 55}, {"name", "Film"}, {"ext", "mkv"}}; }
     static ordered_json channel() { return {{"type", "live"}, {"id", 7}, {"name", "Kanal"}}; }
     SettingsManager& settings() { return SettingsManager::instance(); }
-
-    test::ScopedAppDir dir;
-    double clock = 1'700'000'000.0;
-    std::unique_ptr<FakePlaybackHost> host;
-    std::shared_ptr<FakeEngine> engine;
-    std::unique_ptr<PlaybackController> controller;
 };
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "player/playback_controller.h"
 #include "player/track_actions.h"
 #include "support/fake_engine.h"
+#include "support/fake_player_rig.h"
 #include "support/fake_playback_host.h"
 #include "support/temp_app_dir.h"
 #include "support/wait_until.h"
@@ -60,17 +61,10 @@ const MenuEntry* find(const MenuEntries& entries, const QString& text) {
     return nullptr;
 }
 
-class TrackActionsTest : public ::testing::Test {
+class TrackActionsTest : public ::testing::Test, protected test::FakePlayerRig {
 protected:
     void SetUp() override {
-        host = std::make_unique<FakePlaybackHost>(kBase, QStringLiteral("u"), QStringLiteral("p"),
-                                                  dir.file_path("history.json"));
-        engine = std::make_shared<FakeEngine>();
-        controller = std::make_unique<PlaybackController>(*host, engine);
-        PlaybackController::Timings timings;
-        timings.resume_delay_ms = 100000;
-        timings.volume_resync_ms = {};
-        controller->set_timings(timings);
+        make_player(100000, kBase);
         TrackActions::Timings t;
         t.subtitle_retry_ms = 20;
         t.restore_spu_ms = 35;
@@ -92,11 +86,6 @@ protected:
         ASSERT_TRUE(e->run) << text.toStdString();
         e->run();
     }
-
-    test::ScopedAppDir dir;
-    std::unique_ptr<FakePlaybackHost> host;
-    std::shared_ptr<FakeEngine> engine;
-    std::unique_ptr<PlaybackController> controller;
 };
 
 }  // namespace
