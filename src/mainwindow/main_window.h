@@ -400,6 +400,7 @@ public:
     ItemList _current_loaded_series_list;  // null: no list handed over yet
     ordered_json _current_episodes_data = ordered_json::object();
     QString _active_season = QStringLiteral("1");
+    QString _card_list_season;  // the season whose episode cards the card list holds
 
     // ---- request tokens --------------------------------------------------------
     int _category_request_token = 0;

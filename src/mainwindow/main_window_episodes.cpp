@@ -105,6 +105,7 @@ void MainWindow::_select_season(const QString& season_key) {
     _set_card_dimensions_widescreen();
     if (!card_list) return;
     if (content_stack) content_stack->setCurrentWidget(card_list);
+    _card_list_season = season_key;
     card_list->setUpdatesEnabled(false);
     card_list->clear();
     const QSize icon(252, 142);
@@ -121,6 +122,7 @@ void MainWindow::_select_season(const QString& season_key) {
 
 void MainWindow::_leave_episode_view() {
     series_view_active = false;
+    _card_list_season.clear();
     _drill_down_on_load = false;
     for (QWidget* w : std::initializer_list<QWidget*>{season_combo, back_to_series_btn, ep_counter_label})
         if (w) w->hide();

@@ -33,6 +33,7 @@ ordered_json MainWindowPlaybackHost::current_active_item() const { return _w.cur
 void MainWindowPlaybackHost::set_current_active_item(const ordered_json& item) { _w.current_active_item = item; }
 bool MainWindowPlaybackHost::series_view_active() const { return _w.series_view_active; }
 QString MainWindowPlaybackHost::active_season() const { return _w._active_season; }
+QString MainWindowPlaybackHost::card_list_season() const { return _w._card_list_season; }
 ordered_json MainWindowPlaybackHost::current_episodes_data() const { return _w._current_episodes_data; }
 QString MainWindowPlaybackHost::browse_mode() const { return _w.mode; }
 void MainWindowPlaybackHost::set_drill_down_on_load(bool on) { _w._drill_down_on_load = on; }

@@ -19,6 +19,7 @@ public:
     void set_current_active_item(const ordered_json& item) override;
     bool series_view_active() const override;
     QString active_season() const override;
+    QString card_list_season() const override;
     ordered_json current_episodes_data() const override;
     QString browse_mode() const override;
     void set_drill_down_on_load(bool on) override;

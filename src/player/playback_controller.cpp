@@ -469,7 +469,7 @@ void PlaybackController::_exit_player_to_browse() {
     if (_host.has_card_list()) {
         const QString season = item_field_text(item, "season");
         if (_host.series_view_active() && item_field_text(item, "type") == QLatin1String("episode") &&
-            !season.isEmpty() && season != _host.active_season())
+            !season.isEmpty() && season != _host.card_list_season())
             _host.select_season(season);
         _host.repaint_card_list();
     }

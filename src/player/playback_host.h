@@ -26,6 +26,10 @@ public:
     virtual void set_current_active_item(const ordered_json& item) = 0;
     virtual bool series_view_active() const { return false; }
     virtual QString active_season() const { return QStringLiteral("1"); }
+    // The season whose episode cards the card list holds; differs from
+    // active_season() after next/previous crossed into another season while
+    // the player was shown (the dropdown follows at once, the cards do not).
+    virtual QString card_list_season() const { return active_season(); }
     virtual ordered_json current_episodes_data() const { return ordered_json::object(); }
     virtual QString browse_mode() const { return {}; }
     virtual void set_drill_down_on_load(bool on) {}

@@ -163,3 +163,17 @@ TEST_F(EpisodePlayerTest, ListsArrivingLaterEnableTheButtonsAndFilmsHideThem) {
     EXPECT_FALSE(controller->play_next_episode());
     EXPECT_FALSE(controller->play_prev_episode());
 }
+
+TEST_F(EpisodePlayerTest, LeavingAfterCrossingIntoAnotherSeasonBringsItsCards) {
+    // The episode view showed season 1; next crossed into season 2 while the
+    // player was shown, which moves the dropdown quietly but not the cards.
+    host->episodes = lists();
+    host->series_view = true;
+    host->cards_season = QStringLiteral("1");
+    start(ep("102", "1", "2", "Final"));
+    ASSERT_TRUE(controller->play_next_episode());
+    ASSERT_EQ(host->season, QStringLiteral("2"));
+    controller->_exit_player_to_browse();
+    EXPECT_EQ(host->log.filter("select_season"), QStringList{"select_season 2"});
+    EXPECT_EQ(host->card_list_season(), QStringLiteral("2"));
+}

@@ -24,6 +24,7 @@ public:
     ordered_json item;  // null: none
     bool series_view = false;
     QString season = QStringLiteral("1");
+    QString cards_season;  // the card list's season once select_season ran; empty: follows `season`
     ordered_json episodes = ordered_json::object();
     QString mode = QStringLiteral("vod");
     PendingReturn pending;
@@ -68,12 +69,14 @@ public:
     void set_current_active_item(const ordered_json& i) override { item = i; }
     bool series_view_active() const override { return series_view; }
     QString active_season() const override { return season; }
+    QString card_list_season() const override { return cards_season.isEmpty() ? season : cards_season; }
     ordered_json current_episodes_data() const override { return episodes; }
     QString browse_mode() const override { return mode; }
     void set_drill_down_on_load(bool on) override { log << QStringLiteral("drill_down %1").arg(on); }
     void build_season_dropdown() override { log << QStringLiteral("build_season_dropdown"); }
     void select_season(const QString& key) override {
         season = key;
+        cards_season = key;
         log << QStringLiteral("select_season ") + key;
     }
     void request_item_details(const ordered_json&) override { log << QStringLiteral("request_item_details"); }
