@@ -32,16 +32,21 @@ std::vector<std::pair<double, int>> hud_gradient_stops(bool is_bottom) {
     return {{0.0, 128}, {0.30, 95}, {0.65, 45}, {1.0, 0}};
 }
 
+void make_overlay_window(QWidget* window, bool click_through) {
+    window->setAttribute(Qt::WA_TranslucentBackground);
+    window->setAttribute(Qt::WA_ShowWithoutActivating);
+    if (click_through) window->setAttribute(Qt::WA_TransparentForMouseEvents);
+    window->setAttribute(Qt::WA_NoSystemBackground);
+    window->setFocusPolicy(Qt::NoFocus);
+    window->setStyleSheet(QStringLiteral("background: transparent; border: none;"));
+}
+
 // ---- FrostedHUDBar ---------------------------------------------------------------------
 
 FrostedHUDBar::FrostedHUDBar(bool is_bottom, QWidget* parent)
     : QFrame(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus), _is_bottom(is_bottom) {
-    setAttribute(Qt::WA_TranslucentBackground);
-    setAttribute(Qt::WA_ShowWithoutActivating);
-    setAttribute(Qt::WA_NoSystemBackground);
-    setFocusPolicy(Qt::NoFocus);
     setProperty("is_hud", QVariant(QStringLiteral("true")));
-    setStyleSheet(QStringLiteral("background: transparent; border: none;"));
+    make_overlay_window(this, false);
 }
 
 void FrostedHUDBar::paintEvent(QPaintEvent*) {
@@ -65,12 +70,7 @@ QFont PlayerOsdToast::toast_font() {
 PlayerOsdToast::PlayerOsdToast(QWidget* page)
     : QWidget(page, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus | Qt::WindowTransparentForInput),
       _font(toast_font()) {
-    setAttribute(Qt::WA_TranslucentBackground);
-    setAttribute(Qt::WA_ShowWithoutActivating);
-    setAttribute(Qt::WA_TransparentForMouseEvents);
-    setAttribute(Qt::WA_NoSystemBackground);
-    setFocusPolicy(Qt::NoFocus);
-    setStyleSheet(QStringLiteral("background: transparent; border: none;"));
+    make_overlay_window(this, true);
     setFixedHeight(TOAST_H);
     _hide_timer.setSingleShot(true);
     _hide_timer.setInterval(SHOW_MS);

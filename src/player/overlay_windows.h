@@ -34,6 +34,11 @@ int toast_width_for(int text_advance);
 // Alpha stops of a bar's vertical black shade, top (0.0) to bottom (1.0).
 std::vector<std::pair<double, int>> hud_gradient_stops(bool is_bottom);
 
+// Makes |window|, a tool window over the video, see-through and passive: a
+// translucent background without the system's, shown without activation,
+// never taking the focus; with |click_through| the mouse passes through too.
+void make_overlay_window(QWidget* window, bool click_through);
+
 // ---- FrostedHUDBar ---------------------------------------------------------------------
 
 // A frameless, translucent top-level tool window over the video that never

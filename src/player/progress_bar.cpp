@@ -1,5 +1,6 @@
 #include "player/progress_bar.h"
 
+#include "player/overlay_windows.h"
 #include "player/slider_rules.h"
 
 #include <QCursor>
@@ -19,12 +20,7 @@ namespace orvu {
 
 SeekPreviewBubble::SeekPreviewBubble(QWidget* parent)
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus) {
-    setAttribute(Qt::WA_TranslucentBackground);
-    setAttribute(Qt::WA_ShowWithoutActivating);
-    setAttribute(Qt::WA_TransparentForMouseEvents);
-    setAttribute(Qt::WA_NoSystemBackground);
-    setFocusPolicy(Qt::NoFocus);
-    setStyleSheet(QStringLiteral("background: transparent; border: none;"));
+    make_overlay_window(this, true);
     _font = QFont(QStringLiteral("Segoe UI"));
     _font.setPointSizeF(9);
     _font.setBold(true);
