@@ -96,9 +96,10 @@ TEST_F(CatalogueWindowTest, SelectionServedFromTheIndexSendsNoRequest) {
 }
 
 TEST_F(CatalogueWindowTest, StaleCategoryAnswerIsDroppedButCounts) {
+    // Every whole-catalogue request fails, the home page's film list and the
+    // index alike: which of the two asks first is up to the scheduler.
     PanelFailure fail_index = PanelFailure::status_code(500);
-    fail_index.times = 1;
-    fail_index.whole_list_only = true;  // the whole-catalogue request, whenever it comes
+    fail_index.whole_list_only = true;
     panel.fail_action("get_vod_streams", fail_index);
     build();
     ASSERT_TRUE(categories_loaded());
