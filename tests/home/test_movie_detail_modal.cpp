@@ -5,6 +5,7 @@
 #include "support/wait_until.h"
 
 #include <QApplication>
+#include <QFocusEvent>
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -202,13 +203,31 @@ TEST_F(ModalTest, TabCyclesThroughTheButtonsOnly) {
     open();
     QTest::keyClick(modal->play_btn, Qt::Key_Tab);
     EXPECT_EQ(window->focusWidget(), modal->fav_btn);
-    EXPECT_TRUE(modal->fav_btn->focus_ring());
+    // Qt sends the focus-in (which draws the ring) only to the active window,
+    // and another test program on a shared X server may take activation.
+    if (window->isActiveWindow()) EXPECT_TRUE(modal->fav_btn->focus_ring());
     QTest::keyClick(modal->fav_btn, Qt::Key_Tab);
     EXPECT_EQ(window->focusWidget(), modal->close_btn);
     QTest::keyClick(modal->close_btn, Qt::Key_Tab);
     EXPECT_EQ(window->focusWidget(), modal->play_btn);
     QTest::keyClick(modal->play_btn, Qt::Key_Backtab);
     EXPECT_EQ(window->focusWidget(), modal->close_btn);
+}
+
+// The ring shows for keyboard focus only, whatever window is active.
+TEST_F(ModalTest, FocusRingFollowsTheFocusReason) {
+    open();
+    const std::pair<Qt::FocusReason, bool> cases[] = {
+        {Qt::TabFocusReason, true}, {Qt::BacktabFocusReason, true}, {Qt::ShortcutFocusReason, true},
+        {Qt::MouseFocusReason, false}, {Qt::OtherFocusReason, false}};
+    for (const auto& [reason, ring] : cases) {
+        QFocusEvent in(QEvent::FocusIn, reason);
+        QApplication::sendEvent(modal->close_btn, &in);
+        EXPECT_EQ(modal->close_btn->focus_ring(), ring) << reason;
+        QFocusEvent out(QEvent::FocusOut, Qt::OtherFocusReason);
+        QApplication::sendEvent(modal->close_btn, &out);
+        EXPECT_FALSE(modal->close_btn->focus_ring()) << reason;
+    }
 }
 
 TEST_F(ModalTest, ReopeningWhileClosingStartsOver) {
