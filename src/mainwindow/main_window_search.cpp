@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidgetItem>
+#include <QLayout>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QStackedWidget>
@@ -333,13 +334,27 @@ void MainWindow::_build_search_suggestions() {
     box->setFixedSize(col->sizeHint());
 }
 
+namespace {
+
+void invalidate_layout_tree(QLayout* layout) {
+    if (!layout) return;
+    for (int i = 0; i < layout->count(); ++i)
+        if (QLayoutItem* item = layout->itemAt(i)) invalidate_layout_tree(item->layout());
+    layout->invalidate();
+}
+
+}  // namespace
+
 void MainWindow::_retranslate_search_suggestions() {
     if (_search_popular_title) _search_popular_title->setText(t(QStringLiteral("search_popular_title")));
     if (_search_quick_title) _search_quick_title->setText(t(QStringLiteral("search_quick_title")));
     for (QPushButton* chip : _search_genre_chips)
         if (chip) chip->setText(t(chip->property("label_key").toString()));
     if (search_suggest_widget && search_suggest_widget->layout()) {
-        search_suggest_widget->layout()->invalidate();
+        // The chip rows are nested layouts that keep their own cached size
+        // hints; invalidating only the outer one would size the box for the
+        // old texts and squeeze the chips whose new text is longer.
+        invalidate_layout_tree(search_suggest_widget->layout());
         search_suggest_widget->setMinimumSize(0, 0);
         search_suggest_widget->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
         search_suggest_widget->setFixedSize(search_suggest_widget->layout()->sizeHint());

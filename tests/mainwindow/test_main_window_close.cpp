@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QFrame>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QListWidgetItem>
 #include <QPushButton>
@@ -263,6 +264,25 @@ TEST_F(MainWindowTest, LanguageSwitchInSearchModeKeepsTabCounts) {
     EXPECT_EQ(w->cat_title->text(), QStringLiteral("SEARCH RESULTS"));
     EXPECT_EQ(w->row_title->text(), QStringLiteral("SEARCH RESULTS"));
     EXPECT_EQ(w->_search_categories[1].second, QStringLiteral("Series"));
+}
+
+TEST_F(MainWindowTest, LanguageSwitchGivesTheGenreChipsRoomForTheirNewTexts) {
+    // "Sports Channels" is longer than "Spor Kanalları": the box of chips must
+    // grow with it instead of squeezing the last chip.
+    MainWindow* w = build();
+    w->show();
+    w->switch_mode(QStringLiteral("search"));
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(w->_search_genre_chips.isEmpty());
+    for (const char* lang : {"en", "tr", "en"}) {
+        LanguageManager::instance().set_language(QString::fromLatin1(lang));
+        QCoreApplication::processEvents();
+        w->search_suggest_widget->layout()->activate();  // lays the chips out, shown or not
+        for (QPushButton* chip : w->_search_genre_chips) {
+            ASSERT_NE(chip, nullptr);
+            EXPECT_GE(chip->width(), chip->sizeHint().width()) << lang << " " << chip->text().toStdString();
+        }
+    }
 }
 
 TEST_F(MainWindowTest, EnglishAtBuildKeepsTheFixedTexts) {
