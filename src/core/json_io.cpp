@@ -68,10 +68,19 @@ std::optional<ordered_json> parse_json(const QByteArray& bytes) {
     return out;
 }
 
+std::optional<QByteArray> read_capped(QFile& file, qint64 max_bytes) {
+    if (file.size() > max_bytes) return std::nullopt;
+    QByteArray bytes = file.read(max_bytes + 1);
+    if (bytes.size() > max_bytes) return std::nullopt;
+    return bytes;
+}
+
 std::optional<ordered_json> read_json_file(const QString& path) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
-    return parse_json(f.readAll());
+    const std::optional<QByteArray> bytes = read_capped(f);
+    if (!bytes) return std::nullopt;
+    return parse_json(*bytes);
 }
 
 }  // namespace orvu

@@ -7,6 +7,8 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 
+class QFile;
+
 namespace orvu {
 
 using ordered_json = nlohmann::ordered_json;
@@ -32,7 +34,18 @@ SaveResult save_json_atomic(const QString& path, const ordered_json& value, int 
 // JSON_MAX_DEPTH (json_limits.h).
 std::optional<ordered_json> parse_json(const QByteArray& bytes);
 
-// Reads and parses a file; nullopt when it is missing, unreadable or not JSON.
+// The program's own files are read whole only up to this size: past it a file
+// is taken as unreadable (as a broken one is) before any byte is read. Far above
+// what the program writes (a 100,000-item catalogue cache is about 31 MB).
+inline constexpr qint64 LOCAL_FILE_MAX_BYTES = 256LL * 1024 * 1024;
+
+// The whole content of the open |file|, or nullopt when it holds more than
+// |max_bytes| (checked on the size first, then on what is read, so a device
+// or a pipe in a file's place cannot make it read without end).
+std::optional<QByteArray> read_capped(QFile& file, qint64 max_bytes = LOCAL_FILE_MAX_BYTES);
+
+// Reads and parses a file; nullopt when it is missing, unreadable, larger than
+// LOCAL_FILE_MAX_BYTES or not JSON.
 std::optional<ordered_json> read_json_file(const QString& path);
 
 }  // namespace orvu

@@ -18,7 +18,10 @@ std::optional<ordered_json> _read_profiles_file(const QString& path) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         return std::nullopt;
-    std::optional<ordered_json> doc = parse_json(f.readAll());
+    const std::optional<QByteArray> bytes = read_capped(f);
+    if (!bytes)
+        return std::nullopt;
+    std::optional<ordered_json> doc = parse_json(*bytes);
     if (!doc || !doc->is_object())
         return std::nullopt;
     return doc;

@@ -69,7 +69,9 @@ std::shared_ptr<ProviderCache> ProviderCache::load(const Paths& paths) {
         c->_cache_file_path = path;
         QFile f(path);
         if (!f.open(QIODevice::ReadOnly)) break;
-        const QByteArray bytes = f.readAll();
+        const std::optional<QByteArray> capped = read_capped(f);
+        if (!capped) break;  // too large counts as broken
+        const QByteArray& bytes = *capped;
         std::string text(bytes.constData(), static_cast<size_t>(bytes.size()));
         text.reserve(text.size() + 64);
         const char* buffer_end = text.data() + text.capacity();

@@ -189,8 +189,12 @@ void SettingsManager::load() {
             _console(QString::fromUtf8("[SettingsManager] Ayar dosyası okunamadı, varsayılanlar yükleniyor: ") +
                      f.errorString());
             failed = true;
+        } else if (const std::optional<QByteArray> capped = read_capped(f); !capped) {
+            _console(QString::fromUtf8("[SettingsManager] Ayar dosyası okunamadı, varsayılanlar yükleniyor: ") +
+                     QStringLiteral("the file is larger than %1 MB").arg(LOCAL_FILE_MAX_BYTES / (1024 * 1024)));
+            failed = true;
         } else {
-            const QByteArray bytes = f.readAll();
+            const QByteArray& bytes = *capped;
             try {
                 loaded = parse_json_limited(std::string_view(bytes.constData(), size_t(bytes.size())));
             } catch (const std::exception& e) {

@@ -20,7 +20,12 @@ StoreRead read_store_json(const QString& path) {
         out.error = info.isDir() ? QStringLiteral("a folder stands in its place") : f.errorString();
         return out;
     }
-    const QByteArray bytes = f.readAll();
+    const std::optional<QByteArray> capped = read_capped(f);
+    if (!capped) {
+        out.error = QStringLiteral("the file is larger than %1 MB").arg(LOCAL_FILE_MAX_BYTES / (1024 * 1024));
+        return out;
+    }
+    const QByteArray& bytes = *capped;
     try {
         out.doc = parse_json_limited(std::string_view(bytes.constData(), size_t(bytes.size())));
     } catch (const std::exception& e) {

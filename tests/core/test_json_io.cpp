@@ -42,6 +42,29 @@ TEST(JsonIo, ParseRejectsGarbage) {
     EXPECT_TRUE(parse_json("[1,2]").has_value());
 }
 
+TEST(JsonIo, ReadCappedStopsAtTheCapWhateverStandsInTheFilesPlace) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("a.json");
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(4096, ' '));
+    }
+    QFile at_cap(path);
+    ASSERT_TRUE(at_cap.open(QIODevice::ReadOnly));
+    EXPECT_EQ(read_capped(at_cap, 4096).value_or(QByteArray()).size(), 4096);
+    QFile over(path);
+    ASSERT_TRUE(over.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(read_capped(over, 4095).has_value());
+    // A device without end (reports size 0) in a file's place: the read stops
+    // one byte past the cap instead of filling memory.
+    const QString endless = dir.filePath("endless.json");
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), endless));
+    QFile zero(endless);
+    ASSERT_TRUE(zero.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(read_capped(zero, 4096).has_value());
+}
+
 TEST(Redact, StripsCredentialsEverywhere) {
     struct Case { const char* in; const char* out; };
     const Case cases[] = {

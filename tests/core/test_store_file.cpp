@@ -1,6 +1,7 @@
 // Unreadable store files: kept aside before the first write over them, never
 // overwritten by a later unreadable copy, flagged for the account sync; and
 // failed saves reported once.
+#include "core/json_io.h"
 #include "core/settings_manager.h"
 #include "core/store_file.h"
 #include "core/stores.h"
@@ -12,6 +13,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace orvu;
 
@@ -135,6 +138,48 @@ TEST(StoreFile, UnreadableSettingsAreKeptWithNumbersToo) {
     EXPECT_EQ(SettingsManager::instance().get("audio.volume"), 80);
     ASSERT_TRUE(SettingsManager::instance().set("audio.volume", 10));
     EXPECT_EQ(app.read_file("settings.json.broken.3").size(), int(deep.size()));
+    test::ScopedAppDir::reset_singletons();
+}
+
+TEST(StoreFile, FilesPastTheSizeCapAreUnreadableWithoutBeingRead) {
+    // Valid JSON padded with blanks to one byte past the cap: read whole, it
+    // would parse; it is refused on its size and kept aside like a broken file.
+    test::ScopedAppDir app;
+    const QString fav_path = app.file_path("favorites.json");
+    {
+        QFile f(fav_path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        const QByteArray head = R"({"vod": [{"id": 3, "name": "Film", "type": "vod"}]})";
+        f.write(head);
+        const QByteArray blanks(1 << 20, ' ');
+        qint64 left = LOCAL_FILE_MAX_BYTES + 1 - head.size();
+        while (left > 0) {
+            const qint64 n = std::min<qint64>(left, blanks.size());
+            ASSERT_EQ(f.write(blanks.constData(), n), n);
+            left -= n;
+        }
+    }
+    const qint64 size = QFileInfo(fav_path).size();
+    ASSERT_EQ(size, LOCAL_FILE_MAX_BYTES + 1);
+
+    const StoreRead read = read_store_json(fav_path);
+    EXPECT_EQ(read.outcome, StoreReadOutcome::Unreadable);
+    EXPECT_FALSE(read.error.isEmpty());
+    EXPECT_FALSE(read_json_file(fav_path).has_value());
+    {
+        FavoritesManager fav(fav_path);
+        EXPECT_TRUE(fav.read_failed());
+        EXPECT_EQ(fav.get_favorites_count("vod"), 0);
+        fav.toggle_favorite("vod", film(7));
+    }
+    EXPECT_EQ(QFileInfo(fav_path + ".broken").size(), size);
+
+    // The same file as settings.json: defaults, and kept aside at the first change.
+    ASSERT_TRUE(QFile::rename(fav_path + ".broken", app.file_path("settings.json")));
+    test::ScopedAppDir::reset_singletons();
+    EXPECT_EQ(SettingsManager::instance().get("audio.volume"), 80);
+    ASSERT_TRUE(SettingsManager::instance().set("audio.volume", 10));
+    EXPECT_EQ(QFileInfo(app.file_path("settings.json.broken")).size(), size);
     test::ScopedAppDir::reset_singletons();
 }
 
