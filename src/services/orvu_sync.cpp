@@ -155,6 +155,7 @@ OrvuSync::PullOutcome OrvuSync::_pull(ordered_json* table, std::recursive_mutex*
     PullOutcome outcome;
     std::vector<ordered_json> changes(views.size(), ordered_json::object());
     qint64 page_cursor = _cursor;  // committed only once the pulled changes are applied
+    int pages = 0;
     HttpClient* http = _account->http();
     try {
         for (;;) {
@@ -240,11 +241,16 @@ OrvuSync::PullOutcome OrvuSync::_pull(ordered_json* table, std::recursive_mutex*
                 }
             }
             changes = std::move(page);
+            const qint64 asked_since = page_cursor;
             const std::optional<qint64> next = sync_whole_number(_member(*reply, "cursor"));
             if (next && *next != 0)
                 page_cursor = *next;
             if (!json_truthy(_member(*reply, "has_more")))
                 break;
+            if (page_cursor <= asked_since)
+                throw WrongShape("sync_pull has more pages but its cursor does not move forward");
+            if (++pages >= MAX_PULL_PAGES)
+                throw WrongShape("sync_pull has more pages than one pull reads");
         }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "[Sync] pull ended: %s\n", e.what());

@@ -58,6 +58,10 @@ public:
     QString shadow_path() const { return _shadow_path; }
 
     static constexpr int PAGE_LIMIT = 500;
+    // One pull reads at most this many pages (50,000 records; the next run goes
+    // on from the last applied page): past it, or on a page that says more
+    // follow without moving the cursor forward, the run ends as failed.
+    static constexpr int MAX_PULL_PAGES = 100;
     static constexpr int PUSH_CHUNK = 500;
     static constexpr int REQUEST_TIMEOUT_MS = 20000;
 

@@ -234,6 +234,33 @@ TEST_F(SyncTest, PagesUntilNoMore) {
     EXPECT_EQ(service.push_requests(), 0);  // everything it has came from the service
 }
 
+TEST_F(SyncTest, EndlessPagingEndsThePullAsFailed) {
+    // A service that always says more pages follow: the pull stops on its own,
+    // keeps the records it was given, pushes nothing and reports the failure.
+    const std::vector<std::pair<const char*, FakeAccountService::EndlessPulls>> modes{
+        {"same cursor", FakeAccountService::EndlessPulls::SameCursor},
+        {"cursor one further each page", FakeAccountService::EndlessPulls::NextCursor},
+    };
+    for (const auto& [name, mode] : modes) {
+        SCOPED_TRACE(name);
+        FakeAccountService peer;
+        peer.add_user(EMAIL, PASSWORD);
+        Device d(peer);
+        peer.seed(EMAIL, json::array({json{{"key", "fav:vod:3"},
+                                           {"payload", {{"id", "3"}, {"kind", "vod"}, {"name", "C"}}},
+                                           {"updated_at", 5}}}));
+        peer.set_endless_pulls(mode);
+        d.write("history.json", R"({"vod": [{"id": 9, "name": "Yerel", "type": "vod"}]})");
+        ordered_json table{{"item_1", {{"time", 5000}, {"type", "vod"}, {"stream_id", 1}}}};
+        EXPECT_FALSE(d.engine->sync(table));
+        EXPECT_LE(peer.pull_requests(), OrvuSync::MAX_PULL_PAGES);
+        EXPECT_EQ(peer.push_requests(), 0);
+        EXPECT_EQ(d.json_of("favorites.json")["vod"].size(), 1u);
+        if (mode == FakeAccountService::EndlessPulls::SameCursor)
+            EXPECT_FALSE(d.engine->bootstrap());
+    }
+}
+
 TEST_F(SyncTest, UnreadableFileIsSkippedAndCursorWaits) {
     Device d(service);
     d.write("favorites.json", R"({"vod": [{"id": 1, "name": "A"}, {"id": 2, "name": "B"}]})");

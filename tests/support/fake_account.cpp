@@ -164,6 +164,11 @@ FakeResponse FakeAccountService::_pull(const FakeRequest& req) {
         items.push_back(r.value);
         cursor = r.seq;
     }
+    if (_endless != EndlessPulls::Off)
+        return _reply({{"ok", true},
+                       {"items", items},
+                       {"cursor", _endless == EndlessPulls::NextCursor ? since + 1 : since},
+                       {"has_more", true}});
     return _reply({{"ok", true}, {"items", items}, {"cursor", cursor}, {"has_more", more}});
 }
 

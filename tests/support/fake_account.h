@@ -30,6 +30,10 @@ public:
     void seed(const std::string& email, const nlohmann::json& records);
     // Push answers with this status while > 0 times remain.
     void refuse_pushes(int status, int times);
+    // A broken or hostile service: every pull says more pages follow, with the
+    // cursor the client sent (SameCursor) or one past it (NextCursor).
+    enum class EndlessPulls { Off, SameCursor, NextCursor };
+    void set_endless_pulls(EndlessPulls mode) { std::lock_guard<std::mutex> g(_mutex); _endless = mode; }
     // Pages handed out at most this many records (the client asks for 500).
     void set_page_limit(int limit) { std::lock_guard<std::mutex> g(_mutex); _page_limit = limit; }
 
@@ -64,6 +68,7 @@ private:
     int _refuse_status = 0;
     int _refuse_times = 0;
     int _page_limit = 500;
+    EndlessPulls _endless = EndlessPulls::Off;
     int _pushes = 0;
     int _pulls = 0;
     long long _seq = 0;
