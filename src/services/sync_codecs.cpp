@@ -194,7 +194,9 @@ std::optional<ResumeEntry> read_entry(const QString& address, const ordered_json
             return std::nullopt;
         e.position_ms = *pos;
         e.duration_ms = *dur;
-        e.changed_ms = *changed * 1000;
+        // Seconds in the file; a value past what milliseconds can hold is the far future, not a wrap.
+        constexpr qint64 max_secs = std::numeric_limits<qint64>::max() / 1000;
+        e.changed_ms = std::clamp(*changed, -max_secs, max_secs) * 1000;
         QString kind = _field_text(record, "type").trimmed();
         if (kind == QLatin1String("episode"))
             kind = QStringLiteral("series");

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using namespace orvu;
 
 TEST(SyncKeyFromUrl, KeyForms) {
@@ -48,6 +50,11 @@ TEST(ReadEntry, MapAndBareRecords) {
     EXPECT_EQ(e->position_ms, 1234);
     EXPECT_EQ(e->duration_ms, 0);
     EXPECT_EQ(e->changed_ms, 0);
+    // A change time past what milliseconds hold stays the latest, never wraps to the past.
+    e = read_entry(QStringLiteral("http://h/movie/9.mkv"),
+                   ordered_json{{"time", 10}, {"last_updated", std::int64_t(9'000'000'000'000'000'000)}});
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->changed_ms, std::numeric_limits<qint64>::max() / 1000 * 1000);
     // A field that is no number gives nothing.
     EXPECT_FALSE(read_entry(QStringLiteral("http://h/movie/9.mkv"), ordered_json{{"time", "abc"}}));
     // The older bare-number form.
