@@ -239,6 +239,7 @@ void StartupChain::_main_window_failed(const QString& trace, const QString& mess
     auto* box = new QMessageBox(QMessageBox::Critical, QStringLiteral("Giriş Hatası"),
                                 QStringLiteral("Ana pencere yüklenirken hata oluştu:\n\n") + redact(message),
                                 QMessageBox::Ok, login);
+    box->setTextFormat(Qt::PlainText);  // the error may quote a peer's answer
     box->setWindowModality(Qt::WindowModal);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->show();

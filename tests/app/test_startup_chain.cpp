@@ -341,7 +341,7 @@ TEST_F(StartupChainTest, FailedMainWindowShowsLoginWithErrorBoxAndRetries) {
     run_to_auto_login();
     login->finish_auto_login(false);
     events.clear();
-    main_error = "kaboom at http://user:secret@panel.example/x";
+    main_error = "<b>kaboom</b> at http://user:secret@panel.example/x";
     login->manual_login();
 
     EXPECT_EQ(events, (Events{"set_logging_in 1", "acquire_splash", "build_main", "close_splash_now", "set_logging_in 0"}));
@@ -350,13 +350,16 @@ TEST_F(StartupChainTest, FailedMainWindowShowsLoginWithErrorBoxAndRetries) {
     EXPECT_EQ(chain.main_window(), nullptr);
 
     const QString log = QString::fromUtf8(dir.read_file(QStringLiteral("debug_crash.log")));
-    EXPECT_TRUE(log.contains(QStringLiteral("HATA on_login_success:\nstd::runtime_error: kaboom at http://***@panel.example/x\n")));
+    EXPECT_TRUE(log.contains(QStringLiteral("HATA on_login_success:\nstd::runtime_error: <b>kaboom</b> at http://***@panel.example/x\n")));
     EXPECT_FALSE(log.contains(QStringLiteral("secret")));
 
     auto* box = chain.login_window()->findChild<QMessageBox*>();
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(box->windowTitle(), QStringLiteral("Giriş Hatası"));
-    EXPECT_EQ(box->text(), QStringLiteral("Ana pencere yüklenirken hata oluştu:\n\nkaboom at http://***@panel.example/x"));
+    EXPECT_EQ(box->text(),
+              QStringLiteral("Ana pencere yüklenirken hata oluştu:\n\n<b>kaboom</b> at http://***@panel.example/x"));
+    // The error may quote what a peer sent: shown as it is, never as markup.
+    EXPECT_EQ(box->textFormat(), Qt::PlainText);
     EXPECT_EQ(box->icon(), QMessageBox::Critical);
     EXPECT_EQ(box->windowModality(), Qt::WindowModal);
     EXPECT_TRUE(box->testAttribute(Qt::WA_DeleteOnClose));
