@@ -2,8 +2,11 @@
 
 #include "ui/combo_delegate.h"
 
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
+
+#include <algorithm>
 
 namespace orvu {
 
@@ -14,6 +17,26 @@ ModernSortCombo::ModernSortCombo(QWidget* parent) : QComboBox(parent) {
 }
 
 QString ModernSortCombo::face_text() const { return QStringLiteral("Sırala: ") + currentText(); }
+
+namespace {
+
+QFont face_font() {
+    QFont f;
+    f.setFamilies({QStringLiteral("-apple-system"), QStringLiteral("BlinkMacSystemFont"), QStringLiteral("SF Pro Text"),
+                   QStringLiteral("Segoe UI"), QStringLiteral("Roboto"), QStringLiteral("sans-serif")});
+    f.setPointSizeF(9.5);
+    f.setWeight(QFont::DemiBold);
+    return f;
+}
+
+// Room for the text between the sort icon and the chevron.
+double face_text_width(const QWidget& w) { return std::max(0.0, (w.width() - 2.0) - 60.0); }
+
+}  // namespace
+
+QString ModernSortCombo::painted_face_text() const {
+    return QFontMetricsF(face_font()).elidedText(face_text(), Qt::ElideRight, face_text_width(*this));
+}
 
 QString ModernSortCombo::face_sort_key() const {
     const QString key = currentData(Qt::UserRole).toString();
@@ -46,14 +69,10 @@ void ModernSortCombo::paintEvent(QPaintEvent*) {
     ModernComboDelegate::_draw_sort_icon(&p, face_sort_key(), 20, r.center().y(),
                                          QColor(hover ? "#f1f5f9" : "#94a3b8"), false);
 
-    QFont f;
-    f.setFamilies({QStringLiteral("-apple-system"), QStringLiteral("BlinkMacSystemFont"), QStringLiteral("SF Pro Text"),
-                   QStringLiteral("Segoe UI"), QStringLiteral("Roboto"), QStringLiteral("sans-serif")});
-    f.setPointSizeF(9.5);
-    f.setWeight(QFont::DemiBold);
-    p.setFont(f);
+    p.setFont(face_font());
     p.setPen(QColor("#f8fafc"));
-    p.drawText(QRectF(38, 0, r.width() - 60, r.height()), Qt::AlignLeft | Qt::AlignVCenter, face_text());
+    p.drawText(QRectF(38, 0, face_text_width(*this), r.height()), Qt::AlignLeft | Qt::AlignVCenter,
+               painted_face_text());
 
     const double x = r.right() - 14, y = r.center().y();
     QPainterPath chevron;

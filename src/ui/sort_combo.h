@@ -14,6 +14,9 @@ public:
 
     // "Sırala: " followed by the chosen option's text.
     QString face_text() const;
+    // The face text as painted in the current width: cut with "…" when it
+    // does not fit, instead of being clipped inside a letter.
+    QString painted_face_text() const;
     // The chosen option's sort key (its Qt::UserRole data), "default" when empty.
     QString face_sort_key() const;
 

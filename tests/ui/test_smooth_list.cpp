@@ -280,6 +280,18 @@ TEST(SortCombo, FaceShowsPrefixLabelAndKey) {
     EXPECT_EQ(combo.face_sort_key(), QStringLiteral("rating_desc"));
 }
 
+TEST(SortCombo, FaceTooLongForItsWidthEndsInAnEllipsis) {
+    ModernSortCombo combo;
+    combo.setFixedSize(245, 36);
+    combo.addItem(QString::fromUtf8("Varsayılan Sıralama Düzeni Uzun Metin"));
+    combo.addItem(QStringLiteral("A-Z"), QStringLiteral("name_asc"));
+    const QString cut = combo.painted_face_text();
+    EXPECT_TRUE(cut.endsWith(QChar(0x2026))) << cut.toStdString();
+    EXPECT_TRUE(cut.startsWith(QString::fromUtf8("Sırala: Vars"))) << cut.toStdString();
+    combo.setCurrentIndex(1);
+    EXPECT_EQ(combo.painted_face_text(), QStringLiteral("Sırala: A-Z")) << "a face that fits is shown whole";
+}
+
 TEST(LucideIcons, BodiesFromBothTablesAndBlankForUnknown) {
     const QPixmap unknown = make_lucide_pixmap(QStringLiteral("no-such-icon"), "#ffffff", 16, 2.0, 2.0);
     EXPECT_EQ(unknown.size(), QSize(32, 32));
