@@ -163,7 +163,9 @@ TEST_F(PlayerControlsTest, TypedLettersStayInTextFieldsAndF11WorksEverywhere) {
     w->switch_mode(QStringLiteral("vod"));
     settle();
     w->search_input->setFocus();
-    ASSERT_TRUE(wait_until([&] { return QApplication::focusWidget() == w->search_input; }, 2000));
+    // The window's focus widget: another test program on a shared X server
+    // may take activation, and the application's focus with it.
+    ASSERT_TRUE(wait_until([&] { return w->focusWidget() == w->search_input; }, 2000));
     QTest::keyClick(w->search_input, Qt::Key_F);
     EXPECT_EQ(w->search_input->text(), QStringLiteral("f"));
     EXPECT_FALSE(w->_is_fullscreen());
