@@ -2,6 +2,7 @@
 
 #include "core/store_file.h"
 #include "core/stores.h"
+#include "support/file_bytes.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,12 +16,9 @@
 
 using namespace orvu;
 
-namespace {
+using orvu::test::read_all;
 
-QByteArray read_file(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
+namespace {
 
 FileWriter::Write write_of(const QString& path, const QByteArray& data, std::mutex* lock = nullptr) {
     FileWriter::Write w;
@@ -51,8 +49,8 @@ TEST(FileWriter, QueuedWriteOfTheSameFileTakesTheNewestContentAndEveryCallerHear
     EXPECT_FALSE(writer.flush(50));  // still held
     hold.unlock();
     ASSERT_TRUE(writer.flush(5000));
-    EXPECT_EQ(read_file(a), "a3");
-    EXPECT_EQ(read_file(b), "b0");
+    EXPECT_EQ(read_all(a), "a3");
+    EXPECT_EQ(read_all(b), "b0");
     EXPECT_EQ(writer.writes_done(), 2u);  // one write for the three versions of a.json
     std::lock_guard<std::mutex> g(heard_lock);
     ASSERT_EQ(heard.size(), 3u);
@@ -72,7 +70,7 @@ TEST(FileWriter, WriteAndWaitGivesTheFailureAndLeavesTheOldFileWhole) {
     const SaveResult read_only = writer.write_and_wait(write_of(path, "new"));
     QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     if (::geteuid() != 0) EXPECT_FALSE(read_only.ok);  // root writes anyway
-    if (!read_only.ok) EXPECT_EQ(read_file(path), "old");
+    if (!read_only.ok) EXPECT_EQ(read_all(path), "old");
 }
 
 TEST(FileWriter, StoreChangesReachTheFileInOrder) {

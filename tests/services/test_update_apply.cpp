@@ -3,6 +3,7 @@
 // that fails leaves the old install whole and the old version restarted.
 #include "services/applier/update_apply.h"
 #include "services/applier/update_package.h"
+#include "support/file_bytes.h"
 #include "support/zip_fixture.h"
 
 #include <QDir>
@@ -23,12 +24,9 @@ using namespace orvu;
 using orvu::test::ZipEntry;
 using K = ZipEntry::Kind;
 
-namespace {
+using orvu::test::read_all;
 
-QByteArray read_all(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
+namespace {
 
 bool write_file(const QString& path, const QByteArray& bytes) {
     QDir().mkpath(QFileInfo(path).absolutePath());

@@ -7,6 +7,7 @@
 #include "services/update_download.h"
 #include "services/update_widgets.h"
 #include "support/fake_http.h"
+#include "support/file_bytes.h"
 #include "support/temp_app_dir.h"
 #include "support/wait_until.h"
 #include "support/zip_fixture.h"
@@ -26,12 +27,9 @@ using orvu::test::FakeResponse;
 using orvu::test::ZipEntry;
 using K = ZipEntry::Kind;
 
-namespace {
+using orvu::test::read_all;
 
-QByteArray read_all(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
+namespace {
 
 // Saves a picture of the window when ORVU_SHOT_DIR names a folder.
 void shot(QWidget* w, const char* name) {

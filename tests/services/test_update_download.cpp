@@ -4,6 +4,7 @@
 #include "services/applier/update_package.h"
 #include "services/update_download.h"
 #include "support/fake_http.h"
+#include "support/file_bytes.h"
 
 #include <QDir>
 #include <QFile>
@@ -80,6 +81,8 @@ TEST(UpdateDownloadNames, ConfirmationForm) {
     EXPECT_FALSE(parse_confirmation_form("<html><p>no form</p></html>").found);
 }
 
+using orvu::test::read_all;
+
 namespace {
 
 struct Peers : ::testing::Test {
@@ -111,11 +114,6 @@ struct Peers : ::testing::Test {
 };
 
 using UpdateDownload = Peers;
-
-QByteArray read_all(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 }  // namespace
 

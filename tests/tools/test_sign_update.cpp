@@ -4,6 +4,7 @@
 // secret never reaches the output.
 #include "services/applier/update_package.h"
 #include "sign_update.h"
+#include "support/file_bytes.h"
 #include "support/zip_fixture.h"
 
 #include <QDir>
@@ -17,6 +18,8 @@
 using namespace orvu;
 using orvu::test::ZipEntry;
 using K = ZipEntry::Kind;
+
+using orvu::test::read_all;
 
 namespace {
 
@@ -37,11 +40,6 @@ int file_mode(const QString& path) {
     struct stat st {};
     EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
     return static_cast<int>(st.st_mode & 0777);
-}
-
-QByteArray read_file(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 void write_file(const QString& path, const QByteArray& bytes, int mode = 0600) {
@@ -91,7 +89,7 @@ TEST_F(SignTool, SignedPackagePassesTheProgramsCheck) {
     EXPECT_TRUE(verify.out.startsWith("OK")) << verify.out.toStdString();
 
     // Neither command shows the secret key.
-    const QByteArray secret_line = read_file(key_path()).split('\n').value(1);
+    const QByteArray secret_line = read_all(key_path()).split('\n').value(1);
     ASSERT_FALSE(secret_line.isEmpty());
     for (const ToolRun& r : {sign, verify})
         EXPECT_FALSE((r.out + r.err).contains(QString::fromLatin1(secret_line)));
@@ -103,7 +101,7 @@ TEST_F(SignTool, ChangedPackageOrOtherKeyIsRefused) {
     const ToolRun sign = tool({"sign", key_path(), zip});
     ASSERT_EQ(sign.code, 0);
 
-    QByteArray bytes = read_file(zip);
+    QByteArray bytes = read_all(zip);
     bytes[bytes.size() / 3] = static_cast<char>(bytes[bytes.size() / 3] ^ 0x01);
     write_file(zip, bytes, 0644);
     const auto key = QByteArray::fromBase64Encoding(public_key.toLatin1()).decoded;
@@ -128,13 +126,13 @@ TEST_F(SignTool, KeygenNeverReplacesAKeyFile) {
     EXPECT_EQ(r.code, 1);
     EXPECT_TRUE(r.out.isEmpty());
     EXPECT_TRUE(r.err.contains("already exists")) << r.err.toStdString();
-    EXPECT_EQ(read_file(key_path()), QByteArray("keep me\n"));
+    EXPECT_EQ(read_all(key_path()), QByteArray("keep me\n"));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 1) << "no temporary file left";
 }
 
 TEST_F(SignTool, BadKeyFilesAreRefusedWithAMessage) {
     keygen();
-    const QByteArray good = read_file(key_path());
+    const QByteArray good = read_all(key_path());
     const QList<QByteArray> lines = good.split('\n');
     QByteArray secret = QByteArray::fromBase64(lines[1]);
     QByteArray wrong_public = secret;
