@@ -10,7 +10,7 @@
 #include "app/startup_chain.h"
 #include "core/crash_log.h"
 #include "platform/platform.h"
-#include "services/orvu_startup_services.h"
+#include "services/startup/orvu_startup_services.h"
 
 using namespace orvu;
 

@@ -2,8 +2,8 @@
 
 #include "app/startup_chain.h"
 #include "mainwindow/main_window.h"
-#include "services/orvu_startup_services.h"
-#include "services/status_windows.h"
+#include "services/startup/orvu_startup_services.h"
+#include "services/status/status_windows.h"
 
 #include <QPointer>
 

@@ -3,7 +3,7 @@
 #include "core/crash_log.h"
 #include "core/redact.h"
 #include "platform/platform.h"
-#include "services/startup_services.h"
+#include "services/startup/startup_services.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>

@@ -5,7 +5,7 @@
 //
 // Every step runs on the GUI thread and moves on from the callback of the one
 // before. The subsystems it drives come in through three plug points:
-//   - StartupServices (services/startup_services.h): splash, update check,
+//   - StartupServices (services/startup/startup_services.h): splash, update check,
 //     status gate, remote poll, account dialog and account pull;
 //   - a LoginWindowFactory building the login window (LoginWindowStep);
 //   - a MainWindowFactory building the main window and its reveal (MainWindowStep).

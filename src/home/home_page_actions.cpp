@@ -14,7 +14,7 @@
 #include "home/home_jobs.h"
 #include "home/home_page_types.h"
 #include "home/image_service.h"
-#include "home/movie_detail_modal.h"
+#include "home/popup/movie_detail_modal.h"
 #include "home/rail.h"
 #include "ui/page_host.h"
 

@@ -20,10 +20,10 @@
 #include "player/video_page.h"
 #include "player/vlc_engine.h"
 #include "player/vlc_options.h"
-#include "services/announcement_flyout.h"
-#include "services/orvu_account.h"
-#include "services/orvu_account_dialog.h"
-#include "services/orvu_sync.h"
+#include "services/status/announcement_flyout.h"
+#include "services/account/orvu_account.h"
+#include "services/account/orvu_account_dialog.h"
+#include "services/account/orvu_sync.h"
 
 #include <QApplication>
 #include <QDateTime>

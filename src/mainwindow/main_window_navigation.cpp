@@ -14,7 +14,7 @@
 #include "home/home_page.h"
 #include "library/library_pages.h"
 #include "player/player_widgets.h"
-#include "services/announcement_flyout.h"
+#include "services/status/announcement_flyout.h"
 
 #include <QComboBox>
 #include <QFrame>

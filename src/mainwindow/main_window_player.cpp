@@ -10,9 +10,9 @@
 #include "player/playback_controller.h"
 #include "player/controls_autohide.h"
 #include "player/player_widgets.h"
-#include "services/orvu_account.h"
-#include "services/orvu_account_dialog.h"
-#include "services/orvu_sync.h"
+#include "services/account/orvu_account.h"
+#include "services/account/orvu_account_dialog.h"
+#include "services/account/orvu_sync.h"
 
 #include <QApplication>
 #include <QHBoxLayout>

@@ -10,9 +10,9 @@
 #include "core/file_writer.h"
 #include "core/stores.h"
 #include "core/watch_records.h"
-#include "services/orvu_account.h"
-#include "services/orvu_sync.h"
-#include "services/sync_codecs.h"
+#include "services/account/orvu_account.h"
+#include "services/account/orvu_sync.h"
+#include "services/account/sync_codecs.h"
 #include "ui/smooth_list.h"
 #include "ui/theme.h"
 

@@ -6,7 +6,7 @@
 #include "app/startup_chain.h"
 #include "core/crash_log.h"
 #include "core/version.h"
-#include "services/startup_services.h"
+#include "services/startup/startup_services.h"
 #include "support/temp_app_dir.h"
 
 #include <QApplication>

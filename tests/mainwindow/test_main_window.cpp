@@ -11,7 +11,7 @@
 #include "library/library_pages.h"
 #include "player/controls_autohide.h"
 #include "player/player_widgets.h"
-#include "services/announcement_flyout.h"
+#include "services/status/announcement_flyout.h"
 
 #include <QFrame>
 #include <QHBoxLayout>

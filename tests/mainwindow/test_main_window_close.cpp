@@ -6,10 +6,10 @@
 #include "ui/sort_combo.h"
 #include "library/library_pages.h"
 #include "player/player_widgets.h"
-#include "services/announcement_flyout.h"
-#include "services/orvu_account.h"
-#include "services/orvu_account_dialog.h"
-#include "services/orvu_sync.h"
+#include "services/status/announcement_flyout.h"
+#include "services/account/orvu_account.h"
+#include "services/account/orvu_account_dialog.h"
+#include "services/account/orvu_sync.h"
 
 #include <QCloseEvent>
 #include <QDialog>

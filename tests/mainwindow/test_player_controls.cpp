@@ -7,8 +7,8 @@
 #include "main_window_fixture.h"
 
 #include "core/background_task.h"
-#include "home/movie_detail_modal.h"
-#include "home/movie_modal_widgets.h"
+#include "home/popup/movie_detail_modal.h"
+#include "home/popup/movie_modal_widgets.h"
 #include "player/controls_autohide.h"
 #include "player/playback_controller.h"
 #include "player/player_widgets.h"

@@ -2,7 +2,7 @@
 // package that the program's own package check accepts; a changed byte, a
 // damaged or exposed key file and an existing key file are refused; the
 // secret never reaches the output.
-#include "services/applier/update_package.h"
+#include "services/update/applier/update_package.h"
 #include "sign_update.h"
 #include "support/file_bytes.h"
 #include "support/zip_fixture.h"

@@ -1,6 +1,6 @@
 #include "sign_update.h"
 
-#include "services/applier/update_package.h"
+#include "services/update/applier/update_package.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,0 +1,205 @@
+#include "services/account/orvu_account.h"
+
+#include "core/http_client.h"
+#include "core/item_text.h"
+#include "core/version.h"
+#include "platform/data_protection.h"
+#include "services/account/sync_codecs.h"
+
+#include <QDir>
+#include <QUuid>
+#include <cstdio>
+
+namespace orvu {
+namespace {
+
+constexpr int ACCOUNT_TIMEOUT_MS = 15000;
+constexpr std::int64_t ACCOUNT_REPLY_CAP = 4LL * 1024 * 1024;
+
+QString _text_of(const ordered_json& obj, const char* key) {
+    if (!obj.is_object())
+        return QString();
+    const auto it = obj.find(key);
+    if (it == obj.end() || !it->is_string())
+        return QString();
+    return QString::fromStdString(it->get<std::string>());
+}
+
+ordered_json _network_error(const QString& detail) {
+    return ordered_json{{"error", "network"}, {"detail", detail.toStdString()}};
+}
+
+}  // namespace
+
+QString _message_for(const QString& code) {
+    static const std::pair<const char*, const char*> errors[] = {
+        {"invalid_email", "Geçerli bir e-posta adresi girin."},
+        {"weak_password", "Şifre en az 8 karakter olmalı."},
+        {"email_taken", "Bu e-posta ile zaten bir hesap var. Giriş yapmayı deneyin."},
+        {"invalid_credentials", "E-posta veya şifre hatalı."},
+        {"account_blocked", "Bu hesap engellenmiş. Bizimle iletişime geçin."},
+        {"rate_limited", "Çok fazla deneme yapıldı. Biraz bekleyip tekrar deneyin."},
+        {"network", "Sunucuya ulaşılamadı. İnternet bağlantınızı kontrol edin."},
+        {"no_requests", "Ağ bileşeni yüklenemedi."},
+    };
+    for (const auto& [name, message] : errors)
+        if (code == QLatin1String(name))
+            return QString::fromUtf8(message);
+    return QString::fromUtf8("Bir sorun oluştu. Lütfen tekrar deneyin.");
+}
+
+OrvuAccount::OrvuAccount(const QString& data_dir, HttpClient* http, QString api_base)
+    : _file_path(QDir(data_dir).filePath(QStringLiteral("orvu_account.json"))),
+      _api_base(api_base.isEmpty() ? get_account_api_url() : std::move(api_base)),
+      _http(http ? http : &HttpClient::shared()) {
+    while (_api_base.endsWith(QLatin1Char('/')))
+        _api_base.chop(1);
+    _load();
+}
+
+QString OrvuAccount::device_label() { return QStringLiteral("Linux"); }
+
+bool OrvuAccount::is_logged_in() const {
+    std::lock_guard<std::mutex> guard(_mutex);
+    return !_token.isEmpty();
+}
+
+QString OrvuAccount::token() const {
+    std::lock_guard<std::mutex> guard(_mutex);
+    return _token;
+}
+
+QString OrvuAccount::email() const {
+    std::lock_guard<std::mutex> guard(_mutex);
+    return _email;
+}
+
+QString OrvuAccount::device_id() const {
+    std::lock_guard<std::mutex> guard(_mutex);
+    return _device_id;
+}
+
+ordered_json OrvuAccount::entitlement() const {
+    std::lock_guard<std::mutex> guard(_mutex);
+    return _entitlement;
+}
+
+void OrvuAccount::_load() {
+    std::lock_guard<std::mutex> guard(_mutex);
+    bool rewrite = false;
+    const std::optional<ordered_json> loaded = read_json_file(_file_path);
+    if (loaded && loaded->is_object()) {
+        const ordered_json& doc = *loaded;
+        const QString stored = _text_of(doc, "token");
+        if (!stored.isEmpty()) {
+            const QByteArray raw = QByteArray::fromBase64(stored.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+            const std::optional<QByteArray> opened = raw.isEmpty() ? std::nullopt : unprotect_data(raw);
+            if (opened) {
+                _token = QString::fromUtf8(*opened);
+            } else {
+                // A plain token from an older version: used as it is and sealed now.
+                _token = stored;
+                rewrite = true;
+            }
+        }
+        _email = _text_of(doc, "email");
+        _device_id = _text_of(doc, "device_id");
+        const auto ent = doc.find("entitlement");
+        _entitlement = (ent != doc.end() && ent->is_object()) ? *ent : ordered_json::object();
+    }
+    if (_device_id.isEmpty()) {
+        _device_id = QUuid::createUuid().toString(QUuid::Id128);
+        rewrite = true;
+    }
+    if (rewrite)
+        _save_locked();
+}
+
+void OrvuAccount::_save_locked() const {
+    ordered_json doc = ordered_json::object();
+    doc["token"] = nullptr;
+    if (!_token.isEmpty()) {
+        // Never written in the clear: a token that cannot be sealed is kept in
+        // memory only, and the next start is signed out.
+        const std::optional<QByteArray> sealed = protect_data(_token.toUtf8());
+        if (sealed)
+            doc["token"] = sealed->toBase64().toStdString();
+    }
+    doc["email"] = _email.isEmpty() ? ordered_json() : ordered_json(_email.toStdString());
+    doc["device_id"] = _device_id.toStdString();
+    doc["entitlement"] = _entitlement;
+    const SaveResult saved = save_json_atomic(_file_path, doc, 2, true);
+    if (!saved.ok)
+        std::fprintf(stderr, "[Account] orvu_account.json not saved: %s\n", qPrintable(saved.error));
+}
+
+QString OrvuAccount::operation_url(const QString& operation) const { return _api_base + QLatin1Char('/') + operation; }
+
+std::pair<bool, ordered_json> OrvuAccount::_post(const QString& operation, const ordered_json& body, bool with_token) {
+    if (!_http)
+        return {false, ordered_json{{"error", "no_requests"}}};
+    try {
+        HttpRequest req;
+        req.url = operation_url(operation).toStdString();
+        req.connect_timeout_ms = ACCOUNT_TIMEOUT_MS;
+        req.read_timeout_ms = ACCOUNT_TIMEOUT_MS;
+        req.max_body_bytes = ACCOUNT_REPLY_CAP;
+        const QString tok = token();
+        if (with_token && !tok.isEmpty()) {
+            req.headers.emplace_back("Authorization", "Bearer " + tok.toStdString());
+            req.secrets << tok;
+        }
+        const HttpResponse resp = _http->post_json(req, dump_json(body, -1).toStdString());
+        if (!resp.answered())
+            return {false, _network_error(resp.error_text)};
+        const std::optional<ordered_json> reply = parse_json(QByteArray::fromStdString(resp.body));
+        if (!reply || !reply->is_object())
+            return {false, _network_error(QStringLiteral("reply is not a JSON object"))};
+        const auto ok = reply->find("ok");
+        return {ok != reply->end() && json_truthy(*ok), *reply};
+    } catch (const std::exception& e) {
+        return {false, _network_error(QString::fromUtf8(e.what()))};
+    }
+}
+
+std::pair<bool, QString> OrvuAccount::_sign_in(const QString& operation, const QString& email, const QString& password) {
+    const ordered_json body{{"email", email.trimmed().toLower().toStdString()},
+                            {"password", password.toStdString()},
+                            {"device_id", device_id().toStdString()},
+                            {"device_label", device_label().toStdString()}};
+    const auto [ok, reply] = _post(operation, body, false);
+    if (!ok) {
+        const auto err = reply.find("error");
+        QString code = err == reply.end() ? QString() : _value_text(*err).trimmed();
+        return {false, code.isEmpty() ? QStringLiteral("unknown") : code};
+    }
+    {
+        std::lock_guard<std::mutex> guard(_mutex);
+        _token = _text_of(reply, "token");
+        _email = _text_of(reply, "email");
+        const auto ent = reply.find("entitlement");
+        _entitlement = (ent != reply.end() && ent->is_object()) ? *ent : ordered_json::object();
+        _save_locked();
+    }
+    return {true, QString()};
+}
+
+std::pair<bool, QString> OrvuAccount::login(const QString& email, const QString& password) {
+    return _sign_in(QStringLiteral("login"), email, password);
+}
+
+std::pair<bool, QString> OrvuAccount::register_account(const QString& email, const QString& password) {
+    return _sign_in(QStringLiteral("register"), email, password);
+}
+
+void OrvuAccount::logout() {
+    if (is_logged_in())
+        (void)_post(QStringLiteral("logout"), ordered_json::object(), true);
+    std::lock_guard<std::mutex> guard(_mutex);
+    _token.clear();
+    _email.clear();
+    _entitlement = ordered_json::object();
+    _save_locked();
+}
+
+}  // namespace orvu

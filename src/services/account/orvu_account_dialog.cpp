@@ -1,0 +1,177 @@
+#include "services/account/orvu_account_dialog.h"
+
+#include "services/account/orvu_account.h"
+#include "ui/confirm_dialog.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace orvu {
+namespace {
+
+const char* const DIALOG_STYLE = R"(
+QDialog { background: #0f1115; }
+QLabel { color: #e8eaed; background: transparent; }
+QLineEdit { background: #1a1d24; color: #f1f5f9; border: 1px solid #2a2f3a; border-radius: 8px;
+            padding: 0 12px; font-size: 13px; }
+QLineEdit:focus { border-color: #3D7BFF; }
+QLineEdit:disabled { color: #94a3b8; }
+QCheckBox { color: #cbd5e1; font-size: 12px; }
+QPushButton { background: #1f232b; color: #e8eaed; border: 1px solid #2a2f3a; border-radius: 8px;
+              padding: 0 18px; font-size: 13px; font-weight: 600; }
+QPushButton:hover { background: #262b35; }
+QPushButton:default { background: #3D7BFF; border-color: #3D7BFF; color: #ffffff; }
+QPushButton:default:hover { background: #5a8fff; }
+QPushButton:disabled { background: #2a2f3a; color: #94a3b8; }
+)";
+
+}  // namespace
+
+OrvuAccountDialog::OrvuAccountDialog(OrvuAccount* account, QWidget* parent) : QDialog(parent), _account(account) {
+    const QString title = QStringLiteral("Orvu Hesabı");
+    setWindowTitle(title);
+    setModal(true);
+    setMinimumWidth(420);
+    setStyleSheet(QString::fromLatin1(DIALOG_STYLE));
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(26, 24, 26, 22);
+    column->setSpacing(12);
+
+    auto* heading = new QLabel(title, this);
+    heading->setTextFormat(Qt::PlainText);
+    heading->setStyleSheet(QStringLiteral("font-size: 19px; font-weight: 800;"));
+    column->addWidget(heading);
+
+    auto* description = new QLabel(
+        QStringLiteral("Hesabınıza giriş yapın; kaldığınız yer televizyon ve telefonla ortak olsun. "
+                       "Televizyonda bıraktığınız bölüm burada kaldığı yerden devam eder."),
+        this);
+    description->setTextFormat(Qt::PlainText);
+    description->setWordWrap(true);
+    description->setStyleSheet(QStringLiteral("font-size: 12px; color: #9aa0a6;"));
+    column->addWidget(description);
+    column->addSpacing(6);
+
+    email_edit = new QLineEdit(this);
+    email_edit->setPlaceholderText(QStringLiteral("E-posta adresiniz"));
+    email_edit->setMinimumHeight(38);
+    column->addWidget(email_edit);
+
+    password_edit = new QLineEdit(this);
+    password_edit->setPlaceholderText(QStringLiteral("Şifreniz"));
+    password_edit->setEchoMode(QLineEdit::Password);
+    password_edit->setMinimumHeight(38);
+    column->addWidget(password_edit);
+
+    register_check = new QCheckBox(QStringLiteral("Yeni hesap oluştur"), this);
+    column->addWidget(register_check);
+
+    status_label = new QLabel(this);
+    status_label->setTextFormat(Qt::PlainText);
+    status_label->setWordWrap(true);
+    status_label->setStyleSheet(QStringLiteral("font-size: 12px; color: #ff8a80;"));
+    status_label->hide();
+    column->addWidget(status_label);
+    column->addSpacing(4);
+
+    auto* buttons = new QHBoxLayout();
+    buttons->addStretch(1);
+    close_button = new QPushButton(QStringLiteral("Kapat"), this);
+    close_button->setAutoDefault(false);
+    close_button->setMinimumHeight(36);
+    submit_button = new QPushButton(QStringLiteral("Giriş Yap"), this);
+    submit_button->setDefault(true);
+    submit_button->setMinimumHeight(36);
+    buttons->addWidget(close_button);
+    buttons->addWidget(submit_button);
+    column->addLayout(buttons);
+
+    connect(close_button, &QPushButton::clicked, this, &QDialog::reject);
+    connect(register_check, &QCheckBox::toggled, this, [this] {
+        if (!_signed_in_form)
+            submit_button->setText(_idle_button_text());
+    });
+    connect(password_edit, &QLineEdit::returnPressed, this, [this] {
+        if (!_signed_in_form)
+            _submit();
+    });
+    connect(submit_button, &QPushButton::clicked, this, [this] {
+        if (_signed_in_form)
+            _logout();
+        else
+            _submit();
+    });
+
+    _notice = [](QWidget* parent_widget, const QString& notice_title, const QString& text) {
+        ModernConfirmDialog::info(parent_widget, notice_title, text);
+    };
+    if (_account && _account->is_logged_in())
+        _show_logged_in();
+}
+
+QString OrvuAccountDialog::_idle_button_text() const {
+    return register_check->isChecked() ? QStringLiteral("Hesap Oluştur") : QStringLiteral("Giriş Yap");
+}
+
+int OrvuAccountDialog::exec_() { return exec() == QDialog::Accepted ? 1 : 0; }
+
+void OrvuAccountDialog::_show_logged_in() {
+    _signed_in_form = true;
+    email_edit->setText(_account ? _account->email() : QString());
+    email_edit->setEnabled(false);
+    password_edit->hide();
+    register_check->hide();
+    submit_button->setText(QStringLiteral("Çıkış Yap"));
+}
+
+void OrvuAccountDialog::_show_error(const QString& code) {
+    status_label->setText(_message_for(code));
+    status_label->show();
+}
+
+void OrvuAccountDialog::_submit() {
+    if (!_account || !submit_button->isEnabled())
+        return;
+    const QString email = email_edit->text().trimmed();
+    const QString password = password_edit->text();
+    if (email.isEmpty() || password.isEmpty()) {
+        status_label->setText(QStringLiteral("E-posta ve şifre gerekli."));
+        status_label->show();
+        return;
+    }
+    submit_button->setEnabled(false);
+    submit_button->setText(QStringLiteral("Lütfen bekleyin..."));
+    status_label->hide();
+    QPointer<OrvuAccountDialog> self(this);
+    QCoreApplication::processEvents();
+    if (!self)
+        return;
+    const auto [ok, code] =
+        register_check->isChecked() ? _account->register_account(email, password) : _account->login(email, password);
+    submit_button->setEnabled(true);
+    submit_button->setText(_idle_button_text());
+    if (ok)
+        accept();
+    else
+        _show_error(code);
+}
+
+void OrvuAccountDialog::_logout() {
+    if (!_account)
+        return;
+    _account->logout();
+    QPointer<OrvuAccountDialog> self(this);
+    if (_notice)
+        _notice(this, QStringLiteral("Orvu Hesabı"), QStringLiteral("Çıkış yapıldı."));
+    if (self)
+        accept();
+}
+
+}  // namespace orvu

@@ -1,0 +1,437 @@
+#include "services/account/orvu_sync.h"
+
+#include "core/http_client.h"
+#include "core/item_text.h"
+#include "services/account/orvu_account.h"
+#include "services/account/sync_codecs.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <cstdio>
+#include <stdexcept>
+
+namespace orvu {
+namespace {
+
+constexpr std::int64_t SYNC_REPLY_CAP = 32LL * 1024 * 1024;
+
+// A run ends where a reply carries a value of the wrong type.
+struct WrongShape : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+const ordered_json& _member(const ordered_json& obj, const char* key) {
+    static const ordered_json null_value;
+    if (!obj.is_object())
+        return null_value;
+    const auto it = obj.find(key);
+    return it == obj.end() ? null_value : *it;
+}
+
+qint64 _whole(const ordered_json& value) {
+    const std::optional<qint64> n = sync_whole_number(value);
+    if (!n)
+        throw WrongShape("not a number");
+    return *n;
+}
+
+HttpRequest _request(const OrvuAccount& account, const QString& operation) {
+    HttpRequest req;
+    req.url = account.operation_url(operation).toStdString();
+    req.connect_timeout_ms = OrvuSync::REQUEST_TIMEOUT_MS;
+    req.read_timeout_ms = OrvuSync::REQUEST_TIMEOUT_MS;
+    req.total_timeout_ms = 3 * OrvuSync::REQUEST_TIMEOUT_MS;
+    req.max_body_bytes = SYNC_REPLY_CAP;
+    const QString token = account.token();
+    req.headers.emplace_back("Authorization", "Bearer " + token.toStdString());
+    req.secrets << token;
+    return req;
+}
+
+}  // namespace
+
+OrvuSync::OrvuSync(const QString& data_dir, OrvuAccount* account, Clock clock)
+    : _data_dir(data_dir),
+      _account(account),
+      _clock(std::move(clock)),
+      _buckets(make_sync_buckets(data_dir)),
+      _shadow_path(QDir(data_dir).filePath(QStringLiteral("orvu_sync_state.json"))) {
+    _load_shadow();
+}
+
+qint64 OrvuSync::_now() const { return _clock ? _clock() : QDateTime::currentMSecsSinceEpoch(); }
+
+bool OrvuSync::_can_run() const { return _account && _account->is_logged_in() && _account->http(); }
+
+qint64 OrvuSync::cursor() const {
+    std::lock_guard<std::mutex> guard(_lock);
+    return _cursor;
+}
+
+ordered_json OrvuSync::shadow_document() const {
+    std::lock_guard<std::mutex> guard(_lock);
+    return ordered_json{{"cursor", static_cast<std::int64_t>(_cursor)}, {"items", _shadow}, {"buckets", _bucket_shadow}};
+}
+
+void OrvuSync::_load_shadow() {
+    const SyncFileRead read = _read_json(_shadow_path, ordered_json::object());
+    const ordered_json& doc = read.data;
+    if (!doc.is_object())
+        return;
+    const ordered_json& items = _member(doc, "items");
+    const ordered_json& buckets = _member(doc, "buckets");
+    const std::optional<qint64> cursor = sync_whole_number(_member(doc, "cursor"));
+    if ((!items.is_null() && !items.is_object()) || (!buckets.is_null() && !buckets.is_object()) || !cursor)
+        return;
+    _shadow = items.is_object() ? items : ordered_json::object();
+    _bucket_shadow = buckets.is_object() ? buckets : ordered_json::object();
+    _cursor = *cursor;
+}
+
+void OrvuSync::_save_shadow() const {
+    const ordered_json doc{{"cursor", static_cast<std::int64_t>(_cursor)}, {"items", _shadow}, {"buckets", _bucket_shadow}};
+    const std::optional<std::string> text = spaced_json(doc);
+    if (!text)
+        return;
+    const SaveResult saved = save_file_atomic(_shadow_path, QByteArray::fromStdString(*text));
+    if (!saved.ok)
+        std::fprintf(stderr, "[Sync] orvu_sync_state.json not saved: %s\n", qPrintable(saved.error));
+}
+
+void OrvuSync::set_bucket_blocked(const QString& prefix, bool blocked) {
+    std::lock_guard<std::mutex> guard(_blocked_lock);
+    if (blocked)
+        _blocked.insert(prefix);
+    else
+        _blocked.erase(prefix);
+}
+
+std::vector<OrvuSync::BucketView> OrvuSync::_read_buckets() {
+    std::set<QString> blocked;
+    {
+        std::lock_guard<std::mutex> guard(_blocked_lock);
+        blocked = _blocked;
+    }
+    std::vector<BucketView> views;
+    for (const auto& bucket : _buckets) {
+        BucketView view;
+        view.bucket = bucket.get();
+        if (blocked.count(bucket->prefix())) {
+            views.push_back(std::move(view));  // left out, as an unreadable file is
+            continue;
+        }
+        std::optional<ordered_json> local;
+        try {
+            local = bucket->read_local();
+        } catch (...) {
+        }
+        view.readable = local.has_value();
+        view.local = local ? std::move(*local) : ordered_json::object();
+        if (!view.readable)
+            std::fprintf(stderr, "[Sync] %s cannot be read; left out of this run\n", qPrintable(bucket->path()));
+        views.push_back(std::move(view));
+    }
+    return views;
+}
+
+void OrvuSync::_collect_pending_deletes(const std::vector<BucketView>& views) {
+    _pending_deletes.clear();
+    for (const BucketView& view : views) {
+        if (!view.readable)
+            continue;  // an unreadable file says nothing about what was removed
+        const std::string prefix = view.bucket->prefix().toStdString();
+        for (auto it = _bucket_shadow.begin(); it != _bucket_shadow.end(); ++it) {
+            const std::string& key = it.key();
+            if (key.compare(0, prefix.size(), prefix) != 0)
+                continue;
+            if (!view.local.contains(key.substr(prefix.size())))
+                _pending_deletes.insert(key);
+        }
+    }
+}
+
+OrvuSync::PullOutcome OrvuSync::_pull(ordered_json* table, std::recursive_mutex* table_lock,
+                                      std::vector<BucketView>& views) {
+    PullOutcome outcome;
+    std::vector<ordered_json> changes(views.size(), ordered_json::object());
+    qint64 page_cursor = _cursor;  // committed only once the pulled changes are applied
+    int pages = 0;
+    HttpClient* http = _account->http();
+    try {
+        for (;;) {
+            HttpRequest req = _request(*_account, QStringLiteral("sync_pull"));
+            req.query = {{"since", std::to_string(page_cursor)}, {"limit", std::to_string(PAGE_LIMIT)}};
+            const HttpResponse resp = http->get(req);
+            if (!resp.answered())
+                throw WrongShape("sync_pull failed");
+            const std::optional<ordered_json> reply = parse_json(QByteArray::fromStdString(resp.body));
+            if (!reply || !reply->is_object())
+                throw WrongShape("sync_pull reply is not an object");
+            if (!json_truthy(_member(*reply, "ok")))
+                break;
+            const ordered_json& items = _member(*reply, "items");
+            if (!items.is_null() && !items.is_array())
+                throw WrongShape("items is not a list");
+            std::vector<ordered_json> page = changes;
+            for (const ordered_json& record : items.is_array() ? items : ordered_json::array()) {
+                if (!record.is_object())
+                    throw WrongShape("record is not an object");
+                const ordered_json& key_value = _member(record, "key");
+                if (!key_value.is_string())
+                    throw WrongShape("record key is not a text");
+                const std::string key = key_value.get<std::string>();
+                const bool deleted = json_truthy(_member(record, "deleted"));
+                const ordered_json& payload = _member(record, "payload");
+                if (key.rfind(RESUME_PREFIX, 0) == 0) {
+                    if (!table)
+                        continue;  // the start-up pull passes resume points over
+                    const qint64 changed_at = _whole(_member(record, "updated_at"));
+                    const auto known = _shadow.find(key);
+                    if (known != _shadow.end() && sync_whole_number(_member(*known, "t")).value_or(0) >= changed_at)
+                        continue;
+                    if (deleted) {
+                        std::lock_guard<std::recursive_mutex> guard(*table_lock);
+                        for (auto it = table->begin(); it != table->end(); ++it) {
+                            const auto entry = read_entry(QString::fromStdString(it.key()), it.value());
+                            if (entry && entry->key.toStdString() == key) {
+                                table->erase(it);
+                                outcome.table_changed = true;
+                                break;
+                            }
+                        }
+                        _shadow.erase(key);
+                        continue;
+                    }
+                    const qint64 position = payload.is_object() ? _whole(_member(payload, "p")) : 0;
+                    if (position <= 0)
+                        continue;
+                    const qint64 duration = payload.is_object() ? _whole(_member(payload, "d")) : 0;
+                    {
+                        std::lock_guard<std::recursive_mutex> guard(*table_lock);
+                        for (auto it = table->begin(); it != table->end(); ++it) {
+                            const auto entry = read_entry(QString::fromStdString(it.key()), it.value());
+                            if (!entry || entry->key.toStdString() != key)
+                                continue;
+                            ordered_json updated = write_entry(&it.value(), position, duration, changed_at);
+                            if (!json_same(updated, it.value())) {
+                                it.value() = std::move(updated);
+                                outcome.table_changed = true;
+                            }
+                            break;
+                        }
+                    }
+                    _shadow[key] = ordered_json{{"p", static_cast<std::int64_t>(position)},
+                                                {"t", static_cast<std::int64_t>(changed_at)}};
+                    continue;
+                }
+                for (size_t b = 0; b < views.size(); ++b) {
+                    const std::string prefix = views[b].bucket->prefix().toStdString();
+                    if (key.compare(0, prefix.size(), prefix) != 0)
+                        continue;
+                    const std::string local_key = key.substr(prefix.size());
+                    if (local_key.empty())
+                        break;
+                    if (deleted)
+                        page[b][local_key] = nullptr;
+                    else if (_pending_deletes.count(key))
+                        ;  // removed here since the last run: the removal wins
+                    else if (payload.is_object())
+                        page[b][local_key] = payload;
+                    break;
+                }
+            }
+            changes = std::move(page);
+            const qint64 asked_since = page_cursor;
+            const std::optional<qint64> next = sync_whole_number(_member(*reply, "cursor"));
+            if (next && *next != 0)
+                page_cursor = *next;
+            if (!json_truthy(_member(*reply, "has_more")))
+                break;
+            if (page_cursor <= asked_since)
+                throw WrongShape("sync_pull has more pages but its cursor does not move forward");
+            if (++pages >= MAX_PULL_PAGES)
+                throw WrongShape("sync_pull has more pages than one pull reads");
+        }
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "[Sync] pull ended: %s\n", e.what());
+        outcome.error = true;
+    }
+
+    // Changes of the complete pages are applied even when a later page failed;
+    // the cursor moves past them only when every one of them was applied.
+    bool all_applied = true;
+    for (size_t b = 0; b < views.size(); ++b) {
+        if (changes[b].empty())
+            continue;
+        BucketView& view = views[b];
+        if (!view.readable) {
+            all_applied = false;
+            continue;
+        }
+        if (view.bucket->apply_remote(changes[b]))
+            _last_buckets_changed = true;
+        if (view.bucket->last_apply_failed())
+            all_applied = false;
+        std::optional<ordered_json> local;
+        try {
+            local = view.bucket->read_local();
+        } catch (...) {
+        }
+        if (!local) {
+            all_applied = false;
+            continue;
+        }
+        view.local = std::move(*local);
+        const std::string prefix = view.bucket->prefix().toStdString();
+        for (auto it = changes[b].begin(); it != changes[b].end(); ++it) {
+            const auto entry = view.local.find(it.key());
+            if (entry == view.local.end())
+                _bucket_shadow.erase(prefix + it.key());
+            else
+                _bucket_shadow[prefix + it.key()] = _fingerprint(*entry).toStdString();
+        }
+    }
+    if (all_applied)
+        _cursor = page_cursor;
+    return outcome;
+}
+
+bool OrvuSync::_push(ordered_json& table, std::recursive_mutex& table_lock, const std::vector<BucketView>& views) {
+    const qint64 now = _now();
+    ordered_json work_shadow = _shadow;
+    ordered_json work_buckets = _bucket_shadow;
+    ordered_json outgoing = ordered_json::array();
+
+    std::vector<ResumeEntry> entries;
+    {
+        std::lock_guard<std::recursive_mutex> guard(table_lock);
+        if (table.is_object())
+            for (auto it = table.begin(); it != table.end(); ++it)
+                if (auto e = read_entry(QString::fromStdString(it.key()), it.value()))
+                    entries.push_back(std::move(*e));
+    }
+    for (const ResumeEntry& e : entries) {
+        const qint64 stamp = e.changed_ms ? e.changed_ms : now;
+        const std::string key = e.key.toStdString();
+        const auto known = work_shadow.find(key);
+        if (known != work_shadow.end() && sync_whole_number(_member(*known, "p")) == e.position_ms)
+            continue;
+        outgoing.push_back(ordered_json{{"key", key},
+                                        {"payload",
+                                         {{"p", static_cast<std::int64_t>(e.position_ms)},
+                                          {"d", static_cast<std::int64_t>(e.duration_ms)},
+                                          {"t", static_cast<std::int64_t>(stamp)}}},
+                                        {"updated_at", static_cast<std::int64_t>(stamp)}});
+        work_shadow[key] = ordered_json{{"p", static_cast<std::int64_t>(e.position_ms)},
+                                        {"t", static_cast<std::int64_t>(stamp)}};
+    }
+
+    for (const BucketView& view : views) {
+        if (!view.readable)
+            continue;  // never turn an unreadable file into deletions elsewhere
+        std::optional<ordered_json> local;
+        try {
+            local = view.bucket->read_local();
+        } catch (...) {
+        }
+        if (!local)
+            continue;
+        const std::string prefix = view.bucket->prefix().toStdString();
+        for (auto it = local->begin(); it != local->end(); ++it) {
+            const std::string full = prefix + it.key();
+            const std::string fp = _fingerprint(it.value()).toStdString();
+            const auto known = work_buckets.find(full);
+            if (known != work_buckets.end() && known->is_string() && known->get<std::string>() == fp)
+                continue;
+            outgoing.push_back(ordered_json{{"key", full}, {"payload", it.value()},
+                                            {"updated_at", static_cast<std::int64_t>(now)}});
+            work_buckets[full] = fp;
+        }
+        std::vector<std::string> gone;
+        for (auto it = _bucket_shadow.begin(); it != _bucket_shadow.end(); ++it) {
+            const std::string& full = it.key();
+            if (full.compare(0, prefix.size(), prefix) == 0 && !local->contains(full.substr(prefix.size())))
+                gone.push_back(full);
+        }
+        for (const std::string& full : gone) {
+            outgoing.push_back(ordered_json{{"key", full}, {"payload", ordered_json::object()}, {"deleted", true},
+                                            {"updated_at", static_cast<std::int64_t>(now)}});
+            work_buckets.erase(full);
+        }
+    }
+
+    if (outgoing.empty())
+        return true;
+    HttpClient* http = _account->http();
+    const std::string device = _account->device_id().toStdString();
+    for (size_t start = 0; start < outgoing.size(); start += PUSH_CHUNK) {
+        ordered_json chunk = ordered_json::array();
+        for (size_t i = start; i < outgoing.size() && i < start + PUSH_CHUNK; ++i)
+            chunk.push_back(outgoing[i]);
+        const ordered_json body{{"device_id", device}, {"items", std::move(chunk)}};
+        const HttpResponse resp = http->post_json(_request(*_account, QStringLiteral("sync_push")),
+                                                  dump_json(body, -1).toStdString());
+        if (!resp.answered()) {
+            std::fprintf(stderr, "[Sync] push failed: %s\n", qPrintable(resp.error_text));
+            return false;
+        }
+        if (resp.status != 200)
+            return true;  // refused: the next run sends the same changes again
+    }
+    _shadow = std::move(work_shadow);
+    _bucket_shadow = std::move(work_buckets);
+    return true;
+}
+
+bool OrvuSync::_run(ordered_json& table, std::recursive_mutex& table_lock, bool* table_touched) {
+    std::lock_guard<std::mutex> guard(_lock);
+    ++_sync_calls;
+    _last_buckets_changed = false;
+    if (!_can_run())
+        return false;
+    std::vector<BucketView> views = _read_buckets();
+    _collect_pending_deletes(views);
+    const PullOutcome pulled = _pull(&table, &table_lock, views);
+    if (table_touched)
+        *table_touched = pulled.table_changed;
+    bool pushed = false;
+    if (!pulled.error)
+        pushed = _push(table, table_lock, views);
+    _save_shadow();
+    return pulled.table_changed && !pulled.error && pushed;
+}
+
+bool OrvuSync::sync(ordered_json& table, std::recursive_mutex& table_lock) { return _run(table, table_lock, nullptr); }
+
+bool OrvuSync::sync(ordered_json& records) {
+    std::recursive_mutex own;
+    bool touched = false;
+    _run(records, own, &touched);
+    return touched;
+}
+
+bool OrvuSync::bootstrap() {
+    std::lock_guard<std::mutex> guard(_lock);
+    _last_buckets_changed = false;
+    if (!_can_run())
+        return false;
+    const qint64 remembered = _cursor;
+    std::vector<BucketView> views = _read_buckets();
+    _collect_pending_deletes(views);
+    const PullOutcome pulled = _pull(nullptr, nullptr, views);
+    _cursor = remembered;
+    _save_shadow();
+    return !pulled.error && _last_buckets_changed.load();
+}
+
+void OrvuSync::reset() {
+    std::lock_guard<std::mutex> guard(_lock);
+    _shadow = ordered_json::object();
+    _bucket_shadow = ordered_json::object();
+    _cursor = 0;
+    _pending_deletes.clear();
+    _last_buckets_changed = false;
+    _save_shadow();
+}
+
+}  // namespace orvu

@@ -1,0 +1,106 @@
+#pragma once
+// The account sync engine: keeps resume points, provider profiles, favourites
+// and history in step with the maker's account service. Each run pulls the
+// remote changes since the last cursor, applies them, then pushes what changed
+// here; orvu_sync_state.json remembers what was last synchronised so only real
+// changes travel. No widgets; runs on a worker thread (sync) or on the caller's
+// thread (bootstrap, reset).
+#include "core/json_io.h"
+#include "services/account/sync_buckets.h"
+
+#include <QString>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <vector>
+
+namespace orvu {
+
+class OrvuAccount;
+
+class OrvuSync {
+public:
+    using Clock = std::function<qint64()>;  // ms since the epoch
+
+    OrvuSync(const QString& data_dir, OrvuAccount* account, Clock clock = {});
+    virtual ~OrvuSync() = default;
+    OrvuSync(const OrvuSync&) = delete;
+    OrvuSync& operator=(const OrvuSync&) = delete;
+
+    // One run over the watch-record table |table|, whose lock |table_lock| is
+    // taken only around the run's own reads and writes of it (never across a
+    // request). True when the run changed the table and ended without error.
+    virtual bool sync(ordered_json& table, std::recursive_mutex& table_lock);
+    // The same over a private copy of the records: true when |records| changed
+    // in any way, also by a run that ended early, so the caller never drops a
+    // change the shadow already counts as synchronised.
+    virtual bool sync(ordered_json& records);
+    // The start-up pull: profiles, favourites and history only; the cursor is
+    // put back afterwards. True when local files changed.
+    virtual bool bootstrap();
+    // Forgets everything synchronised (after a sign-out).
+    virtual void reset();
+
+    // Leaves the bucket with |prefix| ("fav:", "hist:", "profile:") out of
+    // every run while |blocked|: a store whose file could not be read must
+    // not look emptied to the other devices.
+    void set_bucket_blocked(const QString& prefix, bool blocked);
+
+    // True after a run whose pull rewrote the profiles, favourites or history files.
+    bool last_buckets_changed() const { return _last_buckets_changed.load(); }
+    int sync_calls() const { return _sync_calls.load(); }
+
+    // State as it stands (tests and diagnostics).
+    qint64 cursor() const;
+    ordered_json shadow_document() const;
+    QString shadow_path() const { return _shadow_path; }
+
+    static constexpr int PAGE_LIMIT = 500;
+    // One pull reads at most this many pages (50,000 records; the next run goes
+    // on from the last applied page): past it, or on a page that says more
+    // follow without moving the cursor forward, the run ends as failed.
+    static constexpr int MAX_PULL_PAGES = 100;
+    static constexpr int PUSH_CHUNK = 500;
+    static constexpr int REQUEST_TIMEOUT_MS = 20000;
+
+private:
+    struct PullOutcome {
+        bool table_changed = false;
+        bool error = false;  // the run ends (no push)
+    };
+    struct BucketView {
+        SyncBucket* bucket = nullptr;
+        bool readable = false;
+        ordered_json local;  // local key -> payload
+    };
+
+    bool _can_run() const;
+    std::vector<BucketView> _read_buckets();
+    void _collect_pending_deletes(const std::vector<BucketView>& views);
+    PullOutcome _pull(ordered_json* table, std::recursive_mutex* table_lock, std::vector<BucketView>& views);
+    bool _push(ordered_json& table, std::recursive_mutex& table_lock, const std::vector<BucketView>& views);
+    bool _run(ordered_json& table, std::recursive_mutex& table_lock, bool* table_touched);
+    void _load_shadow();
+    void _save_shadow() const;
+    qint64 _now() const;
+
+    QString _data_dir;
+    OrvuAccount* _account;
+    Clock _clock;
+    std::vector<std::unique_ptr<SyncBucket>> _buckets;
+    QString _shadow_path;
+
+    mutable std::mutex _lock;
+    ordered_json _shadow = ordered_json::object();         // resume key -> {p, t}
+    ordered_json _bucket_shadow = ordered_json::object();  // full key -> fingerprint
+    qint64 _cursor = 0;
+    std::set<std::string> _pending_deletes;
+    mutable std::mutex _blocked_lock;
+    std::set<QString> _blocked;
+    std::atomic<bool> _last_buckets_changed{false};
+    std::atomic<int> _sync_calls{0};
+};
+
+}  // namespace orvu

@@ -1,0 +1,311 @@
+#include "services/account/sync_buckets.h"
+
+#include "core/file_writer.h"
+
+#include "core/item_text.h"
+#include "core/profiles.h"
+#include "core/stores.h"
+#include "services/account/sync_codecs.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace orvu {
+namespace {
+
+QString _trimmed_field(const ordered_json& obj, const char* key) {
+    const auto it = obj.find(key);
+    return it == obj.end() ? QString() : _value_text(*it).trimmed();
+}
+
+// One kind's items in file order: group key -> item.
+using Group = std::vector<std::pair<QString, ordered_json>>;
+
+struct Groups {
+    Group of_kind[3];
+};
+
+int _kind_index(const QString& kind) { return sync_kinds().indexOf(kind); }
+
+QString _item_key(const ordered_json& item) {
+    for (const char* key : {"id", "stream_id", "series_id"}) {
+        const auto it = item.find(key);
+        if (it == item.end())
+            continue;
+        const QString text = _value_text(*it);
+        if (!text.isEmpty())
+            return text;
+    }
+    return QString();
+}
+
+void _put(Group& group, const QString& key, ordered_json item) {
+    for (auto& [k, v] : group) {
+        if (k == key) {
+            v = std::move(item);
+            return;
+        }
+    }
+    group.emplace_back(key, std::move(item));
+}
+
+Groups _load_groups(const ordered_json& doc) {
+    Groups groups;
+    if (!doc.is_object())
+        return groups;
+    for (int i = 0; i < 3; ++i) {
+        const auto it = doc.find(sync_kinds()[i].toStdString());
+        if (it == doc.end())
+            continue;
+        if (it->is_array()) {
+            for (const auto& item : *it) {
+                if (!item.is_object())
+                    continue;
+                const QString key = _item_key(item);
+                if (!key.isEmpty())
+                    _put(groups.of_kind[i], key, item);
+            }
+        } else if (it->is_object()) {
+            for (auto entry = it->begin(); entry != it->end(); ++entry)
+                if (entry->is_object())
+                    _put(groups.of_kind[i], QString::fromStdString(entry.key()), entry.value());
+        }
+    }
+    return groups;
+}
+
+}  // namespace
+
+SyncFileRead _read_json(const QString& path, const ordered_json& fallback) {
+    SyncFileRead out;
+    out.data = fallback;
+    if (!QFileInfo::exists(path))
+        return out;
+    const std::optional<ordered_json> doc = read_json_file(path);
+    if (!doc) {
+        out.state = SyncFileState::Unreadable;
+        return out;
+    }
+    out.state = SyncFileState::Read;
+    out.data = *doc;
+    return out;
+}
+
+bool _write_json(const QString& path, const ordered_json& data, bool private_file) {
+    try {
+        return save_json_atomic(path, data, 2, private_file).ok;
+    } catch (...) {
+        return false;
+    }
+}
+
+// ---- profiles -------------------------------------------------------------------------------
+
+_ProfilesBucket::_ProfilesBucket(const QString& data_dir)
+    : SyncBucket(QDir(data_dir).filePath(QString::fromLatin1(PROFILES_FILE_NAME))) {}
+
+QString _ProfilesBucket::prefix() const { return QString::fromLatin1(PROFILE_PREFIX); }
+
+std::optional<ordered_json> _ProfilesBucket::read_local() {
+    SyncFileRead read;
+    {
+        std::lock_guard<std::mutex> guard(profiles_file_mutex());
+        read = _read_json(_path, ordered_json::object());
+    }
+    if (read.state == SyncFileState::Unreadable)
+        return std::nullopt;
+    ordered_json out = ordered_json::object();
+    if (!read.data.is_object())
+        return out;
+    for (auto it = read.data.begin(); it != read.data.end(); ++it) {
+        if (!it->is_object())
+            continue;
+        const QString url = _trimmed_field(*it, "url");
+        const QString user = _trimmed_field(*it, "username");
+        const QString pass = _trimmed_field(*it, "password");
+        if (url.isEmpty() || user.isEmpty() || pass.isEmpty())
+            continue;
+        QString name = _trimmed_field(*it, "name");
+        if (name.isEmpty())
+            name = QString::fromStdString(it.key());
+        out[it.key()] = ordered_json{{"name", name.toStdString()},
+                                     {"url", url.toStdString()},
+                                     {"username", user.toStdString()},
+                                     {"password", pass.toStdString()}};
+    }
+    return out;
+}
+
+bool _ProfilesBucket::apply_remote(const ordered_json& changes) {
+    _apply_failed = false;
+    if (!changes.is_object() || changes.empty())
+        return false;
+    std::lock_guard<std::mutex> guard(profiles_file_mutex());
+    SyncFileRead read = _read_json(_path, ordered_json::object());
+    if (read.state == SyncFileState::Unreadable) {
+        _apply_failed = true;
+        return false;
+    }
+    ordered_json profiles = read.data.is_object() ? read.data : ordered_json::object();
+    bool changed = false;
+    for (auto it = changes.begin(); it != changes.end(); ++it) {
+        const std::string& name = it.key();
+        const ordered_json& payload = it.value();
+        if (payload.is_null()) {
+            if (profiles.contains(name)) {
+                profiles.erase(name);
+                changed = true;
+            }
+            continue;
+        }
+        if (!payload.is_object())
+            continue;
+        const QString url = _trimmed_field(payload, "url");
+        const QString user = _trimmed_field(payload, "username");
+        const QString pass = _trimmed_field(payload, "password");
+        if (url.isEmpty() || user.isEmpty() || pass.isEmpty())
+            continue;
+        QString shown = _value_text(payload.value("name", ordered_json()));
+        if (shown.isEmpty())
+            shown = QString::fromStdString(name);
+        ordered_json& profile = profiles[name];
+        if (!profile.is_object())
+            profile = ordered_json::object();
+        profile["name"] = shown.toStdString();
+        profile["url"] = url.toStdString();
+        profile["username"] = user.toStdString();
+        profile["password"] = pass.toStdString();
+        changed = true;
+    }
+    if (!changed)
+        return false;
+    // A failed write changed nothing on disk, so it is not reported as a change.
+    _apply_failed = !_write_json(_path, profiles, true);
+    return !_apply_failed;
+}
+
+// ---- favourites and history -------------------------------------------------------------------
+
+std::optional<ordered_json> _ItemsBucket::read_local() {
+    // The stores write on the file writer's thread: what they queued is
+    // newer than the file.
+    shared_file_writer().flush();
+    SyncFileRead read;
+    {
+        std::lock_guard<std::mutex> guard(store_file_mutex(_path));
+        read = _read_json(_path, ordered_json::object());
+    }
+    if (read.state == SyncFileState::Unreadable)
+        return std::nullopt;
+    const Groups groups = _load_groups(read.data);
+    ordered_json out = ordered_json::object();
+    for (int i = 0; i < 3; ++i) {
+        const QString& kind = sync_kinds()[i];
+        for (const auto& [key, item] : groups.of_kind[i]) {
+            ordered_json wire = _item_to_wire(kind, item);
+            _decorate(wire, item);
+            out[(kind + QLatin1Char(':') + key).toStdString()] = std::move(wire);
+        }
+    }
+    return out;
+}
+
+bool _ItemsBucket::apply_remote(const ordered_json& changes) {
+    _apply_failed = false;
+    if (!changes.is_object() || changes.empty())
+        return false;
+    shared_file_writer().flush();
+    std::lock_guard<std::mutex> guard(store_file_mutex(_path));
+    SyncFileRead read = _read_json(_path, ordered_json::object());
+    if (read.state == SyncFileState::Unreadable) {
+        _apply_failed = true;
+        return false;
+    }
+    Groups groups = _load_groups(read.data);
+    bool changed = false;
+    for (auto it = changes.begin(); it != changes.end(); ++it) {
+        const QString local_key = QString::fromStdString(it.key());
+        const int colon = local_key.indexOf(QLatin1Char(':'));
+        if (colon <= 0)
+            continue;
+        const int kind_index = _kind_index(local_key.left(colon));
+        const QString id = local_key.mid(colon + 1);
+        if (kind_index < 0 || id.isEmpty())
+            continue;
+        if (it->is_null()) {
+            Group& group = groups.of_kind[kind_index];
+            for (auto g = group.begin(); g != group.end(); ++g) {
+                if (g->first == id) {
+                    group.erase(g);
+                    changed = true;
+                    break;
+                }
+            }
+            continue;
+        }
+        std::optional<WireItemLocal> local = _item_from_wire(*it);
+        if (!local)
+            continue;
+        _undecorate(local->item, *it);
+        Group& group = groups.of_kind[_kind_index(local->kind)];
+        bool found = false;
+        for (auto& [key, item] : group) {
+            if (key != local->id)
+                continue;
+            found = true;
+            if (!json_same(item, local->item)) {
+                item = local->item;
+                changed = true;
+            }
+            break;
+        }
+        if (!found) {
+            group.emplace_back(local->id, local->item);
+            changed = true;
+        }
+    }
+    if (!changed)
+        return false;
+    ordered_json doc = ordered_json::object();
+    for (int i = 0; i < 3; ++i) {
+        ordered_json list = ordered_json::array();
+        for (const auto& [key, item] : groups.of_kind[i])
+            list.push_back(item);
+        doc[sync_kinds()[i].toStdString()] = std::move(list);
+    }
+    _apply_failed = !_write_json(_path, doc);
+    return !_apply_failed;
+}
+
+_FavoritesBucket::_FavoritesBucket(const QString& data_dir)
+    : _ItemsBucket(QDir(data_dir).filePath(QStringLiteral("favorites.json"))) {}
+
+QString _FavoritesBucket::prefix() const { return QString::fromLatin1(FAV_PREFIX); }
+
+_HistoryBucket::_HistoryBucket(const QString& data_dir)
+    : _ItemsBucket(QDir(data_dir).filePath(QStringLiteral("history.json"))) {}
+
+QString _HistoryBucket::prefix() const { return QString::fromLatin1(HIST_PREFIX); }
+
+void _HistoryBucket::_decorate(ordered_json& wire, const ordered_json& local) const {
+    const auto it = local.find("_watched_at");
+    const std::optional<qint64> seconds =
+        it == local.end() ? std::nullopt : sync_whole_number(*it, std::nullopt);
+    wire["at"] = static_cast<std::int64_t>(seconds.value_or(0) * 1000);
+}
+
+void _HistoryBucket::_undecorate(ordered_json& local, const ordered_json& wire) const {
+    const auto it = wire.find("at");
+    const std::optional<qint64> at = it == wire.end() ? std::nullopt : sync_whole_number(*it, std::nullopt);
+    local["_watched_at"] = static_cast<std::int64_t>(at.value_or(0) / 1000);
+}
+
+std::vector<std::unique_ptr<SyncBucket>> make_sync_buckets(const QString& data_dir) {
+    std::vector<std::unique_ptr<SyncBucket>> buckets;
+    buckets.push_back(std::make_unique<_ProfilesBucket>(data_dir));
+    buckets.push_back(std::make_unique<_FavoritesBucket>(data_dir));
+    buckets.push_back(std::make_unique<_HistoryBucket>(data_dir));
+    return buckets;
+}
+
+}  // namespace orvu

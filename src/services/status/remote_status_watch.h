@@ -1,0 +1,79 @@
+#pragma once
+// The two QObjects of the status channel: the one start-up fetch that the
+// start gate waits on, and the watcher that asks again while the program runs.
+#include "services/status/remote_status.h"
+
+#include <QObject>
+#include <QTimer>
+
+#include <functional>
+#include <vector>
+
+namespace orvu {
+
+// What a fetch runs (on its own thread); fetch_remote_status() by default.
+using RemoteFetchFunction = std::function<RemoteDocument()>;
+
+class StartupStatusCheck final : public QObject {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(StartupStatusCheck)
+
+public:
+    using Callback = std::function<void(bool ok, const ordered_json& lock_data)>;
+
+    explicit StartupStatusCheck(QObject* parent = nullptr, RemoteFetchFunction fetch = {});
+
+    // Starts the fetch on its first call only; returns this.
+    StartupStatusCheck* start();
+    // Calls |callback| exactly once on the GUI thread: on the next event-loop
+    // turn when the result is in, else when the fetch ends.
+    void when_done(Callback callback);
+
+    bool finished() const { return _finished; }
+    bool started() const { return _started; }
+
+private:
+    void _on_done(const RemoteDocument& document);
+    static void _call(const Callback& callback, bool ok, const ordered_json& lock_data);
+
+    RemoteFetchFunction _fetch;
+    bool _started = false;
+    bool _finished = false;
+    StartGateResult _result;
+    std::vector<Callback> _waiting;
+};
+
+class RemoteStatusWatcher final : public QObject {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(RemoteStatusWatcher)
+
+public:
+    static constexpr int FIRST_CHECK_MS = 1000;
+
+    explicit RemoteStatusWatcher(int check_interval_sec = 4, QObject* parent = nullptr, RemoteFetchFunction fetch = {});
+    // Test seam: intervals in ms.
+    void set_intervals_for_tests(int first_check_ms, int interval_ms);
+
+    // One check after FIRST_CHECK_MS, and the repeating timer started now.
+    void start();
+    // Nothing while shutting down or while a fetch is in flight.
+    void check_now();
+
+    QTimer timer;
+    bool is_shutting_down = false;
+    QObject* active_dialog = nullptr;
+    bool inflight() const { return _inflight; }
+
+Q_SIGNALS:
+    void shutdown_received(const orvu::ordered_json& info);
+    void announcement_state_changed(bool active, const orvu::ordered_json& info);
+
+private:
+    void _on_fetched(const RemoteDocument& document);
+
+    RemoteFetchFunction _fetch;
+    bool _inflight = false;
+    int _first_check_ms = FIRST_CHECK_MS;
+};
+
+}  // namespace orvu

@@ -1,0 +1,124 @@
+// The profiles, favourites and history buckets over real files.
+#include "services/account/sync_buckets.h"
+
+#include "support/temp_app_dir.h"
+
+#include <gtest/gtest.h>
+
+using namespace orvu;
+using orvu::test::ScopedAppDir;
+
+namespace {
+
+ordered_json file_json(const ScopedAppDir& dir, const char* name) {
+    return *parse_json(dir.read_file(QString::fromLatin1(name)));
+}
+
+}  // namespace
+
+TEST(ProfilesBucket, ReadsCompleteProfilesOnly) {
+    ScopedAppDir dir;
+    ASSERT_TRUE(dir.write_file(QStringLiteral("profiles.json"), R"({
+        "Ev": {"name": "Ev", "url": " http://p:80 ", "username": "u", "password": "p", "user_info": {"x": 1}},
+        "NoPass": {"url": "http://p", "username": "u", "password": ""},
+        "Bare": {"url": "http://q", "username": "a", "password": "b"}})"));
+    _ProfilesBucket bucket(dir.path());
+    const auto local = bucket.read_local();
+    ASSERT_TRUE(local);
+    ASSERT_EQ(local->size(), 2u);
+    EXPECT_EQ((*local)["Ev"]["url"], "http://p:80");
+    EXPECT_EQ((*local)["Bare"]["name"], "Bare");  // the key stands in for a missing name
+    EXPECT_FALSE(local->contains("NoPass"));
+}
+
+TEST(ProfilesBucket, ApplyKeepsOtherFieldsAndSkipsIncomplete) {
+    ScopedAppDir dir;
+    ASSERT_TRUE(dir.write_file(QStringLiteral("profiles.json"),
+                               R"({"Ev": {"name": "Ev", "url": "http://old", "username": "u", "password": "p",
+                                   "user_info": {"exp_date": "1"}}, "Gone": {"url": "a", "username": "b", "password": "c"}})"));
+    _ProfilesBucket bucket(dir.path());
+    ordered_json changes = ordered_json::object();
+    changes["Ev"] = {{"name", "Ev"}, {"url", "http://new"}, {"username", "u"}, {"password", "p2"}};
+    changes["Gone"] = nullptr;
+    changes["Half"] = {{"url", "http://x"}, {"username", "u"}, {"password", " "}};
+    changes["New"] = {{"url", "http://n"}, {"username", "nu"}, {"password", "np"}};
+    EXPECT_TRUE(bucket.apply_remote(changes));
+    const ordered_json profiles = file_json(dir, "profiles.json");
+    EXPECT_EQ(profiles["Ev"]["url"], "http://new");
+    EXPECT_EQ(profiles["Ev"]["user_info"]["exp_date"], "1");
+    EXPECT_FALSE(profiles.contains("Gone"));
+    EXPECT_FALSE(profiles.contains("Half"));
+    EXPECT_EQ(profiles["New"]["name"], "New");
+}
+
+TEST(ItemsBucket, ReadBothShapesAndHistoryStamps) {
+    ScopedAppDir dir;
+    ASSERT_TRUE(dir.write_file(QStringLiteral("favorites.json"),
+                               R"({"vod": [{"id": 5, "name": "A"}, {"stream_id": 6, "name": "B"}, {"name": "no id"}],
+                                   "series": {"9": {"series_id": 9, "name": "S"}}, "live": []})"));
+    ASSERT_TRUE(dir.write_file(QStringLiteral("history.json"),
+                               R"({"vod": [{"id": 5, "name": "A", "_watched_at": 1700000000.75}]})"));
+    _FavoritesBucket favs(dir.path());
+    const auto local = favs.read_local();
+    ASSERT_TRUE(local);
+    ASSERT_EQ(local->size(), 3u);
+    EXPECT_EQ(local->begin().key(), "vod:5");  // kinds in order live, vod, series
+    EXPECT_EQ((*local)["series:9"]["id"], "9");
+    EXPECT_FALSE((*local)["vod:5"].contains("at"));
+
+    _HistoryBucket hist(dir.path());
+    const auto h = hist.read_local();
+    ASSERT_TRUE(h);
+    EXPECT_EQ((*h)["vod:5"]["at"], 1700000000000LL);  // whole seconds x 1000
+}
+
+TEST(ItemsBucket, ApplyTwiceChangesOnceAndAppendsNew) {
+    ScopedAppDir dir;
+    ASSERT_TRUE(dir.write_file(QStringLiteral("history.json"), R"({"vod": [{"id": 1, "name": "Old"}]})"));
+    _HistoryBucket hist(dir.path());
+    ordered_json changes = ordered_json::object();
+    changes["vod:123"] = {{"id", "123"}, {"kind", "vod"}, {"name", "Yeni"}, {"at", 1700000000999LL}};
+    EXPECT_TRUE(hist.apply_remote(changes));
+    EXPECT_FALSE(hist.apply_remote(changes));  // same item again: nothing to write
+    const ordered_json doc = file_json(dir, "history.json");
+    ASSERT_EQ(doc["vod"].size(), 2u);
+    EXPECT_EQ(doc["vod"][1]["id"], 123);  // appended at the oldest end, id as a number
+    EXPECT_EQ(doc["vod"][1]["_watched_at"], 1700000000);
+    EXPECT_TRUE(doc["live"].is_array());
+
+    ordered_json removal = ordered_json::object();
+    removal["vod:1"] = nullptr;
+    removal["radio:1"] = nullptr;  // unknown kind: ignored
+    EXPECT_TRUE(hist.apply_remote(removal));
+    EXPECT_EQ(file_json(dir, "history.json")["vod"].size(), 1u);
+}
+
+TEST(Buckets, UnreadableFileIsNeitherEmptyNorOverwritten) {
+    ScopedAppDir dir;
+    const QByteArray broken = R"({"vod": [{"id": 1, "name": "Kayıp")";  // cut short
+    ASSERT_TRUE(dir.write_file(QStringLiteral("favorites.json"), broken));
+    _FavoritesBucket favs(dir.path());
+    EXPECT_FALSE(favs.read_local().has_value());
+    ordered_json changes = ordered_json::object();
+    changes["vod:2"] = {{"id", "2"}, {"kind", "vod"}, {"name", "X"}};
+    EXPECT_FALSE(favs.apply_remote(changes));
+    EXPECT_TRUE(favs.last_apply_failed());
+    EXPECT_EQ(dir.read_file(QStringLiteral("favorites.json")), broken);
+
+    // A missing file is an empty one.
+    _HistoryBucket hist(dir.path());
+    const auto none = hist.read_local();
+    ASSERT_TRUE(none);
+    EXPECT_TRUE(none->empty());
+}
+
+TEST(Buckets, FailedWriteIsNotAChange) {
+    ScopedAppDir dir;
+    // A folder where the temporary file must go makes the write fail.
+    ASSERT_TRUE(dir.write_file(QStringLiteral("favorites.json.tmp/block"), "x"));
+    _FavoritesBucket favs(dir.path());
+    ordered_json changes = ordered_json::object();
+    changes["vod:2"] = {{"id", "2"}, {"kind", "vod"}, {"name", "X"}};
+    EXPECT_FALSE(favs.apply_remote(changes));
+    EXPECT_TRUE(favs.last_apply_failed());
+}
