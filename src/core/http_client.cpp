@@ -1,11 +1,13 @@
 #include "core/http_client.h"
 
+#include "core/http_internal.h"
 #include "core/redact.h"
 
 #include <QFile>
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -19,25 +21,14 @@ namespace orvu {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using http_internal::ensure_global_init;
+using http_internal::iequals;
 
 // Spare bytes kept after every body so the JSON parser may read past its end.
 constexpr size_t kBodyPadding = 64;
 // Longest wait between two looks at the cancel flag and the read time-out.
 constexpr int kPollMs = 20;
 constexpr size_t kMaxIdleHandles = 16;
-
-void ensure_global_init() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
-bool iequals(const std::string& a, const char* b) {
-    const size_t n = std::strlen(b);
-    if (a.size() != n) return false;
-    for (size_t i = 0; i < n; ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
-    return true;
-}
 
 std::string trim(const std::string& s) {
     size_t b = 0, e = s.size();
@@ -220,6 +211,7 @@ const char* http_error_name(HttpError e) {
     case HttpError::Cancelled: return "cancelled";
     case HttpError::Other: return "other";
     case HttpError::NotHttps: return "not_https";
+    case HttpError::Redirect: return "redirect";
     }
     return "other";
 }
@@ -306,62 +298,6 @@ HttpClient& HttpClient::shared() {
     return client;
 }
 
-std::string HttpClient::percent_encode(const std::string& text) {
-    static const char* hex = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(text.size() * 3);
-    for (unsigned char c : text) {
-        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
-            c == '_' || c == '~') {
-            out.push_back(static_cast<char>(c));
-        } else {
-            out.push_back('%');
-            out.push_back(hex[c >> 4]);
-            out.push_back(hex[c & 15]);
-        }
-    }
-    return out;
-}
-
-std::string HttpClient::encode_query(const HttpParams& params) {
-    std::string out;
-    for (const auto& [k, v] : params) {
-        if (!out.empty()) out.push_back('&');
-        out += percent_encode(k);
-        out.push_back('=');
-        out += percent_encode(v);
-    }
-    return out;
-}
-
-std::string HttpClient::build_url(const std::string& url, const HttpParams& params, QString* error) {
-    ensure_global_init();
-    CURLU* u = curl_url();
-    auto fail = [&](const QString& text) {
-        if (error) *error = text;
-        curl_url_cleanup(u);
-        return std::string();
-    };
-    if (curl_url_set(u, CURLUPART_URL, url.c_str(), 0) != CURLUE_OK)
-        return fail(QStringLiteral("Invalid address: %1").arg(redact(QString::fromStdString(url))));
-    char* scheme = nullptr;
-    std::string s;
-    if (curl_url_get(u, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK && scheme) {
-        s = scheme;
-        curl_free(scheme);
-    }
-    if (!iequals(s, "http") && !iequals(s, "https"))
-        return fail(QStringLiteral("Unsupported address scheme: %1").arg(QString::fromStdString(s)));
-    if (!params.empty() && curl_url_set(u, CURLUPART_QUERY, encode_query(params).c_str(), CURLU_APPENDQUERY) != CURLUE_OK)
-        return fail(QStringLiteral("Invalid query"));
-    char* full = nullptr;
-    if (curl_url_get(u, CURLUPART_URL, &full, 0) != CURLUE_OK || !full) return fail(QStringLiteral("Invalid address"));
-    std::string out = full;
-    curl_free(full);
-    curl_url_cleanup(u);
-    return out;
-}
-
 namespace {
 
 HttpResponse run_transfer(CURLSH* share, Handle& h, const HttpRequest& req, std::string* body, FILE* file) {
@@ -443,6 +379,10 @@ HttpResponse run_transfer(CURLSH* share, Handle& h, const HttpRequest& req, std:
     bool done = false;
     curl_multi_add_handle(h.multi, e);
     const auto read_limit = std::chrono::milliseconds(req.read_timeout_ms);
+    // libcurl keeps the total limit itself; this is the same limit kept by
+    // the loop, so that no stage of a transfer can outlast it.
+    const auto deadline = Clock::now() + std::chrono::milliseconds(req.total_timeout_ms);
+    bool total_timed_out = false;
     for (;;) {
         int running = 0;
         curl_multi_perform(h.multi, &running);
@@ -460,6 +400,10 @@ HttpResponse run_transfer(CURLSH* share, Handle& h, const HttpRequest& req, std:
         }
         if (req.read_timeout_ms > 0 && t.connected && Clock::now() - t.last_activity > read_limit) {
             t.read_timed_out = true;
+            break;
+        }
+        if (req.total_timeout_ms > 0 && Clock::now() >= deadline + std::chrono::milliseconds(kPollMs)) {
+            total_timed_out = true;
             break;
         }
         curl_multi_poll(h.multi, nullptr, 0, kPollMs, nullptr);
@@ -496,6 +440,9 @@ HttpResponse run_transfer(CURLSH* share, Handle& h, const HttpRequest& req, std:
     } else if (t.read_timed_out) {
         res.error = HttpError::Timeout;
         text = QStringLiteral("Read timed out (no data for %1 ms)").arg(req.read_timeout_ms);
+    } else if (total_timed_out) {
+        res.error = HttpError::Timeout;
+        text = QStringLiteral("Timed out (no answer within %1 ms)").arg(req.total_timeout_ms);
     } else if (t.too_large) {
         res.error = HttpError::TooLarge;
         text = t.group_exceeded ? QStringLiteral("Answers together larger than %1 bytes").arg(req.group_cap)
@@ -519,7 +466,45 @@ HttpResponse run_transfer(CURLSH* share, Handle& h, const HttpRequest& req, std:
 
 }  // namespace
 
+HttpResponse HttpClient::_perform_same_origin(const HttpRequest& request) {
+    HttpRequest hop = request;
+    hop.follow_redirects = false;
+    hop.same_origin_redirects = false;
+    const auto started = Clock::now();
+    auto refuse = [&](HttpResponse res, const char* why) {
+        res.error = HttpError::Redirect;
+        res.error_text = QString::fromLatin1(why);
+        res.body.clear();
+        return res;
+    };
+    for (int hops = 0;; ++hops) {
+        if (request.total_timeout_ms > 0) {
+            const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started).count();
+            hop.total_timeout_ms = static_cast<int>(std::max<long long>(1, request.total_timeout_ms - spent));
+        }
+        HttpResponse res = perform(hop);
+        const bool redirect = res.answered() && (res.status == 301 || res.status == 302 || res.status == 303 ||
+                                                 res.status == 307 || res.status == 308);
+        const std::string location = redirect ? res.header("Location") : std::string();
+        if (!redirect || location.empty())
+            return res;
+        if (!hop.body.empty() || hop.method != "GET")
+            return refuse(std::move(res), "Redirect of a request with a body refused");
+        if (hops >= request.max_redirects)
+            return refuse(std::move(res), "Too many redirects");
+        const std::string current = res.final_url.empty() ? HttpClient::build_url(hop.url, hop.query) : res.final_url;
+        std::string target;
+        const std::string from = origin_of(current);
+        if (from.empty() || origin_of(location, current, &target) != from || target.empty())
+            return refuse(std::move(res), "Redirect to another address refused");
+        hop.url = target;
+        hop.query.clear();
+    }
+}
+
 HttpResponse HttpClient::perform(const HttpRequest& request) {
+    if (request.same_origin_redirects && request.follow_redirects)
+        return _perform_same_origin(request);
     Handle h = _pool->acquire();
     std::string body;
     HttpResponse res = run_transfer(_pool->share, h, request, &body, nullptr);

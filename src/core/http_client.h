@@ -49,6 +49,7 @@ enum class HttpError {
     Cancelled,  // the cancel flag was raised or the progress callback said stop
     Other,      // malformed address, scheme other than http/https, too many redirects, file errors, ...
     NotHttps,   // https_only was asked and the address or a redirect target is not https
+    Redirect,   // same_origin_redirects was asked and a redirect left the address's origin or would re-send a body
 };
 
 const char* http_error_name(HttpError e);
@@ -70,6 +71,11 @@ struct HttpRequest {
     int max_redirects = 5;
     // Only https is fetched: the address and every redirect target.
     bool https_only = false;
+    // Redirects are followed only while they keep the scheme, host and port
+    // of the address, and never for a request with a body (it would go out
+    // again to another address): such a redirect ends the call as Redirect.
+    // The limits (max_redirects, total_timeout_ms) hold across the hops.
+    bool same_origin_redirects = false;
     // Trust these certificates (PEM) instead of the system's store, e.g. a
     // loopback peer's own certificate in tests. Checks stay on either way.
     std::string ca_file;
@@ -142,8 +148,17 @@ public:
     // |url| with |params| appended as query (after an existing query with "&").
     // Empty when the address cannot be parsed or its scheme is not http/https.
     static std::string build_url(const std::string& url, const HttpParams& params, QString* error = nullptr);
+    // True for an http(s) address whose host is a loopback address
+    // (127.0.0.0/8, ::1 or "localhost").
+    static bool is_loopback_address(const std::string& url);
+    // Scheme, host and port of an http(s) address ("https://host:443"), or ""
+    // when it cannot be parsed. |relative_to| resolves a relative address.
+    static std::string origin_of(const std::string& url, const std::string& relative_to = std::string(),
+                                 std::string* resolved = nullptr);
 
 private:
+    HttpResponse _perform_same_origin(const HttpRequest& request);
+
     struct Pool;
     std::unique_ptr<Pool> _pool;
 };

@@ -1,6 +1,7 @@
 #include "core/version.h"
 
 #include "core/json_io.h"
+#include "core/maker_addresses.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -20,13 +21,13 @@ const char* const APP_VERSION = "1.0.12";
 
 namespace {
 
-// The built-in endpoints, stored scrambled: Base64 of the address bytes, each
-// XORed with _ENDPOINT_KEY.
-constexpr unsigned char _ENDPOINT_KEY = 0x5A;
-constexpr const char* _EMBEDDED_REMOTE = "Mi4uKilgdXU1KCwvdDsqKnU7KjN1LGt1KS47Li8pdDApNTQ=";
-constexpr const char* _EMBEDDED_UPDATE = "Mi4uKilgdXU1KCwvdDsqKnU7KjN1LGt1Lyo+Oy4/dDApNTQ=";
-// The maker account service (its operations hang below this "/api" base).
-constexpr const char* _EMBEDDED_ACCOUNT = "Mi4uKilgdXU1KCwvdDsqKnU7KjM=";
+// The built-in endpoints (build settings), stored scrambled.
+template <size_t N>
+QString _embedded(const unsigned char (&bytes)[N]) {
+    // The last byte is the terminator the generated header adds.
+    return unscramble_bytes(QByteArray(reinterpret_cast<const char*>(bytes), static_cast<int>(N - 1)),
+                            maker_addresses::KEY);
+}
 
 std::mutex& _override_mutex() {
     static std::mutex m;
@@ -103,13 +104,13 @@ QString _development_override(const char* key) {
     return QString();
 }
 
-QString _endpoint(const char* key, const char* embedded) {
+QString _endpoint(const char* key, const QString& embedded) {
     if (is_development_run()) {
         const QString over = _development_override(key);
         if (!over.isEmpty())
             return over;
     }
-    return unscramble_address(QByteArray(embedded), _ENDPOINT_KEY);
+    return embedded;
 }
 
 }  // namespace
@@ -159,7 +160,10 @@ QString unscramble_address(const QByteArray& base64_text, unsigned char key) {
     const auto decoded = QByteArray::fromBase64Encoding(base64_text, QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded)
         return QString();
-    QByteArray bytes = *decoded;
+    return unscramble_bytes(*decoded, key);
+}
+
+QString unscramble_bytes(QByteArray bytes, unsigned char key) {
     for (char& c : bytes)
         c = static_cast<char>(static_cast<unsigned char>(c) ^ key);
     QTextCodec* codec = QTextCodec::codecForName("UTF-8");
@@ -177,25 +181,17 @@ QByteArray scramble_address(const QString& address, unsigned char key) {
     return bytes.toBase64();
 }
 
-QString get_embedded_remote_url() {
-    return unscramble_address(QByteArray(_EMBEDDED_REMOTE), _ENDPOINT_KEY);
-}
+QString get_embedded_remote_url() { return _embedded(maker_addresses::STATUS); }
 
-QString get_embedded_update_url() {
-    return unscramble_address(QByteArray(_EMBEDDED_UPDATE), _ENDPOINT_KEY);
-}
+QString get_embedded_update_url() { return _embedded(maker_addresses::UPDATE); }
 
-QString get_remote_status_url() {
-    return _endpoint("remote_status_url", _EMBEDDED_REMOTE);
-}
+QString get_embedded_account_url() { return _embedded(maker_addresses::ACCOUNT); }
 
-QString get_update_url() {
-    return _endpoint("update_url", _EMBEDDED_UPDATE);
-}
+QString get_remote_status_url() { return _endpoint("remote_status_url", get_embedded_remote_url()); }
 
-QString get_account_api_url() {
-    return _endpoint("account_api_url", _EMBEDDED_ACCOUNT);
-}
+QString get_update_url() { return _endpoint("update_url", get_embedded_update_url()); }
+
+QString get_account_api_url() { return _endpoint("account_api_url", get_embedded_account_url()); }
 
 QVector<long long> parse_version(const QString& text) {
     QVector<long long> parts;

@@ -26,13 +26,18 @@ bool is_development_run();
 // Test seam: forces the development-run answer (0 = off, 1 = on, -1 = build default).
 void set_development_run_override(int mode);
 
-// Built-in status and update addresses, unscrambled; empty on failure.
+// Built-in status, update and account addresses (the build settings
+// ORVU_STATUS_URL, ORVU_UPDATE_URL, ORVU_ACCOUNT_API_URL), unscrambled; empty
+// when the build sets none, and on failure.
 QString get_embedded_remote_url();
 QString get_embedded_update_url();
+QString get_embedded_account_url();
 
 // Unscrambles one stored address (Base64 of the bytes, each XORed with |key|);
 // empty when the Base64 or the UTF-8 is bad.
 QString unscramble_address(const QByteArray& base64_text, unsigned char key);
+// The same over the scrambled bytes themselves.
+QString unscramble_bytes(QByteArray bytes, unsigned char key);
 // The inverse, used to produce the stored form.
 QByteArray scramble_address(const QString& address, unsigned char key);
 

@@ -24,8 +24,7 @@ TEST(PackagedBuild, IgnoresEveryOverrideFile) {
     ASSERT_TRUE(app.write_file("settings.json", over));
     EXPECT_EQ(get_update_url(), get_embedded_update_url());
     EXPECT_EQ(get_remote_status_url(), get_embedded_remote_url());
-    EXPECT_FALSE(get_account_api_url().contains("a.test"));
-    EXPECT_FALSE(get_update_url().isEmpty());
+    EXPECT_EQ(get_account_api_url(), get_embedded_account_url());
 
     const QString data_dir = app.make_install_dir_read_only();
     QDir().mkpath(data_dir);

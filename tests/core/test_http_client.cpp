@@ -380,3 +380,50 @@ TEST(HttpClient, HttpsOnlyRefusesAPlainAddress) {
     EXPECT_EQ(res.error, HttpError::NotHttps);
     EXPECT_EQ(s.count("/p"), 0);
 }
+
+TEST(HttpClient, SameOriginRedirectsStayOnTheHostAndNeverResendABody) {
+    FakeHttpServer s;
+    FakeHttpServer elsewhere;
+    elsewhere.set_fallback([](const FakeRequest&) { return FakeResponse::text("elsewhere"); });
+    auto hop = [](int status, const std::string& to) {
+        FakeResponse r{status, ""};
+        r.headers["Location"] = to;
+        return r;
+    };
+    s.set_response("/same", hop(302, "/target"));
+    s.set_response("/other_port", hop(302, elsewhere.base_url() + "/target"));
+    s.set_response("/to_https", hop(301, "https://127.0.0.1:" + std::to_string(s.port()) + "/target"));
+    s.set_response("/post", hop(307, "/target"));
+    s.set_response("/target", FakeResponse::text("arrived"));
+    HttpClient http;
+    struct Row {
+        const char* path;
+        bool post;
+        bool followed;
+    };
+    for (const Row& row : {Row{"/same", false, true}, Row{"/other_port", false, false}, Row{"/to_https", false, false},
+                           Row{"/post", true, false}}) {
+        SCOPED_TRACE(row.path);
+        s.clear_log();
+        HttpRequest r = request_to(s, row.path);
+        r.same_origin_redirects = true;
+        const HttpResponse res = row.post ? http.post_json(r, R"({"password":"x"})") : http.get(r);
+        if (row.followed) {
+            ASSERT_TRUE(res.ok()) << res.error_text.toStdString();
+            EXPECT_EQ(res.body, "arrived");
+        } else {
+            EXPECT_EQ(res.error, HttpError::Redirect);
+            EXPECT_TRUE(res.body.empty());
+            EXPECT_EQ(s.count("/target"), 0);
+        }
+    }
+    EXPECT_TRUE(elsewhere.requests().empty());
+}
+
+TEST(HttpClient, LoopbackAddresses) {
+    for (const char* url : {"http://127.0.0.1:8080/api", "https://127.3.4.5/x", "http://localhost/", "http://[::1]:9/"})
+        EXPECT_TRUE(HttpClient::is_loopback_address(url)) << url;
+    for (const char* url : {"http://128.0.0.1/", "http://127.0.0.1.evil.test/", "http://localhost.evil.test/",
+                            "file:///127.0.0.1", "http://10.0.0.1/", "not an address", ""})
+        EXPECT_FALSE(HttpClient::is_loopback_address(url)) << url;
+}

@@ -128,12 +128,11 @@ TEST(DataDir, ConcurrentProbesDoNotDisturbEachOther) {
     EXPECT_FALSE(QFileInfo::exists(app.file_path(".write_test")));
 }
 
-TEST(Endpoints, BuiltInAddressesUnscramble) {
-    const QString status = get_embedded_remote_url();
-    const QString update = get_embedded_update_url();
-    EXPECT_TRUE(status.startsWith("https://")) << status.toStdString();
-    EXPECT_TRUE(update.startsWith("https://")) << update.toStdString();
-    EXPECT_NE(status, update);
+TEST(Endpoints, BuiltInAddressesAreTheBuildSettings) {
+    // Empty unless the build names the maker's addresses (ORVU_STATUS_URL, ...).
+    EXPECT_EQ(get_embedded_remote_url(), QString::fromUtf8(ORVU_BUILT_STATUS_URL));
+    EXPECT_EQ(get_embedded_update_url(), QString::fromUtf8(ORVU_BUILT_UPDATE_URL));
+    EXPECT_EQ(get_embedded_account_url(), QString::fromUtf8(ORVU_BUILT_ACCOUNT_API_URL));
 }
 
 TEST(Endpoints, UnscrambleRoundTripAndFailures) {

@@ -171,3 +171,24 @@ TEST_F(SignTool, BadKeyFilesAreRefusedWithAMessage) {
     EXPECT_EQ(usage.code, 2);
     EXPECT_TRUE(usage.err.contains("usage:"));
 }
+
+TEST_F(SignTool, PackageTheProgramRefusesIsNotSigned) {
+    keygen();
+    struct Row {
+        const char* what;
+        std::vector<ZipEntry> entries;
+    };
+    const std::vector<Row> rows = {
+        {"no VERSION entry", {{"App/", {}, K::Folder}, {"App/orvu-player", "#program", K::File, 0755}}},
+        {"an entry that climbs out", {{"../orvu-player", "#program", K::File, 0755}, {"VERSION", "1.0.13\n"}}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const QString zip = dir.filePath(QString("refused-%1.zip").arg(&row - rows.data()));
+        ASSERT_TRUE(orvu::test::write_zip(zip, row.entries));
+        const ToolRun r = tool({"sign", key_path(), zip});
+        EXPECT_EQ(r.code, 1) << r.err.toStdString();
+        EXPECT_TRUE(r.out.isEmpty()) << "no signature to publish";
+        EXPECT_TRUE(r.err.contains("refuse")) << r.err.toStdString();
+    }
+}

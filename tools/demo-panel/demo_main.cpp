@@ -3,6 +3,7 @@
 //   orvu-demo-panel [--port N] [--username U] [--password P] [--seconds N]
 //                   [--write-profile] [--profile-name NAME]
 //                   [--announce] [--offer-update] [--status-file PATH]
+//   orvu-demo-panel --services-only [--port N]
 //   orvu-demo-panel --clear-overrides
 //
 // --write-profile saves a provider profile for this panel into the data
@@ -10,7 +11,9 @@
 // the active profile, so the program signs in to the demo by itself. It also
 // serves the maker's status document and update manifest and points the
 // program at them through the development overrides in config.json;
-// --clear-overrides removes those again.
+// --services-only serves just those two documents (running allowed, no
+// announcement, the running version offered) for a development run
+// (./scripts/run); --clear-overrides removes the addresses again.
 #include "demo_art.h"
 #include "demo_catalogue.h"
 #include "demo_media.h"
@@ -99,9 +102,11 @@ int main(int argc, char** argv) {
                                         QStringLiteral("Serve this file as the status document."),
                                         QStringLiteral("PATH"));
     const QCommandLineOption clear_opt(QStringLiteral("clear-overrides"),
-                                       QStringLiteral("Remove the status and update overrides from config.json."));
+                                       QStringLiteral("Remove the service overrides from config.json."));
+    const QCommandLineOption services_opt(QStringLiteral("services-only"),
+                                          QStringLiteral("Serve only the status document and update manifest."));
     parser.addOptions({port_opt, user_opt, pass_opt, secs_opt, write_opt, name_opt, announce_opt, update_opt,
-                       status_opt, clear_opt});
+                       status_opt, clear_opt, services_opt});
     parser.process(app);
 
     if (parser.isSet(clear_opt)) {
@@ -117,6 +122,28 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "orvu-demo-panel: bad --port\n");
         return 2;
     }
+    if (parser.isSet(services_opt)) {
+        std::unique_ptr<test::FakeHttpServer> server;
+        try {
+            server = std::make_unique<test::FakeHttpServer>(4, port);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "orvu-demo-panel: %s\n", e.what());
+            return 1;
+        }
+        demo::add_demo_service_routes(*server, demo::DemoServiceOptions{});
+        const QString error = demo::write_service_overrides(QString::fromStdString(server->base_url()));
+        if (!error.isEmpty()) {
+            std::fprintf(stderr, "orvu-demo-panel: could not write config.json: %s\n", error.toUtf8().constData());
+            return 1;
+        }
+        say(QStringLiteral("Status document and update manifest at ") + QString::fromStdString(server->base_url()));
+        QTimer log_trim;
+        QObject::connect(&log_trim, &QTimer::timeout, [&server] { server->clear_log(); });
+        log_trim.start(30000);
+        say(QStringLiteral("ready"));
+        return app.exec();
+    }
+
     const int seconds = qBound(5, parser.value(secs_opt).toInt(), 600);
     const QString username = parser.value(user_opt);
     const QString password = parser.isSet(pass_opt) ? parser.value(pass_opt) : random_password(12);

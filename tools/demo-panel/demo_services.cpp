@@ -73,6 +73,7 @@ QString clear_service_overrides() {
     ordered_json config = read_config();
     config.erase("remote_status_url");
     config.erase("update_url");
+    config.erase("account_api_url");
     const SaveResult saved = save_json_atomic(config_path(), config);
     return saved.ok ? QString() : saved.error;
 }

@@ -20,7 +20,7 @@ void add_demo_service_routes(test::FakeHttpServer& server, const DemoServiceOpti
 // Writes remote_status_url and update_url for |base| into config.json in the
 // data directory (other keys kept). Empty on success, else the error.
 QString write_service_overrides(const QString& base);
-// Removes those two keys again.
+// Removes those two keys again, and the demo account service's account_api_url.
 QString clear_service_overrides();
 
 }  // namespace orvu::demo

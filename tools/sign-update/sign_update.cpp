@@ -263,14 +263,16 @@ int run_sign_tool(const QStringList& args, std::FILE* out, std::FILE* err) {
             fail(err, error);
             return 1;
         }
-        print(out, signature);
-        // Read back through the program's own check, as the update window will.
+        // Read back through the program's own check, as the update window
+        // will: a package the program refuses gets no signature to publish.
         QString version;
         const QString refused = verify_signed_package(key.public_key_base64(), signature, args[2], &version);
-        if (!refused.isEmpty())
-            fail(err, QStringLiteral("warning: the program will refuse this package: ") + refused);
-        else
-            print(err, QStringLiteral("Signed package version %1 for the key %2").arg(version, key.public_key_base64()));
+        if (!refused.isEmpty()) {
+            fail(err, QStringLiteral("the program will refuse this package: ") + refused);
+            return 1;
+        }
+        print(out, signature);
+        print(err, QStringLiteral("Signed package version %1 for the key %2").arg(version, key.public_key_base64()));
         return 0;
     }
     if (command == QLatin1String("verify") && args.size() == 4) {

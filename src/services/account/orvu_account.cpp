@@ -13,7 +13,6 @@
 namespace orvu {
 namespace {
 
-constexpr int ACCOUNT_TIMEOUT_MS = 15000;
 constexpr std::int64_t ACCOUNT_REPLY_CAP = 4LL * 1024 * 1024;
 
 QString _text_of(const ordered_json& obj, const char* key) {
@@ -135,21 +134,39 @@ void OrvuAccount::_save_locked() const {
 
 QString OrvuAccount::operation_url(const QString& operation) const { return _api_base + QLatin1Char('/') + operation; }
 
-std::pair<bool, ordered_json> OrvuAccount::_post(const QString& operation, const ordered_json& body, bool with_token) {
-    if (!_http)
+HttpRequest OrvuAccount::service_request(const QString& operation, int timeout_ms, bool with_token) const {
+    HttpRequest req;
+    req.url = operation_url(operation).toStdString();
+    req.connect_timeout_ms = timeout_ms;
+    req.read_timeout_ms = timeout_ms;
+    // A peer that drips its answer holds no request past its time-out.
+    req.total_timeout_ms = timeout_ms;
+    req.max_body_bytes = ACCOUNT_REPLY_CAP;
+    // E-mail, password and token go over https only; the demo's loopback
+    // service is the one plain-http peer, and only in a development run.
+    req.https_only = !(is_development_run() && HttpClient::is_loopback_address(req.url));
+    req.same_origin_redirects = true;
+    const QString tok = token();
+    if (with_token && !tok.isEmpty()) {
+        req.headers.emplace_back("Authorization", "Bearer " + tok.toStdString());
+        req.secrets << tok;
+    }
+    return req;
+}
+
+AccountCall OrvuAccount::post_call(const QString& operation, const ordered_json& body, bool with_token) const {
+    AccountCall call;
+    call.http = _http;
+    call.request = service_request(operation, _timeout_ms, with_token);
+    call.body = dump_json(body, -1).toStdString();
+    return call;
+}
+
+std::pair<bool, ordered_json> OrvuAccount::run_call(const AccountCall& call) {
+    if (!call.http)
         return {false, ordered_json{{"error", "no_requests"}}};
     try {
-        HttpRequest req;
-        req.url = operation_url(operation).toStdString();
-        req.connect_timeout_ms = ACCOUNT_TIMEOUT_MS;
-        req.read_timeout_ms = ACCOUNT_TIMEOUT_MS;
-        req.max_body_bytes = ACCOUNT_REPLY_CAP;
-        const QString tok = token();
-        if (with_token && !tok.isEmpty()) {
-            req.headers.emplace_back("Authorization", "Bearer " + tok.toStdString());
-            req.secrets << tok;
-        }
-        const HttpResponse resp = _http->post_json(req, dump_json(body, -1).toStdString());
+        const HttpResponse resp = call.http->post_json(call.request, call.body);
         if (!resp.answered())
             return {false, _network_error(resp.error_text)};
         const std::optional<ordered_json> reply = parse_json(QByteArray::fromStdString(resp.body));
@@ -162,14 +179,29 @@ std::pair<bool, ordered_json> OrvuAccount::_post(const QString& operation, const
     }
 }
 
-std::pair<bool, QString> OrvuAccount::_sign_in(const QString& operation, const QString& email, const QString& password) {
+std::pair<bool, ordered_json> OrvuAccount::_post(const QString& operation, const ordered_json& body, bool with_token) {
+    if (!_http)
+        return {false, ordered_json{{"error", "no_requests"}}};
+    try {
+        return run_call(post_call(operation, body, with_token));
+    } catch (const std::exception& e) {
+        return {false, _network_error(QString::fromUtf8(e.what()))};
+    }
+}
+
+AccountCall OrvuAccount::sign_in_call(const QString& operation, const QString& email, const QString& password) const {
     const ordered_json body{{"email", email.trimmed().toLower().toStdString()},
                             {"password", password.toStdString()},
                             {"device_id", device_id().toStdString()},
                             {"device_label", device_label().toStdString()}};
-    const auto [ok, reply] = _post(operation, body, false);
+    AccountCall call = post_call(operation, body, false);
+    call.request.secrets << password;
+    return call;
+}
+
+std::pair<bool, QString> OrvuAccount::finish_sign_in(bool ok, const ordered_json& reply) {
     if (!ok) {
-        const auto err = reply.find("error");
+        const auto err = reply.is_object() ? reply.find("error") : reply.end();
         QString code = err == reply.end() ? QString() : _value_text(*err).trimmed();
         return {false, code.isEmpty() ? QStringLiteral("unknown") : code};
     }
@@ -184,6 +216,11 @@ std::pair<bool, QString> OrvuAccount::_sign_in(const QString& operation, const Q
     return {true, QString()};
 }
 
+std::pair<bool, QString> OrvuAccount::_sign_in(const QString& operation, const QString& email, const QString& password) {
+    const auto [ok, reply] = run_call(sign_in_call(operation, email, password));
+    return finish_sign_in(ok, reply);
+}
+
 std::pair<bool, QString> OrvuAccount::login(const QString& email, const QString& password) {
     return _sign_in(QStringLiteral("login"), email, password);
 }
@@ -192,14 +229,24 @@ std::pair<bool, QString> OrvuAccount::register_account(const QString& email, con
     return _sign_in(QStringLiteral("register"), email, password);
 }
 
-void OrvuAccount::logout() {
-    if (is_logged_in())
-        (void)_post(QStringLiteral("logout"), ordered_json::object(), true);
+std::optional<AccountCall> OrvuAccount::logout_call() const {
+    if (!is_logged_in())
+        return std::nullopt;
+    return post_call(QStringLiteral("logout"), ordered_json::object(), true);
+}
+
+void OrvuAccount::clear_sign_in() {
     std::lock_guard<std::mutex> guard(_mutex);
     _token.clear();
     _email.clear();
     _entitlement = ordered_json::object();
     _save_locked();
+}
+
+void OrvuAccount::logout() {
+    if (const std::optional<AccountCall> call = logout_call())
+        (void)run_call(*call);
+    clear_sign_in();
 }
 
 }  // namespace orvu

@@ -4,7 +4,7 @@
 #include "ui/confirm_dialog.h"
 
 #include <QCheckBox>
-#include <QCoreApplication>
+#include <QMetaObject>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -136,8 +136,58 @@ void OrvuAccountDialog::_show_error(const QString& code) {
     status_label->show();
 }
 
+OrvuAccountDialog::~OrvuAccountDialog() { _end_worker(); }
+
+void OrvuAccountDialog::_end_worker() {
+    if (_cancel)
+        _cancel->store(true);
+    if (_worker.joinable())
+        _worker.join();  // a cancelled transfer ends within a few ms
+}
+
+void OrvuAccountDialog::done(int result) {
+    if (_busy) {
+        ++_request_id;  // its answer, when it comes, changes nothing
+        if (_cancel)
+            _cancel->store(true);
+        _set_waiting(false);
+    }
+    QDialog::done(result);
+}
+
+void OrvuAccountDialog::_set_waiting(bool waiting) {
+    _busy = waiting;
+    submit_button->setEnabled(!waiting);
+    if (waiting)
+        submit_button->setText(QStringLiteral("Lütfen bekleyin..."));
+    else
+        submit_button->setText(_signed_in_form ? QStringLiteral("Çıkış Yap") : _idle_button_text());
+}
+
+void OrvuAccountDialog::_start(AccountCall call, Reply then) {
+    _end_worker();  // the previous request has answered; its thread is ending
+    _set_waiting(true);
+    const unsigned id = ++_request_id;
+    _cancel = std::make_shared<std::atomic<bool>>(false);
+    call.request.cancel = _cancel.get();
+    _worker = std::thread([this, id, cancel = _cancel, call = std::move(call), then = std::move(then)]() mutable {
+        const auto [ok, reply] = OrvuAccount::run_call(call);
+        // Queued to the dialog: dropped by Qt if the dialog is gone by then
+        // (its destructor waits for this thread first, so |this| is alive here).
+        QMetaObject::invokeMethod(
+            this,
+            [this, id, ok = ok, reply = reply, then = std::move(then)] {
+                if (id != _request_id)
+                    return;
+                _set_waiting(false);
+                then(ok, reply);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
 void OrvuAccountDialog::_submit() {
-    if (!_account || !submit_button->isEnabled())
+    if (!_account || _busy || !submit_button->isEnabled())
         return;
     const QString email = email_edit->text().trimmed();
     const QString password = password_edit->text();
@@ -146,32 +196,35 @@ void OrvuAccountDialog::_submit() {
         status_label->show();
         return;
     }
-    submit_button->setEnabled(false);
-    submit_button->setText(QStringLiteral("Lütfen bekleyin..."));
     status_label->hide();
-    QPointer<OrvuAccountDialog> self(this);
-    QCoreApplication::processEvents();
-    if (!self)
-        return;
-    const auto [ok, code] =
-        register_check->isChecked() ? _account->register_account(email, password) : _account->login(email, password);
-    submit_button->setEnabled(true);
-    submit_button->setText(_idle_button_text());
-    if (ok)
-        accept();
-    else
-        _show_error(code);
+    const QString operation = register_check->isChecked() ? QStringLiteral("register") : QStringLiteral("login");
+    _start(_account->sign_in_call(operation, email, password), [this](bool ok, const ordered_json& reply) {
+        const auto [signed_in, code] = _account->finish_sign_in(ok, reply);
+        if (signed_in)
+            accept();
+        else
+            _show_error(code);
+    });
 }
 
 void OrvuAccountDialog::_logout() {
-    if (!_account)
+    if (!_account || _busy)
         return;
-    _account->logout();
-    QPointer<OrvuAccountDialog> self(this);
-    if (_notice)
-        _notice(this, QStringLiteral("Orvu Hesabı"), QStringLiteral("Çıkış yapıldı."));
-    if (self)
-        accept();
+    auto finish = [this] {
+        _account->clear_sign_in();
+        QPointer<OrvuAccountDialog> self(this);
+        if (_notice)
+            _notice(this, QStringLiteral("Orvu Hesabı"), QStringLiteral("Çıkış yapıldı."));
+        if (self)
+            accept();
+    };
+    std::optional<AccountCall> call = _account->logout_call();
+    if (!call) {
+        finish();
+        return;
+    }
+    // The service's answer does not matter: signed out here either way.
+    _start(std::move(*call), [finish](bool, const ordered_json&) { finish(); });
 }
 
 }  // namespace orvu

@@ -1,10 +1,17 @@
 #pragma once
 // The small modal account window: sign in or create an account while signed
-// out, sign out while signed in. Requests run on the GUI thread and block for
-// at most their time-outs; the waiting text is painted first.
+// out, sign out while signed in. Requests run on a thread of the dialog's
+// own, so the window keeps painting its waiting text and "Kapat" answers;
+// closing the dialog abandons a running request (its answer changes nothing).
+#include "core/json_io.h"
+
 #include <QDialog>
 #include <QString>
+
+#include <atomic>
 #include <functional>
+#include <memory>
+#include <thread>
 
 class QCheckBox;
 class QLabel;
@@ -14,6 +21,7 @@ class QPushButton;
 namespace orvu {
 
 class OrvuAccount;
+struct AccountCall;
 
 class OrvuAccountDialog final : public QDialog {
     Q_OBJECT
@@ -21,6 +29,13 @@ class OrvuAccountDialog final : public QDialog {
 
 public:
     explicit OrvuAccountDialog(OrvuAccount* account, QWidget* parent = nullptr);
+    // Cancels a running request and waits the moment its thread takes to end.
+    ~OrvuAccountDialog() override;
+
+    // A request is running (submit and sign-out do nothing meanwhile).
+    bool busy() const { return _busy; }
+    // Closing (either way) abandons a running request.
+    void done(int result) override;
 
     // Runs the dialog modally; true when it was accepted.
     int exec_();
@@ -42,11 +57,21 @@ public:
     void _show_logged_in();
 
 private:
+    using Reply = std::function<void(bool ok, const ordered_json& reply)>;
     QString _idle_button_text() const;
+    // Runs |call| on the dialog's thread; |then| gets its answer on the GUI
+    // thread unless the dialog was closed meanwhile.
+    void _start(AccountCall call, Reply then);
+    void _set_waiting(bool waiting);
+    void _end_worker();
 
     OrvuAccount* _account;
     bool _signed_in_form = false;
     NoticeRunner _notice;
+    bool _busy = false;
+    unsigned _request_id = 0;  // a reply of an older id is dropped
+    std::shared_ptr<std::atomic<bool>> _cancel;
+    std::thread _worker;
 };
 
 }  // namespace orvu

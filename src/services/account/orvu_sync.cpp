@@ -35,16 +35,11 @@ qint64 _whole(const ordered_json& value) {
     return *n;
 }
 
-HttpRequest _request(const OrvuAccount& account, const QString& operation) {
-    HttpRequest req;
-    req.url = account.operation_url(operation).toStdString();
-    req.connect_timeout_ms = OrvuSync::REQUEST_TIMEOUT_MS;
-    req.read_timeout_ms = OrvuSync::REQUEST_TIMEOUT_MS;
-    req.total_timeout_ms = 3 * OrvuSync::REQUEST_TIMEOUT_MS;
+// One page or one chunk: the whole exchange within |timeout_ms|, over the
+// account service's own rules (https, no redirect elsewhere, the token).
+HttpRequest _request(const OrvuAccount& account, const QString& operation, int timeout_ms) {
+    HttpRequest req = account.service_request(operation, timeout_ms, true);
     req.max_body_bytes = SYNC_REPLY_CAP;
-    const QString token = account.token();
-    req.headers.emplace_back("Authorization", "Bearer " + token.toStdString());
-    req.secrets << token;
     return req;
 }
 
@@ -159,7 +154,7 @@ OrvuSync::PullOutcome OrvuSync::_pull(ordered_json* table, std::recursive_mutex*
     HttpClient* http = _account->http();
     try {
         for (;;) {
-            HttpRequest req = _request(*_account, QStringLiteral("sync_pull"));
+            HttpRequest req = _request(*_account, QStringLiteral("sync_pull"), _timeout_ms);
             req.query = {{"since", std::to_string(page_cursor)}, {"limit", std::to_string(PAGE_LIMIT)}};
             const HttpResponse resp = http->get(req);
             if (!resp.answered())
@@ -369,7 +364,7 @@ bool OrvuSync::_push(ordered_json& table, std::recursive_mutex& table_lock, cons
         for (size_t i = start; i < outgoing.size() && i < start + PUSH_CHUNK; ++i)
             chunk.push_back(outgoing[i]);
         const ordered_json body{{"device_id", device}, {"items", std::move(chunk)}};
-        const HttpResponse resp = http->post_json(_request(*_account, QStringLiteral("sync_push")),
+        const HttpResponse resp = http->post_json(_request(*_account, QStringLiteral("sync_push"), _timeout_ms),
                                                   dump_json(body, -1).toStdString());
         if (!resp.answered()) {
             std::fprintf(stderr, "[Sync] push failed: %s\n", qPrintable(resp.error_text));

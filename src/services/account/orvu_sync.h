@@ -63,7 +63,9 @@ public:
     // follow without moving the cursor forward, the run ends as failed.
     static constexpr int MAX_PULL_PAGES = 100;
     static constexpr int PUSH_CHUNK = 500;
+    // Each page and each chunk, as a whole exchange.
     static constexpr int REQUEST_TIMEOUT_MS = 20000;
+    void set_request_timeout_for_tests(int ms) { _timeout_ms = ms; }
 
 private:
     struct PullOutcome {
@@ -89,6 +91,7 @@ private:
     QString _data_dir;
     OrvuAccount* _account;
     Clock _clock;
+    int _timeout_ms = REQUEST_TIMEOUT_MS;
     std::vector<std::unique_ptr<SyncBucket>> _buckets;
     QString _shadow_path;
 

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -122,6 +123,10 @@ bool is_shutdown_flag(const ordered_json& value) {
     return false;
 }
 
+int remote_fetch_limit_ms(const RemoteFetchOptions& options) {
+    return 2 * options.timeout_ms + std::max(0, options.retry_pause_ms);
+}
+
 RemoteDocument fetch_remote_status(const std::optional<QString>& address, const RemoteFetchOptions& options) {
     try {
         QString url = address ? *address : get_remote_status_url();
@@ -145,6 +150,9 @@ RemoteDocument fetch_remote_status(const std::optional<QString>& address, const 
         request.headers = {{"Cache-Control", "no-cache"}, {"Pragma", "no-cache"}};
         request.connect_timeout_ms = options.timeout_ms;
         request.read_timeout_ms = options.timeout_ms;
+        // A peer that sends a byte now and then never trips the read limit:
+        // each attempt ends at its time-out whatever the peer does.
+        request.total_timeout_ms = options.timeout_ms;
         request.max_body_bytes = options.max_body_bytes;
         for (int attempt = 0; attempt < 2; ++attempt) {
             request.query = {{"_t", std::to_string(QDateTime::currentSecsSinceEpoch())}};

@@ -36,11 +36,14 @@ inline constexpr const char* DEFAULT_SHUTDOWN_MESSAGE =
 inline constexpr const char* DEFAULT_ANNOUNCEMENT_TITLE = "Önemli Bilgilendirme";
 
 struct RemoteFetchOptions {
-    int timeout_ms = 4500;       // connect, and each read
+    int timeout_ms = 4500;       // one attempt as a whole: connect, request and the whole answer
     int retry_pause_ms = 400;    // after a network error or a 200 answer that is not JSON
     std::int64_t max_body_bytes = 1024 * 1024;
     HttpClient* client = nullptr;  // null: HttpClient::shared()
 };
+
+// The longest one fetch can take with |options|: two attempts and the pause.
+int remote_fetch_limit_ms(const RemoteFetchOptions& options = {});
 
 // The parsed JSON value at |address| (get_remote_status_url() when nullopt),
 // or nullopt. An address that is not http(s) names a local file (relative to

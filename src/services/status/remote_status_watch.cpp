@@ -8,6 +8,9 @@ namespace orvu {
 
 namespace {
 
+// Slack over the fetch's own limit before the caller stops waiting for it.
+constexpr int FETCH_LIMIT_SLACK_MS = 1000;
+
 RemoteFetchFunction _default_fetch(RemoteFetchFunction fetch) {
     if (fetch)
         return fetch;
@@ -33,17 +36,20 @@ std::function<RemoteDocument()> _guarded(RemoteFetchFunction fetch) {
 
 }  // namespace
 
+int RemoteStatusWatcher::default_fetch_limit_ms() { return remote_fetch_limit_ms() + FETCH_LIMIT_SLACK_MS; }
+
 StartupStatusCheck::StartupStatusCheck(QObject* parent, RemoteFetchFunction fetch)
-    : QObject(parent), _fetch(_default_fetch(std::move(fetch))) {}
+    : QObject(parent),
+      _fetch(_default_fetch(std::move(fetch))),
+      _fetch_limit_ms(RemoteStatusWatcher::default_fetch_limit_ms()) {}
 
 StartupStatusCheck* StartupStatusCheck::start() {
     if (_started)
         return this;
     _started = true;
-    run_detached(
-        this,
-        _guarded(_fetch),
-        [this](RemoteDocument document) { _on_done(document); });
+    run_detached_within(
+        this, _fetch_limit_ms, _guarded(_fetch), [this](RemoteDocument document) { _on_done(document); },
+        [this] { _on_done(std::nullopt); });
     return this;
 }
 
@@ -110,10 +116,9 @@ void RemoteStatusWatcher::check_now() {
     if (is_shutting_down || _inflight)
         return;
     _inflight = true;
-    run_detached(
-        this,
-        _guarded(_fetch),
-        [this](RemoteDocument document) { _on_fetched(document); });
+    run_detached_within(
+        this, _fetch_limit_ms, _guarded(_fetch), [this](RemoteDocument document) { _on_fetched(document); },
+        [this] { _inflight = false; });
 }
 
 void RemoteStatusWatcher::_on_fetched(const RemoteDocument& document) {

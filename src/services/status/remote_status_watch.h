@@ -22,6 +22,9 @@ public:
     using Callback = std::function<void(bool ok, const ordered_json& lock_data)>;
 
     explicit StartupStatusCheck(QObject* parent = nullptr, RemoteFetchFunction fetch = {});
+    // A fetch still out after this long counts as no document (the gate
+    // fails closed); its late result is dropped.
+    void set_fetch_limit_for_tests(int ms) { _fetch_limit_ms = ms; }
 
     // Starts the fetch on its first call only; returns this.
     StartupStatusCheck* start();
@@ -37,6 +40,7 @@ private:
     static void _call(const Callback& callback, bool ok, const ordered_json& lock_data);
 
     RemoteFetchFunction _fetch;
+    int _fetch_limit_ms;
     bool _started = false;
     bool _finished = false;
     StartGateResult _result;
@@ -49,10 +53,14 @@ class RemoteStatusWatcher final : public QObject {
 
 public:
     static constexpr int FIRST_CHECK_MS = 1000;
+    // A fetch that has not come back this long after it began is given up:
+    // the next tick polls again, and its late result is dropped.
+    static int default_fetch_limit_ms();
 
     explicit RemoteStatusWatcher(int check_interval_sec = 4, QObject* parent = nullptr, RemoteFetchFunction fetch = {});
     // Test seam: intervals in ms.
     void set_intervals_for_tests(int first_check_ms, int interval_ms);
+    void set_fetch_limit_for_tests(int ms) { _fetch_limit_ms = ms; }
 
     // One check after FIRST_CHECK_MS, and the repeating timer started now.
     void start();
@@ -74,6 +82,7 @@ private:
     RemoteFetchFunction _fetch;
     bool _inflight = false;
     int _first_check_ms = FIRST_CHECK_MS;
+    int _fetch_limit_ms = default_fetch_limit_ms();
 };
 
 }  // namespace orvu

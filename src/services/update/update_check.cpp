@@ -18,6 +18,8 @@ namespace {
 constexpr int MAX_NOTES = 40;
 constexpr int MAX_WALK_DEPTH = 16;
 constexpr std::int64_t MAX_MANIFEST_BYTES = 2 * 1024 * 1024;
+// Slack over the request's own time-out before start-up stops waiting for it.
+constexpr int CHECK_LIMIT_SLACK_MS = 1000;
 
 // ---- single-quoted list literals: ['a', "b", 3, ['c']] ----
 
@@ -296,6 +298,8 @@ UpdateCheckResult run_update_check(const QString& address, const UpdateCheckOpti
             request.headers = {{"Cache-Control", "no-cache"}, {"Pragma", "no-cache"}};
             request.connect_timeout_ms = options.timeout_ms;
             request.read_timeout_ms = options.timeout_ms;
+            // Also a peer that drips its answer: start-up goes on at the time-out.
+            request.total_timeout_ms = options.timeout_ms;
             request.max_body_bytes = MAX_MANIFEST_BYTES;
             const HttpResponse reply = client.get(request);
             if (!reply.ok() || reply.status >= 400)
@@ -330,16 +334,23 @@ UpdateCheckResult run_update_check(const QString& address, const UpdateCheckOpti
 }
 
 UpdateCheckThread::UpdateCheckThread(const QString& update_url, QObject* parent)
-    : QObject(parent), _url(update_url.isEmpty() ? get_update_url() : update_url) {
+    : QObject(parent),
+      _url(update_url.isEmpty() ? get_update_url() : update_url),
+      _limit_ms(UpdateCheckOptions().timeout_ms + CHECK_LIMIT_SLACK_MS) {
     const QString url = _url;
     _check = [url] { return run_update_check(url); };
 }
 
 UpdateCheckThread::UpdateCheckThread(CheckFunction check, QObject* parent)
-    : QObject(parent), _check(std::move(check)) {}
+    : QObject(parent), _check(std::move(check)), _limit_ms(UpdateCheckOptions().timeout_ms + CHECK_LIMIT_SLACK_MS) {}
 
 void UpdateCheckThread::start() {
-    run_detached(this, _check, [this](UpdateCheckResult result) {
+    const int limit = _limit_ms;
+    auto give_up = [this, limit] {
+        Q_EMIT check_failed(QStringLiteral("Bağlantı hatası: ") +
+                            QStringLiteral("no answer within %1 ms").arg(limit));
+    };
+    run_detached_within(this, _limit_ms, _check, [this](UpdateCheckResult result) {
         switch (result.kind) {
         case UpdateCheckResult::Kind::Found:
             Q_EMIT update_found(result.manifest);
@@ -351,7 +362,7 @@ void UpdateCheckThread::start() {
             Q_EMIT check_failed(result.message);
             break;
         }
-    });
+    }, give_up);
 }
 
 }  // namespace orvu

@@ -25,7 +25,7 @@ struct UpdateCheckResult {
 };
 
 struct UpdateCheckOptions {
-    int timeout_ms = 4000;  // connect, and each read
+    int timeout_ms = 4000;  // the request as a whole: connect, request and the whole answer
     QString current_version;  // empty: the program's version
     HttpClient* client = nullptr;
 };
@@ -55,6 +55,10 @@ public:
 
     QString update_url() const { return _url; }
     void start();
+    // A check still out this long after start() is reported as failed (a
+    // time-out) and its late result dropped; the default is the request's
+    // time-out and a second of slack.
+    void set_limit_ms(int ms) { _limit_ms = ms; }
 
 Q_SIGNALS:
     void update_found(const orvu::ordered_json& manifest);
@@ -64,6 +68,7 @@ Q_SIGNALS:
 private:
     QString _url;
     CheckFunction _check;
+    int _limit_ms;
 };
 
 }  // namespace orvu

@@ -5,6 +5,7 @@
 #include "core/http_client.h"
 #include "support/fake_account.h"
 #include "support/temp_app_dir.h"
+#include "support/wait_until.h"
 
 #include <QCheckBox>
 #include <QFile>
@@ -173,6 +174,7 @@ TEST(OrvuAccountDialog, FormsAndSubmit) {
 
     dialog.password_edit->setText(QStringLiteral("wrong"));
     dialog._submit();
+    ASSERT_TRUE(orvu::test::wait_until([&] { return !dialog.busy(); }));
     EXPECT_EQ(dialog.status_label->text(), QStringLiteral("E-posta veya şifre hatalı."));
     EXPECT_FALSE(dialog.status_label->isHidden());
     EXPECT_EQ(dialog.password_edit->text(), QStringLiteral("wrong"));  // fields stay as typed
@@ -180,6 +182,7 @@ TEST(OrvuAccountDialog, FormsAndSubmit) {
 
     dialog.password_edit->setText(QStringLiteral("secret12"));
     dialog._submit();
+    ASSERT_TRUE(orvu::test::wait_until([&] { return !dialog.busy(); }));
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_TRUE(account->is_logged_in());
     EXPECT_EQ(dialog.submit_button->text(), QStringLiteral("Giriş Yap"));
@@ -194,6 +197,7 @@ TEST(OrvuAccountDialog, FormsAndSubmit) {
     EXPECT_FALSE(signed_in.email_edit->isEnabled());
     EXPECT_TRUE(signed_in.password_edit->isHidden());
     signed_in.submit_button->click();
+    ASSERT_TRUE(orvu::test::wait_until([&] { return !notice.isEmpty(); }));
     EXPECT_EQ(notice, QStringLiteral("Çıkış yapıldı."));
     EXPECT_EQ(signed_in.result(), QDialog::Accepted);
     EXPECT_FALSE(account->is_logged_in());
