@@ -358,4 +358,33 @@ LoadedWatchRecords rekey_watch_records(const ordered_json& parsed) {
     return out;
 }
 
+// ---- after an account sync ---------------------------------------------------------------------------
+
+bool merge_synced_records(ordered_json& table, const ordered_json& before, const ordered_json& synced) {
+    if (!table.is_object() || !before.is_object() || !synced.is_object()) return false;
+    bool changed = false;
+    for (auto it = synced.begin(); it != synced.end(); ++it) {
+        const auto start = before.find(it.key());
+        if (start != before.end() && *start == *it) continue;  // the sync left it alone
+        const auto local = table.find(it.key());
+        const bool local_moved = start == before.end() ? local != table.end() : (local == table.end() || *local != *start);
+        if (local_moved) {
+            // Written (or removed) here while the sync ran: a removal stands,
+            // and of two records the later change stays, the local one on a tie.
+            if (local == table.end() || last_updated_of(*it) <= last_updated_of(*local)) continue;
+        }
+        table[it.key()] = *it;
+        changed = true;
+    }
+    for (auto it = before.begin(); it != before.end(); ++it) {
+        if (synced.contains(it.key())) continue;
+        const auto local = table.find(it.key());
+        // Only a record nobody touched since the sync began goes with it.
+        if (local == table.end() || *local != *it) continue;
+        table.erase(local);
+        changed = true;
+    }
+    return changed;
+}
+
 }  // namespace orvu

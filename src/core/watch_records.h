@@ -90,6 +90,17 @@ int remove_from_continue_watching(ordered_json& table, const ordered_json& item,
 enum class CardMenuEntry { Play, MarkWatched, Reset };
 std::vector<CardMenuEntry> card_menu_entries(const WatchProgress& progress);
 
+// ---- after an account sync ----------------------------------------------------------------
+
+// Takes a sync round trip's result into |table|, the table as it stands now:
+// |before| is what the sync started from, |synced| what it made of it. For
+// every record the sync changed or added, the local one stays when it was
+// written here meanwhile and changed no earlier (`last_updated`) than the
+// synced one, or was removed here meanwhile; otherwise the synced one is
+// taken. A record the sync removed goes only when it is still as it was when
+// the sync began. Returns whether |table| changed.
+bool merge_synced_records(ordered_json& table, const ordered_json& before, const ordered_json& synced);
+
 // ---- the file ------------------------------------------------------------------------------
 
 struct LoadedWatchRecords {

@@ -215,18 +215,15 @@ void MainWindow::_run_orvu_sync() {
                     MainWindow* w = self.data();
                     if (!w || w->_closing) return;
                     if (changed) {
+                        bool taken = false;
                         {
-                            // Only entries the sync changed are taken over, so that
-                            // what the player wrote meanwhile stays.
+                            // The player went on writing while the sync ran: per
+                            // record the later change stays, and what it wrote is
+                            // never removed.
                             std::lock_guard<std::recursive_mutex> guard(w->_watch_history_lock);
-                            for (auto it = records.begin(); it != records.end(); ++it) {
-                                const auto old = before.find(it.key());
-                                if (old == before.end() || *old != *it) w->watch_history[it.key()] = *it;
-                            }
-                            for (auto it = before.begin(); it != before.end(); ++it)
-                                if (!records.contains(it.key())) w->watch_history.erase(it.key());
+                            taken = merge_synced_records(w->watch_history, before, records);
                         }
-                        w->_save_resume_state(false);
+                        if (taken) w->_save_resume_state(false);
                     }
                     if (buckets) {
                         QTimer::singleShot(0, w, [w] {
