@@ -1,12 +1,12 @@
 #include "player/controls_autohide.h"
 
 
+#include "core/monotonic_clock.h"
 #include "core/settings_manager.h"
 #include "player/progress_bar.h"
 
 #include <QApplication>
 #include <QCursor>
-#include <QDateTime>
 #include <QEasingCurve>
 #include <QPropertyAnimation>
 #include <QWidget>
@@ -15,7 +15,8 @@ namespace orvu {
 
 namespace {
 
-double wall_seconds() { return QDateTime::currentMSecsSinceEpoch() / 1000.0; }
+// A steady clock: a step of the wall clock neither freezes nor hides the bars.
+double steady_seconds() { return monotonic_ms() / 1000.0; }
 
 bool call(const std::function<bool()>& fn) { return fn && fn(); }
 
@@ -37,7 +38,7 @@ ControlsAutoHide::ControlsAutoHide(const Parts& parts, Hooks hooks, QObject* par
       _seek_bar(parts.seek_bar),
       _volume_bar(parts.volume_bar),
       _hooks(std::move(hooks)),
-      _clock(&wall_seconds),
+      _clock(&steady_seconds),
       _pointer([] { return QCursor::pos(); }) {
     if (_controls) {
         fade_anim = opacity_animation(_controls, this);
