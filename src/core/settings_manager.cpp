@@ -1,5 +1,6 @@
 #include "core/settings_manager.h"
 
+#include "core/file_writer.h"
 #include "core/json_limits.h"
 #include "core/store_file.h"
 #include "core/version.h"
@@ -211,7 +212,7 @@ void SettingsManager::load() {
     _load_failed = failed && have_data_file;
 }
 
-SaveResult SettingsManager::_save_locked() {
+std::shared_future<SaveResult> SettingsManager::_queue_save_locked() {
     if (_load_failed) {
         // The unreadable file is about to be replaced: keep it beside, so
         // whatever it held can still be recovered by hand (an older copy is
@@ -219,17 +220,42 @@ SaveResult SettingsManager::_save_locked() {
         keep_broken_copy(_settings_path);
         _load_failed = false;
     }
-    SaveResult result = save_json_atomic(_settings_path, _settings, 2, /*private_file=*/true);
-    if (!result.ok) {
-        _console(QString::fromUtf8("[SettingsManager] Ayarlar diske kaydedilemedi: ") + result.error);
-        report_save_failure(_settings_path, result.error);
-    }
+    _unsaved = false;
+    auto outcome = std::make_shared<std::promise<SaveResult>>();
+    std::shared_future<SaveResult> result = outcome->get_future().share();
+    FileWriter::Write w;
+    w.path = _settings_path;
+    w.data = dump_json(_settings, 2);
+    w.private_file = true;
+    const QString path = _settings_path;
+    w.done = [outcome, path](const SaveResult& saved) {
+        if (!saved.ok) {
+            _console(QString::fromUtf8("[SettingsManager] Ayarlar diske kaydedilemedi: ") + saved.error);
+            report_save_failure(path, saved.error);
+        }
+        outcome->set_value(saved);
+    };
+    shared_file_writer().write(std::move(w));
     return result;
 }
 
 SaveResult SettingsManager::save() {
+    std::shared_future<SaveResult> result;
+    {
+        std::unique_lock<std::shared_mutex> lock(_lock);
+        result = _queue_save_locked();
+    }
+    return result.get();
+}
+
+void SettingsManager::save_in_background() {
     std::unique_lock<std::shared_mutex> lock(_lock);
-    return _save_locked();
+    if (_unsaved) _queue_save_locked();
+}
+
+bool SettingsManager::has_unsaved_changes() const {
+    std::shared_lock<std::shared_mutex> lock(_lock);
+    return _unsaved;
 }
 
 ordered_json SettingsManager::tree() const {
@@ -280,23 +306,42 @@ QString SettingsManager::get_string(const QString& dotted, const QString& fallba
     return (v && v->is_string()) ? QString::fromStdString(v->get_ref<const std::string&>()) : fallback;
 }
 
+bool SettingsManager::_store_locked(const QString& dotted, const ordered_json& value) {
+    const std::vector<std::string> parts = _split_key(dotted);
+    ordered_json* node = &_settings;
+    for (size_t i = 0; i + 1 < parts.size(); ++i) {
+        ordered_json& child = (*node)[parts[i]];
+        if (!child.is_object())
+            child = ordered_json::object();
+        node = &child;
+    }
+    const std::string& last = parts.back();
+    const auto it = node->find(last);
+    if (it != node->end() && *it == value)
+        return false;
+    (*node)[last] = value;
+    return true;
+}
+
 bool SettingsManager::set(const QString& dotted, const ordered_json& value) {
+    std::shared_future<SaveResult> saved;
     {
         std::unique_lock<std::shared_mutex> lock(_lock);
-        const std::vector<std::string> parts = _split_key(dotted);
-        ordered_json* node = &_settings;
-        for (size_t i = 0; i + 1 < parts.size(); ++i) {
-            ordered_json& child = (*node)[parts[i]];
-            if (!child.is_object())
-                child = ordered_json::object();
-            node = &child;
-        }
-        const std::string& last = parts.back();
-        const auto it = node->find(last);
-        if (it != node->end() && *it == value)
+        if (!_store_locked(dotted, value))
             return false;
-        (*node)[last] = value;
-        _save_locked();
+        saved = _queue_save_locked();
+    }
+    saved.wait();
+    Q_EMIT setting_changed(dotted, json_to_variant(value));
+    return true;
+}
+
+bool SettingsManager::set_unsaved(const QString& dotted, const ordered_json& value) {
+    {
+        std::unique_lock<std::shared_mutex> lock(_lock);
+        if (!_store_locked(dotted, value))
+            return false;
+        _unsaved = true;
     }
     Q_EMIT setting_changed(dotted, json_to_variant(value));
     return true;

@@ -2,12 +2,15 @@
 // The settings store: settings.json in the data directory deep-merged over
 // DEFAULT_SETTINGS, read and written by dotted keys, saved whole on change.
 // Written on the GUI thread; read from any thread (one lock guards the tree).
+// Every write of the file goes through the program's file writer, so writes
+// land in the order they were asked for.
 #include "core/json_io.h"
 
 #include <QObject>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <future>
 #include <shared_mutex>
 
 namespace orvu {
@@ -47,6 +50,14 @@ public:
     // Stores, saves and signals when the value differs from the stored one.
     // Returns true when the value changed (also when the save failed).
     bool set(const QString& dotted, const ordered_json& value);
+    // Stores and signals like set() without writing the file: for values that
+    // change many times a second (the volume during a drag). The next save of
+    // any kind writes them.
+    bool set_unsaved(const QString& dotted, const ordered_json& value);
+    // Queues a write of the whole tree on the file writer's thread when a
+    // change is still unwritten, and returns at once.
+    void save_in_background();
+    bool has_unsaved_changes() const;
 
     // Reads settings.json (data directory, else the install copy) over the defaults.
     void load();
@@ -70,13 +81,17 @@ Q_SIGNALS:
 private:
     SettingsManager();
     ~SettingsManager() override;
-    SaveResult _save_locked();
+    // Stores |value| under |dotted| (the lock held); false when it was there already.
+    bool _store_locked(const QString& dotted, const ordered_json& value);
+    // Queues the tree's write (the lock held, so writes queue in the tree's order).
+    std::shared_future<SaveResult> _queue_save_locked();
 
     QString _settings_path;
     QString _fallback_path;
     ordered_json _settings;
     mutable std::shared_mutex _lock;  // guards _settings
     bool _load_failed = false;       // the data file could not be read or parsed
+    bool _unsaved = false;           // a change the file does not hold yet
 };
 
 // QVariant form of a JSON value (objects -> QVariantMap, arrays -> QVariantList).
