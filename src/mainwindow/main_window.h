@@ -254,6 +254,7 @@ public:
     void _on_hero_content_opacity_step(const QVariant& value);
     // seasons and episodes (main_window_episodes.cpp)
     void _apply_series_episode_lists(const ordered_json& reply);
+    void _offer_episodes_to_player(const QString& series_id, const ordered_json& reply);
     void _build_season_dropdown();
     void _select_season(const QString& season_key);
     void _on_season_combo_changed(int index);

@@ -15,6 +15,7 @@
 #include "mainwindow/details_pane.h"
 #include "mainwindow/details_text.h"
 #include "catalogue/episode_model.h"
+#include "player/playback_controller.h"
 #include "ui/hero_backdrop.h"
 #include "ui/hero_widgets.h"
 #include "ui/smooth_list.h"
@@ -376,6 +377,7 @@ void MainWindow::_request_item_details(const ordered_json& item) {
             _apply_vod_details(reply, token);
         } else if (type == QLatin1String("series")) {
             current_active_series = item;
+            _offer_episodes_to_player(id, reply);
             _apply_series_details(reply, token);
         }
         return;
@@ -417,7 +419,20 @@ void MainWindow::_on_vod_details_fetched(const ordered_json& reply, int token, c
 void MainWindow::_on_series_details_fetched(const ordered_json& reply, int token,
                                             const std::pair<QString, QString>& key) {
     if ((reply.is_object() || reply.is_array()) && !reply.empty()) _details_cache[key] = reply;
+    _offer_episodes_to_player(key.second, reply);
     _apply_series_details(reply, token);
+}
+
+// The playing episode's series answered: its lists reach the player even when
+// the details pane has moved on to another item and drops the answer.
+void MainWindow::_offer_episodes_to_player(const QString& series_id, const ordered_json& reply) {
+    if (!_playback || !_playback->awaits_episodes_of(series_id)) return;
+    const ordered_json& playing = _playback->playing().item;
+    ordered_json series = ordered_json::object();
+    series["type"] = "series";
+    series["id"] = series_id.toStdString();
+    series["name"] = json_text(playing, "series_name").toStdString();
+    _playback->offer_series_episodes(series_id, build_episode_lists(reply, series));
 }
 
 void MainWindow::_apply_vod_details(const ordered_json& reply, int token) {

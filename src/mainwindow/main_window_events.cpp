@@ -236,8 +236,11 @@ void MainWindow::_apply_volume_at_close() {
     if (!controls_widget || !volume_bar) return;
     SettingsManager& settings = SettingsManager::instance();
     const std::optional<int> volume = volume_to_store(volume_bar->value(), _is_muted);
-    if (volume) settings.set(QStringLiteral("audio.volume"), *volume);
-    settings.set(QStringLiteral("audio.muted"), _is_muted);
+    if (volume) settings.set_unsaved(QStringLiteral("audio.volume"), *volume);
+    settings.set_unsaved(QStringLiteral("audio.muted"), _is_muted);
+    // A change still waiting for its write (the volume of the last gesture)
+    // goes with these; the close's flush of the writer puts it on disk.
+    settings.save_in_background();
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

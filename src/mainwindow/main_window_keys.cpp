@@ -6,6 +6,7 @@
 // the keys that reach it.
 #include "mainwindow/main_window.h"
 
+#include "player/playback_controller.h"
 #include "player/playback_items.h"
 #include "player/fullscreen_switch.h"
 #include "player/player_keys.h"
@@ -112,7 +113,7 @@ bool MainWindow::_filter_player_key(QObject* receiver, QKeyEvent* event) {
     c.text_field_focused = focus_in_line_edit(receiver);
     c.fullscreen = _is_fullscreen();
     c.player_page = _player_page_active();
-    c.item_live = is_live_item(current_active_item);
+    c.item_live = _playback && _playback->is_live();  // what plays, not what the browse page shows
     c.modal_open = _modal_open();
     c.popup_open = QApplication::activePopupWidget() != nullptr;
     // Another window that is active (a flyout, a notice) or that the key was
@@ -128,7 +129,7 @@ void MainWindow::keyPressEvent(QKeyEvent* event) {
     PlayerKeyContext c;
     c.text_field_focused = focus_in_line_edit(this);
     c.player_page = _player_page_active();
-    c.item_live = is_live_item(current_active_item);
+    c.item_live = _playback && _playback->is_live();  // what plays, not what the browse page shows
     c.modal_open = _modal_open();
     if (_run_player_key(static_cast<int>(handler_key_action(event->key(), event->modifiers(), c)))) {
         event->accept();

@@ -204,6 +204,10 @@ void MainWindow::_prime_series_episodes(const ordered_json& series_id, const QSt
     series["id"] = series_id;
     series["name"] = series_name.toStdString();
     current_active_series = series;
+    // Lists held for another series are not this one's: they go now, so that
+    // nothing takes them for its episodes before its own details arrive.
+    if (_current_series_id.is_null() || id_text_of(_current_series_id) != id)
+        _current_episodes_data = ordered_json::object();
     _current_series_id = id.toStdString();
     _drill_down_on_load = false;
     try {

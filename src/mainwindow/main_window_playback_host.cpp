@@ -1,5 +1,6 @@
 #include "mainwindow/main_window_playback_host.h"
 
+#include "catalogue/content_item.h"
 #include "core/i18n.h"
 #include "ui/resume_dialog.h"
 #include "mainwindow/main_window.h"
@@ -35,6 +36,9 @@ bool MainWindowPlaybackHost::series_view_active() const { return _w.series_view_
 QString MainWindowPlaybackHost::active_season() const { return _w._active_season; }
 QString MainWindowPlaybackHost::card_list_season() const { return _w._card_list_season; }
 ordered_json MainWindowPlaybackHost::current_episodes_data() const { return _w._current_episodes_data; }
+QString MainWindowPlaybackHost::current_series_id() const {
+    return _w._current_series_id.is_null() ? QString() : id_text_of(_w._current_series_id);
+}
 QString MainWindowPlaybackHost::browse_mode() const { return _w.mode; }
 void MainWindowPlaybackHost::set_drill_down_on_load(bool on) { _w._drill_down_on_load = on; }
 void MainWindowPlaybackHost::build_season_dropdown() { _w._build_season_dropdown(); }
@@ -184,6 +188,7 @@ void MainWindowPlaybackHost::show_resolution_badge(const QString& text, const QS
 void MainWindowPlaybackHost::hide_resolution_badge() { set_shown(_w.res_badge, false); }
 
 double MainWindowPlaybackHost::volume_slider_value() const { return _w.volume_bar ? _w.volume_bar->value() : -1.0; }
+bool MainWindowPlaybackHost::volume_slider_dragging() const { return _w.volume_bar && _w.volume_bar->is_dragging; }
 void MainWindowPlaybackHost::set_volume_slider_value(double value) {
     if (_w.volume_bar) _w.volume_bar->setValue(value);
 }

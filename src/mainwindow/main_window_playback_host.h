@@ -21,6 +21,7 @@ public:
     QString active_season() const override;
     QString card_list_season() const override;
     ordered_json current_episodes_data() const override;
+    QString current_series_id() const override;
     QString browse_mode() const override;
     void set_drill_down_on_load(bool on) override;
     void build_season_dropdown() override;
@@ -65,6 +66,7 @@ public:
     void show_resolution_badge(const QString& text, const QString& style_sheet) override;
     void hide_resolution_badge() override;
     double volume_slider_value() const override;
+    bool volume_slider_dragging() const override;
     void set_volume_slider_value(double value) override;
     bool is_muted() const override;
     void set_muted(bool muted) override;

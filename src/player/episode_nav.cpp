@@ -43,6 +43,17 @@ ordered_json adjacent_episode(const ordered_json& current, const ordered_json& e
     return seq[static_cast<size_t>(target)];
 }
 
+bool episode_lists_belong(const ordered_json& episode, const QString& episode_series, const ordered_json& lists,
+                          const QString& lists_series) {
+    if (!lists.is_object() || lists.empty()) return false;
+    if (!episode_series.isEmpty() && !lists_series.isEmpty()) return episode_series == lists_series;
+    const QString id = item_field_text(episode, "id");
+    if (id.isEmpty()) return false;
+    for (const auto& e : flat_episode_sequence(lists))
+        if (item_field_text(e, "id") == id) return true;
+    return false;
+}
+
 EpisodeNavState episode_nav_state(const ordered_json& current, const ordered_json& episodes_by_season) {
     EpisodeNavState state;
     if (!current.is_object() || item_field_text(current, "type") != QLatin1String("episode")) return state;

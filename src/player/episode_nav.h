@@ -1,6 +1,6 @@
 #pragma once
-// Episode navigation over the episode lists the main window holds for the
-// series whose details it fetched last (season key -> episodes in order):
+// Episode navigation over one series' episode lists (season key -> episodes
+// in order):
 // the flat sequence across seasons, an episode's neighbours, the nav
 // buttons' state and the title of a neighbour's stream. Pure; no widget
 // headers.
@@ -20,6 +20,13 @@ ordered_json flat_episode_sequence(const ordered_json& episodes_by_season);
 // else by season and episode number, both as text) or the neighbour lies
 // outside the sequence.
 ordered_json adjacent_episode(const ordered_json& current, const ordered_json& episodes_by_season, int offset);
+
+// Whether |lists|, held for the series |lists_series| ("" when unknown), are
+// the own lists of |episode|, an episode of |episode_series| ("" when
+// unknown): with both series known they must be the same; otherwise the
+// episode must be among the lists by its id. Empty lists never are.
+bool episode_lists_belong(const ordered_json& episode, const QString& episode_series, const ordered_json& lists,
+                          const QString& lists_series);
 
 // What the previous and next episode buttons show.
 struct EpisodeNavState {

@@ -1,6 +1,7 @@
 #include "player/playback_controller.h"
 
 #include "core/api.h"
+#include "core/monotonic_clock.h"
 #include "core/i18n.h"
 #include "core/item_text.h"
 #include "core/redact.h"
@@ -23,6 +24,7 @@ namespace orvu {
 namespace {
 
 double wall_clock_seconds() { return QDateTime::currentMSecsSinceEpoch() / 1000.0; }
+double steady_seconds() { return monotonic_ms() / 1000.0; }
 
 SettingsManager& settings() { return SettingsManager::instance(); }
 
@@ -38,13 +40,16 @@ void guarded(Fn&& fn) {
 }  // namespace
 
 PlaybackController::PlaybackController(PlaybackHost& host, std::shared_ptr<PlaybackEngine> engine, QObject* parent)
-    : QObject(parent), _host(host), _engine(std::move(engine)), _now(&wall_clock_seconds) {
+    : QObject(parent), _host(host), _engine(std::move(engine)), _now(&wall_clock_seconds), _steady(&steady_seconds) {
     _seek_timer = new QTimer(this);
     _seek_timer->setInterval(_timings.tick_ms);
     connect(_seek_timer, &QTimer::timeout, this, &PlaybackController::_update_seek_slider);
     _mouse_poll_timer = new QTimer(this);
     _mouse_poll_timer->setInterval(_timings.poll_ms);
     connect(_mouse_poll_timer, &QTimer::timeout, this, [this] { _host.poll_global_mouse(); });
+    _volume_store_timer = new QTimer(this);
+    _volume_store_timer->setSingleShot(true);
+    connect(_volume_store_timer, &QTimer::timeout, this, &PlaybackController::store_volume_now);
     _tracks = new TrackActions(*this);
     if (_engine) {
         QPointer<PlaybackController> self(this);
@@ -56,6 +61,7 @@ PlaybackController::PlaybackController(PlaybackHost& host, std::shared_ptr<Playb
 
 PlaybackController::~PlaybackController() {
     if (_engine) _engine->set_event_listener({});
+    if (_volume_store_timer->isActive()) store_volume_now();
 }
 
 void PlaybackController::set_timings(const Timings& timings) {
@@ -72,7 +78,7 @@ void PlaybackController::release_engine() {
     _engine.reset();
 }
 
-bool PlaybackController::is_live() const { return is_live_item(_host.current_active_item()); }
+bool PlaybackController::is_live() const { return is_live_item(_playing.item); }
 
 // A state change of the current stream runs the tick at once, so the first
 // playing tick (stream preferences, rate) and the end of a stream are not
@@ -127,29 +133,43 @@ void PlaybackController::play_current_item() {
 // ---- history and record hooks -------------------------------------------------------------
 
 void PlaybackController::_record_watch_history() {
-    const ordered_json item = _host.current_active_item();
+    const ordered_json& item = _playing.item;
     HistoryManager* history = _host.history_manager();
     if (!item.is_object() || !history) return;
-    history->add_to_history(_resolve_history_mode(item, _host.browse_mode()), item);
+    history->add_to_history(_resolve_history_mode(item, _playing.mode), item);
     _host.on_library_data_changed(QStringLiteral("history"));
 }
 
 void PlaybackController::_touch_watch_record(const QString& url) {
     if (url.isEmpty()) return;
-    const ordered_json item = _host.current_active_item();
-    const QString key = record_key_for_stream(url, _host.api(), item_id_text(item));
+    const ordered_json& item = _playing.item;
+    const QString key = url == _playing.url ? _playing.record_key
+                                            : record_key_for_stream(url, _host.api(), item_id_text(item));
     std::lock_guard<std::recursive_mutex> guard(_host.watch_history_lock());
     touch_watch_record(_host.watch_history(), key, item, static_cast<qint64>(std::floor(now())));
 }
 
-QString PlaybackController::_current_record_key() const {
-    return record_key_for_stream(_current_play_url, _host.api(), item_id_text(_host.current_active_item()));
-}
-
 // ---- start ---------------------------------------------------------------------------------
+
+PlayingStream PlaybackController::_stream_from_host(const QString& url) const {
+    PlayingStream stream;
+    stream.item = _host.current_active_item();
+    stream.mode = _host.browse_mode();
+    stream.url = url;
+    stream.record_key = record_key_for_stream(url, _host.api(), item_id_text(stream.item));
+    if (item_field_text(stream.item, "type") == QLatin1String("episode"))
+        stream.series_id = item_field_text(stream.item, "series_id");
+    return stream;
+}
 
 void PlaybackController::_start_playback(const QString& url, const QString& title) {
     if (url.isEmpty()) return;  // an address that could not be built plays nothing
+    _start_stream(_stream_from_host(url), title);
+}
+
+void PlaybackController::_start_stream(PlayingStream stream, const QString& title) {
+    const QString url = stream.url;
+    if (url.isEmpty()) return;
     SettingsManager& s = settings();
 
     // 1. Return target: a stream started from the player itself keeps the one before.
@@ -161,6 +181,10 @@ void PlaybackController::_start_playback(const QString& url, const QString& titl
         _return_library_after_player = pending.library;
         _return_home_after_player = false;
     }
+    // From here on the stream owns what it plays; the browse page may change
+    // its own current item and lists without touching it.
+    _playing = std::move(stream);
+    _adopt_host_episodes();
     // 2-4. History, record touch, end of the stream before.
     _record_watch_history();
     _touch_watch_record(url);
@@ -238,14 +262,14 @@ void PlaybackController::_apply_aspect_ratio() {
 }
 
 void PlaybackController::_schedule_resume_offer() {
-    const ordered_json item = _host.current_active_item();
+    const ordered_json& item = _playing.item;
     WatchProgress progress;
     if (item.is_object()) progress = _host.get_watch_progress(item);
     ordered_json stored;
     if (progress.position_ms <= 0) {
         std::lock_guard<std::recursive_mutex> guard(_host.watch_history_lock());
         const ordered_json& table = _host.watch_history();
-        const auto it = table.find(_current_record_key().toStdString());
+        const auto it = table.find(_playing.record_key.toStdString());
         if (it != table.end()) stored = *it;
     }
     const QString mode = settings().get_string(QStringLiteral("playback_ux.resume_mode"), QStringLiteral("ask"));
@@ -285,7 +309,7 @@ void PlaybackController::_update_seek_slider() {
     PlaybackEngine* e = engine();
     if (!e) return;
     SettingsManager& s = settings();
-    const ordered_json item = _host.current_active_item();
+    const ordered_json& item = _playing.item;
 
     // 2. End of stream: the next episode when wanted; the tick ends here. A
     // stream that ended without ever playing (it could not be opened) does
@@ -328,7 +352,7 @@ void PlaybackController::_update_seek_slider() {
         return;
     }
     // 7. A seek still settling.
-    if (now() < _seek_lock_until) return;
+    if (steady_now() < _seek_lock_until) return;
     // 8.
     const qint64 t = e->time();
     const qint64 d = e->length();
@@ -341,16 +365,16 @@ void PlaybackController::_update_seek_slider() {
     // most once per flush interval.
     if (t > 0) {
         _host.set_current_time_text(_format_time_ms(t));
-        const QString key = _current_play_url.isEmpty() ? QString() : _current_record_key();
+        const QString& key = _playing.record_key;
         if (!key.isEmpty() && t > 3000 && !_resume_question_open) {
-            const double wall = now();
             {
                 std::lock_guard<std::recursive_mutex> guard(_host.watch_history_lock());
                 _host.watch_history()[key.toStdString()] =
-                    tick_watch_record(t, std::max<qint64>(0, d), item, static_cast<qint64>(std::floor(wall)));
+                    tick_watch_record(t, std::max<qint64>(0, d), item, static_cast<qint64>(std::floor(now())));
             }
-            if (wall - _last_resume_flush >= _timings.flush_interval_s) {
-                _last_resume_flush = wall;
+            const double steady = steady_now();
+            if (steady - _last_resume_flush >= _timings.flush_interval_s) {
+                _last_resume_flush = steady;
                 _host.save_resume_state(true);
             }
         }
@@ -417,10 +441,10 @@ void PlaybackController::restart_playback() {
     if (!e) return;
     if (is_live()) {
         // A fresh connection, not a seek.
-        if (!_current_play_url.isEmpty()) _start_playback(_current_play_url, _host.header_title());
+        if (!_current_play_url.isEmpty()) _start_stream(_playing, _host.header_title());
         return;
     }
-    _seek_lock_until = now() + _timings.restart_seek_lock_s;
+    _seek_lock_until = steady_now() + _timings.restart_seek_lock_s;
     _pending_seek_target_ms = 0;
     e->set_time(0);
     e->set_position(0.0);
@@ -429,7 +453,7 @@ void PlaybackController::restart_playback() {
     if (!_current_play_url.isEmpty()) {
         std::lock_guard<std::recursive_mutex> guard(_host.watch_history_lock());
         ordered_json& table = _host.watch_history();
-        const auto it = table.find(_current_record_key().toStdString());
+        const auto it = table.find(_playing.record_key.toStdString());
         if (it != table.end() && it->is_object()) {
             (*it)["time"] = 0;
             (*it)["progress"] = 0.0;
@@ -465,14 +489,17 @@ void PlaybackController::_exit_player_to_browse() {
     _stop_playback();
     _host.show_browse_page();
 
-    const ordered_json item = _host.current_active_item();
+    // The episode that played brings its season's cards; the details pane
+    // shows what the browse page has chosen.
+    const ordered_json& played = _playing.item;
     if (_host.has_card_list()) {
-        const QString season = item_field_text(item, "season");
-        if (_host.series_view_active() && item_field_text(item, "type") == QLatin1String("episode") &&
+        const QString season = item_field_text(played, "season");
+        if (_host.series_view_active() && item_field_text(played, "type") == QLatin1String("episode") &&
             !season.isEmpty() && season != _host.card_list_season())
             _host.select_season(season);
         _host.repaint_card_list();
     }
+    const ordered_json item = _host.current_active_item();
     if (item.is_object()) _host.update_hero_details(item);
 
     if (_return_home_after_player) {

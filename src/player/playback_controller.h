@@ -21,6 +21,20 @@ namespace orvu {
 class TrackActions;
 struct VolumeOutcome;
 
+// What a stream plays, fixed when it starts. Everything the player does for
+// the stream (its record, the live test, seeking, the episode neighbours, the
+// menus, the resume offer) reads this, never the browse page, which goes on
+// changing its own current item while the stream plays.
+struct PlayingStream {
+    ordered_json item;       // the film, episode or channel; null before the first start
+    QString mode;            // the browse mode the stream was started from
+    QString url;             // its address
+    QString record_key;      // where its watch record lives (never holds credentials)
+    QString series_id;       // an episode's series; "" when unknown or not an episode
+    ordered_json episodes = ordered_json::object();  // that series' own lists (season -> episodes)
+    bool episodes_known = false;                     // |episodes| are the series' own
+};
+
 class PlaybackController final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(PlaybackController)
@@ -33,15 +47,22 @@ public:
         std::vector<int> volume_resync_ms{100, 300, 600, 1000, 1600, 2500};
         double flush_interval_s = 10.0;  // at most one save of the watch records per interval
         double restart_seek_lock_s = 1.6;
+        int volume_store_ms = 500;  // at most one write of the stored volume per interval during a gesture
     };
-    using Clock = std::function<double()>;  // wall clock, Unix seconds with fractions
+    using Clock = std::function<double()>;  // seconds with fractions
 
     // |engine| may be null (no engine: every engine step is skipped).
     PlaybackController(PlaybackHost& host, std::shared_ptr<PlaybackEngine> engine, QObject* parent = nullptr);
     ~PlaybackController() override;
 
-    // Test seams.
-    void set_clock(Clock clock) { _now = std::move(clock); }
+    // Test seams. set_clock drives both the wall clock (Unix seconds, for the
+    // records' stamps) and the steady clock (the seek lock and the save
+    // interval); set_steady_clock the steady one alone.
+    void set_clock(Clock clock) {
+        _now = clock;
+        _steady = std::move(clock);
+    }
+    void set_steady_clock(Clock clock) { _steady = std::move(clock); }
     void set_timings(const Timings& timings);
     const Timings& timings() const { return _timings; }
 
@@ -95,19 +116,32 @@ public:
     bool play_prev_episode();
     void _play_adjacent_episode(const ordered_json& episode);
 
+    // The stream started last (kept after it stops).
+    const PlayingStream& playing() const { return _playing; }
+    // The series' own episode lists arrived: the playing episode of that
+    // series takes them (once) and its buttons follow.
+    void offer_series_episodes(const QString& series_id, const ordered_json& episodes_by_season);
+    // The playing stream is an episode of |series_id| whose lists are not known yet.
+    bool awaits_episodes_of(const QString& series_id) const;
+
+    // Whether the playing stream is a live channel.
     bool is_live() const;
     // A stream is in the engine: opening, buffering, playing or paused.
     bool stream_loaded() const;
-    double now() const { return _now(); }
+    double now() const { return _now(); }  // wall clock, Unix seconds
+    double steady_now() const { return _steady(); }
+    // The stored volume and mute state reach the disk now (off the GUI
+    // thread) when a change is still waiting for its write.
+    void store_volume_now();
 
     // ---- state (names as the window's members) ----------------------------------
     QString _current_play_url;          // kept after a stop; empty before the first start
     bool _stream_configured = false;
     bool _initial_vol_synced = false;
-    double _last_resume_flush = 0.0;
+    double _last_resume_flush = -1e300;  // steady clock; the first record tick saves
     bool _return_home_after_player = false;
     QString _return_library_after_player;
-    double _seek_lock_until = 0.0;
+    double _seek_lock_until = 0.0;  // steady clock
     std::optional<qint64> _pending_seek_target_ms;
     // True while the modal resume question is open.
     bool _resume_question_open = false;
@@ -124,19 +158,30 @@ Q_SIGNALS:
 
 private:
     void _on_engine_event(const EngineEvent& event);
+    // The stream a start from the browse page plays: the host's current item
+    // and mode, and its series' lists when the host holds that series' own.
+    PlayingStream _stream_from_host(const QString& url) const;
+    // Starts |stream| (the body of _start_playback).
+    void _start_stream(PlayingStream stream, const QString& title);
+    // The host's lists when they are the playing episode's series' own.
+    void _adopt_host_episodes();
+    // A volume change is kept in the settings; the file follows at the end
+    // of the gesture or at most every interval while it lasts.
+    void _store_volume(const VolumeOutcome& outcome);
     bool _seeking_refused() const;
     void _apply_volume(const VolumeOutcome& outcome);
     int _engine_volume() const;
     double _slider_value() const;
     void _schedule_resume_offer();
     void _apply_resume_point(qint64 point_ms, bool ask);
-    // The record key of the current stream (credentials never in it).
-    QString _current_record_key() const;
 
     PlaybackHost& _host;
     std::shared_ptr<PlaybackEngine> _engine;
     Timings _timings;
     Clock _now;
+    Clock _steady;
+    PlayingStream _playing;
+    QTimer* _volume_store_timer = nullptr;  // single shot: the throttled write of the volume
     // Raised by every start and stop: a delayed step of one stream never acts
     // on another (or on a stopped one).
     quint64 _stream_serial = 0;

@@ -1,8 +1,10 @@
 // PlaybackController: episode navigation. The neighbours of the playing
-// episode come from the host's episode lists (all seasons in season order);
-// a neighbour starts through the ordinary start, which keeps the return
-// target of the stream before it.
+// episode come from its own series' episode lists (all seasons in season
+// order), which the stream keeps from its start or takes once they arrive;
+// until then there are none. A neighbour starts through the ordinary start,
+// keeps the lists and the return target of the stream before it.
 #include "core/api.h"
+#include "core/watch_records.h"
 #include "player/episode_nav.h"
 #include "player/playback_controller.h"
 #include "player/playback_items.h"
@@ -10,11 +12,34 @@
 namespace orvu {
 
 ordered_json PlaybackController::_get_adjacent_episode(int offset) const {
-    return adjacent_episode(_host.current_active_item(), _host.current_episodes_data(), offset);
+    return adjacent_episode(_playing.item, _playing.episodes, offset);
+}
+
+void PlaybackController::_adopt_host_episodes() {
+    if (_playing.episodes_known || item_field_text(_playing.item, "type") != QLatin1String("episode")) return;
+    const QString held_series = _host.current_series_id();
+    const ordered_json held = _host.current_episodes_data();
+    if (!episode_lists_belong(_playing.item, _playing.series_id, held, held_series)) return;
+    _playing.episodes = held;
+    _playing.episodes_known = true;
+    if (_playing.series_id.isEmpty()) _playing.series_id = held_series;
+}
+
+bool PlaybackController::awaits_episodes_of(const QString& series_id) const {
+    return !series_id.isEmpty() && !_playing.episodes_known && _playing.series_id == series_id &&
+           item_field_text(_playing.item, "type") == QLatin1String("episode");
+}
+
+void PlaybackController::offer_series_episodes(const QString& series_id, const ordered_json& episodes_by_season) {
+    if (!awaits_episodes_of(series_id) || !episodes_by_season.is_object() || episodes_by_season.empty()) return;
+    _playing.episodes = episodes_by_season;
+    _playing.episodes_known = true;
+    if (_host.player_page_current()) _update_player_episode_nav();
 }
 
 void PlaybackController::_update_player_episode_nav() {
-    _host.show_episode_buttons(episode_nav_state(_host.current_active_item(), _host.current_episodes_data()));
+    _adopt_host_episodes();
+    _host.show_episode_buttons(episode_nav_state(_playing.item, _playing.episodes));
 }
 
 bool PlaybackController::play_next_episode() {
@@ -45,7 +70,13 @@ void PlaybackController::_play_adjacent_episode(const ordered_json& episode) {
     QString ext = item_field_text(item, "ext");
     if (ext.isEmpty()) ext = QStringLiteral("mp4");
     const QString url = api->get_series_episode_url(item_field_text(item, "id"), ext);
-    _start_playback(url, adjacent_episode_title(item));
+    if (url.isEmpty()) return;
+    // The neighbour belongs to the series that plays: it keeps its lists.
+    PlayingStream next = _playing;
+    next.item = item;
+    next.url = url;
+    next.record_key = record_key_for_stream(url, api, item_id_text(item));
+    _start_stream(std::move(next), adjacent_episode_title(item));
     _host.wake_player_controls();
 }
 

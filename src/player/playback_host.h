@@ -31,6 +31,8 @@ public:
     // the player was shown (the dropdown follows at once, the cards do not).
     virtual QString card_list_season() const { return active_season(); }
     virtual ordered_json current_episodes_data() const { return ordered_json::object(); }
+    // The series whose lists current_episodes_data() holds; "" when unknown.
+    virtual QString current_series_id() const { return {}; }
     virtual QString browse_mode() const { return {}; }
     virtual void set_drill_down_on_load(bool on) {}
     virtual void build_season_dropdown() {}
@@ -115,6 +117,8 @@ public:
     virtual void hide_resolution_badge() {}
     // The volume bar's value 0..1; below 0 when there is no bar.
     virtual double volume_slider_value() const { return -1.0; }
+    // The volume bar holds a drag (its changes are one gesture until released).
+    virtual bool volume_slider_dragging() const { return false; }
     virtual void set_volume_slider_value(double value) {}
     // The window's mute state and the level an unmute returns to.
     virtual bool is_muted() const { return false; }

@@ -16,10 +16,10 @@ SettingsManager& settings() { return SettingsManager::instance(); }
 
 }  // namespace
 
-// A stream that cannot seek: the catalogue shows live channels, or the item
-// itself is a live channel (opened from search results, for example).
+// A stream that cannot seek: it was started from the live catalogue, or it
+// is a live channel itself (opened from search results, for example).
 bool PlaybackController::_seeking_refused() const {
-    return _host.browse_mode() == QLatin1String("live") || is_live();
+    return _playing.mode == QLatin1String("live") || is_live();
 }
 
 void PlaybackController::_on_seek_bar_moved(double ratio) {
@@ -34,7 +34,7 @@ void PlaybackController::_on_seek_bar_moved(double ratio) {
 void PlaybackController::_on_seek_bar_changed(double ratio) {
     PlaybackEngine* e = engine();
     if (!e || _seeking_refused()) return;
-    _seek_lock_until = now() + SEEK_LOCK_S;
+    _seek_lock_until = steady_now() + SEEK_LOCK_S;
     const qint64 length = e->length();
     if (length > 0) {
         const qint64 target = timeline_target_ms(ratio, length);
@@ -55,7 +55,7 @@ void PlaybackController::_seek_relative(qint64 delta_ms) {
     if (state != EngineState::Playing && state != EngineState::Paused && state != EngineState::Buffering) return;
     const qint64 length = e->length();
     if (length <= 0) return;
-    const double t = now();
+    const double t = steady_now();
     const qint64 base =
         relative_seek_base(t < _seek_lock_until, _pending_seek_target_ms, e->time(), _host.seek_bar_value(), length);
     const qint64 target = relative_seek_target(base, delta_ms, length);
@@ -80,9 +80,24 @@ void PlaybackController::_apply_volume(const VolumeOutcome& o) {
     }
     if (o.slider) _host.set_volume_slider_value(*o.slider);
     _host.show_volume_state(o.button_muted, o.button_level ? *o.button_level : -1.0);
+    _store_volume(o);
+}
+
+// A drag of the slider or a held key changes the volume many times a second:
+// the settings take every change at once, the file is written off the GUI
+// thread when the gesture ends, and at most once per interval while it lasts.
+void PlaybackController::_store_volume(const VolumeOutcome& o) {
     SettingsManager& s = settings();
-    if (o.store_volume) s.set(QStringLiteral("audio.volume"), *o.store_volume);
-    s.set(QStringLiteral("audio.muted"), o.store_muted);
+    bool changed = false;
+    if (o.store_volume) changed = s.set_unsaved(QStringLiteral("audio.volume"), *o.store_volume) || changed;
+    changed = s.set_unsaved(QStringLiteral("audio.muted"), o.store_muted) || changed;
+    if (!changed) return;
+    if (!_volume_store_timer->isActive()) _volume_store_timer->start(_timings.volume_store_ms);
+}
+
+void PlaybackController::store_volume_now() {
+    _volume_store_timer->stop();
+    settings().save_in_background();
 }
 
 int PlaybackController::_engine_volume() const {
@@ -98,6 +113,7 @@ double PlaybackController::_slider_value() const {
 void PlaybackController::_on_volume_bar_changed(double ratio) {
     if (!engine()) return;
     _apply_volume(volume_from_slider(ratio));
+    if (!_host.volume_slider_dragging()) store_volume_now();  // released, clicked or a wheel step
 }
 
 void PlaybackController::toggle_mute() {
@@ -107,6 +123,7 @@ void PlaybackController::toggle_mute() {
             ? volume_unmute(_host.pre_mute_volume(), settings().get_int(QStringLiteral("audio.volume"), DEFAULT_VOLUME))
             : volume_mute(_engine_volume(), _slider_value());
     _apply_volume(o);
+    store_volume_now();
     _host.show_volume_bubble();
 }
 

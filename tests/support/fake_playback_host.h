@@ -26,6 +26,7 @@ public:
     QString season = QStringLiteral("1");
     QString cards_season;  // the card list's season once select_season ran; empty: follows `season`
     ordered_json episodes = ordered_json::object();
+    QString series_id;  // the series |episodes| belong to; "" when unknown
     QString mode = QStringLiteral("vod");
     PendingReturn pending;
     std::unique_ptr<XtreamAPI> client;
@@ -36,6 +37,7 @@ public:
     std::function<void()> while_asking;  // runs while the resume question is open
     bool muted = false;
     double slider = 0.8;
+    bool slider_dragging = false;
     bool fullscreen = false;
     bool card_list = true;
     QString picked_file;  // what the subtitle file dialog answers
@@ -71,6 +73,7 @@ public:
     QString active_season() const override { return season; }
     QString card_list_season() const override { return cards_season.isEmpty() ? season : cards_season; }
     ordered_json current_episodes_data() const override { return episodes; }
+    QString current_series_id() const override { return series_id; }
     QString browse_mode() const override { return mode; }
     void set_drill_down_on_load(bool on) override { log << QStringLiteral("drill_down %1").arg(on); }
     void build_season_dropdown() override { log << QStringLiteral("build_season_dropdown"); }
@@ -146,6 +149,7 @@ public:
     }
     void hide_resolution_badge() override { badge_visible = false; }
     double volume_slider_value() const override { return slider; }
+    bool volume_slider_dragging() const override { return slider_dragging; }
     void set_volume_slider_value(double v) override { slider = v; }
     bool is_muted() const override { return muted; }
     void set_muted(bool m) override { muted = m; }
