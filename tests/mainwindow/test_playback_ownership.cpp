@@ -1,0 +1,212 @@
+// While a stream plays, the browse page goes on living: grids refill, modes
+// switch, the catalogue is loaded again, another series' details arrive, the
+// account sync runs. The stream keeps what it plays: its record under its
+// own key and id, its own series' episodes, and the records it writes.
+#include "main_window_fixture.h"
+
+#include "player/player_widgets.h"
+#include "player/playback_controller.h"
+#include "player/vlc_engine.h"
+#include "services/account/orvu_sync.h"
+#include "support/media_fixtures.h"
+
+#include <QListWidgetItem>
+#include <QStackedWidget>
+#include <QTemporaryDir>
+
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+
+using namespace orvu;
+using orvu::test::wait_until;
+
+namespace {
+
+const ordered_json kPlayedFilm{{"type", "vod"}, {"id", "5003"}, {"name", "Güldür Beni"}, {"ext", "mp4"}};
+const ordered_json kOtherFilm{{"type", "vod"}, {"id", 5001}, {"name", "Kara Şövalye (2008)"}, {"ext", "mkv"}};
+
+// A sync whose first round trip waits until the test lets it go, then does
+// to the records what |remote| says another device did.
+class HeldSync : public OrvuSync {
+public:
+    explicit HeldSync(std::function<void(ordered_json&)> remote)
+        : OrvuSync(QString(), nullptr), _remote(std::move(remote)) {}
+    bool sync(ordered_json& records) override {
+        if (calls++ > 0) return false;  // later timer runs change nothing
+        entered = true;
+        std::unique_lock<std::mutex> lock(_mutex);
+        _go.wait(lock, [this] { return _released; });
+        _remote(records);
+        return true;
+    }
+    void release() {
+        {
+            std::lock_guard<std::mutex> lock(_mutex);
+            _released = true;
+        }
+        _go.notify_all();
+    }
+    std::atomic<int> calls{0};
+    std::atomic<bool> entered{false};
+
+private:
+    std::function<void(ordered_json&)> _remote;
+    std::mutex _mutex;
+    std::condition_variable _go;
+    bool _released = false;
+};
+
+class PlaybackOwnershipTest : public test::MediaWindowTest {
+protected:
+    static void SetUpTestSuite() {
+        make_media([](const QTemporaryDir& folder) { return test::make_faststart_mp4(folder.filePath("long.mp4"), 20); });
+    }
+    void SetUp() override {
+        MediaWindowTest::SetUp();
+        if (HasFatalFailure()) return;
+        const std::string film = media_path("long.mp4");
+        panel.add_stream_file("movie", "5003", "mp4", film, "video/mp4");
+        // Series 7001's first two episodes, as the panel lists them.
+        panel.add_stream_file("series", "1000101", "mkv", film, "video/mp4");
+        panel.add_stream_file("series", "1000102", "mp4", film, "video/mp4");
+    }
+
+    void double_click(const ordered_json& record) {
+        QListWidgetItem row;
+        row.setData(Qt::UserRole, QVariant::fromValue(record));
+        win->on_item_double_clicked(&row);
+    }
+    std::string film_key() const { return panel.base_url() + "/movie/5003.mp4"; }
+    ordered_json record(const std::string& key) {
+        std::lock_guard<std::recursive_mutex> guard(win->_watch_history_lock);
+        const auto it = win->watch_history.find(key);
+        return it == win->watch_history.end() ? ordered_json() : *it;
+    }
+    qint64 recorded_time() { return record(film_key()).value("time", qint64(0)); }
+    // The film plays and its tick has written a position past |after| ms.
+    bool recorded_past(qint64 after) {
+        return wait_until([&] { return recorded_time() > after; }, 12000);
+    }
+};
+
+}  // namespace
+
+TEST_F(PlaybackOwnershipTest, BrowsingDuringPlaybackLeavesTheRecordWithThePlayingFilm) {
+    MainWindow* w = build_shown();
+    w->switch_mode(QStringLiteral("vod"));
+    ASSERT_TRUE(wait_until([&] { return w->card_list->count() > 0; }, 8000));
+    double_click(kPlayedFilm);
+    ASSERT_TRUE(recorded_past(3000));
+
+    struct Step {
+        const char* what;
+        std::function<void()> run;
+    };
+    const Step steps[] = {
+        {"a grid refill (a late list answer)", [&] { w->_apply_active_filter_and_sort(); }},
+        {"a mode switch", [&] { w->switch_mode(QStringLiteral("series")); }},
+        {"a reload of all data", [&] { w->_on_resync_all_data(); }},
+    };
+    for (const Step& step : steps) {
+        step.run();
+        ASSERT_EQ(w->main_stack->currentWidget(), w->video_page) << step.what;
+        ASSERT_TRUE(recorded_past(recorded_time())) << step.what << ": no tick wrote afterwards";
+        const ordered_json rec = record(film_key());
+        EXPECT_EQ(rec.value("stream_id", std::string()), "5003") << step.what << ": " << rec.dump();
+        EXPECT_EQ(rec.value("type", std::string()), "vod") << step.what;
+        const WatchProgress other = w->get_watch_progress(kOtherFilm);
+        EXPECT_EQ(other.position_ms, 0) << step.what << ": a film never played shows progress";
+        EXPECT_EQ(other.ratio, 0.0) << step.what;
+    }
+    EXPECT_GT(w->get_watch_progress(kPlayedFilm).position_ms, 3000);
+    std::lock_guard<std::recursive_mutex> guard(w->_watch_history_lock);
+    EXPECT_EQ(w->watch_history.size(), 1u) << w->watch_history.dump();
+}
+
+TEST_F(PlaybackOwnershipTest, NextBeforeTheSeriesDetailsArriveNeverTakesAnotherSeries) {
+    MainWindow* w = build_shown();
+    w->switch_mode(QStringLiteral("series"));
+    ASSERT_TRUE(wait_until([&] { return w->card_list->count() > 0; }, 8000));
+    // Series 7002's episodes are held, and stay held once back in the list.
+    double_click({{"type", "series"}, {"id", 7002}, {"name", "Yıldız Gemisi"}});
+    ASSERT_TRUE(wait_until([&] { return w->series_view_active && !w->_current_episodes_data.empty(); }, 8000));
+    w->_back_to_series_list();
+    w->switch_mode(QStringLiteral("home"));
+
+    // The first episode of series 7001 from the home page, on a slow panel.
+    panel.fail_action("get_series_info", test::PanelFailure::delayed(2500));
+    w->open_item_from_home({{"type", "episode"},
+                            {"id", "1000101"},
+                            {"name", "Bölüm 1"},
+                            {"series_id", 7001},
+                            {"series_name", "Uzak Şehir"},
+                            {"season", "1"},
+                            {"episode_num", "1"},
+                            {"ext", "mkv"}},
+                           false);
+    ASSERT_EQ(w->main_stack->currentWidget(), w->video_page);
+    EXPECT_FALSE(w->play_next_episode()) << "next before the series' own episodes are known";
+    EXPECT_FALSE(w->next_ep_btn->isEnabled());
+    EXPECT_TRUE(w->_playback->_current_play_url.endsWith(QStringLiteral("/1000101.mkv")))
+        << w->_playback->_current_play_url.toStdString();
+
+    ASSERT_TRUE(wait_until([&] { return w->next_ep_btn->isEnabled(); }, 10000)) << "the series' details never arrived";
+    EXPECT_TRUE(w->play_next_episode());
+    EXPECT_TRUE(w->_playback->_current_play_url.endsWith(QStringLiteral("/1000102.mp4")))
+        << w->_playback->_current_play_url.toStdString();
+    w->_exit_player_to_browse();
+}
+
+TEST_F(PlaybackOwnershipTest, ASyncOverlappingTheTicksKeepsTheNewerRecord) {
+    MainWindow* w = build_shown();
+    double_click(kPlayedFilm);
+    ASSERT_TRUE(recorded_past(3000));
+    const std::string other_key = panel.base_url() + "/movie/5002.mp4";
+
+    struct Case {
+        const char* what;
+        // The synced form of the playing film's record as the sync started
+        // (|played|); null: removed.
+        std::function<ordered_json(const ordered_json& played)> remote;
+    };
+    const Case cases[] = {
+        {"an older form of the playing film",
+         [](const ordered_json& played) {
+             ordered_json older = played;
+             older["time"] = 1000;
+             older["last_updated"] = played.value("last_updated", qint64(0)) - 60;
+             return older;
+         }},
+        {"the playing film removed", [](const ordered_json&) { return ordered_json(); }},
+    };
+    qint64 stamp = 2000000000;
+    for (const Case& c : cases) {
+        const std::string key = film_key();
+        // Another device's newer record of another film comes in with it.
+        const ordered_json remote_other{{"time", 120000}, {"duration", 5400000}, {"progress", 0.02},
+                                        {"finished", false}, {"stream_id", "5002"}, {"type", "vod"},
+                                        {"last_updated", ++stamp}};
+        auto sync = std::make_shared<HeldSync>([&, key, remote_other](ordered_json& records) {
+            const ordered_json changed = c.remote(records[key]);
+            if (changed.is_null())
+                records.erase(key);
+            else
+                records[key] = changed;
+            records[other_key] = remote_other;
+        });
+        w->orvu_sync = sync;
+        w->_run_orvu_sync();
+        ASSERT_TRUE(wait_until([&] { return sync->entered.load(); })) << c.what;
+        const qint64 at_start = recorded_time();
+        ASSERT_TRUE(recorded_past(at_start)) << c.what << ": no tick while the sync ran";
+        sync->release();
+        ASSERT_TRUE(wait_until([&] { return record(other_key) == remote_other; })) << c.what << ": no merge";
+
+        const ordered_json kept = record(key);
+        EXPECT_GT(kept.value("time", qint64(0)), at_start) << c.what << ": " << kept.dump();
+        EXPECT_EQ(kept.value("stream_id", std::string()), "5003") << c.what;
+    }
+    w->_exit_player_to_browse();
+}
