@@ -12,7 +12,7 @@
 #include "core/http_client.h"
 #include "core/item_text.h"
 #include "core/panel_records.h"
-#include "support/fake_panel.h"
+#include "panel_process.h"
 
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -20,7 +20,6 @@
 #include <chrono>
 #include <cstdio>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace orvu;
@@ -71,36 +70,6 @@ HttpRequest panel_request(const char* action) {
 size_t normalize_all(const PanelList& list, std::vector<QString>& keys) {
     for (PanelRecord r : list) keys.push_back(_normalize_text(r.qtext("name")));
     return list.size();
-}
-
-// The panel, in a child process. Returns the child's pid; fills the address.
-pid_t start_panel(int* stop_fd) {
-    int up[2], down[2];
-    if (pipe(up) != 0 || pipe(down) != 0) return -1;
-    const pid_t pid = fork();
-    if (pid == 0) {
-        close(up[0]);
-        close(down[1]);
-        test::FakePanel panel(kUser, kPass, 4);
-        panel.set_catalogue(test::generate_catalogue(kLive, kVod, kSeries, 2024));
-        for (const char* a : kActions) panel.answer_text(a);  // serialise once, before timing
-        const std::string url = panel.base_url() + "\n";
-        if (write(up[1], url.data(), url.size()) < 0) _exit(1);
-        close(up[1]);
-        char c;
-        while (read(down[0], &c, 1) > 0) {
-        }
-        _exit(0);
-    }
-    close(up[1]);
-    close(down[0]);
-    std::string url;
-    char c;
-    while (read(up[0], &c, 1) == 1 && c != '\n') url.push_back(c);
-    close(up[0]);
-    g_base_url = url;
-    *stop_fd = down[1];
-    return pid;
 }
 
 // One measured pass of the whole road, printed once.
@@ -212,19 +181,17 @@ BENCHMARK(BM_ParseAndKeysAfterBytes)->Unit(benchmark::kMillisecond)->Iterations(
 }  // namespace
 
 int main(int argc, char** argv) {
-    int stop_fd = -1;
-    const pid_t child = start_panel(&stop_fd);
-    if (child <= 0 || g_base_url.empty()) {
+    bench::PanelProcess panel(kUser, kPass, kLive, kVod, kSeries, 2024);
+    if (!panel.ok()) {
         std::fprintf(stderr, "cannot start the fake panel\n");
         return 1;
     }
+    g_base_url = panel.base_url();
     QTemporaryDir dir;
     g_dir = &dir;
     report_figures();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    close(stop_fd);
-    waitpid(child, nullptr, 0);
     return 0;
 }

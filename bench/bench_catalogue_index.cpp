@@ -165,7 +165,7 @@ static void BM_FilterSort(benchmark::State& state) {
     CatalogueCache& cache = filled_cache();
     const ItemList all = cache.all_items("live");
     for (auto _ : state) {
-        const FilteredPool pool = filter_and_sort(*all, QStringLiteral("hd"), QStringLiteral("name_asc"));
+        const FilteredPool pool = filter_and_sort(all, QStringLiteral("hd"), QStringLiteral("name_asc"));
         benchmark::DoNotOptimize(pool);
     }
     state.counters["items"] = double(all->size());
@@ -176,7 +176,8 @@ static void BM_AppendBatch(benchmark::State& state) {
     // 60 films whose pictures come from a loopback peer.
     test::FakePanel peer;
     const ItemList vod = cache_items("vod");
-    ItemVector films(vod->begin(), vod->begin() + 60);
+    ItemVector films;
+    for (size_t i = 0; i < 60; ++i) films.push_back((*vod)[i]);
     for (int i = 0; i < 60; ++i) {
         QImage img(300, 450, QImage::Format_RGB32);
         img.fill(QColor::fromHsv((i * 6) % 360, 160, 200));
@@ -188,6 +189,7 @@ static void BM_AppendBatch(benchmark::State& state) {
         peer.add_image(path, png.toStdString());
         films[size_t(i)].artwork_url = QString::fromStdString(peer.base_url() + path);
     }
+    const ItemList film_list = make_item_list(films);
     QTemporaryDir cache_dir;
     ArtworkLoader loader(nullptr, cache_dir.path());
     SmoothListWidget list;
@@ -206,7 +208,7 @@ static void BM_AppendBatch(benchmark::State& state) {
                      [](QListWidgetItem* item, const QIcon& icon) { item->setIcon(icon); });
 
     // Warm-up: every picture downloaded, decoded, composed and kept in memory.
-    append_cards(&list, &loader, films, 0, 60, "vod");
+    append_cards(&list, &loader, *film_list, 0, 60, "vod");
     QElapsedTimer wait;
     wait.start();
     while (loader.pending_card_downloads() > 0 && wait.elapsed() < 20000) QApplication::processEvents(QEventLoop::AllEvents, 20);
@@ -217,7 +219,7 @@ static void BM_AppendBatch(benchmark::State& state) {
         QApplication::processEvents();
         state.ResumeTiming();
         list.setUpdatesEnabled(false);
-        append_cards(&list, &loader, films, 0, 60, "vod");
+        append_cards(&list, &loader, *film_list, 0, 60, "vod");
         list.setUpdatesEnabled(true);
         list.doItemsLayout();        // the layout the view would do on its next pass
         list.viewport()->repaint();  // and the paint of the new cards

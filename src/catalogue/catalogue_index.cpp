@@ -3,6 +3,7 @@
 #include "core/api.h"
 #include "core/item_text.h"
 #include "catalogue/browse_modes.h"
+#include "platform/memory.h"
 
 namespace orvu {
 
@@ -19,9 +20,14 @@ WholeList whole_list_for(CatalogueCache& cache, const SearchSources& sources, co
     WholeList list = cache.whole_list(mode);
     if (list.items) return list;
     if (!sources.fetch_all) return WholeList{empty_item_list(), nullptr};
-    const ItemFetch fetch = sources.fetch_all(mode);
-    if (!fetch_usable(fetch)) return WholeList{empty_item_list(), nullptr};  // failed: the next search asks again
-    return cache.store_all_items_if_empty(mode, build_index_list(mode, *fetch.items));
+    WholeList built;
+    {
+        const ItemFetch fetch = sources.fetch_all(mode);
+        if (!fetch_usable(fetch)) return WholeList{empty_item_list(), nullptr};  // failed: the next search asks again
+        built = build_index_list(mode, *fetch.items);
+    }
+    release_free_memory();  // the answer's bytes and tables are gone
+    return cache.store_all_items_if_empty(mode, std::move(built));
 }
 
 }  // namespace
@@ -37,85 +43,42 @@ ModeIndex build_mode_index(const QString& mode, const PanelList& records) {
     ModeIndex out;
     out.mode = mode;
     out.ok = true;
-    ItemVector all;
-    all.reserve(records.size());
-    QHash<QString, ItemVector> groups;
-    std::vector<QString> order;  // category ids in the order first seen
-    ItemBuilder builder(mode);
+    // One store for the mode; every category's list is a selection of its rows.
+    ItemBuilder builder(mode, ItemBuilder::Form::Index);
+    std::vector<std::vector<std::uint32_t>> groups;  // by category slot of the store
+    std::vector<std::uint32_t> order;                // category slots in the order first seen
     for (const PanelRecord rec : records) {
         if (!rec.is_object()) continue;
-        ContentItem item = builder.index_item(rec);
-        auto g = groups.find(item.category_id);
-        if (g == groups.end()) {
-            order.push_back(item.category_id);
-            g = groups.insert(item.category_id, ItemVector());
-        }
-        g->push_back(item);
-        all.push_back(std::move(item));
+        const size_t row = builder.add(rec);
+        const std::uint32_t slot = builder.category_slot(row);
+        if (slot >= groups.size()) groups.resize(slot + 1);
+        if (groups[slot].empty()) order.push_back(slot);
+        groups[slot].push_back(std::uint32_t(row));
     }
-    out.all = make_item_list(std::move(all));
-    out.keys = SearchKeys::build(*out.all);
+    std::vector<QString> ids;
+    ids.reserve(order.size());
+    for (std::uint32_t slot : order) ids.push_back(builder.category_of(groups[slot].front()));
+    if (builder.size() == 0) return out;
+    const std::shared_ptr<const CompactItems> store = builder.finish();
+    out.all = std::make_shared<const ItemSeq>(store, nullptr);
+    out.keys = store->keys();
     out.by_category.reserve(int(order.size()));
-    for (const QString& id : order) {
-        ItemVector& v = groups[id];
-        out.counts[id] = int(v.size());
-        out.by_category.insert(id, make_item_list(std::move(v)));
+    for (size_t k = 0; k < order.size(); ++k) {
+        std::vector<std::uint32_t>& rows = groups[order[k]];
+        out.counts[ids[k]] = int(rows.size());
+        out.by_category.insert(ids[k], std::make_shared<const ItemSeq>(
+                                           store, std::make_shared<const std::vector<std::uint32_t>>(std::move(rows))));
     }
     return out;
 }
 
 WholeList build_index_list(const QString& mode, const PanelList& records) {
-    ItemVector all;
-    all.reserve(records.size());
-    ItemBuilder builder(mode);
+    ItemBuilder builder(mode, ItemBuilder::Form::Index);
     for (const PanelRecord rec : records)
-        if (rec.is_object()) all.push_back(builder.index_item(rec));
-    WholeList out;
-    out.items = make_item_list(std::move(all));
-    out.keys = SearchKeys::build(*out.items);
-    return out;
-}
-
-// ---- search keys ------------------------------------------------------------------
-
-std::shared_ptr<const SearchKeys> SearchKeys::build(const ItemVector& items) {
-    auto keys = std::make_shared<SearchKeys>();
-    size_t total = 0;
-    for (const ContentItem& it : items) total += size_t(it._norm_name.size()) + 1;
-    if (total > 0xFFFFFFF0u) return nullptr;
-    keys->_text.reserve(total);
-    keys->_starts.reserve(items.size());
-    for (const ContentItem& it : items) {
-        keys->_starts.push_back(std::uint32_t(keys->_text.size()));
-        for (QChar c : it._norm_name) {
-            if (c.unicode() >= 0x80) return nullptr;
-            keys->_text.push_back(char(c.unicode()));
-        }
-        keys->_text.push_back('\n');
-    }
-    return keys;
-}
-
-void SearchKeys::for_each_match(const QByteArray& query, const std::function<void(size_t)>& hit) const {
-    const size_t n = size_t(query.size());
-    if (n == 0 || _starts.empty()) return;
-    const std::string_view text(_text);
-    const std::string_view q(query.constData(), n);
-    size_t pos = 0;
-    size_t item = 0;
-    while ((pos = text.find(q, pos)) != std::string_view::npos) {
-        // The key holding |pos|: keys are visited in order, so walk forward.
-        while (item + 1 < _starts.size() && _starts[item + 1] <= pos) ++item;
-        const size_t key_end = (item + 1 < _starts.size() ? _starts[item + 1] : text.size()) - 1;  // the '\n'
-        if (pos + n <= key_end) {
-            hit(item);
-            if (item + 1 >= _starts.size()) return;
-            pos = _starts[item + 1];
-            ++item;
-        } else {
-            ++pos;  // the hit runs over a separator: not a match
-        }
-    }
+        if (rec.is_object()) builder.add(rec);
+    if (builder.size() == 0) return WholeList{empty_item_list(), SearchKeys::build(ItemVector())};
+    const std::shared_ptr<const CompactItems> store = builder.finish();
+    return WholeList{std::make_shared<const ItemSeq>(store, nullptr), store->keys()};
 }
 
 ItemFetch fetch_whole_catalogue(XtreamAPI& api, const QString& mode) {
@@ -149,9 +112,14 @@ ModeIndex run_mode_index(XtreamAPI& api, const QString& mode) {
     ModeIndex failed;
     failed.mode = mode;
     if (!is_catalogue_mode(mode)) return failed;
-    const ItemFetch f = fetch_whole_catalogue(api, mode);
-    if (!fetch_usable(f)) return failed;
-    return build_mode_index(mode, *f.items);
+    ModeIndex out;
+    {
+        const ItemFetch f = fetch_whole_catalogue(api, mode);
+        if (!fetch_usable(f)) return failed;
+        out = build_mode_index(mode, *f.items);
+    }
+    release_free_memory();  // the answer's bytes and tables are gone
+    return out;
 }
 
 // ---- shared tables ------------------------------------------------------------------
@@ -249,57 +217,50 @@ std::set<QString> matching_category_ids(const ordered_json& categories, const QS
     return out;
 }
 
-namespace {
-
-// The search key of an item (every builder fills it, ContentItem::from_json
-// included, so nothing is computed here).
-inline const QString& search_key(const ContentItem& item, QString&) { return item._norm_name; }
-
-}  // namespace
-
-ItemList search_items(const ItemVector& items, const QString& query, const std::set<QString>& adult_ids,
+ItemList search_items(const ItemSeq& items, const QString& query, const std::set<QString>& adult_ids,
                       const SearchKeys* keys) {
-    ItemVector out;
-    QString scratch;
+    std::vector<std::uint32_t> hits;
     const bool check_adult = !adult_ids.empty();
     bool ascii_query = true;
     for (QChar c : query) ascii_query = ascii_query && c.unicode() < 0x80 && c != QLatin1Char('\n');
     if (keys && keys->size() == items.size() && ascii_query && !query.isEmpty()) {
         keys->for_each_match(query.toLatin1(), [&](size_t i) {
-            const ContentItem& item = items[i];
-            if (check_adult && adult_ids.count(item.category_id)) return;
-            out.push_back(build_search_item(item));
+            if (check_adult && adult_ids.count(items.category_id(i))) return;
+            hits.push_back(std::uint32_t(i));
         });
-        return make_item_list(std::move(out));
+        return items.pick(hits, true);
     }
-    for (const ContentItem& item : items) {
-        if (!key_contains(search_key(item, scratch), query)) continue;
-        if (check_adult && adult_ids.count(item.category_id)) continue;
-        out.push_back(build_search_item(item));
+    const QByteArray ascii = ascii_bytes(query);
+    const std::string_view q(ascii.constData(), size_t(ascii.size()));
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (!items.key_contains(i, query, q)) continue;
+        if (check_adult && adult_ids.count(items.category_id(i))) continue;
+        hits.push_back(std::uint32_t(i));
     }
-    return make_item_list(std::move(out));
+    return items.pick(hits, true);
 }
 
-ItemList preset_search_items(const ItemVector& items, const std::set<QString>& category_ids,
+ItemList search_items(const ItemVector& items, const QString& query, const std::set<QString>& adult_ids,
+                      const SearchKeys* keys) {
+    return search_items(ItemSeq(items), query, adult_ids, keys);
+}
+
+ItemList preset_search_items(const ItemSeq& items, const std::set<QString>& category_ids,
                              const QStringList& name_keywords, const std::set<QString>& adult_ids) {
-    ItemVector out;
-    QString scratch;
+    std::vector<std::uint32_t> hits;
     const bool check_adult = !adult_ids.empty();
-    for (const ContentItem& item : items) {
-        if (check_adult && adult_ids.count(item.category_id)) continue;
-        bool match = !category_ids.empty() && category_ids.count(item.category_id);
-        if (!match && !name_keywords.isEmpty()) {
-            const QString& key = search_key(item, scratch);
-            for (const QString& kw : name_keywords) {
-                if (key_contains(key, kw)) {
-                    match = true;
-                    break;
-                }
-            }
-        }
-        if (match) out.push_back(build_search_item(item));
+    std::vector<QByteArray> ascii;
+    for (const QString& kw : name_keywords) ascii.push_back(ascii_bytes(kw));
+    for (size_t i = 0; i < items.size(); ++i) {
+        const QString category = items.category_id(i);
+        if (check_adult && adult_ids.count(category)) continue;
+        bool match = !category_ids.empty() && category_ids.count(category);
+        for (int k = 0; !match && k < name_keywords.size(); ++k)
+            match = items.key_contains(i, name_keywords[k],
+                                       std::string_view(ascii[size_t(k)].constData(), size_t(ascii[size_t(k)].size())));
+        if (match) hits.push_back(std::uint32_t(i));
     }
-    return make_item_list(std::move(out));
+    return items.pick(hits, true);
 }
 
 SearchSources panel_search_sources(XtreamAPI& api) {

@@ -46,23 +46,6 @@ bool fetch_usable(const ItemFetch& fetch);
 
 // ---- whole-catalogue index ------------------------------------------------------
 
-// The search keys of a list back to back in one ASCII text, so that a search
-// scans one block of memory instead of one small text per item.
-class SearchKeys final {
-public:
-    // Null when a key is not ASCII (the plain per-item test is used then).
-    static std::shared_ptr<const SearchKeys> build(const ItemVector& items);
-    // Calls |hit| with the index of every item whose key contains |query|
-    // (ASCII, not empty), in list order, once each.
-    void for_each_match(const QByteArray& query, const std::function<void(size_t)>& hit) const;
-    size_t size() const { return _starts.size(); }
-
-private:
-    std::string _text;              // keys joined by '\n'
-    std::vector<std::uint32_t> _starts;  // where key i begins
-};
-using SearchKeysPtr = std::shared_ptr<const SearchKeys>;
-
 // A whole-catalogue list as the catalogue keeps it.
 struct WholeList {
     ItemList items;      // null: not fetched
@@ -146,10 +129,13 @@ std::set<QString> matching_category_ids(const ordered_json& categories, const QS
 // Plain search of one mode's list: items whose search key contains |query|
 // (already normalised), adult categories left out; search form, list order.
 // |keys|, when given, are the list's search keys (SearchKeys::build).
+// Results share the list's stored items.
+ItemList search_items(const ItemSeq& items, const QString& query, const std::set<QString>& adult_ids,
+                      const SearchKeys* keys = nullptr);
 ItemList search_items(const ItemVector& items, const QString& query, const std::set<QString>& adult_ids,
                       const SearchKeys* keys = nullptr);
 // Preset search of one mode's list.
-ItemList preset_search_items(const ItemVector& items, const std::set<QString>& category_ids,
+ItemList preset_search_items(const ItemSeq& items, const std::set<QString>& category_ids,
                              const QStringList& name_keywords, const std::set<QString>& adult_ids);
 
 struct SearchRequest {

@@ -4,7 +4,6 @@
 #include "core/json_limits.h"
 #include "core/stores.h"
 
-#include <charconv>
 #include <cstring>
 #include <string_view>
 
@@ -27,94 +26,6 @@ const QStringList& artwork_keys(const QString& mode) {
 const QStringList& backdrop_keys() {
     static const QStringList keys = {QStringLiteral("backdrop_path"), QStringLiteral("backdrop")};
     return keys;
-}
-
-const std::string_view kVodArt[] = {"stream_icon", "cover_big", "cover", "movie_image"};
-const std::string_view kSeriesArt[] = {"cover", "cover_big", "stream_icon"};
-const std::string_view kLiveArt[] = {"stream_icon", "logo"};
-const std::string_view kBackdrop[] = {"backdrop_path", "backdrop"};
-
-bool rejected_artwork(const QString& url) {
-    return url.isEmpty() || url.endsWith(QLatin1String("/None")) || url.endsWith(QLatin1String("/null")) ||
-           url.endsWith(QLatin1String("placeholder.png"));
-}
-
-// The first element of a JSON array text when it is a string, unescaped.
-bool first_array_string(std::string_view arr, std::string* out) {
-    size_t i = 0;
-    while (i < arr.size() && arr[i] != '[') ++i;
-    ++i;
-    while (i < arr.size() && (arr[i] == ' ' || arr[i] == '\n' || arr[i] == '\r' || arr[i] == '\t')) ++i;
-    if (i >= arr.size() || arr[i] != '"') return false;
-    const size_t begin = ++i;
-    bool escaped = false;
-    for (; i < arr.size(); ++i) {
-        if (arr[i] == '\\') {
-            escaped = true;
-            ++i;
-        } else if (arr[i] == '"') {
-            const std::string_view content = arr.substr(begin, i - begin);
-            *out = escaped ? json_unescape(content) : std::string(content);
-            return true;
-        }
-    }
-    return false;
-}
-
-// _pick_artwork over a compact record: same rules (strings, or the first
-// element of a list when that is a string), without building a JSON tree.
-template <size_t N>
-QString pick_artwork(const PanelRecord& rec, const std::string_view (&keys)[N]) {
-    for (std::string_view key : keys) {
-        const FieldType t = rec.type(key);
-        QString url;
-        if (t == FieldType::String) {
-            url = _clean_img_url(rec.qtext(key));
-        } else if (t == FieldType::Array) {
-            std::string first;
-            if (!first_array_string(rec.json_text(key), &first)) continue;
-            url = _clean_img_url(QString::fromStdString(first));
-        } else {
-            continue;
-        }
-        if (rejected_artwork(url)) continue;
-        return url;
-    }
-    return QString();
-}
-
-// One field as JSON; plain integers without the JSON parser.
-ordered_json field_json(const PanelRecord& rec, std::string_view key) {
-    const FieldType t = rec.type(key);
-    if (t == FieldType::Missing) return nullptr;
-    if (t == FieldType::String) return rec.text(key);
-    if (t == FieldType::Number) {
-        const std::string_view v = rec.json_text(key);
-        long long n = 0;
-        const auto r = std::from_chars(v.data(), v.data() + v.size(), n);
-        if (r.ec == std::errc() && r.ptr == v.data() + v.size()) return n;
-    }
-    return rec.value(key);
-}
-
-// Text of one field as _value_text gives it.
-QString field_text(const PanelRecord& rec, std::string_view key) {
-    const FieldType t = rec.type(key);
-    switch (t) {
-        case FieldType::Missing:
-        case FieldType::Null:
-            return QString();
-        case FieldType::String:
-            return rec.qtext(key);
-        default:
-            return _value_text(field_json(rec, key));
-    }
-}
-
-QString name_fallback(const QString& mode) {
-    if (mode == QLatin1String("series")) return QStringLiteral("Dizi");
-    if (mode == QLatin1String("live")) return QStringLiteral("Kanal");
-    return QStringLiteral("Film");
 }
 
 const char* id_key(const QString& mode) { return mode == QLatin1String("series") ? "series_id" : "stream_id"; }
@@ -162,7 +73,7 @@ QString obj_art(const ordered_json& rec, const QString& which) {
 
 ContentItem make_category_item(ContentItem it, bool has_name, const QString& mode, const QString& category_id) {
     it._norm_name = has_name ? _normalize_text(it.name) : QString();
-    if (!has_name) it.name = name_fallback(mode);
+    if (!has_name) it.name = item_name_fallback(mode);
     it.category_id = category_id;
     return it;
 }
@@ -175,14 +86,20 @@ ContentItem make_index_item(ContentItem it, const QString& category_text) {
 
 }  // namespace
 
+QString item_name_fallback(const QString& mode) {
+    if (mode == QLatin1String("series")) return QStringLiteral("Dizi");
+    if (mode == QLatin1String("live")) return QStringLiteral("Kanal");
+    return QStringLiteral("Film");
+}
+
 QString id_text_of(const ordered_json& id) { return id.is_null() ? QString() : store_id_text(id); }
 
 ItemList empty_item_list() {
-    static const ItemList e = std::make_shared<const ItemVector>();
+    static const ItemList e = std::make_shared<const ItemSeq>();
     return e;
 }
 
-ItemList make_item_list(ItemVector items) { return std::make_shared<const ItemVector>(std::move(items)); }
+ItemList make_item_list(ItemVector items) { return std::make_shared<const ItemSeq>(std::move(items)); }
 
 // ---- ContentItem ------------------------------------------------------------------
 
@@ -293,83 +210,16 @@ ordered_json ContentItem::value(const char* key) const {
 
 // ---- builders ---------------------------------------------------------------------
 
-ItemBuilder::ItemBuilder(const QString& mode) : _mode(mode) {
-    if (mode == QLatin1String("series")) _kind = 1;
-    else if (mode == QLatin1String("live")) _kind = 2;
-    else _kind = 0;
-}
-
-QString ItemBuilder::_repeated(QHash<QByteArray, QString>& memo, std::string_view raw,
-                               const std::function<QString()>& make) {
-    const QByteArray key = QByteArray::fromRawData(raw.data(), int(raw.size()));
-    const auto it = memo.constFind(key);
-    if (it != memo.constEnd()) return *it;
-    const QString v = make();
-    if (memo.size() < 4096) memo.insert(QByteArray(raw.data(), int(raw.size())), v);  // a deep copy of the key
-    return v;
-}
-
-ContentItem ItemBuilder::_common(const PanelRecord& rec, bool* has_name) {
-    ContentItem it;
-    it.type = _mode;
-    it.id = field_json(rec, _kind == 1 ? "series_id" : "stream_id");
-    it.keys = ContentItem::HAS_TYPE | ContentItem::HAS_ID | ContentItem::HAS_NAME | ContentItem::HAS_ARTWORK |
-              ContentItem::HAS_RATING | ContentItem::HAS_CATEGORY | ContentItem::HAS_NORM_NAME;
-    const FieldType nt = rec.type("name");
-    *has_name = nt != FieldType::Missing && nt != FieldType::Null;
-    it.name = *has_name ? clip_panel_text(field_text(rec, "name"), PANEL_NAME_MAX_CHARS) : QString();
-    if (_kind == 0) it.artwork_url = pick_artwork(rec, kVodArt);
-    else if (_kind == 1) it.artwork_url = pick_artwork(rec, kSeriesArt);
-    else it.artwork_url = pick_artwork(rec, kLiveArt);
-    if (_kind != 2) {
-        // Ratings and extensions repeat across a list: each distinct text is formatted once.
-        const FieldType rt = rec.type("rating");
-        if (rt == FieldType::Missing) {
-            it.rating = QString();
-        } else {
-            const std::string_view raw = rec.json_text("rating");
-            it.rating = _repeated(_ratings, raw, [&] { return _format_rating({field_json(rec, "rating")}); });
-        }
-        it.backdrop_url = pick_artwork(rec, kBackdrop);
-        it.set_present(ContentItem::HAS_BACKDROP);
-    }
-    if (_kind == 0) {
-        const FieldType et = rec.type("container_extension");
-        if (et == FieldType::Missing || et == FieldType::Null) {
-            it.ext = QStringLiteral("mp4");
-        } else {
-            it.ext = _repeated(_texts, rec.json_text("container_extension"), [&] {
-                const QString e = field_text(rec, "container_extension");
-                return e.isEmpty() ? QStringLiteral("mp4") : e;
-            });
-        }
-        it.set_present(ContentItem::HAS_EXT);
-    }
-    return it;
-}
-
-ContentItem ItemBuilder::category_item(const PanelRecord& rec, const QString& category_id) {
-    bool has_name = false;
-    ContentItem it = _common(rec, &has_name);  // before has_name is read
-    return make_category_item(std::move(it), has_name, _mode, category_id);
-}
-
-ContentItem ItemBuilder::index_item(const PanelRecord& rec) {
-    bool has_name = false;
-    ContentItem it = _common(rec, &has_name);
-    const FieldType ct = rec.type("category_id");
-    QString cat;
-    if (ct != FieldType::Missing && ct != FieldType::Null)
-        cat = _repeated(_categories, rec.json_text("category_id"), [&] { return field_text(rec, "category_id"); });
-    return make_index_item(std::move(it), cat);
-}
-
 ContentItem build_category_item(const PanelRecord& record, const QString& mode, const QString& category_id) {
-    return ItemBuilder(mode).category_item(record, category_id);
+    ItemBuilder builder(mode, ItemBuilder::Form::Category, category_id);
+    builder.add(record);
+    return builder.finish()->item(0, true);
 }
 
 ContentItem build_index_item(const PanelRecord& record, const QString& mode) {
-    return ItemBuilder(mode).index_item(record);
+    ItemBuilder builder(mode, ItemBuilder::Form::Index);
+    builder.add(record);
+    return builder.finish()->item(0, true);
 }
 
 ContentItem build_category_item(const ordered_json& record, const QString& mode, const QString& category_id) {
@@ -397,14 +247,11 @@ ContentItem build_search_item(const ContentItem& index_item) {
 }
 
 ItemList build_category_list(const PanelList& list, const QString& mode, const QString& category_id) {
-    ItemVector out;
-    out.reserve(list.size());
-    ItemBuilder builder(mode);
-    for (const PanelRecord rec : list) {
-        if (!rec.is_object()) continue;
-        out.push_back(builder.category_item(rec, category_id));
-    }
-    return make_item_list(std::move(out));
+    ItemBuilder builder(mode, ItemBuilder::Form::Category, category_id);
+    for (const PanelRecord rec : list)
+        if (rec.is_object()) builder.add(rec);
+    if (builder.size() == 0) return empty_item_list();
+    return std::make_shared<const ItemSeq>(builder.finish(), nullptr);
 }
 
 }  // namespace orvu

@@ -17,12 +17,9 @@
 #include "core/json_io.h"
 #include "core/panel_records.h"
 
-#include <QByteArray>
-#include <QHash>
 #include <QString>
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -81,9 +78,11 @@ struct ContentItem {
 };
 
 using ItemVector = std::vector<ContentItem>;
-// Lists are shared between the GUI thread and search jobs; once stored they
-// are never changed, so a reader may keep the pointer after a lock is released.
-using ItemList = std::shared_ptr<const ItemVector>;
+// Lists (see item_list.h) are shared between the GUI thread and search jobs;
+// once made they are never changed, so a reader may keep the pointer after a
+// lock is released.
+class ItemSeq;
+using ItemList = std::shared_ptr<const ItemSeq>;
 
 // An empty shared list.
 ItemList empty_item_list();
@@ -95,24 +94,6 @@ ItemList make_item_list(ItemVector items);
 // `category_id` is the fetched category's id, `_norm_name` comes from the
 // record's own name ("" when it has none).
 ContentItem build_category_item(const PanelRecord& record, const QString& mode, const QString& category_id);
-// Builds many items of one mode from compact records, formatting each
-// distinct rating, extension and category text once (they repeat across a
-// list). Not shared between threads.
-class ItemBuilder final {
-public:
-    explicit ItemBuilder(const QString& mode);
-    ContentItem category_item(const PanelRecord& record, const QString& category_id);
-    ContentItem index_item(const PanelRecord& record);
-
-private:
-    ContentItem _common(const PanelRecord& record, bool* has_name);
-    static QString _repeated(QHash<QByteArray, QString>& memo, std::string_view raw,
-                             const std::function<QString()>& make);
-    QString _mode;
-    int _kind = 0;  // 0 film, 1 series, 2 channel
-    QHash<QByteArray, QString> _ratings, _texts, _categories;
-};
-
 // Whole-catalogue index: `name` "" when the record has none, `category_id`
 // is the record's own (as text; "0" when missing), `_norm_name` from the name.
 ContentItem build_index_item(const PanelRecord& record, const QString& mode);
@@ -123,7 +104,7 @@ ContentItem build_search_item(const ContentItem& index_item);
 ContentItem build_category_item(const ordered_json& record, const QString& mode, const QString& category_id);
 ContentItem build_index_item(const ordered_json& record, const QString& mode);
 
-// Every object record of a fetched category list, in order.
+// Every object record of a fetched category list, in order, in the stored form.
 ItemList build_category_list(const PanelList& list, const QString& mode, const QString& category_id);
 
 // Whether the search key |key| contains |query| (both already normalised).
@@ -145,7 +126,13 @@ inline bool key_contains(const QString& key, const QString& query) {
     return false;
 }
 
+// The name a category-fetch item shows when its record has none: "Film",
+// "Dizi" or "Kanal" by mode.
+QString item_name_fallback(const QString& mode);
+
 // The text of an id as ids are compared (55 and "55" give "55").
 QString id_text_of(const ordered_json& id);
 
 }  // namespace orvu
+
+#include "catalogue/item_list.h"

@@ -20,65 +20,45 @@ std::vector<SortOption> sort_options_for_mode(const QString& mode) {
     return all;
 }
 
-namespace {
-
-bool empty_value(const ordered_json& v) {
-    return v.is_null() || (v.is_string() && v.get_ref<const std::string&>().empty());
-}
-
-// The keys of one item as sort_stream_items reads them.
-SortKey sort_key_of(const ContentItem& it, bool want_rating, bool want_year) {
-    SortKey k;
-    // The stored search key is the normalised name whenever the item has a
-    // name of its own; otherwise the shown name is normalised here.
-    const bool own_key = it.has(ContentItem::HAS_NAME) && it.has(ContentItem::HAS_NORM_NAME) &&
-                         !(it._norm_name.isEmpty() && !it.name.isEmpty());
-    k.name = own_key ? it._norm_name : _normalize_text(it.value("name"));
-    if (want_rating) {
-        const ordered_json r = it.value("rating");
-        if (empty_value(r) || _parse_rating_float(r) == 0.0) k.rating = _parse_rating_float(it.value("rating_5based"));
-        else k.rating = _parse_rating_float(r);
-    }
-    if (want_year) {
-        ordered_json y = it.value("year");
-        if (empty_value(y)) y = it.value("name");
-        k.year = _parse_year_int(y);
-    }
-    return k;
-}
-
-}  // namespace
-
-std::vector<int> sort_item_indices(const ItemVector& items, const QString& sort_mode) {
+std::vector<int> sort_item_indices(const ItemSeq& items, const QString& sort_mode) {
     // The orders and tie-breaks of sort_stream_items, over keys taken from the
     // items' own fields.
     return stable_sort_order(items.size(), sort_mode, [&](size_t i, bool want_rating, bool want_year) {
-        return sort_key_of(items[i], want_rating, want_year);
+        return items.sort_key(i, want_rating, want_year);
     });
 }
 
-FilteredPool filter_and_sort(const ItemVector& list, const QString& filter_text, const QString& sort_mode) {
+std::vector<int> sort_item_indices(const ItemVector& items, const QString& sort_mode) {
+    return sort_item_indices(ItemSeq(items), sort_mode);
+}
+
+FilteredPool filter_and_sort(const ItemList& list, const QString& filter_text, const QString& sort_mode) {
     FilteredPool out;
     out.query = _normalize_text(filter_text.trimmed());
-    ItemVector passed;
-    if (out.query.isEmpty()) {
-        passed = list;
-    } else {
-        for (const ContentItem& it : list)
-            if (key_contains(it._norm_name, out.query)) passed.push_back(it);
+    const ItemList source = list ? list : empty_item_list();
+    // The items that pass, as positions of |source|; the pool shares its items.
+    ItemList passed = source;
+    if (!out.query.isEmpty()) {
+        const QByteArray ascii = ascii_bytes(out.query);
+        const std::string_view q(ascii.constData(), size_t(ascii.size()));
+        std::vector<std::uint32_t> hits;
+        for (size_t i = 0; i < source->size(); ++i)
+            if (source->key_contains(i, out.query, q)) hits.push_back(std::uint32_t(i));
+        passed = source->pick(hits);
     }
-    const std::vector<int> order = sort_item_indices(passed, sort_mode);
+    const std::vector<int> order = sort_item_indices(*passed, sort_mode);
     bool identity = true;
     for (size_t i = 0; i < order.size() && identity; ++i) identity = order[i] == int(i);
     if (identity) {
-        out.items = make_item_list(std::move(passed));
+        out.items = passed;
         return out;
     }
-    ItemVector sorted;
-    sorted.reserve(passed.size());
-    for (int i : order) sorted.push_back(passed[size_t(i)]);
-    out.items = make_item_list(std::move(sorted));
+    out.items = passed->pick(std::vector<std::uint32_t>(order.begin(), order.end()));
     return out;
+}
+
+FilteredPool filter_and_sort(const ItemVector& list, const QString& filter_text, const QString& sort_mode) {
+    return filter_and_sort(make_item_list(list), filter_text, sort_mode);
 }
 
 BatchRange next_batch(int pool_size, int rendered, int batch_size) {

@@ -25,6 +25,7 @@ std::vector<SortOption> sort_options_for_mode(const QString& mode);
 
 // The order of |items| by |sort_mode| (sort_stream_items' orders and
 // tie-breaks); "default" and unknown words keep the list's order.
+std::vector<int> sort_item_indices(const ItemSeq& items, const QString& sort_mode);
 std::vector<int> sort_item_indices(const ItemVector& items, const QString& sort_mode);
 
 struct FilteredPool {
@@ -33,7 +34,9 @@ struct FilteredPool {
 };
 
 // Items whose search key contains the normalised |filter_text| (trimmed),
-// ordered by |sort_mode|.
+// ordered by |sort_mode|. The pool shares |list|'s items (it is |list| itself
+// when every item passes in the list's order).
+FilteredPool filter_and_sort(const ItemList& list, const QString& filter_text, const QString& sort_mode);
 FilteredPool filter_and_sort(const ItemVector& list, const QString& filter_text, const QString& sort_mode);
 
 struct BatchRange {

@@ -4,6 +4,7 @@
 #include "core/item_text.h"
 #include "core/api.h"
 #include "core/monotonic_clock.h"
+#include "platform/memory.h"
 
 #include <QRegularExpression>
 #include <QSet>
@@ -34,26 +35,29 @@ QString text_or(const ordered_json& v, const char* fallback) {
 
 std::string s(const QString& q) { return q.toStdString(); }
 
-// Keeps the maps of |answer| whose |id_key| is neither null nor "".
-ordered_json records_with_id(const ordered_json& answer, const char* id_key) {
-    ordered_json out = ordered_json::array();
-    if (!answer.is_array()) return out;
-    for (const ordered_json& r : answer)
-        if (r.is_object() && !empty_text_or_null(field(r, id_key))) out.push_back(r);
-    return out;
+// Whether |key| of a compact record is missing, null or "".
+bool blank_field(const PanelRecord& r, std::string_view key) {
+    const FieldType t = r.type(key);
+    return t == FieldType::Missing || t == FieldType::Null || (t == FieldType::String && r.json_text(key).size() == 2);
 }
 
-// Indices of |records| sorted by the integer key, largest first, stable.
-std::vector<int> newest_first(const ordered_json& records, const char* key, const char* fallback_key) {
-    std::vector<std::pair<qint64, int>> keyed;
-    keyed.reserve(records.size());
-    int i = 0;
-    for (const ordered_json& r : records) keyed.emplace_back(_to_int(with_fallback(r, key, fallback_key)), i++);
+// The keys the film feed's tests read; each record is looked at through a
+// small map of these alone, never as a whole parsed list.
+const std::vector<std::string_view>& film_test_keys() {
+    static const std::vector<std::string_view> keys = {
+        "stream_id", "name", "category_id", "stream_type", "type", "series_id", "seasons", "episodes",
+        "season", "season_number", "episode_num", "episode", "added", "added_at"};
+    return keys;
+}
+
+const std::vector<std::string_view>& series_sort_keys() {
+    static const std::vector<std::string_view> keys = {"name", "last_modified", "added"};
+    return keys;
+}
+
+// (sort value, record index) pairs sorted largest first, stable.
+void newest_first(std::vector<std::pair<qint64, std::uint32_t>>& keyed) {
     std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
-    std::vector<int> order;
-    order.reserve(keyed.size());
-    for (const auto& k : keyed) order.push_back(k.second);
-    return order;
 }
 
 }  // namespace
@@ -122,7 +126,7 @@ QString series_rail_title(const std::optional<ordered_json>& target) {
 
 // ---- feeds -----------------------------------------------------------------------------------
 
-FilmFeed build_film_feed(const ordered_json& records, const ordered_json& vod_categories,
+FilmFeed build_film_feed(const PanelList& records, const ordered_json& vod_categories,
                          const SeriesNameIndex& series_names) {
     const QHash<QString, QString> series_like = series_like_vod_categories(vod_categories);
     QSet<QString> adult;
@@ -132,36 +136,48 @@ FilmFeed build_film_feed(const ordered_json& records, const ordered_json& vod_ca
                 adult.insert(id_text(field(cat, "category_id")));
 
     FilmFeed feed;
-    ordered_json kept = ordered_json::array();
+    std::vector<std::pair<qint64, std::uint32_t>> kept;  // (date, record index)
     QSet<QString> seen;  // a film listed twice (two categories) counts once: its first listing
-    if (records.is_array()) {
-        for (const ordered_json& r : records) {
-            if (!r.is_object() || empty_text_or_null(field(r, "stream_id"))) continue;
-            const QString id = id_text(field(r, "stream_id"));
-            if (seen.contains(id)) continue;
-            seen.insert(id);
-            const QString cat = _value_text(field(r, "category_id")).trimmed();
-            if ((!cat.isEmpty() && adult.contains(cat)) || !vod_exclusion_reason(r, series_like, series_names).isEmpty()) {
-                ++feed.dropped;
-                continue;
-            }
-            kept.push_back(r);
+    for (size_t i = 0; i < records.size(); ++i) {
+        const PanelRecord rec = records[i];
+        if (!rec.is_object() || blank_field(rec, "stream_id")) continue;
+        const ordered_json r = rec.subset(film_test_keys());
+        const QString id = id_text(field(r, "stream_id"));
+        if (seen.contains(id)) continue;
+        seen.insert(id);
+        const QString cat = _value_text(field(r, "category_id")).trimmed();
+        if ((!cat.isEmpty() && adult.contains(cat)) || !vod_exclusion_reason(r, series_like, series_names).isEmpty()) {
+            ++feed.dropped;
+            continue;
         }
+        kept.emplace_back(_to_int(with_fallback(r, "added", "added_at")), std::uint32_t(i));
     }
-    const std::vector<int> order = newest_first(kept, "added", "added_at");
-    const int n = std::min<int>(int(order.size()), VOD_POOL);
+    newest_first(kept);
+    const size_t n = std::min<size_t>(kept.size(), size_t(VOD_POOL));
     feed.items.reserve(n);
-    for (int i = 0; i < n; ++i) feed.items.push_back(make_film_item(kept[size_t(order[size_t(i)])]));
+    for (size_t i = 0; i < n; ++i) feed.items.push_back(make_film_item(records[kept[i].second].to_json()));
     return feed;
 }
 
-SeriesFeed build_series_feed(const std::optional<ordered_json>& target, const ordered_json& records) {
+SeriesFeed build_series_feed(const std::optional<ordered_json>& target, const PanelList& records,
+                             QStringList* base_names) {
     SeriesFeed feed;
     feed.title = series_rail_title(target);
-    if (!records.is_array()) return feed;
-    const std::vector<int> order = newest_first(records, "last_modified", "added");
-    const int n = std::min<int>(int(order.size()), SERIES_FEED_ITEMS);
-    for (int i = 0; i < n; ++i) feed.items.push_back(make_series_item(records[size_t(order[size_t(i)])]));
+    std::vector<std::pair<qint64, std::uint32_t>> keyed;  // (date, record index)
+    for (size_t i = 0; i < records.size(); ++i) {
+        const PanelRecord rec = records[i];
+        if (!rec.is_object() || blank_field(rec, "series_id")) continue;
+        const ordered_json r = rec.subset(series_sort_keys());
+        keyed.emplace_back(_to_int(with_fallback(r, "last_modified", "added")), std::uint32_t(i));
+        if (!base_names) continue;
+        const QString name = _value_text(field(r, "name"));
+        if (name.trimmed().isEmpty()) continue;
+        const QString b = base_name(name);
+        if (!b.isEmpty()) *base_names << b;
+    }
+    newest_first(keyed);
+    const size_t n = std::min<size_t>(keyed.size(), size_t(SERIES_FEED_ITEMS));
+    for (size_t i = 0; i < n; ++i) feed.items.push_back(make_series_item(records[keyed[i].second].to_json()));
     return feed;
 }
 
@@ -170,7 +186,7 @@ HomeFeeds::HomeFeeds(Clock clock) : _clock(clock ? std::move(clock) : Clock(mono
 HomeFeeds::SeriesList HomeFeeds::series_feed(XtreamAPI& api) {
     std::lock_guard<std::mutex> guard(_feed_lock);
     const double now = _clock();
-    if (_feed_cache && now - _feed_cache->at < SERIES_FEED_SHARE_S) return {_feed_cache->target, _feed_cache->records};
+    if (_feed_cache && now - _feed_cache->at < SERIES_FEED_SHARE_S) return _feed_cache->list;
 
     std::optional<ordered_json> target;
     try {
@@ -179,17 +195,22 @@ HomeFeeds::SeriesList HomeFeeds::series_feed(XtreamAPI& api) {
         target.reset();
     }
     const QString target_id = target ? id_text(field(*target, "category_id")) : QString();
-    const ordered_json answer = target_id.isEmpty() ? api.get_series() : api.get_series(target_id);
+    // Only what the two feeds read is kept: the rail's records and, with a
+    // target, the series names; the list itself goes with this call.
     Cached cached;
     cached.at = now;
-    cached.target = target;
-    cached.records = records_with_id(answer, "series_id");
+    cached.list.target = target;
+    {
+        const ItemFetch answer = target_id.isEmpty() ? api.fetch_series() : api.fetch_series(target_id);
+        cached.list.feed = build_series_feed(target, *answer.items, target ? &cached.list.base_names : nullptr);
+    }
+    release_free_memory();
     _feed_cache = cached;
-    return {cached.target, cached.records};
+    return cached.list;
 }
 
 FilmFeed HomeFeeds::fetch_vod_items(XtreamAPI& api) {
-    const ordered_json records = api.get_vod_streams();
+    ItemFetch records = api.fetch_vod_streams();
     ordered_json categories = ordered_json::array();
     try {
         categories = api.get_vod_categories();
@@ -199,26 +220,19 @@ FilmFeed HomeFeeds::fetch_vod_items(XtreamAPI& api) {
     QStringList names;
     try {
         const SeriesList list = series_feed(api);
-        if (list.target)
-            for (const ordered_json& r : list.records) {
-                const QString name = _value_text(field(r, "name"));
-                if (name.trimmed().isEmpty()) continue;
-                const QString b = base_name(name);
-                if (!b.isEmpty()) names << b;
-            }
+        if (list.target) names = list.base_names;
     } catch (...) {
         names.clear();
     }
-    FilmFeed feed = build_film_feed(records, categories, SeriesNameIndex(names));
+    FilmFeed feed = build_film_feed(*records.items, categories, SeriesNameIndex(names));
+    records = ItemFetch();
+    release_free_memory();  // the whole film list is gone
     if (feed.dropped > 0)
         std::fprintf(stderr, "[HomePage] film listesinden ayıklanan dizi/bölüm/yetişkin kaydı: %d\n", feed.dropped);
     return feed;
 }
 
-SeriesFeed HomeFeeds::fetch_series_items(XtreamAPI& api) {
-    const SeriesList list = series_feed(api);
-    return build_series_feed(list.target, list.records);
-}
+SeriesFeed HomeFeeds::fetch_series_items(XtreamAPI& api) { return series_feed(api).feed; }
 
 // ---- showcase and rails ----------------------------------------------------------------------
 

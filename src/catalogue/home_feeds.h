@@ -7,8 +7,10 @@
 #include "catalogue/home_parsers.h"
 #include "catalogue/home_rules.h"
 #include "core/json_io.h"
+#include "core/panel_records.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <mutex>
@@ -39,15 +41,20 @@ struct FilmFeed {
     int dropped = 0;                  // adult, series and episode records dropped
 };
 // Filters |records| (the whole film list), sorts newest first (stable) and
-// makes the first VOD_POOL film items.
-FilmFeed build_film_feed(const ordered_json& records, const ordered_json& vod_categories,
+// makes the first VOD_POOL film items. Each record is read through a small
+// map of the keys the tests need; no tree of the whole list is built.
+FilmFeed build_film_feed(const PanelList& records, const ordered_json& vod_categories,
                          const SeriesNameIndex& series_names);
 
 struct SeriesFeed {
     QString title;
     std::vector<ordered_json> items;  // newest first, at most SERIES_FEED_ITEMS
 };
-SeriesFeed build_series_feed(const std::optional<ordered_json>& target, const ordered_json& records);
+// The series records with a `series_id`, newest first (stable), as the
+// first SERIES_FEED_ITEMS series items. |base_names|, when given, receives
+// the base_name of every non-empty series name (the film feed's cross-check).
+SeriesFeed build_series_feed(const std::optional<ordered_json>& target, const PanelList& records,
+                             QStringList* base_names = nullptr);
 
 // The shared series list and the two feeds. Thread-safe; the feed calls run
 // on pool threads and return plain records.
@@ -61,7 +68,8 @@ public:
 
     struct SeriesList {
         std::optional<ordered_json> target;
-        ordered_json records = ordered_json::array();
+        QStringList base_names;  // with a target: base_name of every series name
+        SeriesFeed feed;         // the series feed made from the list
     };
     // Fetches (or reuses, for 45 s) the target category and its series; the
     // lock is held across the requests so the other feed waits and reuses.
@@ -73,8 +81,7 @@ public:
 private:
     struct Cached {
         double at = 0;
-        std::optional<ordered_json> target;
-        ordered_json records;
+        SeriesList list;
     };
     Clock _clock;
     std::mutex _feed_lock;

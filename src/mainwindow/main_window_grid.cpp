@@ -66,7 +66,7 @@ void MainWindow::_apply_active_filter_and_sort() {
     // 2-3. Filter and sort.
     const QString sort_mode = sort_combo && sort_combo->currentIndex() >= 0 ? sort_combo->currentData().toString()
                                                                             : QStringLiteral("default");
-    const FilteredPool pool = filter_and_sort(*_current_loaded_series_list, text, sort_mode);
+    const FilteredPool pool = filter_and_sort(_current_loaded_series_list, text, sort_mode);
     _active_stream_pool = pool.items;
 
     // 4. Row title.

@@ -15,11 +15,11 @@ CardShape card_shape_for(const ContentItem& item) {
     return item.type == QLatin1String("live") ? wide_card_shape() : poster_card_shape();
 }
 
-void append_cards(QListWidget* list, ArtworkLoader* loader, const ItemVector& items, int begin, int end,
+void append_cards(QListWidget* list, ArtworkLoader* loader, const ItemSeq& items, int begin, int end,
                   const QString& fallback_type) {
     if (!list) return;
     for (int i = std::max(0, begin); i < end && i < int(items.size()); ++i) {
-        const ContentItem& it = items[size_t(i)];
+        const ContentItem it = items[size_t(i)];
         const CardShape shape = card_shape_for(it);
         auto* row = new QListWidgetItem(list);  // in its list before the loader is asked
         row->setData(Qt::UserRole, QVariant::fromValue(it.to_json()));

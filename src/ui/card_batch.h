@@ -24,7 +24,7 @@ CardShape card_shape_for(const ContentItem& item);
 
 // Appends items [begin, end) of |items| to |list| in order. |fallback_type|
 // stands for the type of an item that has none. |loader| may be null.
-void append_cards(QListWidget* list, ArtworkLoader* loader, const ItemVector& items, int begin, int end,
+void append_cards(QListWidget* list, ArtworkLoader* loader, const ItemSeq& items, int begin, int end,
                   const QString& fallback_type);
 
 }  // namespace orvu

@@ -1,6 +1,7 @@
 // The whole-catalogue index, the shared tables and the panel requests behind them.
 #include "core/api.h"
 #include "catalogue/catalogue_index.h"
+#include "catalogue/grid_logic.h"
 #include "support/fake_panel.h"
 #include "support/temp_app_dir.h"
 
@@ -124,4 +125,60 @@ TEST_F(PanelFixture, CategoryFetchBuildsCategoryItems) {
     const CategoryList cats = fetch_categories(*api, "live");
     ASSERT_NE(cats, nullptr);
     EXPECT_EQ(cats->size(), 2u);
+}
+
+// The index keeps one stored form of a mode's items; the whole list, every
+// category's list, search results and the grid's filtered and sorted pools
+// share it. Each must read exactly as the items the builders make one by one
+// (and as the same items held as plain values).
+TEST(ModeIndex, SharedStoredListsReadAsTheirItems) {
+    test::PanelCatalogue cat = test::generate_catalogue(200, 200, 200, 11);
+    // Awkward records: text, fractional and huge ids, no name, escapes, a
+    // picture list, a folder-less picture, a numeric category id.
+    for (const char* extra : {
+             R"J({"stream_id":"77","name":"Ş\u00f6l\"en\" \/ 4K","stream_icon":"a.png","category_id":5,"rating":"7,25"})J",
+             R"J({"stream_id":12.5,"stream_icon":["http://img.example/x/1.jpg"],"rating":null,"container_extension":null})J",
+             R"J({"stream_id":18446744073709551615,"name":"Büyük Kimlik (2001)","cover":"https://image.tmdb.org/t/p/w500/k.jpg"})J",
+             R"J({"series_id":"s-1","name":"","backdrop_path":["/t/p/w1280/b.jpg"],"category_id":null})J"}) {
+        for (auto* list : {&cat.live_streams, &cat.vod_streams, &cat.series})
+            list->push_back(test::panel_json::parse(extra));
+    }
+    const std::pair<const char*, const test::panel_json*> kinds[] = {
+        {"live", &cat.live_streams}, {"vod", &cat.vod_streams}, {"series", &cat.series}};
+    auto json_of = [](const ItemSeq& items) {
+        std::vector<ordered_json> out;
+        for (const ContentItem& it : items) out.push_back(it.to_json());
+        return out;
+    };
+    for (const auto& [mode_name, records] : kinds) {
+        const QString mode = QString::fromLatin1(mode_name);
+        const auto list = PanelList::from_json(*records);
+        const ModeIndex idx = build_mode_index(mode, *list);
+        ItemVector one_by_one;
+        for (const auto& r : *records) one_by_one.push_back(build_index_item(r, mode));
+        ASSERT_EQ(json_of(*idx.all), json_of(ItemSeq(one_by_one))) << mode_name;
+
+        for (auto c = idx.by_category.constBegin(); c != idx.by_category.constEnd(); ++c) {
+            ItemVector expected;
+            for (const ContentItem& it : one_by_one)
+                if (it.category_id == c.key()) expected.push_back(it);
+            EXPECT_EQ(json_of(*c.value()), json_of(ItemSeq(expected))) << mode_name << " category " << c.key();
+        }
+
+        for (const char* q : {"a", "ol", "kimlik", "zzz"}) {
+            const std::set<QString> adult = {QStringLiteral("5")};
+            EXPECT_EQ(json_of(*search_items(*idx.all, q, adult, idx.keys.get())),
+                      json_of(*search_items(one_by_one, q, adult)))
+                << mode_name << " " << q;
+        }
+        for (const char* sort : {"default", "name_asc", "name_desc", "rating_desc", "rating_asc", "year_desc", "year_asc"})
+            for (const char* filter : {"", "e", "4k"})
+                EXPECT_EQ(json_of(*filter_and_sort(idx.all, filter, sort).items),
+                          json_of(*filter_and_sort(one_by_one, filter, sort).items))
+                    << mode_name << " " << sort << " '" << filter << "'";
+
+        ItemVector fetched;
+        for (const auto& r : *records) fetched.push_back(build_category_item(r, mode, QStringLiteral("9")));
+        EXPECT_EQ(json_of(*build_category_list(*list, mode, QStringLiteral("9"))), json_of(ItemSeq(fetched)));
+    }
 }

@@ -1,0 +1,441 @@
+#include "catalogue/item_list.h"
+
+#include "core/json_limits.h"
+
+#include <charconv>
+
+namespace orvu {
+
+namespace {
+
+const std::string_view kVodArt[] = {"stream_icon", "cover_big", "cover", "movie_image"};
+const std::string_view kSeriesArt[] = {"cover", "cover_big", "stream_icon"};
+const std::string_view kLiveArt[] = {"stream_icon", "logo"};
+const std::string_view kBackdrop[] = {"backdrop_path", "backdrop"};
+
+constexpr std::uint32_t kMaxSlots = 1u << 20;  // distinct repeated texts or folders kept per list
+
+bool rejected_artwork(const QString& url) {
+    return url.isEmpty() || url.endsWith(QLatin1String("/None")) || url.endsWith(QLatin1String("/null")) ||
+           url.endsWith(QLatin1String("placeholder.png"));
+}
+
+// The first element of a JSON array text when it is a string, unescaped.
+bool first_array_string(std::string_view arr, std::string* out) {
+    size_t i = 0;
+    while (i < arr.size() && arr[i] != '[') ++i;
+    ++i;
+    while (i < arr.size() && (arr[i] == ' ' || arr[i] == '\n' || arr[i] == '\r' || arr[i] == '\t')) ++i;
+    if (i >= arr.size() || arr[i] != '"') return false;
+    const size_t begin = ++i;
+    bool escaped = false;
+    for (; i < arr.size(); ++i) {
+        if (arr[i] == '\\') {
+            escaped = true;
+            ++i;
+        } else if (arr[i] == '"') {
+            const std::string_view content = arr.substr(begin, i - begin);
+            *out = escaped ? json_unescape(content) : std::string(content);
+            return true;
+        }
+    }
+    return false;
+}
+
+QString from_utf8(std::string_view s) { return QString::fromUtf8(s.data(), int(s.size())); }
+
+// _pick_artwork over a compact record (strings, or the first element of a
+// list when that is a string): the chosen value as the panel gave it, which
+// _clean_img_url turns into the address again when the item is read.
+template <size_t N>
+std::string pick_artwork_raw(const PanelRecord& rec, const std::string_view (&keys)[N]) {
+    for (std::string_view key : keys) {
+        const FieldType t = rec.type(key);
+        std::string raw;
+        if (t == FieldType::String) raw = rec.text(key);
+        else if (t != FieldType::Array || !first_array_string(rec.json_text(key), &raw)) continue;
+        if (rejected_artwork(_clean_img_url(from_utf8(raw)))) continue;
+        return raw;
+    }
+    return std::string();
+}
+
+// One field as JSON; plain integers without the JSON parser.
+ordered_json field_json(const PanelRecord& rec, std::string_view key) {
+    const FieldType t = rec.type(key);
+    if (t == FieldType::Missing) return nullptr;
+    if (t == FieldType::String) return rec.text(key);
+    if (t == FieldType::Number) {
+        const std::string_view v = rec.json_text(key);
+        long long n = 0;
+        const auto r = std::from_chars(v.data(), v.data() + v.size(), n);
+        if (r.ec == std::errc() && r.ptr == v.data() + v.size()) return n;
+    }
+    return rec.value(key);
+}
+
+// Text of one field as _value_text gives it.
+QString field_text(const PanelRecord& rec, std::string_view key) {
+    const FieldType t = rec.type(key);
+    if (t == FieldType::Missing || t == FieldType::Null) return QString();
+    if (t == FieldType::String) return rec.qtext(key);
+    return _value_text(field_json(rec, key));
+}
+
+bool empty_value(const ordered_json& v) {
+    return v.is_null() || (v.is_string() && v.get_ref<const std::string&>().empty());
+}
+
+}  // namespace
+
+QByteArray ascii_bytes(const QString& text) {
+    for (QChar c : text)
+        if (c.unicode() >= 0x80) return QByteArray();
+    return text.toLatin1();
+}
+
+// ---- search keys ------------------------------------------------------------------
+
+bool SearchKeys::append(const QString& key) {
+    for (QChar c : key)
+        if (c.unicode() >= 0x80) return false;
+    _starts.push_back(std::uint32_t(_text.size()));
+    for (QChar c : key) _text.push_back(char(c.unicode()));
+    _text.push_back('\n');
+    return true;
+}
+
+std::shared_ptr<const SearchKeys> SearchKeys::build(const ItemVector& items) {
+    auto keys = std::make_shared<SearchKeys>();
+    size_t total = 0;
+    for (const ContentItem& it : items) total += size_t(it._norm_name.size()) + 1;
+    if (total > 0xFFFFFFF0u) return nullptr;
+    keys->_text.reserve(total);
+    keys->_starts.reserve(items.size());
+    for (const ContentItem& it : items)
+        if (!keys->append(it._norm_name)) return nullptr;
+    return keys;
+}
+
+std::shared_ptr<const SearchKeys> SearchKeys::build(const ItemSeq& list) {
+    if (list.store_keys()) return list.store()->keys();
+    auto keys = std::make_shared<SearchKeys>();
+    for (size_t i = 0; i < list.size(); ++i)
+        if (!keys->append(list.key(i)) || keys->_text.size() > 0xFFFFFFF0u) return nullptr;
+    return keys;
+}
+
+void SearchKeys::for_each_match(const QByteArray& query, const std::function<void(size_t)>& hit) const {
+    const size_t n = size_t(query.size());
+    if (n == 0 || _starts.empty()) return;
+    const std::string_view text(_text);
+    const std::string_view q(query.constData(), n);
+    size_t pos = 0;
+    size_t item = 0;
+    while ((pos = text.find(q, pos)) != std::string_view::npos) {
+        // The key holding |pos|: keys are visited in order, so walk forward.
+        while (item + 1 < _starts.size() && _starts[item + 1] <= pos) ++item;
+        const size_t key_end = (item + 1 < _starts.size() ? _starts[item + 1] : text.size()) - 1;  // the '\n'
+        if (pos + n <= key_end) {
+            hit(item);
+            if (item + 1 >= _starts.size()) return;
+            pos = _starts[item + 1];
+            ++item;
+        } else {
+            ++pos;  // the hit runs over a separator: not a match
+        }
+    }
+}
+
+// ---- stored items --------------------------------------------------------------------
+
+QString CompactItems::name(size_t i) const {
+    const Row& r = _rows[i];
+    if (!r.has_name) return _name_fallback;
+    return from_utf8(std::string_view(_arena).substr(r.text, r.name_len));
+}
+
+ContentItem CompactItems::item(size_t i, bool with_category) const {
+    const Row& r = _rows[i];
+    const std::string_view arena(_arena);
+    size_t at = r.text + r.name_len;
+    auto picture = [&](std::uint32_t folder, std::uint32_t len) {
+        if (folder == 0 && len == 0) return QString();
+        std::string raw = _folders[folder];
+        raw.append(arena.substr(at, len));
+        at += len;
+        return _clean_img_url(QString::fromStdString(raw));
+    };
+    ContentItem it;
+    it.keys = _key_mask;
+    if (!with_category) it.set_present(ContentItem::HAS_CATEGORY, false);
+    it.type = _mode;
+    it.name = name(i);
+    it.artwork_url = picture(r.art_folder, r.art_len);
+    it.backdrop_url = picture(r.back_folder, r.back_len);
+    const std::string_view id = arena.substr(at, r.id_len);
+    switch (r.id_kind) {
+    case 1: it.id = r.id_num; break;
+    case 2: it.id = std::string(id); break;
+    case 3: {
+        ordered_json v = ordered_json::parse(id.begin(), id.end(), nullptr, false);
+        it.id = v.is_discarded() ? ordered_json() : std::move(v);
+        break;
+    }
+    default: it.id = nullptr; break;
+    }
+    if (it.has(ContentItem::HAS_EXT)) it.ext = _texts[r.ext];
+    it.rating = _texts[r.rating];
+    if (with_category) it.category_id = _texts[r.category];
+    it._norm_name = QString::fromLatin1(key(i).data(), int(key(i).size()));
+    return it;
+}
+
+size_t CompactItems::memory_bytes() const {
+    size_t n = sizeof(*this) + _arena.capacity() + _rows.capacity() * sizeof(Row) + _keys->memory_bytes();
+    for (const QString& t : _texts) n += sizeof(QString) + size_t(t.capacity()) * 2;
+    for (const std::string& f : _folders) n += sizeof(std::string) + f.capacity();
+    return n;
+}
+
+// ---- builder -------------------------------------------------------------------------
+
+ItemBuilder::ItemBuilder(const QString& mode, Form form, const QString& category_id) : _form(form) {
+    if (mode == QLatin1String("series")) _kind = 1;
+    else if (mode == QLatin1String("live")) _kind = 2;
+    CompactItems& s = *_store;
+    s._mode = mode;
+    s._name_fallback = form == Form::Category ? item_name_fallback(mode) : QString();
+    s._key_mask = ContentItem::HAS_TYPE | ContentItem::HAS_ID | ContentItem::HAS_NAME | ContentItem::HAS_ARTWORK |
+                  ContentItem::HAS_RATING | ContentItem::HAS_CATEGORY | ContentItem::HAS_NORM_NAME;
+    if (_kind != 2) s._key_mask |= ContentItem::HAS_BACKDROP;
+    if (_kind == 0) s._key_mask |= ContentItem::HAS_EXT;
+    s._texts.push_back(QString());
+    s._folders.push_back(std::string());
+    _text_memo.insert(QString(), 0);
+    _folder_memo.emplace(std::string(), 0);
+    if (form == Form::Category) _fixed_category = _text_slot(category_id);
+}
+
+std::uint32_t ItemBuilder::_text_slot(const QString& text) {
+    const auto it = _text_memo.constFind(text);
+    if (it != _text_memo.constEnd()) return *it;
+    std::vector<QString>& texts = _store->_texts;
+    const auto slot = std::uint32_t(texts.size());
+    texts.push_back(text);
+    if (slot < kMaxSlots) _text_memo.insert(text, slot);
+    return slot;
+}
+
+std::uint32_t ItemBuilder::_text_slot(std::string_view raw, const std::function<QString()>& make) {
+    // Ratings, extensions and category ids repeat across a list: each distinct
+    // JSON text is turned into its text once.
+    const std::string key(raw);
+    const auto it = _memo.find(key);
+    if (it != _memo.end()) return it->second;
+    const std::uint32_t slot = _text_slot(make());
+    if (_memo.size() < kMaxSlots) _memo.emplace(key, slot);
+    return slot;
+}
+
+std::uint32_t ItemBuilder::_folder_slot(std::string_view folder) {
+    const std::string key(folder);
+    const auto it = _folder_memo.find(key);
+    if (it != _folder_memo.end()) return it->second;
+    std::vector<std::string>& folders = _store->_folders;
+    if (folders.size() >= kMaxSlots) return 0;
+    const auto slot = std::uint32_t(folders.size());
+    folders.push_back(key);
+    _folder_memo.emplace(key, slot);
+    return slot;
+}
+
+void ItemBuilder::_put_picture(const std::string& raw, std::uint32_t* folder, std::uint32_t* len) {
+    // Addresses of one list share a few folders: the folder is stored once.
+    const size_t slash = raw.rfind('/');
+    size_t cut = 0;
+    if (slash != std::string::npos) {
+        *folder = _folder_slot(std::string_view(raw).substr(0, slash + 1));
+        if (*folder != 0) cut = slash + 1;
+    }
+    _store->_arena.append(raw, cut, std::string::npos);
+    *len = std::uint32_t(raw.size() - cut);
+}
+
+size_t ItemBuilder::add(const PanelRecord& rec) {
+    CompactItems& s = *_store;
+    CompactItems::Row r;
+    r.text = std::uint32_t(s._arena.size());
+
+    // Name (clipped as every panel name is) and its search key.
+    const FieldType nt = rec.type("name");
+    r.has_name = nt != FieldType::Missing && nt != FieldType::Null;
+    const QString name = r.has_name ? clip_panel_text(field_text(rec, "name"), PANEL_NAME_MAX_CHARS) : QString();
+    const QByteArray name_utf8 = name.toUtf8();
+    s._arena.append(name_utf8.constData(), size_t(name_utf8.size()));
+    r.name_len = std::uint32_t(name_utf8.size());
+    if (!s._keys->append(r.has_name ? _normalize_text(name) : QString())) {
+        // Not ASCII (never made by _normalize_text): kept apart so that reads stay right.
+        s._keys->append(QString());
+    }
+
+    // Pictures.
+    const std::string art = _kind == 0 ? pick_artwork_raw(rec, kVodArt)
+                            : _kind == 1 ? pick_artwork_raw(rec, kSeriesArt)
+                                         : pick_artwork_raw(rec, kLiveArt);
+    if (!art.empty()) _put_picture(art, &r.art_folder, &r.art_len);
+    if (_kind != 2) {
+        const std::string back = pick_artwork_raw(rec, kBackdrop);
+        if (!back.empty()) _put_picture(back, &r.back_folder, &r.back_len);
+    }
+
+    // The id, in the panel's type.
+    const ordered_json id = field_json(rec, _kind == 1 ? "series_id" : "stream_id");
+    if (id.type() == ordered_json::value_t::number_integer) {
+        r.id_kind = 1;
+        r.id_num = id.get<std::int64_t>();
+    } else if (id.is_string()) {
+        r.id_kind = 2;
+        const std::string& t = id.get_ref<const std::string&>();
+        s._arena.append(t);
+        r.id_len = std::uint32_t(t.size());
+    } else if (!id.is_null()) {
+        r.id_kind = 3;
+        const std::string t = id.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+        s._arena.append(t);
+        r.id_len = std::uint32_t(t.size());
+    }
+
+    // Rating, extension and category.
+    if (_kind != 2 && rec.type("rating") != FieldType::Missing)
+        r.rating = _text_slot(rec.json_text("rating"), [&] { return _format_rating({field_json(rec, "rating")}); });
+    if (_kind == 0) {
+        const FieldType et = rec.type("container_extension");
+        if (et == FieldType::Missing || et == FieldType::Null) {
+            r.ext = _text_slot(QStringLiteral("mp4"));
+        } else {
+            r.ext = _text_slot(rec.json_text("container_extension"), [&] {
+                const QString e = field_text(rec, "container_extension");
+                return e.isEmpty() ? QStringLiteral("mp4") : e;
+            });
+        }
+    }
+    if (_form == Form::Category) {
+        r.category = _fixed_category;
+    } else {
+        const FieldType ct = rec.type("category_id");
+        if (ct == FieldType::Missing || ct == FieldType::Null) {
+            r.category = _text_slot(QStringLiteral("0"));
+        } else {
+            r.category = _text_slot(rec.json_text("category_id"), [&] {
+                const QString c = field_text(rec, "category_id");
+                return c.isEmpty() ? QStringLiteral("0") : c;
+            });
+        }
+    }
+    s._rows.push_back(r);
+    return s._rows.size() - 1;
+}
+
+std::shared_ptr<const CompactItems> ItemBuilder::finish() {
+    _store->_arena.shrink_to_fit();
+    _store->_rows.shrink_to_fit();
+    _store->_texts.shrink_to_fit();
+    _store->_folders.shrink_to_fit();
+    _store->_keys->shrink();
+    _memo.clear();
+    _folder_memo.clear();
+    _text_memo.clear();
+    std::shared_ptr<const CompactItems> out = std::move(_store);
+    _store = std::make_shared<CompactItems>();
+    return out;
+}
+
+// ---- lists -------------------------------------------------------------------------------
+
+ItemSeq::ItemSeq(ItemVector items) : _items(std::move(items)) {}
+
+ItemSeq::ItemSeq(std::shared_ptr<const CompactItems> store, std::shared_ptr<const std::vector<std::uint32_t>> rows,
+                 bool with_category)
+    : _store(std::move(store)), _rows(std::move(rows)), _with_category(with_category) {}
+
+ContentItem ItemSeq::operator[](size_t i) const {
+    if (_store) return _store->item(_row(i), _with_category);
+    return _items[i];
+}
+
+bool ItemSeq::key_contains(size_t i, const QString& query, std::string_view ascii) const {
+    if (!_store) return orvu::key_contains(_items[i]._norm_name, query);
+    if (query.isEmpty()) return true;
+    if (ascii.size() != size_t(query.size())) return false;  // not ASCII: stored keys never hold it
+    return _store->key(_row(i)).find(ascii) != std::string_view::npos;
+}
+
+QString ItemSeq::key(size_t i) const {
+    if (!_store) return _items[i]._norm_name;
+    const std::string_view k = _store->key(_row(i));
+    return QString::fromLatin1(k.data(), int(k.size()));
+}
+
+QString ItemSeq::category_id(size_t i) const {
+    if (!_store) return _items[i].category_id;
+    return _with_category ? _store->category_id(_row(i)) : QString();
+}
+
+SortKey ItemSeq::sort_key(size_t i, bool want_rating, bool want_year) const {
+    // The keys sort_stream_items reads: the normalised name (the stored
+    // search key whenever the item has a name of its own), the rating (else
+    // `rating_5based`) and the year (else the one in the name).
+    SortKey k;
+    if (!_store) {
+        const ContentItem& it = _items[i];
+        const bool own_key = it.has(ContentItem::HAS_NAME) && it.has(ContentItem::HAS_NORM_NAME) &&
+                             !(it._norm_name.isEmpty() && !it.name.isEmpty());
+        k.name = own_key ? it._norm_name : _normalize_text(it.value("name"));
+        if (want_rating) {
+            const ordered_json r = it.value("rating");
+            if (empty_value(r) || _parse_rating_float(r) == 0.0) k.rating = _parse_rating_float(it.value("rating_5based"));
+            else k.rating = _parse_rating_float(r);
+        }
+        if (want_year) {
+            ordered_json y = it.value("year");
+            if (empty_value(y)) y = it.value("name");
+            k.year = _parse_year_int(y);
+        }
+        return k;
+    }
+    const std::uint32_t row = _row(i);
+    const QString stored = key(i);
+    const bool own_key = !(stored.isEmpty() && !_store->name(row).isEmpty());
+    k.name = own_key ? stored : _normalize_text(_store->name(row));
+    if (want_rating) {
+        const QString& rating = _store->rating(row);
+        const ordered_json r = rating.toStdString();
+        if (rating.isEmpty() || _parse_rating_float(r) == 0.0) k.rating = _parse_rating_float(ordered_json());
+        else k.rating = _parse_rating_float(r);
+    }
+    if (want_year) k.year = _parse_year_int(ordered_json(_store->name(row).toStdString()));
+    return k;
+}
+
+std::shared_ptr<const ItemSeq> ItemSeq::pick(const std::vector<std::uint32_t>& positions, bool search_form) const {
+    if (!_store) {
+        ItemVector out;
+        out.reserve(positions.size());
+        for (std::uint32_t p : positions) out.push_back(search_form ? build_search_item(_items[p]) : _items[p]);
+        return std::make_shared<const ItemSeq>(std::move(out));
+    }
+    auto rows = std::make_shared<std::vector<std::uint32_t>>();
+    rows->reserve(positions.size());
+    for (std::uint32_t p : positions) rows->push_back(_row(p));
+    return std::make_shared<const ItemSeq>(_store, std::move(rows), _with_category && !search_form);
+}
+
+size_t ItemSeq::memory_bytes() const {
+    size_t n = sizeof(*this) + _items.capacity() * sizeof(ContentItem);
+    if (_store) n += _store->memory_bytes();
+    if (_rows) n += _rows->capacity() * sizeof(std::uint32_t);
+    return n;
+}
+
+}  // namespace orvu
