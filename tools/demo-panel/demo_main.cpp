@@ -3,6 +3,7 @@
 //   orvu-demo-panel [--port N] [--username U] [--password P] [--seconds N]
 //                   [--write-profile] [--profile-name NAME]
 //                   [--announce] [--offer-update] [--status-file PATH]
+//                   [--extra-catalogue CHANNELS,FILMS,SERIES]
 //   orvu-demo-panel --services-only [--port N]
 //   orvu-demo-panel --clear-overrides
 //
@@ -14,6 +15,9 @@
 // --services-only serves just those two documents (running allowed, no
 // announcement, the running version offered) for a development run
 // (./scripts/run); --clear-overrides removes the addresses again.
+// --extra-catalogue adds that many generated channels, films and series (with
+// their own categories) to the demo's catalogue, e.g. 60000,20000,20000 for a
+// large provider.
 #include "demo_art.h"
 #include "demo_catalogue.h"
 #include "demo_media.h"
@@ -105,8 +109,11 @@ int main(int argc, char** argv) {
                                        QStringLiteral("Remove the service overrides from config.json."));
     const QCommandLineOption services_opt(QStringLiteral("services-only"),
                                           QStringLiteral("Serve only the status document and update manifest."));
+    const QCommandLineOption extra_opt(QStringLiteral("extra-catalogue"),
+                                       QStringLiteral("Add generated channels, films and series."),
+                                       QStringLiteral("CHANNELS,FILMS,SERIES"));
     parser.addOptions({port_opt, user_opt, pass_opt, secs_opt, write_opt, name_opt, announce_opt, update_opt,
-                       status_opt, clear_opt, services_opt});
+                       status_opt, clear_opt, services_opt, extra_opt});
     parser.process(app);
 
     if (parser.isSet(clear_opt)) {
@@ -190,6 +197,28 @@ int main(int argc, char** argv) {
                 r.ranges = true;  // 206 answers to Range requests: VLC seeks in MP4 files
                 return r;
             });
+    }
+    if (parser.isSet(extra_opt)) {
+        const QStringList counts = parser.value(extra_opt).split(QLatin1Char(','));
+        bool ok = counts.size() == 3;
+        int n[3] = {0, 0, 0};
+        for (int i = 0; ok && i < 3; ++i) {
+            n[i] = counts[i].trimmed().toInt(&ok);
+            ok = ok && n[i] >= 0 && n[i] <= 1000000;
+        }
+        if (!ok) {
+            std::fprintf(stderr, "orvu-demo-panel: bad --extra-catalogue (want CHANNELS,FILMS,SERIES)\n");
+            return 2;
+        }
+        const test::PanelCatalogue extra = test::generate_catalogue(n[0], n[1], n[2], 2024);
+        test::PanelCatalogue& c = catalogue.panel;
+        for (const auto& [to, from] : {std::pair{&c.live_categories, &extra.live_categories},
+                                       std::pair{&c.vod_categories, &extra.vod_categories},
+                                       std::pair{&c.series_categories, &extra.series_categories},
+                                       std::pair{&c.live_streams, &extra.live_streams},
+                                       std::pair{&c.vod_streams, &extra.vod_streams},
+                                       std::pair{&c.series, &extra.series}})
+            for (const auto& r : *from) to->push_back(r);
     }
     panel->set_catalogue(std::move(catalogue.panel));
 
