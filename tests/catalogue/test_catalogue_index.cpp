@@ -162,7 +162,7 @@ TEST(ModeIndex, SharedStoredListsReadAsTheirItems) {
             ItemVector expected;
             for (const ContentItem& it : one_by_one)
                 if (it.category_id == c.key()) expected.push_back(it);
-            EXPECT_EQ(json_of(*c.value()), json_of(ItemSeq(expected))) << mode_name << " category " << c.key();
+            EXPECT_EQ(json_of(*c.value()), json_of(ItemSeq(expected))) << mode_name << " category " << c.key().toStdString();
         }
 
         for (const char* q : {"a", "ol", "kimlik", "zzz"}) {
