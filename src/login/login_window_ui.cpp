@@ -7,6 +7,7 @@
 #include "ui/theme.h"
 #include "core/version.h"
 #include "ui/widget_helpers.h"
+#include "ui/eliding_combo.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -216,7 +217,7 @@ void LoginWindow::_build_ui() {
     auto* profile_row = new QHBoxLayout(profile_row_w);
     profile_row->setContentsMargins(0, 0, 0, 0);
     profile_row->setSpacing(10);
-    profile_combo = new QComboBox(profile_row_w);
+    profile_combo = new ElidingComboBox(profile_row_w);
     profile_combo->setObjectName(QStringLiteral("ProfileCombo"));
     profile_combo->setFixedHeight(FIELD_H);
     profile_combo->setCursor(Qt::PointingHandCursor);

@@ -2,6 +2,7 @@
 // row header, the card grid and the search empty state.
 #include "mainwindow/main_window.h"
 
+#include "ui/chip_label.h"
 #include "ui/combo_delegate.h"
 #include "ui/theme.h"
 #include "ui/widget_helpers.h"
@@ -13,6 +14,7 @@
 #include "ui/hero_widgets.h"
 #include "ui/smooth_list.h"
 #include "ui/sort_combo.h"
+#include "ui/eliding_combo.h"
 
 #include <QComboBox>
 #include <QEasingCurve>
@@ -51,9 +53,11 @@ QLabel* styled_label(const QString& text, const QString& style, QWidget* parent)
     return label;
 }
 
+// |shortens|: the badge shows a panel text, which ends in "…" when the row
+// has no room for it; the fixed badges keep their width.
 QLabel* make_live_badge(const QString& text, const QString& background, const QString& color, const QString& border,
-                   int weight, const QString& spacing, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
+                   int weight, const QString& spacing, QWidget* parent, bool shortens = false) {
+    auto* label = shortens ? new ChipLabel(text, parent) : new QLabel(text, parent);
     label->setFixedHeight(24);
     label->setStyleSheet(QStringLiteral("QLabel { font-size: 11.5px; border-radius: 8px; padding: 3px 12px; "
                                         "background: %1; color: %2; border: %3; font-weight: %4; %5 }")
@@ -143,7 +147,7 @@ void MainWindow::_build_hero() {
                                     QStringLiteral("0.4px"), hero_content_widget);
     live_category_badge = make_live_badge(QStringLiteral("SPOR"), QStringLiteral("rgba(203, 213, 225, 0.18)"),
                                      QStringLiteral("#f1f5f9"), QStringLiteral("1px solid rgba(203, 213, 225, 0.35)"), 700,
-                                     QString(), hero_content_widget);
+                                     QString(), hero_content_widget, true);
     meta->addWidget(live_indicator_badge);
     meta->addWidget(live_quality_badge);
     meta->addWidget(live_category_badge);
@@ -297,7 +301,7 @@ void MainWindow::_build_row_header(QVBoxLayout* page_layout) {
     connect(back_to_series_btn, &QPushButton::clicked, this, &MainWindow::_back_to_series_list);
     row->addWidget(back_to_series_btn, 0, Qt::AlignVCenter);
 
-    season_combo = new QComboBox(row_header_widget);
+    season_combo = new ElidingComboBox(row_header_widget);
     season_combo->setObjectName(QStringLiteral("SeasonCombo"));
     season_combo->setItemDelegate(new ModernComboDelegate(season_combo));
     season_combo->setCursor(Qt::PointingHandCursor);

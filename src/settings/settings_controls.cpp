@@ -93,11 +93,21 @@ void SettingsNavButton::paintEvent(QPaintEvent*) {
         icon_color = QColor(QStringLiteral("#64748b"));
     }
     paint_nav_icon(p, _icon_type, QPointF(24, height() / 2.0), icon_color);
-    p.setFont(settings_ui_font(10, (_is_active || hovered) ? QFont::DemiBold : QFont::Medium));
+    p.setFont(label_font(hovered));  // the face shown_text measures in
     p.setPen(text_color);
-    const QRect text_box(46, 0, std::max(0, width() - 46 - 4), height());
+    const QRect text_box(46, 0, text_room(), height());
     p.setClipRect(text_box);
-    p.drawText(text_box, Qt::AlignLeft | Qt::AlignVCenter, _btn_text);
+    p.drawText(text_box, Qt::AlignLeft | Qt::AlignVCenter, shown_text());
+}
+
+QFont SettingsNavButton::label_font(bool hovered) const {
+    return settings_ui_font(10, (_is_active || hovered) ? QFont::DemiBold : QFont::Medium);
+}
+
+int SettingsNavButton::text_room() const { return std::max(0, width() - 46 - 4); }
+
+QString SettingsNavButton::shown_text() const {
+    return QFontMetrics(label_font(underMouse())).elidedText(_btn_text, Qt::ElideRight, text_room());
 }
 
 // ---- status badge ---------------------------------------------------------------------------

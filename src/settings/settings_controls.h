@@ -39,6 +39,10 @@ public:
     bool is_active() const { return _is_active; }
     QString btn_text() const { return _btn_text; }
     QString icon_type() const { return _icon_type; }
+    // The label as painted: whole when it fits its box, else ended in "…".
+    QString shown_text() const;
+    // Width of the label's box, right of the icon.
+    int text_room() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -46,6 +50,8 @@ protected:
     void leaveEvent(QEvent* event) override;
 
 private:
+    QFont label_font(bool hovered) const;
+
     QString _icon_type;
     QString _btn_text;
     bool _is_active = false;

@@ -10,6 +10,7 @@
 #include "settings/settings_host.h"
 #include "ui/brand_logo.h"
 #include "ui/theme.h"
+#include "ui/eliding_combo.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -209,7 +210,7 @@ QWidget* ModernSettingsDialog::_build_preference_control(const PreferenceControl
             break;
         }
         case PreferenceKind::Combo: {
-            auto* combo = new QComboBox(parent);
+            auto* combo = new ElidingComboBox(parent);
             combo->setStyleSheet(COMBO_DARK_STYLE);
             combo->setFixedHeight(c.page == PAGE_SUBTITLES ? 30 : 32);
             combo->setCursor(Qt::PointingHandCursor);

@@ -7,14 +7,16 @@
 #include "ui/card_art.h"
 #include "catalogue/epg_guide.h"
 #include "ui/svg_pixmap.h"
+#include "ui/chip_label.h"
 
-#include <QHBoxLayout>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRegularExpression>
 #include <QSvgRenderer>
 #include <cmath>
+#include <numeric>
+#include <algorithm>
 
 namespace orvu {
 
@@ -275,11 +277,64 @@ void HeroFavoriteButton::paintEvent(QPaintEvent*) {
 
 // ---- meta chips ----------------------------------------------------------------------
 
-HeroMetaChipsWidget::HeroMetaChipsWidget(QWidget* parent) : QWidget(parent), _row(new QHBoxLayout(this)) {
+HeroMetaChipsWidget::HeroMetaChipsWidget(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("HeroMetaChips"));
-    _row->setContentsMargins(0, 0, 0, 0);
-    _row->setSpacing(8);
-    _row->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+}
+
+QVector<int> HeroMetaChipsWidget::fit_widths(const QVector<int>& wanted, const QVector<int>& least, int room) {
+    QVector<int> widths = wanted;
+    const int total = std::accumulate(wanted.begin(), wanted.end(), 0);
+    if (total <= room) return widths;
+    // Short chips keep their whole text; the longer ones share what is left
+    // evenly, never below the width of their ellipsis.
+    QVector<int> order(wanted.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&wanted](int a, int b) { return wanted[a] < wanted[b]; });
+    int left = room;
+    int count = order.size();
+    for (const int i : order) {
+        const int share = count > 0 ? std::max(0, left) / count : 0;
+        widths[i] = std::min(wanted[i], std::max(least.value(i), share));
+        left -= widths[i];
+        --count;
+    }
+    return widths;
+}
+
+QSize HeroMetaChipsWidget::sizeHint() const {
+    int w = 0;
+    for (const QLabel* chip : _chips) w += chip->sizeHint().width();
+    if (!_chips.isEmpty()) w += CHIP_SPACING * (_chips.size() - 1);
+    return {w, CHIP_H};
+}
+
+QSize HeroMetaChipsWidget::minimumSizeHint() const {
+    int w = 0;
+    for (const QLabel* chip : _chips) w += chip->minimumSizeHint().width();
+    if (!_chips.isEmpty()) w += CHIP_SPACING * (_chips.size() - 1);
+    return {w, CHIP_H};
+}
+
+void HeroMetaChipsWidget::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    place_chips();
+}
+
+void HeroMetaChipsWidget::place_chips() {
+    if (_chips.isEmpty()) return;
+    QVector<int> wanted, least;
+    for (const QLabel* chip : _chips) {
+        wanted << chip->sizeHint().width();
+        least << chip->minimumSizeHint().width();
+    }
+    const QVector<int> widths = fit_widths(wanted, least, width() - CHIP_SPACING * (_chips.size() - 1));
+    const int top = (height() - CHIP_H) / 2;
+    int x = 0;
+    for (int i = 0; i < _chips.size(); ++i) {
+        _chips[i]->setGeometry(x, top, widths[i], CHIP_H);
+        x += widths[i] + CHIP_SPACING;
+    }
 }
 
 QVector<HeroMetaChipsWidget::Chip> HeroMetaChipsWidget::classify(const QString& text) {
@@ -372,7 +427,6 @@ QString HeroMetaChipsWidget::chip_style(ChipKind kind) {
 
 void HeroMetaChipsWidget::setText(const QString& text) {
     for (QLabel* chip : _chips) {
-        _row->removeWidget(chip);
         chip->hide();
         chip->deleteLater();
     }
@@ -383,18 +437,20 @@ void HeroMetaChipsWidget::setText(const QString& text) {
         return;
     }
     for (const Chip& c : classify(text)) {
-        auto* label = new QLabel(c.text, this);
-        label->setTextFormat(Qt::PlainText);
+        auto* label = new ChipLabel(c.text, this);
         label->setStyleSheet(chip_style(c.kind));
         if (c.kind == ChipKind::Quality) {
             QFont f = label->font();
             f.setLetterSpacing(QFont::AbsoluteSpacing, 0.5);
             label->setFont(f);
         }
-        label->setFixedHeight(20);
-        _row->addWidget(label);
+        label->setFixedHeight(CHIP_H);
+        label->ensurePolished();  // measured with the style sheet's font and padding
+        label->show();
         _chips.append(label);
     }
+    updateGeometry();
+    place_chips();
     show();
 }
 

@@ -12,7 +12,6 @@
 #include <functional>
 #include <utility>
 
-class QHBoxLayout;
 
 namespace orvu {
 
@@ -144,8 +143,24 @@ public:
     // The chip labels now in the row.
     QList<QLabel*> chip_labels() const { return _chips; }
 
+    // Widths of chips that want |wanted| (and go no narrower than |least|) in
+    // |room| pixels: all they want when it fits; otherwise the short ones keep
+    // theirs and the longer ones share the rest evenly.
+    static QVector<int> fit_widths(const QVector<int>& wanted, const QVector<int>& least, int room);
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
-    QHBoxLayout* _row;
+    static constexpr int CHIP_H = 20;
+    static constexpr int CHIP_SPACING = 8;
+
+    // Lays the chips out left to right, vertically centred, in the widget's width.
+    void place_chips();
+
     QList<QLabel*> _chips;
     QString _text;
 };

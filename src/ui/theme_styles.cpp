@@ -1,6 +1,10 @@
 // The style sheet texts of the dark look.
 #include "ui/theme.h"
 
+// The library is static: its resources are registered by hand, from the
+// global namespace as Qt's macro requires.
+static void register_theme_resources() { Q_INIT_RESOURCE(theme_assets); }
+
 namespace orvu {
 namespace {
 
@@ -8,6 +12,13 @@ namespace {
 // the application object exists, while this module's statics are built.
 [[maybe_unused]] const bool _logging_rules_set = [] {
     qputenv("QT_LOGGING_RULES", "qt.gui.icc=false;*.warning=false");
+    return true;
+}();
+
+// The combo-box arrow is an 8 x 5 triangle drawn from an SVG of this library's
+// resources (a triangle made of borders shows as a thin sliver under Qt 5).
+[[maybe_unused]] const bool _theme_resources_registered = [] {
+    register_theme_resources();
     return true;
 }();
 
@@ -223,14 +234,13 @@ QComboBox::drop-down {
     background: transparent;
 }
 QComboBox::down-arrow {
-    image: none;
-    border-left: 4px solid transparent;
-    border-right: 4px solid transparent;
-    border-top: 5px solid #94a3b8;
+    image: url(:/orvu/theme/combo-arrow.svg);
+    width: 8px;
+    height: 5px;
     margin-right: 10px;
 }
 QComboBox::down-arrow:hover {
-    border-top: 5px solid #ffffff;
+    image: url(:/orvu/theme/combo-arrow-hover.svg);
 }
 QComboBox QAbstractItemView {
     background-color: #0d1017;

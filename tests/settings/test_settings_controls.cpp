@@ -118,6 +118,27 @@ TEST(StatusBadge, WidthFollowsTheText) {
     EXPECT_EQ(badge.minimumSizeHint(), badge.sizeHint());
 }
 
+TEST(NavButton, LabelWiderThanItsBoxEndsInAnEllipsis) {
+    // Entries are as wide as the 215-px navigation column; some labels are
+    // wider than their box in this platform's fonts.
+    for (const char* label : {"Önbellek & Depolama", "Playback Experience", "Hakkında"}) {
+        SettingsNavButton entry(QStringLiteral("cache"), QString::fromUtf8(label));
+        entry.resize(215, 40);
+        entry.set_active(true);
+        const QString shown = entry.shown_text();
+        QFont face;
+        face.setFamilies({QStringLiteral("-apple-system"), QStringLiteral("BlinkMacSystemFont"),
+                          QStringLiteral("Segoe UI"), QStringLiteral("Roboto"), QStringLiteral("sans-serif")});
+        face.setPointSizeF(10);
+        face.setWeight(QFont::DemiBold);
+        EXPECT_LE(QFontMetrics(face).horizontalAdvance(shown), entry.text_room()) << shown.toStdString();
+        if (shown != entry.btn_text()) EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+    }
+    SettingsNavButton about(QStringLiteral("about"), QString::fromUtf8("Hakkında"));
+    about.resize(215, 40);
+    EXPECT_EQ(about.shown_text(), QString::fromUtf8("Hakkında")) << "a label that fits is shown whole";
+}
+
 TEST(LanguageCard, FlagsAndSelection) {
     auto flag_centre = [](const QString& code) {
         QImage image(48, 34, QImage::Format_ARGB32_Premultiplied);

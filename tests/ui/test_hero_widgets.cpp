@@ -1,10 +1,13 @@
 // The hero's small widgets: progress pill, eased buttons, meta chips, plot label.
 #include "core/i18n.h"
+#include "ui/chip_label.h"
 #include "ui/hero_widgets.h"
 #include "support/temp_app_dir.h"
 
 #include <QApplication>
 #include <QEvent>
+#include <QFontMetrics>
+#include <QHBoxLayout>
 #include <gtest/gtest.h>
 
 using namespace orvu;
@@ -141,6 +144,53 @@ TEST(HeroMetaChips, RebuildsAndHides) {
     chips.setText(QString());
     EXPECT_FALSE(chips.isVisible());
     EXPECT_TRUE(chips.chip_labels().isEmpty());
+}
+
+TEST(HeroMetaChips, FitWidthsKeepShortChipsWholeAndShareTheRest) {
+    struct Case {
+        QVector<int> wanted, least;
+        int room;
+        QVector<int> widths;
+    };
+    const Case cases[] = {
+        {{60, 120, 40}, {30, 30, 30}, 400, {60, 120, 40}},   // room for all
+        {{140, 120, 45}, {30, 30, 30}, 268, {112, 111, 45}},  // the short one stays whole
+        {{140, 120, 45}, {30, 30, 30}, 60, {30, 30, 30}},     // never below the ellipsis
+        {{}, {}, 100, {}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(HeroMetaChipsWidget::fit_widths(c.wanted, c.least, c.room), c.widths);
+}
+
+TEST(HeroMetaChips, ChipTextFitsItsBoxOrEndsInAnEllipsis) {
+    // An episode line in the column the details pane gives, beside the
+    // progress pill: with wide fonts the chips cannot all take their width.
+    const QString line = QString::fromUtf8("Boğaz Rüzgarı  •  2. Sezon 11. Bölüm  •  45 dk");
+    for (const int row_width : {1200, 260, 170}) {
+        QWidget host;
+        host.setFixedWidth(row_width);
+        auto* row = new QHBoxLayout(&host);
+        row->setContentsMargins(0, 0, 0, 0);
+        auto* chips = new HeroMetaChipsWidget(&host);
+        row->addWidget(chips);
+        row->addStretch(1);
+        chips->setText(line);
+        host.show();
+        QApplication::processEvents();
+        ASSERT_EQ(chips->chip_labels().size(), 3);
+        for (QLabel* label : chips->chip_labels()) {
+            auto* chip = qobject_cast<ChipLabel*>(label);
+            ASSERT_NE(chip, nullptr);
+            const QString shown = chip->shown_text();
+            const QFontMetrics fm(chip->font());
+            EXPECT_LE(fm.horizontalAdvance(shown), chip->text_room())
+                << row_width << ": " << shown.toStdString() << " is wider than its chip";
+            if (row_width == 1200) {
+                EXPECT_EQ(shown, chip->text()) << "a chip with room shows its whole text";
+            } else if (shown != chip->text()) {
+                EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+            }
+        }
+    }
 }
 
 TEST(HoverableHeroPlot, TextFormsAndTooltipRule) {

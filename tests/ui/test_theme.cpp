@@ -1,9 +1,12 @@
+#include "ui/eliding_combo.h"
 #include "ui/theme.h"
 
+#include <QComboBox>
 #include <QFrame>
 #include <QImage>
 #include <QPushButton>
 #include <QWidget>
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <tuple>
 #include <vector>
@@ -167,7 +170,7 @@ TEST(Theme, StyleSheetsCarryThePaletteWithPlaceholdersFilled) {
         QStringLiteral("border: 1.5px solid #cbd5e1;"),
         QStringLiteral("background-color: rgba(16, 20, 32, 0.96);"),
         QStringLiteral("QFrame[is_hud=\"true\"]"),
-        QStringLiteral("border-top: 5px solid #94a3b8;"),
+        QStringLiteral("image: url(:/orvu/theme/combo-arrow.svg);"),
     };
     for (const QString& part : dark_parts) EXPECT_TRUE(DARK_STYLESHEET.contains(part)) << part.toStdString();
     // The category search box's own rule comes after the shared one, so it wins.
@@ -205,4 +208,63 @@ TEST(Theme, StyleSheetPaintsNamedWidgets) {
     EXPECT_EQ(pixel_of(*box, 50, 20), QColor(0x0c, 0x0e, 0x13));
     const QColor red = pixel_of(*danger, 50, 20);
     EXPECT_GT(red.red(), red.green() + 10);
+}
+
+namespace {
+
+// Bounding box of the pixels in |image| close to |colour| inside |area|.
+QRect pixels_like(const QImage& image, const QColor& colour, const QRect& area) {
+    QRect box;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (std::abs(c.red() - colour.red()) < 40 && std::abs(c.green() - colour.green()) < 40 &&
+                std::abs(c.blue() - colour.blue()) < 40)
+                box |= QRect(x, y, 1, 1);
+        }
+    }
+    return box;
+}
+
+}  // namespace
+
+TEST(Theme, ComboArrowIsAWholeTriangleInBothComboStyles) {
+    // The browse page's season box takes the application sheet alone; the
+    // settings window's language boxes add their own sheet under it.
+    for (const bool settings_box : {false, true}) {
+        QWidget host;
+        host.setStyleSheet(DARK_STYLESHEET);
+        auto* combo = new QComboBox(&host);
+        if (settings_box) combo->setStyleSheet(COMBO_DARK_STYLE);
+        combo->addItem(QStringLiteral("Sezon 1"));
+        combo->setGeometry(0, 0, 125, 36);
+        host.resize(140, 40);
+        combo->ensurePolished();
+        const QImage image = combo->grab().toImage();
+        const QRect arrow = pixels_like(image, QColor(0x94, 0xa3, 0xb8), QRect(125 - 30, 0, 30, 36));
+        // An 8 x 5 triangle, not a sliver of a pixel or two.
+        EXPECT_GE(arrow.width(), 7) << "settings box: " << settings_box;
+        EXPECT_GE(arrow.height(), 4) << "settings box: " << settings_box;
+        EXPECT_LE(arrow.width(), 10) << "settings box: " << settings_box;
+    }
+}
+
+TEST(Theme, ComboFaceTooWideForTheSeasonBoxEndsInAnEllipsis) {
+    QWidget host;
+    host.setStyleSheet(DARK_STYLESHEET);
+    auto* combo = new ElidingComboBox(&host);
+    combo->setFixedSize(125, 36);
+    // A season key of letters or a year is wider than the face in this
+    // platform's fonts.
+    combo->addItem(QString::fromUtf8("Sezon Özel Bölümler"));
+    combo->addItem(QStringLiteral("Sezon 2024"));
+    combo->addItem(QStringLiteral("Sezon 1"));
+    combo->ensurePolished();
+    for (int row = 0; row < combo->count(); ++row) {
+        combo->setCurrentIndex(row);
+        const QString shown = combo->shown_text();
+        EXPECT_LE(combo->fontMetrics().horizontalAdvance(shown), combo->text_room()) << shown.toStdString();
+        if (shown != combo->currentText()) EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+    }
+    EXPECT_EQ(combo->shown_text(), QStringLiteral("Sezon 1")) << "a face that fits is shown whole";
 }
