@@ -6,7 +6,7 @@
 
 namespace orvu {
 
-class ChipLabel : public QLabel {
+class ChipLabel final : public QLabel {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(ChipLabel)
 

@@ -5,7 +5,7 @@
 
 namespace orvu {
 
-class ElidingComboBox : public QComboBox {
+class ElidingComboBox final : public QComboBox {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(ElidingComboBox)
 

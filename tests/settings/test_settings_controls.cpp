@@ -132,7 +132,9 @@ TEST(NavButton, LabelWiderThanItsBoxEndsInAnEllipsis) {
         face.setPointSizeF(10);
         face.setWeight(QFont::DemiBold);
         EXPECT_LE(QFontMetrics(face).horizontalAdvance(shown), entry.text_room()) << shown.toStdString();
-        if (shown != entry.btn_text()) EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+        if (shown != entry.btn_text()) {
+            EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+        }
     }
     SettingsNavButton about(QStringLiteral("about"), QString::fromUtf8("Hakkında"));
     about.resize(215, 40);

@@ -264,7 +264,9 @@ TEST(Theme, ComboFaceTooWideForTheSeasonBoxEndsInAnEllipsis) {
         combo->setCurrentIndex(row);
         const QString shown = combo->shown_text();
         EXPECT_LE(combo->fontMetrics().horizontalAdvance(shown), combo->text_room()) << shown.toStdString();
-        if (shown != combo->currentText()) EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+        if (shown != combo->currentText()) {
+            EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+        }
     }
     EXPECT_EQ(combo->shown_text(), QStringLiteral("Sezon 1")) << "a face that fits is shown whole";
 }
