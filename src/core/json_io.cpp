@@ -6,7 +6,9 @@
 #include <QFileDevice>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -69,18 +71,97 @@ std::optional<ordered_json> parse_json(const QByteArray& bytes) {
 }
 
 std::optional<QByteArray> read_capped(QFile& file, qint64 max_bytes) {
+    struct stat st {};
+    if (file.handle() < 0 || ::fstat(file.handle(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
     if (file.size() > max_bytes) return std::nullopt;
     QByteArray bytes = file.read(max_bytes + 1);
     if (bytes.size() > max_bytes) return std::nullopt;
     return bytes;
 }
 
+namespace {
+
+QString _errno_text() { return QString::fromLocal8Bit(strerror(errno)); }
+
+QString _kind_of(mode_t mode) {
+    if (S_ISDIR(mode)) return QStringLiteral("a folder stands in its place");
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return QStringLiteral("a device stands in its place");
+    if (S_ISFIFO(mode)) return QStringLiteral("a pipe stands in its place");
+    if (S_ISSOCK(mode)) return QStringLiteral("a socket stands in its place");
+    return QStringLiteral("it is not a regular file");
+}
+
+}  // namespace
+
+LocalFile read_local_file(const QString& path, qint64 max_bytes) {
+    LocalFile out;
+    const QByteArray native = QFile::encodeName(path);
+    struct stat st {};
+    if (::lstat(native.constData(), &st) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR) return out;  // Missing
+        out.outcome = LocalFileOutcome::Unreadable;
+        out.error = _errno_text();
+        return out;
+    }
+    out.outcome = LocalFileOutcome::Unreadable;
+    // O_NONBLOCK: opening a pipe must not wait for a writer; it changes nothing
+    // for a regular file.
+    const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        out.error = _errno_text();  // a link to nowhere, no permission...
+        return out;
+    }
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    if (::fstat(fd, &st) != 0) {
+        out.error = _errno_text();
+        return out;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        out.error = _kind_of(st.st_mode);
+        return out;
+    }
+    const QString too_large = QStringLiteral("the file is larger than %1 MB").arg(max_bytes / (1024 * 1024));
+    if (st.st_size > max_bytes) {
+        out.error = too_large;
+        return out;
+    }
+    QByteArray bytes;
+    bytes.resize(int(std::min<qint64>(qint64(st.st_size) + 1, max_bytes + 1)));
+    qint64 got = 0;
+    for (;;) {
+        if (got == bytes.size()) {
+            if (got > max_bytes) {
+                out.error = too_large;  // grew while being read
+                return out;
+            }
+            bytes.resize(int(std::min<qint64>(got * 2 + 4096, max_bytes + 1)));
+        }
+        const ssize_t n = ::read(fd, bytes.data() + got, size_t(bytes.size() - got));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            out.error = _errno_text();
+            return out;
+        }
+        if (n == 0) break;
+        got += n;
+    }
+    if (got > max_bytes) {
+        out.error = too_large;
+        return out;
+    }
+    bytes.resize(int(got));
+    out.outcome = LocalFileOutcome::Ok;
+    out.bytes = std::move(bytes);
+    return out;
+}
+
 std::optional<ordered_json> read_json_file(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
-    const std::optional<QByteArray> bytes = read_capped(f);
-    if (!bytes) return std::nullopt;
-    return parse_json(*bytes);
+    const LocalFile file = read_local_file(path);
+    if (file.outcome != LocalFileOutcome::Ok) return std::nullopt;
+    return parse_json(file.bytes);
 }
 
 }  // namespace orvu

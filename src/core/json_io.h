@@ -39,13 +39,24 @@ std::optional<ordered_json> parse_json(const QByteArray& bytes);
 // what the program writes (a 100,000-item catalogue cache is about 31 MB).
 inline constexpr qint64 LOCAL_FILE_MAX_BYTES = 256LL * 1024 * 1024;
 
-// The whole content of the open |file|, or nullopt when it holds more than
-// |max_bytes| (checked on the size first, then on what is read, so a device
-// or a pipe in a file's place cannot make it read without end).
+// The whole content of the open |file|, or nullopt when it is not a regular
+// file or holds more than |max_bytes| (checked on the size first, then on what
+// is read).
 std::optional<QByteArray> read_capped(QFile& file, qint64 max_bytes = LOCAL_FILE_MAX_BYTES);
 
-// Reads and parses a file; nullopt when it is missing, unreadable, larger than
-// LOCAL_FILE_MAX_BYTES or not JSON.
+// One of the program's own files as read from disk. Only a regular file (or a
+// link to one) is read: a device, a pipe or a folder in its place is
+// Unreadable before a byte of it is read, as a file past |max_bytes| is.
+enum class LocalFileOutcome { Missing, Unreadable, Ok };
+struct LocalFile {
+    LocalFileOutcome outcome = LocalFileOutcome::Missing;
+    QByteArray bytes;  // Ok: the whole content
+    QString error;     // Unreadable: why
+};
+LocalFile read_local_file(const QString& path, qint64 max_bytes = LOCAL_FILE_MAX_BYTES);
+
+// Reads and parses a file; nullopt when it is missing, unreadable, not a
+// regular file, larger than LOCAL_FILE_MAX_BYTES or not JSON.
 std::optional<ordered_json> read_json_file(const QString& path);
 
 }  // namespace orvu

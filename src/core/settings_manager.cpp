@@ -184,18 +184,13 @@ void SettingsManager::load() {
     const QString chosen = have_data_file ? _settings_path : _fallback_path;
     ordered_json loaded;  // null: nothing loaded
     bool failed = false;
-    if (QFileInfo::exists(chosen)) {
-        QFile f(chosen);
-        if (!f.open(QIODevice::ReadOnly)) {
+    if (const LocalFile file = read_local_file(chosen); file.outcome != LocalFileOutcome::Missing) {
+        if (file.outcome == LocalFileOutcome::Unreadable) {
             _console(QString::fromUtf8("[SettingsManager] Ayar dosyası okunamadı, varsayılanlar yükleniyor: ") +
-                     f.errorString());
-            failed = true;
-        } else if (const std::optional<QByteArray> capped = read_capped(f); !capped) {
-            _console(QString::fromUtf8("[SettingsManager] Ayar dosyası okunamadı, varsayılanlar yükleniyor: ") +
-                     QStringLiteral("the file is larger than %1 MB").arg(LOCAL_FILE_MAX_BYTES / (1024 * 1024)));
+                     file.error);
             failed = true;
         } else {
-            const QByteArray& bytes = *capped;
+            const QByteArray& bytes = file.bytes;
             try {
                 loaded = parse_json_limited(std::string_view(bytes.constData(), size_t(bytes.size())));
             } catch (const std::exception& e) {

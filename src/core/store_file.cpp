@@ -12,20 +12,14 @@ namespace orvu {
 
 StoreRead read_store_json(const QString& path) {
     StoreRead out;
-    const QFileInfo info(path);
-    if (!info.exists() && !info.isSymLink()) return out;  // Missing
+    const LocalFile file = read_local_file(path);
+    if (file.outcome == LocalFileOutcome::Missing) return out;
     out.outcome = StoreReadOutcome::Unreadable;
-    QFile f(path);
-    if (info.isDir() || !f.open(QIODevice::ReadOnly)) {
-        out.error = info.isDir() ? QStringLiteral("a folder stands in its place") : f.errorString();
+    if (file.outcome == LocalFileOutcome::Unreadable) {
+        out.error = file.error;
         return out;
     }
-    const std::optional<QByteArray> capped = read_capped(f);
-    if (!capped) {
-        out.error = QStringLiteral("the file is larger than %1 MB").arg(LOCAL_FILE_MAX_BYTES / (1024 * 1024));
-        return out;
-    }
-    const QByteArray& bytes = *capped;
+    const QByteArray& bytes = file.bytes;
     try {
         out.doc = parse_json_limited(std::string_view(bytes.constData(), size_t(bytes.size())));
     } catch (const std::exception& e) {
@@ -61,15 +55,20 @@ void StoreFileGuard::note_read(StoreReadOutcome outcome) {
     _keep_pending = _read_failed;
 }
 
-void StoreFileGuard::before_write(const QString& path, const char* who) {
-    if (!_keep_pending) return;
-    _keep_pending = false;
+QString keep_broken_copy_logged(const QString& path, const char* who) {
     const QString kept = keep_broken_copy(path);
     const QString line = kept.isEmpty()
                              ? QStringLiteral("%1could not keep the unreadable %2 aside").arg(QString::fromUtf8(who), path)
                              : QStringLiteral("%1unreadable %2 kept as %3").arg(QString::fromUtf8(who), path, kept);
     std::fprintf(stderr, "%s\n", line.toUtf8().constData());
     log_debug(line);
+    return kept;
+}
+
+void StoreFileGuard::before_write(const QString& path, const char* who) {
+    if (!_keep_pending) return;
+    _keep_pending = false;
+    keep_broken_copy_logged(path, who);
 }
 
 void log_unreadable_store(const char* who, const QString& path, const QString& error) {

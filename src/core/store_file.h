@@ -4,8 +4,8 @@
 // fails.
 //
 //  - A file that does not parse (truncated by a crash or a full disk, a
-//    stray byte, nested too deeply, a folder in its place) is never silently
-//    replaced: before the first write over it, it is moved aside as
+//    stray byte, nested too deeply; or a folder, a device or a pipe in its
+//    place) is never silently replaced: before the first write over it, it is moved aside as
 //    "<name>.broken" ("<name>.broken.2", ".3", ... when an older copy is
 //    already there, so no copy is ever overwritten), and the move is logged.
 //  - A store whose file could not be read says so (`read_failed`): the
@@ -37,6 +37,8 @@ StoreRead read_store_json(const QString& path);
 // "<path>.broken.2", "<path>.broken.3", ... Returns that name, or "" when
 // the move failed (or |path| does not exist).
 QString keep_broken_copy(const QString& path);
+// The same, and logs the move (or that it failed) with |who| as the line's prefix.
+QString keep_broken_copy_logged(const QString& path, const char* who);
 
 // Per store: what the last load found, and the one move-aside before the
 // first write over a file that could not be read.

@@ -15,6 +15,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <fcntl.h>
+#include <fstream>
+#include <future>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 using namespace orvu;
 
@@ -61,6 +68,21 @@ void expect_kept(const QString& kept, const Unreadable& u) {
 }
 
 ordered_json film(int id) { return {{"id", id}, {"name", "Film"}, {"type", "vod"}}; }
+
+// Bytes this process has read so far, on all its threads.
+qint64 bytes_read_so_far() {
+    std::ifstream io("/proc/self/io");
+    std::string field;
+    qint64 value = 0;
+    while (io >> field >> value)
+        if (field == "rchar:") return value;
+    return -1;
+}
+
+bool is_fifo(const QString& path) {
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISFIFO(st.st_mode);
+}
 
 }  // namespace
 
@@ -202,4 +224,51 @@ TEST(StoreFile, FailedSavesAreReportedOnce) {
     EXPECT_TRUE(notice.claim_telling());
     EXPECT_FALSE(notice.claim_telling());
     notice.reset_for_tests();
+}
+
+TEST(StoreFile, ADeviceOrAPipeInAStoresPlaceIsRefusedUnread) {
+    // /dev/zero never ends and a pipe without writer never answers: neither
+    // is read (nor waited for); both count as unreadable and are kept aside
+    // before the first write, as a broken file is.
+    struct Case {
+        const char* name;
+        bool pipe;
+    };
+    for (const Case& c : {Case{"device", false}, Case{"pipe", true}}) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("favorites.json");
+        const QByteArray native = QFile::encodeName(path);
+        if (c.pipe)
+            ASSERT_EQ(::mkfifo(native.constData(), 0600), 0);
+        else
+            ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), path));
+
+        const qint64 before = bytes_read_so_far();
+        ASSERT_GE(before, 0);
+        std::promise<bool> loaded;
+        std::future<bool> outcome = loaded.get_future();
+        std::thread reader([&path, &loaded] {
+            FavoritesManager fav(path);
+            const bool failed = fav.read_failed();
+            fav.toggle_favorite("vod", film(7));
+            loaded.set_value(failed);
+        });
+        if (outcome.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+            ADD_FAILURE() << "the store waits for the pipe";
+            const int fd = ::open(native.constData(), O_WRONLY | O_NONBLOCK);  // lets the reader go on
+            if (fd >= 0) ::close(fd);
+        }
+        reader.join();
+        EXPECT_TRUE(outcome.get());
+        EXPECT_LT(bytes_read_so_far() - before, 1 << 20);
+
+        const QString kept = path + ".broken";
+        if (c.pipe)
+            EXPECT_TRUE(is_fifo(kept));
+        else
+            EXPECT_EQ(QFileInfo(kept).symLinkTarget(), QStringLiteral("/dev/zero"));
+        EXPECT_FALSE(QFileInfo(path).isSymLink());
+        EXPECT_EQ(ordered_json::parse(read(path).toStdString())["vod"][0]["id"], 7);
+    }
 }

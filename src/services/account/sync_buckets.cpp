@@ -79,9 +79,11 @@ Groups _load_groups(const ordered_json& doc) {
 SyncFileRead _read_json(const QString& path, const ordered_json& fallback) {
     SyncFileRead out;
     out.data = fallback;
-    if (!QFileInfo::exists(path))
+    const LocalFile file = read_local_file(path);
+    if (file.outcome == LocalFileOutcome::Missing)
         return out;
-    const std::optional<ordered_json> doc = read_json_file(path);
+    const std::optional<ordered_json> doc =
+        file.outcome == LocalFileOutcome::Ok ? parse_json(file.bytes) : std::nullopt;
     if (!doc) {
         out.state = SyncFileState::Unreadable;
         return out;
