@@ -23,6 +23,7 @@ std::uint64_t FileWriter::_enqueue(Write w) {
             if (queued.w.path != w.path) continue;
             if (queued.w.done) queued.extra_done.push_back(std::move(queued.w.done));
             queued.w.data = std::move(w.data);
+            queued.w.compose = std::move(w.compose);
             queued.w.private_file = queued.w.private_file || w.private_file;
             if (w.lock) queued.w.lock = w.lock;
             queued.w.done = std::move(w.done);
@@ -86,11 +87,15 @@ void FileWriter::_run() {
 
         SaveResult r;
         try {
+            auto replace = [&job] {
+                if (job.w.compose) job.w.data = job.w.compose();
+                return save_file_atomic(job.w.path, job.w.data, job.w.private_file);
+            };
             if (job.w.lock) {
                 std::lock_guard<std::mutex> file_lock(*job.w.lock);
-                r = save_file_atomic(job.w.path, job.w.data, job.w.private_file);
+                r = replace();
             } else {
-                r = save_file_atomic(job.w.path, job.w.data, job.w.private_file);
+                r = replace();
             }
         } catch (...) {
             r = {false, QStringLiteral("cannot write %1").arg(job.w.path)};

@@ -7,7 +7,9 @@
 // file that is still waiting in the queue is replaced by the newer content
 // (only the last state matters), keeping its place. Each write holds the
 // file's lock (when one is given) while it replaces the file, so other
-// writers of the same file (the account sync) never interleave with it.
+// writers of the same file (the account sync) never interleave with it. A
+// write may compose its content only then, under that lock, from what the
+// file holds at that moment (read, apply the change, write).
 //
 // Readers of these files that did not ask for the write themselves call
 // `flush()` first so they see what the program last saved.
@@ -36,7 +38,10 @@ public:
         QByteArray data;
         bool private_file = false;
         std::mutex* lock = nullptr;  // held around the replace when set
-        Done done;                   // may be empty
+        // When set, called under |lock| right before the write: its result is
+        // what is written (|data| is then unused).
+        std::function<QByteArray()> compose;
+        Done done;  // may be empty
     };
 
     FileWriter();

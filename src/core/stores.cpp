@@ -71,43 +71,6 @@ StoreRead read_store_file(const QString& path) {
     return read_store_json(path);
 }
 
-// Writes under the file's lock; an unreadable file is kept aside first, and a
-// failed write is logged with |who| and reported (the user is told once).
-// With a writer the file is written on its thread: |wait| waits for the
-// result, otherwise the save is reported as queued.
-SaveResult write_store_file(const QString& path, const ordered_json& doc, StoreFileGuard& guard, const char* who,
-                            FileWriter* writer, bool wait) {
-    if (!writer) {
-        SaveResult r;
-        {
-            std::lock_guard<std::mutex> lock(store_file_mutex(path));
-            guard.before_write(path, who);
-            r = save_json_atomic(path, doc, 2);
-        }
-        if (!r.ok) {
-            console(who, QStringLiteral("Save error: ") + r.error);
-            report_save_failure(path, r.error);
-        }
-        return r;
-    }
-    {
-        std::lock_guard<std::mutex> lock(store_file_mutex(path));
-        guard.before_write(path, who);
-    }
-    FileWriter::Write w;
-    w.path = path;
-    w.data = dump_json(doc, 2);
-    w.lock = &store_file_mutex(path);
-    w.done = [path, who](const SaveResult& r) {
-        if (r.ok) return;
-        console(who, QStringLiteral("Save error: ") + r.error);
-        report_save_failure(path, r.error);
-    };
-    if (wait) return writer->write_and_wait(std::move(w));
-    writer->write(std::move(w));
-    return {true, {}};
-}
-
 // An object kind: taken with its own keys, in stored order.
 void take_object(const ordered_json& obj, ItemMap& into) {
     for (auto it = obj.begin(); it != obj.end(); ++it) {
@@ -116,11 +79,201 @@ void take_object(const ordered_json& obj, ItemMap& into) {
     }
 }
 
+// How a store reads one kind's list from its file.
+using TakeList = void (*)(const ordered_json& list, ItemMap& fresh);
+
+// Favourites: file order, oldest first; a repeated key takes the later fields
+// and keeps the place of its first occurrence.
+void take_favorites_list(const ordered_json& list, ItemMap& fresh) {
+    for (const auto& entry : list) {
+        if (!usable_item(entry)) continue;
+        const QString key = store_item_key(entry);
+        if (!key.isEmpty()) fresh.put(key, entry);
+    }
+}
+
+// History: the file runs newest first. Walked from the oldest end, a key seen
+// again is a newer copy: it takes that copy's fields and its newer place, so
+// the order still agrees with `_watched_at`. No cap while loading.
+void take_history_list(const ordered_json& list, ItemMap& fresh) {
+    for (auto e = list.rbegin(); e != list.rend(); ++e) {
+        if (!usable_item(*e)) continue;
+        const QString key = store_item_key(*e);
+        if (!key.isEmpty()) fresh.put_newest(key, *e);
+    }
+}
+
+// Kind |k| of the store document |doc| into |into|: a list through
+// |take_list|, a map with its own keys. False (and |into| untouched) when the
+// document lacks the kind or holds neither.
+bool take_kind(const ordered_json& doc, int k, TakeList take_list, ItemMap& into) {
+    const auto it = doc.find(store_kinds()[k].toStdString());
+    if (it == doc.end()) return false;
+    ItemMap fresh;
+    if (it->is_array()) {
+        take_list(*it, fresh);
+    } else if (it->is_object()) {
+        take_object(*it, fresh);
+    } else {
+        return false;
+    }
+    into = std::move(fresh);
+    return true;
+}
+
+// The store document of |maps|: one list per kind, oldest first, or newest
+// first for the history.
+ordered_json store_document(const ItemMap (&maps)[3], bool newest_first) {
+    ordered_json doc = ordered_json::object();
+    for (int k = 0; k < 3; ++k) {
+        std::vector<ordered_json> items = maps[k].items();
+        if (newest_first) std::reverse(items.begin(), items.end());
+        ordered_json arr = ordered_json::array();
+        for (auto& item : items) arr.push_back(std::move(item));
+        doc[store_kinds()[k].toStdString()] = std::move(arr);
+    }
+    return doc;
+}
+
+}  // namespace
+
+// One change the user made to a store.
+struct StoreChange {
+    enum class Op { Put, PutNewest, Erase };
+    Op op = Op::Put;
+    int kind = 0;
+    QString key;
+    ordered_json item;  // Put, PutNewest
+    int cap = 0;        // PutNewest: the kind keeps at most this many entries (0: no limit)
+};
+
+static void apply_change(ItemMap (&maps)[3], const StoreChange& c) {
+    ItemMap& map = maps[c.kind];
+    switch (c.op) {
+        case StoreChange::Op::Put:
+            map.put(c.key, c.item);
+            break;
+        case StoreChange::Op::PutNewest:
+            map.put_newest(c.key, c.item);
+            while (c.cap > 0 && map.size() > c.cap) map.pop_least_watched();
+            break;
+        case StoreChange::Op::Erase:
+            map.erase(c.key);
+            break;
+    }
+}
+
+// The changes a store made since its last write, with the store's whole state
+// after them: the write replays the changes over what the file then holds, and
+// falls back on the state where the file gives nothing to replay them on.
+// Shared with the writer's thread, hence the lock.
+struct StorePending {
+    std::mutex lock;
+    std::vector<StoreChange> changes;
+    std::vector<StoreChange> in_flight;  // taken by the write under way
+    ordered_json snapshot;               // the store document after |changes|
+
+    // After the write: a failed one hands its changes back to the next.
+    void finish_write(bool ok) {
+        std::lock_guard<std::mutex> g(lock);
+        if (!ok) changes.insert(changes.begin(), in_flight.begin(), in_flight.end());
+        in_flight.clear();
+    }
+};
+
+namespace {
+
+// The content a save writes, composed under the file's lock: the file as it
+// stands now with the pending changes applied. A kind the file lacks, and a
+// missing file, take the store's own state; an unreadable file is kept aside
+// (logged with |who|) and replaced by that state.
+ordered_json compose_store_file(const QString& path, StorePending& pending, TakeList take_list, bool newest_first,
+                                const char* who) {
+    std::vector<StoreChange> changes;
+    ordered_json snapshot;
+    {
+        std::lock_guard<std::mutex> g(pending.lock);
+        pending.in_flight.insert(pending.in_flight.end(), pending.changes.begin(), pending.changes.end());
+        pending.changes.clear();
+        changes = pending.in_flight;
+        snapshot = pending.snapshot;
+    }
+    const StoreRead read = read_store_json(path);
+    if (read.outcome != StoreReadOutcome::Ok) {
+        if (read.outcome == StoreReadOutcome::Unreadable) {
+            log_unreadable_store(who, path, read.error);
+            keep_broken_copy_logged(path, who);
+        }
+        return snapshot;
+    }
+    ItemMap maps[3];
+    bool from_file[3] = {false, false, false};
+    for (int k = 0; k < 3; ++k) {
+        from_file[k] = take_kind(read.doc, k, take_list, maps[k]);
+        if (!from_file[k]) take_kind(snapshot, k, take_list, maps[k]);
+    }
+    for (const StoreChange& c : changes)
+        if (from_file[c.kind]) apply_change(maps, c);
+    return store_document(maps, newest_first);
+}
+
+struct SaveTarget {
+    const QString& path;
+    const std::shared_ptr<StorePending>& pending;
+    TakeList take_list;
+    bool newest_first;
+    const char* who;
+};
+
+// Records |changes| (already applied to |maps|) and writes them under the
+// file's lock. With a writer the file is written on its thread: |wait| waits
+// for the result, otherwise the save is reported as queued. Without one it is
+// written at once and memory takes what was written. A failed write is logged
+// with |who| and reported (the user is told once).
+SaveResult save_store_changes(const SaveTarget& t, ItemMap (&maps)[3], std::vector<StoreChange> changes,
+                              FileWriter* writer, bool wait) {
+    {
+        std::lock_guard<std::mutex> g(t.pending->lock);
+        for (StoreChange& c : changes) t.pending->changes.push_back(std::move(c));
+        t.pending->snapshot = store_document(maps, t.newest_first);
+    }
+    const QString path = t.path;
+    const char* who = t.who;
+    auto report = [path, who, pending = t.pending](const SaveResult& r) {
+        pending->finish_write(r.ok);
+        if (r.ok) return;
+        console(who, QStringLiteral("Save error: ") + r.error);
+        report_save_failure(path, r.error);
+    };
+    if (!writer) {
+        SaveResult r;
+        ordered_json doc;
+        {
+            std::lock_guard<std::mutex> lock(store_file_mutex(path));
+            doc = compose_store_file(path, *t.pending, t.take_list, t.newest_first, who);
+            r = save_json_atomic(path, doc, 2);
+        }
+        report(r);
+        if (r.ok)
+            for (int k = 0; k < 3; ++k) take_kind(doc, k, t.take_list, maps[k]);
+        return r;
+    }
+    FileWriter::Write w;
+    w.path = path;
+    w.lock = &store_file_mutex(path);
+    w.compose = [path, pending = t.pending, take_list = t.take_list, newest_first = t.newest_first, who] {
+        return dump_json(compose_store_file(path, *pending, take_list, newest_first, who), 2);
+    };
+    w.done = report;
+    if (wait) return writer->write_and_wait(std::move(w));
+    writer->write(std::move(w));
+    return {true, {}};
+}
+
 // Loads the three kinds of the store file at |path| into |maps|: a list kind
 // goes through |take_list|, a map kind keeps its own keys, and a kind that is
 // missing or neither leaves memory with what it holds. |error_prefix| starts
 // the log line of a file that cannot be read.
-template <class TakeList>
 void load_store_kinds(const QString& path, const char* error_prefix, ItemMap (&maps)[3], StoreFileGuard& guard,
                       FileWriter* writer, TakeList take_list) {
     if (writer) writer->flush();  // a queued save of ours is newer than the file
@@ -131,20 +284,7 @@ void load_store_kinds(const QString& path, const char* error_prefix, ItemMap (&m
         log_unreadable_store(error_prefix, path, read.error);
         return;
     }
-    const ordered_json& doc = read.doc;
-    for (int k = 0; k < 3; ++k) {
-        const auto it = doc.find(store_kinds()[k].toStdString());
-        if (it == doc.end()) continue;
-        ItemMap fresh;
-        if (it->is_array()) {
-            take_list(*it, fresh);
-        } else if (it->is_object()) {
-            take_object(*it, fresh);
-        } else {
-            continue;
-        }
-        maps[k] = std::move(fresh);
-    }
+    for (int k = 0; k < 3; ++k) take_kind(read.doc, k, take_list, maps[k]);
 }
 
 }  // namespace
@@ -214,6 +354,25 @@ void ItemMap::pop_oldest() {
     _list.pop_front();
 }
 
+void ItemMap::pop_least_watched() {
+    if (_list.empty()) return;
+    auto watched = [](const ordered_json& item) -> double {
+        const auto it = item.find("_watched_at");
+        return it != item.end() && it->is_number() ? it->get<double>() : 0.0;
+    };
+    auto least = _list.begin();
+    double least_at = watched(least->second);
+    for (auto it = std::next(_list.begin()); it != _list.end(); ++it) {
+        const double at = watched(it->second);
+        if (at < least_at) {
+            least = it;
+            least_at = at;
+        }
+    }
+    _index.remove(least->first);
+    _list.erase(least);
+}
+
 void ItemMap::clear() {
     _list.clear();
     _index.clear();
@@ -235,33 +394,24 @@ QStringList ItemMap::keys() const {
 
 // ---- FavoritesManager --------------------------------------------------------------
 
-FavoritesManager::FavoritesManager(QString file_path) : _file_path(std::move(file_path)) { load(); }
+FavoritesManager::FavoritesManager(QString file_path)
+    : _file_path(std::move(file_path)), _pending(std::make_shared<StorePending>()) {
+    load();
+}
 
 QString FavoritesManager::default_file_path() {
     return QDir(get_user_data_dir()).filePath(QLatin1String(FAVORITES_FILE_NAME));
 }
 
 void FavoritesManager::load() {
-    // File order, oldest first; a repeated key takes the later fields and
-    // keeps the place of its first occurrence.
-    auto take_list = [](const ordered_json& list, ItemMap& fresh) {
-        for (const auto& entry : list) {
-            if (!usable_item(entry)) continue;
-            const QString key = store_item_key(entry);
-            if (!key.isEmpty()) fresh.put(key, entry);
-        }
-    };
-    load_store_kinds(_file_path, "[FavoritesManager] Load error: ", _favorites, _guard, _writer, take_list);
+    load_store_kinds(_file_path, "[FavoritesManager] Load error: ", _favorites, _guard, _writer, take_favorites_list);
 }
 
-SaveResult FavoritesManager::_save(bool wait) {
-    ordered_json doc = ordered_json::object();
-    for (int k = 0; k < 3; ++k) {
-        ordered_json arr = ordered_json::array();
-        for (const auto& e : _favorites[k].items()) arr.push_back(e);
-        doc[store_kinds()[k].toStdString()] = std::move(arr);
-    }
-    return write_store_file(_file_path, doc, _guard, "[FavoritesManager] ", _writer, wait);
+SaveResult FavoritesManager::_save(bool wait) { return _save_changes({}, wait); }
+
+SaveResult FavoritesManager::_save_changes(std::vector<StoreChange> changes, bool wait) {
+    const SaveTarget target{_file_path, _pending, take_favorites_list, false, "[FavoritesManager] "};
+    return save_store_changes(target, _favorites, std::move(changes), _writer, wait);
 }
 
 bool FavoritesManager::is_favorite(const QString& kind, const QString& item_id) const {
@@ -279,14 +429,18 @@ bool FavoritesManager::toggle_favorite(const QString& kind, const ordered_json& 
     if (k < 0 || !usable_item(item)) return false;
     const QString key = store_item_key(item);
     if (key.isEmpty()) return false;
-    bool now_favorite;
-    if (_favorites[k].erase(key)) {
-        now_favorite = false;
+    StoreChange change;
+    change.kind = k;
+    change.key = key;
+    const bool now_favorite = !_favorites[k].contains(key);
+    if (now_favorite) {
+        change.op = StoreChange::Op::Put;
+        change.item = item;
     } else {
-        _favorites[k].put(key, item);
-        now_favorite = true;
+        change.op = StoreChange::Op::Erase;
     }
-    _save(false);
+    apply_change(_favorites, change);
+    _save_changes({std::move(change)}, false);
     return now_favorite;
 }
 
@@ -303,7 +457,7 @@ int FavoritesManager::get_favorites_count(const QString& kind) const {
 // ---- HistoryManager ----------------------------------------------------------------
 
 HistoryManager::HistoryManager(QString file_path, Clock clock)
-    : _file_path(std::move(file_path)), _clock(std::move(clock)) {
+    : _file_path(std::move(file_path)), _clock(std::move(clock)), _pending(std::make_shared<StorePending>()) {
     if (!_clock) _clock = [] { return QDateTime::currentSecsSinceEpoch(); };
     load();
 }
@@ -313,29 +467,15 @@ QString HistoryManager::default_file_path() {
 }
 
 void HistoryManager::load() {
-    // The file runs newest first. Walked from the oldest end, a key seen again
-    // is a newer copy: it takes that copy's fields and its newer place, so the
-    // order still agrees with `_watched_at`. A map kind's stored order counts
-    // as oldest first. No cap while loading.
-    auto take_list = [](const ordered_json& list, ItemMap& fresh) {
-        for (auto e = list.rbegin(); e != list.rend(); ++e) {
-            if (!usable_item(*e)) continue;
-            const QString key = store_item_key(*e);
-            if (!key.isEmpty()) fresh.put_newest(key, *e);
-        }
-    };
-    load_store_kinds(_file_path, "[HistoryManager] Load error: ", _history, _guard, _writer, take_list);
+    // A map kind's stored order counts as oldest first.
+    load_store_kinds(_file_path, "[HistoryManager] Load error: ", _history, _guard, _writer, take_history_list);
 }
 
-SaveResult HistoryManager::_save(bool wait) {
-    ordered_json doc = ordered_json::object();
-    for (int k = 0; k < 3; ++k) {
-        std::vector<ordered_json> items = _history[k].items();
-        ordered_json arr = ordered_json::array();
-        for (auto it = items.rbegin(); it != items.rend(); ++it) arr.push_back(std::move(*it));
-        doc[store_kinds()[k].toStdString()] = std::move(arr);
-    }
-    return write_store_file(_file_path, doc, _guard, "[HistoryManager] ", _writer, wait);
+SaveResult HistoryManager::_save(bool wait) { return _save_changes({}, wait); }
+
+SaveResult HistoryManager::_save_changes(std::vector<StoreChange> changes, bool wait) {
+    const SaveTarget target{_file_path, _pending, take_history_list, true, "[HistoryManager] "};
+    return save_store_changes(target, _history, std::move(changes), _writer, wait);
 }
 
 void HistoryManager::add_to_history(const QString& kind, const ordered_json& item) {
@@ -343,18 +483,26 @@ void HistoryManager::add_to_history(const QString& kind, const ordered_json& ite
     if (k < 0 || !usable_item(item)) return;
     const QString key = store_item_key(item);
     if (key.isEmpty()) return;
-    ordered_json entry = item;
-    entry["_watched_at"] = _clock();
-    _history[k].put_newest(key, std::move(entry));
-    while (_history[k].size() > MAX_PER_MODE) _history[k].pop_oldest();
-    _save(false);
+    StoreChange change;
+    change.op = StoreChange::Op::PutNewest;
+    change.kind = k;
+    change.key = key;
+    change.item = item;
+    change.item["_watched_at"] = _clock();
+    change.cap = MAX_PER_MODE;
+    apply_change(_history, change);
+    _save_changes({std::move(change)}, false);
 }
 
 bool HistoryManager::remove_from_history(const QString& kind, const QString& item_id) {
     const int k = kind_index(kind);
-    if (k < 0 || item_id.isEmpty()) return false;
-    if (!_history[k].erase(item_id)) return false;
-    _save(false);
+    if (k < 0 || item_id.isEmpty() || !_history[k].contains(item_id)) return false;
+    StoreChange change;
+    change.op = StoreChange::Op::Erase;
+    change.kind = k;
+    change.key = item_id;
+    apply_change(_history, change);
+    _save_changes({std::move(change)}, false);
     return true;
 }
 
@@ -365,8 +513,16 @@ bool HistoryManager::remove_from_history(const QString& kind, const ordered_json
 bool HistoryManager::clear_history(const QString& kind) {
     const int k = kind_index(kind);
     if (k < 0 || _history[k].empty()) return false;
+    std::vector<StoreChange> changes;
+    for (const QString& key : _history[k].keys()) {
+        StoreChange change;
+        change.op = StoreChange::Op::Erase;
+        change.kind = k;
+        change.key = key;
+        changes.push_back(std::move(change));
+    }
     _history[k].clear();
-    _save(false);
+    _save_changes(std::move(changes), false);
     return true;
 }
 

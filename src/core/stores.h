@@ -7,7 +7,10 @@
 // The account sync rewrites the same files on its own thread; it takes
 // `store_file_mutex(path)` around its read-modify-write, as the stores do
 // around their reads and writes, and the GUI then calls `load()` (or
-// `reload()`) of both stores.
+// `reload()`) of both stores. A store's save changes only what the user
+// changed: under that lock it reads the file, applies the changes made since
+// its last save and writes the result, so an entry another writer put in the
+// file since the store last read it is never dropped.
 #include "core/json_io.h"
 #include "core/store_file.h"
 
@@ -18,6 +21,7 @@
 #include <cstdint>
 #include <functional>
 #include <list>
+#include <memory>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -25,6 +29,8 @@
 namespace orvu {
 
 class FileWriter;
+struct StoreChange;   // one change the user made (stores.cpp)
+struct StorePending;  // the changes not yet written (stores.cpp)
 
 extern const char* const FAVORITES_FILE_NAME;  // "favorites.json"
 extern const char* const HISTORY_FILE_NAME;    // "history.json"
@@ -60,6 +66,8 @@ public:
     void put_newest(const QString& key, ordered_json item);
     bool erase(const QString& key);
     void pop_oldest();
+    // Drops the entry with the smallest `_watched_at` (the first of equal ones).
+    void pop_least_watched();
     void clear();
     int size() const { return int(_list.size()); }
     bool empty() const { return _list.empty(); }
@@ -109,10 +117,12 @@ public:
 
 private:
     SaveResult _save(bool wait);
+    SaveResult _save_changes(std::vector<StoreChange> changes, bool wait);
 
     QString _file_path;
     StoreFileGuard _guard;
     FileWriter* _writer = nullptr;
+    std::shared_ptr<StorePending> _pending;
     ItemMap _favorites[3];  // vod, series, live
 };
 
@@ -138,23 +148,27 @@ public:
     bool read_failed() const { return _guard.read_failed(); }
 
     // Records the item as the newest entry of |kind| with `_watched_at`, drops
-    // the oldest beyond MAX_PER_MODE and saves. Nothing for an empty item,
+    // the least recently watched beyond MAX_PER_MODE and saves. Nothing for an empty item,
     // another kind or an item without key.
     void add_to_history(const QString& kind, const ordered_json& item);
     bool remove_from_history(const QString& kind, const ordered_json& item_id);
     bool remove_from_history(const QString& kind, const QString& item_id);
-    // Empties the kind and saves, only when it had entries; true then.
+    // Empties the kind and saves, only when it had entries; true then. The
+    // save removes the entries the store held (an entry another writer added
+    // to the file since the store last read it stays).
     bool clear_history(const QString& kind);
     std::vector<ordered_json> get_history(const QString& kind) const;  // newest first
     int get_history_count(const QString& kind) const;
 
 private:
     SaveResult _save(bool wait);
+    SaveResult _save_changes(std::vector<StoreChange> changes, bool wait);
 
     QString _file_path;
     StoreFileGuard _guard;
     FileWriter* _writer = nullptr;
     Clock _clock;
+    std::shared_ptr<StorePending> _pending;
     ItemMap _history[3];  // oldest first
 };
 

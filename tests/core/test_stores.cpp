@@ -1,4 +1,5 @@
 #include "core/stores.h"
+#include "core/file_writer.h"
 
 #include <QDir>
 #include <QFile>
@@ -253,4 +254,80 @@ TEST(StoreFiles, OneLockPerFile) {
     const QString b = d.dir.path() + "/./sub/../history.json";
     EXPECT_EQ(&store_file_mutex(a), &store_file_mutex(b));
     EXPECT_NE(&store_file_mutex(a), &store_file_mutex(d.path("favorites.json")));
+}
+
+TEST(StoreFiles, ASaveKeepsWhatAnotherWriterPutInTheFileMeanwhile) {
+    // Another writer (the account sync) adds film 2 to both files, either
+    // before the user's change (the stores' memory is then stale) or after the
+    // change was queued on the writer's thread but before it was written. The
+    // save changes only what the user changed; a real removal still removes.
+    for (const bool queued : {false, true}) {
+        SCOPED_TRACE(queued ? "added while the save waits to be written" : "added before the change");
+        StoreDir d;
+        FileWriter writer;
+        FakeClock clock;
+        FavoritesManager fav(d.path("favorites.json"));
+        HistoryManager hist(d.path("history.json"), clock.fn());
+        fav.toggle_favorite("vod", film(1));
+        hist.add_to_history("vod", film(1));
+        if (queued) {
+            fav.set_writer(&writer);
+            hist.set_writer(&writer);
+        }
+        // The other writer appends at the end of each list, as the sync does.
+        auto other_writer_adds_film_2 = [&d] {
+            for (const char* name : {"favorites.json", "history.json"}) {
+                ordered_json doc = d.json(name);
+                ordered_json entry = film(2, "Uzak");
+                entry["_watched_at"] = 1700000100;
+                doc["vod"].push_back(entry);
+                ASSERT_TRUE(save_json_atomic(d.path(name), doc).ok);
+            }
+        };
+        *clock.now += 10;
+        if (!queued) {
+            {
+                std::lock_guard<std::mutex> f(store_file_mutex(d.path("favorites.json")));
+                std::lock_guard<std::mutex> h(store_file_mutex(d.path("history.json")));
+                other_writer_adds_film_2();
+            }
+            fav.toggle_favorite("vod", film(3));
+            hist.add_to_history("vod", film(3));
+        } else {
+            // The writer is busy with another file until |hold| is released,
+            // so both saves wait in its queue.
+            std::mutex hold;
+            hold.lock();
+            FileWriter::Write busy;
+            busy.path = d.path("other.json");
+            busy.data = "{}";
+            busy.lock = &hold;
+            writer.write(std::move(busy));
+            fav.toggle_favorite("vod", film(3));
+            hist.add_to_history("vod", film(3));
+            {
+                std::lock_guard<std::mutex> f(store_file_mutex(d.path("favorites.json")));
+                std::lock_guard<std::mutex> h(store_file_mutex(d.path("history.json")));
+                other_writer_adds_film_2();
+            }
+            hold.unlock();
+            ASSERT_TRUE(writer.flush(5000));
+        }
+        EXPECT_EQ(keys_of(d.json("favorites.json")["vod"].get<std::vector<ordered_json>>()),
+                  QStringList({"1", "2", "3"}));
+        EXPECT_EQ(keys_of(d.json("history.json")["vod"].get<std::vector<ordered_json>>()),
+                  QStringList({"3", "1", "2"}));
+
+        // Once the stores read again their lists hold the other writer's film
+        // too, and removing it removes it.
+        fav.load();
+        hist.load();
+        EXPECT_EQ(keys_of(fav.get_favorites("vod")), QStringList({"1", "2", "3"}));
+        EXPECT_EQ(hist.get_history_count("vod"), 3);
+        EXPECT_FALSE(fav.toggle_favorite("vod", film(2)));
+        EXPECT_TRUE(hist.remove_from_history("vod", ordered_json(2)));
+        ASSERT_TRUE(writer.flush(5000));
+        EXPECT_EQ(keys_of(d.json("favorites.json")["vod"].get<std::vector<ordered_json>>()), QStringList({"1", "3"}));
+        EXPECT_EQ(keys_of(d.json("history.json")["vod"].get<std::vector<ordered_json>>()), QStringList({"3", "1"}));
+    }
 }
