@@ -1,5 +1,6 @@
 #include "core/profiles.h"
 
+#include "core/store_file.h"
 #include "core/version.h"
 
 #include <QDir>
@@ -11,20 +12,21 @@ namespace orvu {
 namespace {
 
 // The profiles in |path|: nullopt when the file exists but does not hold an
-// object (or cannot be read); an empty object when it does not exist.
-std::optional<ordered_json> _read_profiles_file(const QString& path) {
-    if (!QFileInfo::exists(path))
+// object (or cannot be read, or is no regular file); an empty object when it
+// does not exist. |error| gets the reason of a nullopt.
+std::optional<ordered_json> _read_profiles_file(const QString& path, QString* error = nullptr) {
+    const LocalFile file = read_local_file(path);
+    if (file.outcome == LocalFileOutcome::Missing)
         return ordered_json::object();
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const std::optional<QByteArray> bytes = read_capped(f);
-    if (!bytes)
-        return std::nullopt;
-    std::optional<ordered_json> doc = parse_json(*bytes);
-    if (!doc || !doc->is_object())
-        return std::nullopt;
-    return doc;
+    std::optional<ordered_json> doc;
+    if (file.outcome == LocalFileOutcome::Ok)
+        doc = parse_json(file.bytes);
+    if (doc && doc->is_object())
+        return doc;
+    if (error)
+        *error = file.outcome == LocalFileOutcome::Unreadable ? file.error
+                                                               : QStringLiteral("the file does not hold a JSON object");
+    return std::nullopt;
 }
 
 QString _trimmed_field(const ordered_json& profile, const char* key) {
@@ -57,7 +59,11 @@ ordered_json parse_profiles(const QByteArray& bytes) {
 
 ordered_json load_profiles() {
     std::lock_guard<std::mutex> lock(profiles_file_mutex());
-    std::optional<ordered_json> doc = _read_profiles_file(profiles_read_path());
+    const QString path = profiles_read_path();
+    QString error;
+    std::optional<ordered_json> doc = _read_profiles_file(path, &error);
+    if (!doc)
+        log_unreadable_store("[Profiles] ", path, error);
     return doc ? std::move(*doc) : ordered_json::object();
 }
 
@@ -120,13 +126,24 @@ std::mutex& profiles_file_mutex() {
 ProfilesUpdate update_profiles_file(const ProfilesEdit& edit, const ordered_json& fallback) {
     std::lock_guard<std::mutex> lock(profiles_file_mutex());
     ProfilesUpdate out;
-    std::optional<ordered_json> current = _read_profiles_file(profiles_read_path());
+    const QString read_path = profiles_read_path();
+    QString error;
+    std::optional<ordered_json> current = _read_profiles_file(read_path, &error);
     out.profiles = current ? std::move(*current) : (fallback.is_object() ? fallback : ordered_json::object());
     if (!edit || !edit(out.profiles)) {
         out.saved = {true, {}};
         return out;
     }
-    out.saved = save_json_atomic(profiles_file_path(), out.profiles, 2, /*private_file=*/true);
+    const QString target = profiles_file_path();
+    if (!current && read_path == target) {
+        // The unreadable file is about to be replaced: it is kept beside first,
+        // so the profiles it held can still be recovered by hand.
+        if (keep_broken_copy_logged(target, "[Profiles] ").isEmpty()) {
+            out.saved = {false, QStringLiteral("the unreadable %1 could not be kept aside").arg(target)};
+            return out;
+        }
+    }
+    out.saved = save_json_atomic(target, out.profiles, 2, /*private_file=*/true);
     out.written = out.saved.ok;
     return out;
 }

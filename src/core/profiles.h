@@ -68,7 +68,10 @@ struct ProfilesUpdate {
 // Re-reads the profiles (as load_profiles(), but under the lock), lets |edit|
 // change them, and writes the result to the data-directory file when |edit|
 // returns true. When the current file exists but cannot be read as an object
-// of profiles, |fallback| (the caller's last known copy) stands in for it.
+// of profiles, |fallback| (the caller's last known copy) stands in for it, and
+// the unreadable data-directory file is first moved aside as
+// "profiles.json.broken" (".broken.2", ... see store_file.h) and logged; when
+// that move fails nothing is written and the result says so.
 using ProfilesEdit = std::function<bool(ordered_json& profiles)>;
 ProfilesUpdate update_profiles_file(const ProfilesEdit& edit, const ordered_json& fallback = ordered_json::object());
 

@@ -159,6 +159,30 @@ TEST(StoreProfile, AnUnreadableFileIsReplacedByTheCallersCopy) {
     EXPECT_EQ(keys_of(read_profiles_file(dir)), (std::vector<std::string>{"Ev", "Ofis", "B"}));
 }
 
+TEST(StoreProfile, AnUnreadableFileIsKeptAsideBeforeTheFirstWriteOverIt) {
+    // A truncated file holding two profiles, read at start as none; saving a
+    // third keeps the truncated one beside, numbered when an older copy is
+    // there, and says so in the log.
+    test::ScopedAppDir dir;
+    const QString name = QString::fromLatin1(PROFILES_FILE_NAME);
+    const QByteArray truncated = QByteArray::fromStdString(two_profiles().dump()).left(60);
+    for (const char* kept : {"profiles.json.broken", "profiles.json.broken.2"}) {
+        SCOPED_TRACE(kept);
+        ASSERT_TRUE(dir.write_file(name, truncated));
+        const ordered_json windows_copy = load_profiles();
+        EXPECT_TRUE(windows_copy.empty());
+        const ProfilesUpdate up = store_profile("P3", make_provider_profile("P3", "http://c", "c", "pc"), windows_copy);
+        ASSERT_TRUE(up.saved.ok) << up.saved.error.toStdString();
+        EXPECT_EQ(keys_of(read_profiles_file(dir)), (std::vector<std::string>{"P3"}));
+        EXPECT_EQ(dir.read_file(QString::fromLatin1(kept)), truncated);
+    }
+    const QByteArray log = dir.read_file(QStringLiteral("debug_crash.log"));
+    EXPECT_TRUE(log.contains("kept as " + QFile::encodeName(dir.file_path("profiles.json.broken.2")))) << log.constData();
+    // A readable file is rewritten without a copy.
+    ASSERT_TRUE(store_profile("P4", make_provider_profile("P4", "http://d", "d", "pd")).saved.ok);
+    EXPECT_FALSE(QFileInfo::exists(dir.file_path(QStringLiteral("profiles.json.broken.3"))));
+}
+
 TEST(RemoveProfile, RemovesOnlyThatProfileAndWritesNothingForAnUnknownName) {
     test::ScopedAppDir dir;
     ASSERT_TRUE(dir.write_file(QString::fromLatin1(PROFILES_FILE_NAME), QByteArray::fromStdString(two_profiles().dump())));
