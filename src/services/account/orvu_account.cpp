@@ -1,12 +1,15 @@
 #include "services/account/orvu_account.h"
 
+#include "core/crash_log.h"
 #include "core/http_client.h"
 #include "core/item_text.h"
+#include "core/store_file.h"
 #include "core/version.h"
 #include "platform/data_protection.h"
 #include "services/account/sync_codecs.h"
 
 #include <QDir>
+#include <QSet>
 #include <QUuid>
 #include <cstdio>
 
@@ -83,28 +86,69 @@ ordered_json OrvuAccount::entitlement() const {
     return _entitlement;
 }
 
+namespace {
+
+// A sealed token, as written by a version that did not mark it yet: opened
+// when it is one (the seal proves it), nothing otherwise.
+std::optional<QString> _open_unmarked_seal(const QString& stored) {
+    const QByteArray raw = QByteArray::fromBase64(stored.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    const std::optional<QByteArray> opened = raw.isEmpty() ? std::nullopt : unprotect_data(raw);
+    if (!opened)
+        return std::nullopt;
+    return QString::fromUtf8(*opened);
+}
+
+// Logs a sealed token that cannot be opened, once per file and run.
+void _log_unopened_token(const QString& path) {
+    static std::mutex lock;
+    static QSet<QString> logged;
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        if (logged.contains(path))
+            return;
+        logged.insert(path);
+    }
+    const QString line = QStringLiteral("[Account] the sealed token in %1 cannot be opened (its key is gone); "
+                                        "signed out")
+                             .arg(path);
+    std::fprintf(stderr, "%s\n", qPrintable(line));
+    log_debug(line);
+}
+
+}  // namespace
+
 void OrvuAccount::_load() {
     std::lock_guard<std::mutex> guard(_mutex);
     bool rewrite = false;
-    const std::optional<ordered_json> loaded = read_json_file(_file_path);
-    if (loaded && loaded->is_object()) {
-        const ordered_json& doc = *loaded;
+    const StoreRead read = read_store_json(_file_path);
+    if (read.outcome == StoreReadOutcome::Ok) {
+        const ordered_json& doc = read.doc;
         const QString stored = _text_of(doc, "token");
-        if (!stored.isEmpty()) {
-            const QByteArray raw = QByteArray::fromBase64(stored.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+        if (stored.startsWith(QLatin1String(SEALED_TOKEN_PREFIX))) {
+            const QByteArray raw = QByteArray::fromBase64(stored.mid(int(qstrlen(SEALED_TOKEN_PREFIX))).toLatin1(),
+                                                          QByteArray::AbortOnBase64DecodingErrors);
             const std::optional<QByteArray> opened = raw.isEmpty() ? std::nullopt : unprotect_data(raw);
-            if (opened) {
+            if (opened)
                 _token = QString::fromUtf8(*opened);
-            } else {
-                // A plain token from an older version: used as it is and sealed now.
-                _token = stored;
-                rewrite = true;
-            }
+            else
+                _log_unopened_token(_file_path);  // signed out; the file keeps it until the next save
+        } else if (!stored.isEmpty()) {
+            // Either sealed by a version that did not mark the seal, or a
+            // plain token written by an older version: used as it is. Both
+            // are written again at once in the marked form.
+            const std::optional<QString> opened = _open_unmarked_seal(stored);
+            _token = opened ? *opened : stored;
+            rewrite = true;
         }
         _email = _text_of(doc, "email");
         _device_id = _text_of(doc, "device_id");
         const auto ent = doc.find("entitlement");
         _entitlement = (ent != doc.end() && ent->is_object()) ? *ent : ordered_json::object();
+    } else if (read.outcome == StoreReadOutcome::Unreadable) {
+        // Signed out with a new device id; the damaged file is kept beside
+        // before that is written over it.
+        log_unreadable_store("[Account] ", _file_path, read.error);
+        keep_broken_copy_logged(_file_path, "[Account] ");
     }
     if (_device_id.isEmpty()) {
         _device_id = QUuid::createUuid().toString(QUuid::Id128);
@@ -122,7 +166,7 @@ void OrvuAccount::_save_locked() const {
         // memory only, and the next start is signed out.
         const std::optional<QByteArray> sealed = protect_data(_token.toUtf8());
         if (sealed)
-            doc["token"] = sealed->toBase64().toStdString();
+            doc["token"] = (QLatin1String(SEALED_TOKEN_PREFIX) + QString::fromLatin1(sealed->toBase64())).toStdString();
     }
     doc["email"] = _email.isEmpty() ? ordered_json() : ordered_json(_email.toStdString());
     doc["device_id"] = _device_id.toStdString();

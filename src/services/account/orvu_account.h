@@ -14,6 +14,12 @@
 
 namespace orvu {
 
+// The mark before the Base64 of a sealed token in orvu_account.json. A value
+// without it is a token written by an older version (plain, or sealed before
+// the seal was marked); a marked one that cannot be opened leaves the account
+// signed out.
+inline constexpr char SEALED_TOKEN_PREFIX[] = "sealed:";
+
 // Error codes and their messages, as the account dialog shows them.
 QString _message_for(const QString& code);
 

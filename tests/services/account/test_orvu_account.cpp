@@ -3,6 +3,7 @@
 #include "services/account/orvu_account_dialog.h"
 
 #include "core/http_client.h"
+#include "platform/data_protection.h"
 #include "support/fake_account.h"
 #include "support/temp_app_dir.h"
 #include "support/wait_until.h"
@@ -83,6 +84,14 @@ TEST(OrvuAccount, PlainTokenOfAnOlderVersionIsSealedAtOnce) {
     EXPECT_EQ(account->device_id(), QStringLiteral("abc"));
     EXPECT_FALSE(dir.read_file(QStringLiteral("orvu_account.json")).contains("plain-token-1"));
     EXPECT_EQ(make_account(dir, service)->token(), QStringLiteral("plain-token-1"));
+
+    // A token sealed before the seal was marked opens and is marked now.
+    const QByteArray unmarked = protect_data("token-2").value_or(QByteArray()).toBase64();
+    ASSERT_TRUE(dir.write_file(QStringLiteral("orvu_account.json"),
+                               R"({"token": ")" + unmarked + R"(", "email": null, "device_id": "abc", "entitlement": {}})"));
+    EXPECT_EQ(make_account(dir, service)->token(), QStringLiteral("token-2"));
+    EXPECT_EQ(account_file(dir)["token"].get<std::string>().rfind(SEALED_TOKEN_PREFIX, 0), 0u);
+    EXPECT_EQ(make_account(dir, service)->token(), QStringLiteral("token-2"));
 }
 
 TEST(OrvuAccount, BrokenFileIsSignedOut) {
@@ -92,6 +101,32 @@ TEST(OrvuAccount, BrokenFileIsSignedOut) {
     auto account = make_account(dir, service);
     EXPECT_FALSE(account->is_logged_in());
     EXPECT_EQ(account->device_id().size(), 32);
+    // The damaged file is kept beside the new one, and the log says where.
+    EXPECT_EQ(dir.read_file(QStringLiteral("orvu_account.json.broken")), QByteArray("{not json"));
+    EXPECT_EQ(account_file(dir)["device_id"], account->device_id().toStdString());
+    EXPECT_TRUE(dir.read_file(QStringLiteral("debug_crash.log")).contains("orvu_account.json.broken"));
+}
+
+TEST(OrvuAccount, SealedTokenWhoseKeyIsGoneSignsOut) {
+    // The key was wiped (or the data folder came from another machine): the
+    // sealed text is not taken for a token; the device id stays, and the
+    // loss is logged once however many objects read the file.
+    ScopedAppDir dir;
+    FakeAccountService service;
+    service.add_user("a@b.c", "secret12");
+    const QString device = make_account(dir, service)->device_id();
+    ASSERT_TRUE(make_account(dir, service)->login(QStringLiteral("a@b.c"), QStringLiteral("secret12")).first);
+    const std::string sealed = account_file(dir)["token"].get<std::string>();
+    EXPECT_EQ(sealed.rfind(SEALED_TOKEN_PREFIX, 0), 0u) << sealed;
+    ASSERT_TRUE(QFile::remove(protection_key_path()));
+
+    for (int i = 0; i < 2; ++i) {
+        auto account = make_account(dir, service);
+        EXPECT_FALSE(account->is_logged_in());
+        EXPECT_TRUE(account->token().isEmpty());
+        EXPECT_EQ(account->device_id(), device);
+    }
+    EXPECT_EQ(dir.read_file(QStringLiteral("debug_crash.log")).count("sealed token"), 1);
 }
 
 TEST(OrvuAccount, ErrorCodesAndMessages) {
