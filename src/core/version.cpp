@@ -138,6 +138,13 @@ QString get_user_data_dir() {
     }
     const QString dir = QDir(_user_data_base()).filePath(QString::fromUtf8(APP_NAME));
     QDir().mkpath(dir);  // a failure is the callers' to meet when they write
+    // The folder holds the profiles, the account and the sync state: only its
+    // user may open it.
+    const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
+                                            QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    const QFileInfo info(dir);
+    if (info.isDir() && !info.isSymLink() && (info.permissions() & others))
+        QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     return dir;
 }
 

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <atomic>
 #include <thread>
@@ -98,6 +99,10 @@ TEST(DataDir, ProbeIsRepeatedOnEveryCall) {
     ScopedAppDir app;
     const QString fallback = app.make_install_dir_read_only();
     EXPECT_EQ(get_user_data_dir(), fallback);
+    // The per-user folder holds private files: only its user may open it.
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(fallback).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
     app.make_install_dir_writable();
     EXPECT_EQ(get_user_data_dir(), app.path());
     app.make_install_dir_read_only();

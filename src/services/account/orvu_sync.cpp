@@ -7,6 +7,9 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
 #include <cstdio>
 #include <stdexcept>
 
@@ -14,6 +17,7 @@ namespace orvu {
 namespace {
 
 constexpr std::int64_t SYNC_REPLY_CAP = 32LL * 1024 * 1024;
+constexpr int FINGERPRINT_KEY_BYTES = 32;
 
 // A run ends where a reply carries a value of the wrong type.
 struct WrongShape : std::runtime_error {
@@ -51,8 +55,29 @@ OrvuSync::OrvuSync(const QString& data_dir, OrvuAccount* account, Clock clock)
       _clock(std::move(clock)),
       _buckets(make_sync_buckets(data_dir)),
       _shadow_path(QDir(data_dir).filePath(QStringLiteral("orvu_sync_state.json"))) {
+    _load_fingerprint_key();
     _load_shadow();
 }
+
+QString OrvuSync::fingerprint_key_path() const { return QDir(_data_dir).filePath(QStringLiteral("orvu_sync.key")); }
+
+void OrvuSync::_load_fingerprint_key() {
+    const QString path = fingerprint_key_path();
+    const LocalFile file = read_local_file(path, 4096);
+    if (file.outcome == LocalFileOutcome::Ok && file.bytes.size() == FINGERPRINT_KEY_BYTES) {
+        _fingerprint_key = file.bytes;
+        return;
+    }
+    // A new secret: every entry then looks changed once and is pushed again.
+    quint32 words[FINGERPRINT_KEY_BYTES / 4];
+    QRandomGenerator::system()->fillRange(words);  // the system's cryptographic source
+    _fingerprint_key = QByteArray(reinterpret_cast<const char*>(words), FINGERPRINT_KEY_BYTES);
+    const SaveResult saved = save_file_atomic(path, _fingerprint_key, true);
+    if (!saved.ok)
+        std::fprintf(stderr, "[Sync] orvu_sync.key not saved (this run keeps its own): %s\n", qPrintable(saved.error));
+}
+
+QString OrvuSync::_fingerprint_of(const ordered_json& payload) const { return _fingerprint(payload, _fingerprint_key); }
 
 qint64 OrvuSync::_now() const { return _clock ? _clock() : QDateTime::currentMSecsSinceEpoch(); }
 
@@ -69,6 +94,9 @@ ordered_json OrvuSync::shadow_document() const {
 }
 
 void OrvuSync::_load_shadow() {
+    // A file an older version wrote for everyone to read is closed now.
+    if (QFileInfo(_shadow_path).isFile())
+        QFile::setPermissions(_shadow_path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     const SyncFileRead read = _read_json(_shadow_path, ordered_json::object());
     const ordered_json& doc = read.data;
     if (!doc.is_object())
@@ -88,7 +116,7 @@ void OrvuSync::_save_shadow() const {
     const std::optional<std::string> text = spaced_json(doc);
     if (!text)
         return;
-    const SaveResult saved = save_file_atomic(_shadow_path, QByteArray::fromStdString(*text));
+    const SaveResult saved = save_file_atomic(_shadow_path, QByteArray::fromStdString(*text), true);
     if (!saved.ok)
         std::fprintf(stderr, "[Sync] orvu_sync_state.json not saved: %s\n", qPrintable(saved.error));
 }
@@ -283,7 +311,7 @@ OrvuSync::PullOutcome OrvuSync::_pull(ordered_json* table, std::recursive_mutex*
             if (entry == view.local.end())
                 _bucket_shadow.erase(prefix + it.key());
             else
-                _bucket_shadow[prefix + it.key()] = _fingerprint(*entry).toStdString();
+                _bucket_shadow[prefix + it.key()] = _fingerprint_of(*entry).toStdString();
         }
     }
     if (all_applied)
@@ -334,7 +362,7 @@ bool OrvuSync::_push(ordered_json& table, std::recursive_mutex& table_lock, cons
         const std::string prefix = view.bucket->prefix().toStdString();
         for (auto it = local->begin(); it != local->end(); ++it) {
             const std::string full = prefix + it.key();
-            const std::string fp = _fingerprint(it.value()).toStdString();
+            const std::string fp = _fingerprint_of(it.value()).toStdString();
             const auto known = work_buckets.find(full);
             if (known != work_buckets.end() && known->is_string() && known->get<std::string>() == fp)
                 continue;

@@ -56,6 +56,9 @@ public:
     qint64 cursor() const;
     ordered_json shadow_document() const;
     QString shadow_path() const { return _shadow_path; }
+    // The installation's secret that keys the bucket fingerprints (mode 0600,
+    // beside the shadow file; made on first use).
+    QString fingerprint_key_path() const;
 
     static constexpr int PAGE_LIMIT = 500;
     // One pull reads at most this many pages (50,000 records; the next run goes
@@ -85,6 +88,8 @@ private:
     bool _push(ordered_json& table, std::recursive_mutex& table_lock, const std::vector<BucketView>& views);
     bool _run(ordered_json& table, std::recursive_mutex& table_lock, bool* table_touched);
     void _load_shadow();
+    void _load_fingerprint_key();
+    QString _fingerprint_of(const ordered_json& payload) const;
     void _save_shadow() const;
     qint64 _now() const;
 
@@ -94,6 +99,7 @@ private:
     int _timeout_ms = REQUEST_TIMEOUT_MS;
     std::vector<std::unique_ptr<SyncBucket>> _buckets;
     QString _shadow_path;
+    QByteArray _fingerprint_key;
 
     mutable std::mutex _lock;
     ordered_json _shadow = ordered_json::object();         // resume key -> {p, t}

@@ -3,6 +3,7 @@
 #include "core/item_text.h"
 
 #include <QCryptographicHash>
+#include <QMessageAuthenticationCode>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -248,11 +249,12 @@ std::optional<std::string> spaced_json(const ordered_json& value, int max_depth)
     return _dump(value, false, max_depth);
 }
 
-QString _fingerprint(const ordered_json& payload) {
+QString _fingerprint(const ordered_json& payload, const QByteArray& key) {
     const auto text = canonical_json(payload);
     if (!text)
         return QString();
-    const QByteArray digest = QCryptographicHash::hash(QByteArray::fromStdString(*text), QCryptographicHash::Sha1);
+    const QByteArray digest =
+        QMessageAuthenticationCode::hash(QByteArray::fromStdString(*text), key, QCryptographicHash::Sha1);
     return QString::fromLatin1(digest.toHex().left(12));
 }
 

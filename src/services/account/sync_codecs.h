@@ -47,8 +47,11 @@ std::optional<std::string> canonical_json(const ordered_json& value, int max_dep
 // The same spacing without sorting (the shadow file's form).
 std::optional<std::string> spaced_json(const ordered_json& value, int max_depth = 64);
 
-// 12 lower-case hex digits of SHA-1 over the canonical text; "" when none.
-QString _fingerprint(const ordered_json& payload);
+// 12 lower-case hex digits of HMAC-SHA-1 over the canonical text, keyed with
+// this installation's secret |key| (a profile's payload holds its password: an
+// unkeyed digest kept on disk would let anyone test password guesses against
+// it); "" when the text cannot be written.
+QString _fingerprint(const ordered_json& payload, const QByteArray& key);
 
 // A favourite or history item in its wire form (every field a text), without `at`.
 ordered_json _item_to_wire(const QString& kind, const ordered_json& item);

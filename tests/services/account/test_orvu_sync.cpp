@@ -1,7 +1,9 @@
 // The account sync engine against the loopback account service.
 #include "services/account/orvu_sync.h"
 
+#include "core/file_writer.h"
 #include "core/http_client.h"
+#include "core/stores.h"
 #include "services/account/orvu_account.h"
 #include "services/account/sync_codecs.h"
 #include "support/fake_account.h"
@@ -10,7 +12,9 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QCryptographicHash>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using namespace orvu;
 using orvu::test::FakeAccountService;
@@ -61,6 +65,26 @@ std::vector<std::string> pushed_keys(const FakeAccountService& service) {
         for (const json& r : body["items"])
             keys.push_back(r["key"]);
     return keys;
+}
+
+// Every record pushed with deleted true.
+std::vector<std::string> pushed_deletions(const FakeAccountService& service) {
+    std::vector<std::string> keys;
+    for (const json& body : service.pushed_bodies())
+        for (const json& r : body["items"])
+            if (r.value("deleted", false))
+                keys.push_back(r["key"]);
+    return keys;
+}
+
+json item_record(const std::string& key, const std::string& id, const std::string& name) {
+    return {{"key", key}, {"payload", {{"id", id}, {"kind", "vod"}, {"name", name}, {"at", 1700000000000LL}}},
+            {"updated_at", 5}};
+}
+
+mode_t mode_of(const QString& path) {
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 0777 : 0;
 }
 
 class SyncTest : public ::testing::Test {
@@ -317,4 +341,82 @@ TEST_F(SyncTest, BlockedBucketIsLeftOut) {
     d.engine->set_bucket_blocked(QString::fromLatin1(FAV_PREFIX), false);
     d.engine->sync(table);
     EXPECT_EQ(d.json_of("favorites.json")["vod"].size(), 1u);
+}
+
+TEST_F(SyncTest, StoreSavesAroundAPullKeepThePulledEntries) {
+    // The stores were loaded before the pull and are not reloaded yet. Their
+    // next save (a heart click, a film that starts) must not drop what the
+    // pull wrote, or the next run would push it as deleted to every device.
+    // Both orders: the pull lands before the store's change, or while the
+    // store's save still waits in the writer's queue.
+    for (const bool queued : {false, true}) {
+        SCOPED_TRACE(queued ? "pull while the save is queued" : "pull before the change");
+        FakeAccountService peer;
+        peer.add_user(EMAIL, PASSWORD);
+        Device d(peer);
+        FileWriter writer;
+        FavoritesManager fav(d.path("favorites.json"));
+        HistoryManager hist(d.path("history.json"));
+        peer.seed(EMAIL, json::array({item_record("fav:vod:1", "1", "Uzak"), item_record("hist:vod:1", "1", "Uzak")}));
+        ordered_json table = ordered_json::object();
+        if (queued) {
+            fav.set_writer(&writer);
+            hist.set_writer(&writer);
+            std::mutex hold;  // keeps the writer busy until the pull is written
+            hold.lock();
+            FileWriter::Write busy;
+            busy.path = d.path("other.json");
+            busy.data = "{}";
+            busy.lock = &hold;
+            writer.write(std::move(busy));
+            fav.toggle_favorite("vod", {{"id", 2}, {"name", "Yerel"}});
+            hist.add_to_history("vod", {{"id", 2}, {"name", "Yerel"}});
+            // The writer is not the program's shared one, which the pull
+            // would wait for: the pull lands while both saves still wait.
+            d.engine->sync(table);
+            hold.unlock();
+            ASSERT_TRUE(writer.flush(5000));
+        } else {
+            d.engine->sync(table);
+            fav.toggle_favorite("vod", {{"id", 2}, {"name", "Yerel"}});
+            hist.add_to_history("vod", {{"id", 2}, {"name", "Yerel"}});
+        }
+        d.engine->sync(table);
+        EXPECT_TRUE(pushed_deletions(peer).empty());
+        EXPECT_EQ(d.json_of("favorites.json")["vod"].size(), 2u);
+        EXPECT_EQ(d.json_of("history.json")["vod"].size(), 2u);
+        const std::vector<std::string> keys = pushed_keys(peer);
+        EXPECT_NE(std::find(keys.begin(), keys.end(), "fav:vod:2"), keys.end());
+
+        // After the reload the main window makes, a real removal still goes
+        // out as a deletion.
+        fav.load();
+        ASSERT_TRUE(fav.is_favorite("vod", QStringLiteral("1")));
+        EXPECT_FALSE(fav.toggle_favorite("vod", {{"id", 1}}));
+        ASSERT_TRUE(writer.flush(5000));
+        d.engine->sync(table);
+        EXPECT_EQ(pushed_deletions(peer), (std::vector<std::string>{"fav:vod:1"}));
+    }
+}
+
+TEST_F(SyncTest, StateFileIsPrivateAndItsFingerprintsNeedTheInstallationsSecret) {
+    Device d(service);
+    d.write("profiles.json", R"({"Ev": {"name": "Ev", "url": "http://panel", "username": "u", "password": "p"}})");
+    ordered_json table = ordered_json::object();
+    d.engine->sync(table);
+    EXPECT_EQ(mode_of(d.path("orvu_sync_state.json")), 0600u);
+    EXPECT_EQ(mode_of(d.engine->fingerprint_key_path()), 0600u);
+
+    // The stored fingerprint is not the plain digest of the profile (whose
+    // password would then be open to offline guessing).
+    const std::string stored = d.json_of("orvu_sync_state.json")["buckets"]["profile:Ev"];
+    const QByteArray canonical = R"({"name": "Ev", "password": "p", "url": "http://panel", "username": "u"})";
+    const std::string plain = QCryptographicHash::hash(canonical, QCryptographicHash::Sha1).toHex().left(12).toStdString();
+    EXPECT_EQ(stored.size(), 12u);
+    EXPECT_NE(stored, plain);
+
+    // A file an older version left readable to all is closed at the next start.
+    ::chmod(QFile::encodeName(d.path("orvu_sync_state.json")).constData(), 0644);
+    d.rebuild();
+    EXPECT_EQ(mode_of(d.path("orvu_sync_state.json")), 0600u);
 }

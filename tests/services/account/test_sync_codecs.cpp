@@ -88,15 +88,17 @@ TEST(WriteEntry, KeepsFormAndFields) {
 
 TEST(Fingerprint, CanonicalText) {
     EXPECT_EQ(*canonical_json(ordered_json{{"b", 1}, {"a", "ş\"x"}}), std::string("{\"a\": \"ş\\\"x\", \"b\": 1}"));
-    // Member order does not change the fingerprint; values do.
-    const QString f1 = _fingerprint(ordered_json{{"x", "1"}, {"y", "2"}});
+    // Member order does not change the fingerprint; values and the key do.
+    const QByteArray key("installation-secret");
+    const QString f1 = _fingerprint(ordered_json{{"x", "1"}, {"y", "2"}}, key);
     EXPECT_EQ(f1.size(), 12);
-    EXPECT_EQ(f1, _fingerprint(ordered_json{{"y", "2"}, {"x", "1"}}));
-    EXPECT_NE(f1, _fingerprint(ordered_json{{"x", "1"}, {"y", "3"}}));
-    // Python's sha1(b'{"a": 1}').hexdigest()[:12]
-    EXPECT_EQ(_fingerprint(ordered_json{{"a", 1}}), QStringLiteral("e4ad4daad53a"));
+    EXPECT_EQ(f1, _fingerprint(ordered_json{{"y", "2"}, {"x", "1"}}, key));
+    EXPECT_NE(f1, _fingerprint(ordered_json{{"x", "1"}, {"y", "3"}}, key));
+    EXPECT_NE(f1, _fingerprint(ordered_json{{"x", "1"}, {"y", "2"}}, QByteArray("another-secret")));
+    // Python's hmac.new(b'installation-secret', b'{"a": 1}', sha1).hexdigest()[:12]
+    EXPECT_EQ(_fingerprint(ordered_json{{"a", 1}}, key), QStringLiteral("3f9580ad86fa"));
     // Text that is not UTF-8 cannot be written: empty fingerprint.
-    EXPECT_EQ(_fingerprint(ordered_json{{"a", std::string("\xff\xfe")}}), QString());
+    EXPECT_EQ(_fingerprint(ordered_json{{"a", std::string("\xff\xfe")}}, key), QString());
 }
 
 TEST(WireItems, ToAndFromWire) {
