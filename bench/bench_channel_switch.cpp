@@ -4,8 +4,11 @@
 // channel. For each switch: the longest time the GUI thread was blocked (the
 // switch call itself, or the longest single event handled until the new
 // stream's first playing tick) and the time from the request to the new
-// stream's first picture (the engine's video-output event). Needs an X
-// server (DISPLAY); audio goes to libVLC's dummy output.
+// stream's first picture (the engine's video-output event). Single starts
+// (a channel started after the one before has stopped and settled) are
+// measured in the same run, and the last line compares the medians:
+// "first picture quick/single: R" (switches 200 ms apart over single
+// starts). Needs an X server (DISPLAY); audio goes to libVLC's dummy output.
 #include "player_bench_rig.h"
 
 #include "core/file_writer.h"
@@ -16,6 +19,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <vector>
 
@@ -149,13 +153,19 @@ double mean(const std::vector<double>& v) {
     return v.empty() ? 0.0 : sum / static_cast<double>(v.size());
 }
 
+double median(std::vector<double> v) {
+    if (v.empty()) return 0.0;
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2.0;
+}
+
+// The medians of the last line.
+double g_single_picture_ms = 0.0;
+double g_quick_picture_ms = 0.0;
+
 void report(benchmark::State& state, const Figures& f) {
     auto worst = [](const std::vector<double>& v) { return v.empty() ? 0.0 : *std::max_element(v.begin(), v.end()); };
-    auto median = [](std::vector<double> v) {
-        if (v.empty()) return 0.0;
-        std::sort(v.begin(), v.end());
-        return v[v.size() / 2];
-    };
     state.counters["blocked_worst_ms"] = worst(f.blocked);
     state.counters["blocked_median_ms"] = median(f.blocked);
     state.counters["picture_worst_ms"] = worst(f.picture);
@@ -168,6 +178,29 @@ bool ready(benchmark::State& state) {
     state.SkipWithError("no engine, X server or ffmpeg");
     return false;
 }
+
+// 20 single starts, B and A in turn, each after the channel before has
+// stopped and the engine has settled: the reference of the switches.
+void BM_SingleStart(benchmark::State& state) {
+    if (!ready(state)) return;
+    g_rig->host->history->set_writer(&shared_file_writer());
+    Figures f;
+    for (auto _ : state) {
+        for (int i = 0; i < 20; ++i) {
+            g_rig->stop_and_settle();
+            g_rig->dwell(100);
+            if (!f.add(g_rig->switch_to(i % 2 == 0 ? kChannelB : kChannelA))) {
+                state.SkipWithError("a channel did not show a picture within 10 s");
+                return;
+            }
+        }
+        g_rig->stop_and_settle();
+        state.SetIterationTime(mean(f.picture) / 1000.0);
+    }
+    report(state, f);
+    g_single_picture_ms = median(f.picture);
+}
+BENCHMARK(BM_SingleStart)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // 20 switches A -> B -> A ..., each |after_ms| after the channel before began
 // to play. The second argument: 1 writes the history on the file writer's
@@ -193,6 +226,7 @@ void BM_ChannelSwitch(benchmark::State& state) {
         state.SetIterationTime(mean(f.picture) / 1000.0);
     }
     report(state, f);
+    if (after_ms == 200 && state.range(1)) g_quick_picture_ms = median(f.picture);
 }
 BENCHMARK(BM_ChannelSwitch)
     ->ArgNames({"after_ms", "writer"})
@@ -241,5 +275,9 @@ int main(int argc, char** argv) {
         g_rig = nullptr;
     }
     benchmark::Shutdown();
+    if (g_single_picture_ms > 0.0 && g_quick_picture_ms > 0.0)
+        std::printf("channel first picture medians: switches 200 ms apart %.1f ms, single starts %.1f ms\n"
+                    "first picture quick/single: %.2f\n",
+                    g_quick_picture_ms, g_single_picture_ms, g_quick_picture_ms / g_single_picture_ms);
     return 0;
 }

@@ -7,7 +7,7 @@
 
 #include <QPointer>
 
-#include <vlc/vlc.h>
+#include "player/vlc_engine.h"
 
 namespace orvu {
 
@@ -22,8 +22,10 @@ void wire_startup_services(OrvuStartupServices& services, StartupChain& chain) {
     });
     PlaybackShutdownHooks hooks;
     hooks.pause_all = [current_main] {
-        if (MainWindow* w = current_main(); w && w->media_player)
-            libvlc_media_player_set_pause(w->media_player, 1);
+        // The engine pauses its current player (a switch may have moved the
+        // stream off the first one).
+        if (MainWindow* w = current_main(); w && w->vlc_engine)
+            w->vlc_engine->set_pause(true);
     };
     hooks.stop_all = [current_main] {
         MainWindow* w = current_main();
@@ -33,8 +35,8 @@ void wire_startup_services(OrvuStartupServices& services, StartupChain& chain) {
             w->_stop_playback();
         } catch (...) {
         }
-        if (w->media_player)
-            libvlc_media_player_stop(w->media_player);
+        if (w->vlc_engine)
+            w->vlc_engine->stop();
     };
     set_playback_shutdown_hooks(std::move(hooks));
 }

@@ -15,6 +15,7 @@
 #include "player/controls_autohide.h"
 #include "player/fullscreen_switch.h"
 #include "player/playback_controller.h"
+#include "player/vlc_engine.h"
 #include "player/player_widgets.h"
 
 #include <QButtonGroup>
@@ -236,6 +237,7 @@ void MainWindow::_build_player_page() {
     video_page->setObjectName(QStringLiteral("VideoPage"));
     video_frame = video_page->video_frame;
     video_page->set_host(_playback_host.get());
+    if (vlc_engine) video_page->lend_spare_windows(*vlc_engine);
 
     osd_toast = new PlayerOsdToast(video_page);
     video_page->set_toast(osd_toast);

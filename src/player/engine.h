@@ -97,6 +97,16 @@ public:
     // ---- video surface ----
     // The native window (X11 window id here) the picture is drawn into.
     virtual void set_window(quintptr native_id) = 0;
+    // Spare native windows at the same place as set_window's, one for each
+    // further player an engine may run: a new stream can then start in one
+    // of them while the stream before it still stops, and |bring_to_front|
+    // (called on the owner's thread) puts the window whose stream shows its
+    // first picture in front of the others. An engine with one player keeps
+    // to set_window's window.
+    virtual void set_spare_windows(const QList<quintptr>& ids, std::function<void(quintptr)> bring_to_front) {
+        Q_UNUSED(ids);
+        Q_UNUSED(bring_to_front);
+    }
     // Whether the engine itself handles mouse and key input on its window.
     virtual void set_input_enabled(bool mouse, bool keys) = 0;
     // "W:H"; empty for the source's own ratio.

@@ -89,6 +89,37 @@ PlayerOsdToast* VideoPlayerContainer::_the_toast() const {
 
 quintptr VideoPlayerContainer::video_window_id() const { return static_cast<quintptr>(video_frame->winId()); }
 
+void VideoPlayerContainer::lend_spare_windows(PlaybackEngine& engine, int count) {
+    while (static_cast<int>(_spare_frames.size()) < count) {
+        auto* frame = new VideoClickFrame(this);
+        frame->setObjectName(QStringLiteral("SpareVideoFrame"));
+        frame->setGeometry(video_frame->geometry());
+        frame->stackUnder(_front_frame ? _front_frame.data() : video_frame);
+        frame->show();
+        _spare_frames.push_back(frame);
+    }
+    QList<quintptr> ids;
+    for (VideoClickFrame* frame : _spare_frames) ids.push_back(static_cast<quintptr>(frame->winId()));
+    QPointer<VideoPlayerContainer> self(this);
+    engine.set_spare_windows(ids, [self](quintptr id) {
+        if (self) self->show_video_window(id);
+    });
+}
+
+void VideoPlayerContainer::show_video_window(quintptr id) {
+    if (video_window_id() == id) {
+        _front_frame = video_frame;
+    } else {
+        for (VideoClickFrame* frame : _spare_frames)
+            if (static_cast<quintptr>(frame->winId()) == id) _front_frame = frame;
+    }
+    if (_front_frame) _front_frame->raise();
+}
+
+quintptr VideoPlayerContainer::front_video_window() const {
+    return static_cast<quintptr>((_front_frame ? _front_frame.data() : video_frame)->winId());
+}
+
 // ---- geometry and aspect -------------------------------------------------------------------
 
 void VideoPlayerContainer::set_aspect_ratio_mode(const QString& mode, const std::shared_ptr<PlaybackEngine>& engine) {
@@ -109,6 +140,7 @@ void VideoPlayerContainer::update_video_frame_geometry() {
     if (w <= 0 || h <= 0) return;
     // The frame is a native child: Qt moves and sizes its X window with it.
     video_frame->setGeometry(0, 0, w, h);
+    for (VideoClickFrame* frame : _spare_frames) frame->setGeometry(0, 0, w, h);
     if (const std::shared_ptr<PlaybackEngine> engine = _engine.lock()) engine->set_aspect_ratio(engine_aspect_ratio());
 }
 

@@ -12,6 +12,7 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace orvu {
 
@@ -77,6 +78,18 @@ public:
 
     // The native window id the engine draws into (makes the frame native).
     quintptr video_window_id() const;
+    // Hands |engine| |count| spare native windows at the video frame's place
+    // (made once, behind the frame), so a new stream can start in one while
+    // the stream before it still stops; the engine brings a window to the
+    // front with show_video_window.
+    void lend_spare_windows(PlaybackEngine& engine, int count = kSpareVideoWindows);
+    // Enough for switches a few hundred milliseconds apart while libVLC takes
+    // up to about a second to stop a stream.
+    static constexpr int kSpareVideoWindows = 3;
+    // Brings the video frame or the spare window |id| in front of the others.
+    void show_video_window(quintptr id);
+    // The native window in front (the video frame until a spare is shown).
+    quintptr front_video_window() const;
 
     void handle_mouse_press(QMouseEvent* event);
     void handle_mouse_move(QMouseEvent* event);
@@ -110,6 +123,9 @@ private:
     void _carry_out(const VideoClickRules::Actions& actions, QMouseEvent* event);
     void _handle_single_click();
 
+    // The video frame's stand-ins, behind it until shown; same geometry.
+    std::vector<VideoClickFrame*> _spare_frames;
+    QPointer<QWidget> _front_frame;
     QString _aspect_ratio_mode = QStringLiteral("default");
     std::weak_ptr<PlaybackEngine> _engine;
     VideoPageHost* _explicit_host = nullptr;

@@ -100,9 +100,9 @@ void VlcCommandQueue::push_stream_start(Command command) {
 
 bool VlcCommandQueue::busy() const { return _state->outstanding.load() > 0; }
 
-bool VlcCommandQueue::finish(Command last, int timeout_ms) {
-    if (_finished) return true;
-    _finished = true;
+void VlcCommandQueue::close(Command last) {
+    if (_closed) return;
+    _closed = true;
     {
         std::lock_guard<std::mutex> guard(_state->lock);
         if (last.run) {
@@ -113,6 +113,12 @@ bool VlcCommandQueue::finish(Command last, int timeout_ms) {
         _state->on_drained = nullptr;  // nobody listens any more
     }
     _state->wake.notify_one();
+}
+
+bool VlcCommandQueue::finish(Command last, int timeout_ms) {
+    if (_finished) return true;
+    _finished = true;
+    close(std::move(last));
     bool ended = false;
     {
         std::unique_lock<std::mutex> guard(_state->lock);

@@ -44,6 +44,9 @@ public:
     // have run and ends the worker. False when the time ran out: the worker
     // is then left to finish on its own (it owns what it still needs).
     bool finish(Command last, int timeout_ms);
+    // finish() in two steps, so several queues can run dry side by side:
+    // close() queues |last| and lets nothing more in; finish() then waits.
+    void close(Command last);
 
     // Worker threads that have not ended yet, process-wide (for tests).
     static int live_workers();
@@ -53,6 +56,7 @@ private:
     static void _run(const std::shared_ptr<State>& s);  // the worker's loop
 
     std::shared_ptr<State> _state;
+    bool _closed = false;
     bool _finished = false;
 };
 

@@ -4,8 +4,10 @@
 #include "core/version.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QMetaObject>
 #include <QtGlobal>
+#include <algorithm>
 #include <atomic>
 #include <cstdarg>
 #include <cstdio>
@@ -18,7 +20,6 @@ namespace orvu {
 // callbacks (its threads). It outlives the engine while a worker left behind
 // by a timed-out close or a callback may still use it.
 struct VlcBridge {
-    std::atomic<quint64> generation{1};  // stamped on events: the worker's latest transport call
     std::mutex relay_lock;
     VlcEngine* engine = nullptr;  // valid while relay is set
     QObject* relay = nullptr;     // null once the engine is closing
@@ -36,6 +37,13 @@ struct VlcBridge {
         relay = nullptr;
         engine = nullptr;
     }
+};
+
+// One player's part of the bridge, handed to libVLC's event callbacks.
+struct VlcPlayerBridge {
+    std::shared_ptr<VlcBridge> shared;
+    int slot = 0;
+    std::atomic<quint64> generation{1};  // stamped on events: the worker's latest transport call
 };
 
 namespace {
@@ -65,8 +73,9 @@ EngineState state_of(libvlc_state_t s) {
 
 // Runs on libVLC's threads: builds the event and posts it, nothing else.
 void on_vlc_event(const libvlc_event_t* event, void* data) {
-    auto* bridge = static_cast<VlcBridge*>(data);
-    if (!bridge) return;
+    auto* player_bridge = static_cast<VlcPlayerBridge*>(data);
+    if (!player_bridge) return;
+    VlcBridge* bridge = player_bridge->shared.get();
     EngineEvent ev;
     switch (event->type) {
         case libvlc_MediaPlayerOpening: ev.state = EngineState::Opening; break;
@@ -85,12 +94,14 @@ void on_vlc_event(const libvlc_event_t* event, void* data) {
             break;
         default: return;
     }
-    const quint64 generation = bridge->generation.load();
+    const quint64 generation = player_bridge->generation.load();
+    const int slot = player_bridge->slot;
     std::lock_guard<std::mutex> guard(bridge->relay_lock);
     if (!bridge->relay) return;
     VlcEngine* engine = bridge->engine;
     QMetaObject::invokeMethod(
-        bridge->relay, [engine, generation, ev] { engine->_on_posted(generation, ev); }, Qt::QueuedConnection);
+        bridge->relay, [engine, generation, ev, slot] { engine->_on_posted(generation, ev, slot); },
+        Qt::QueuedConnection);
 }
 
 // libVLC's errors reach the console (redacted) only when ORVU_VLC_LOG is set;
@@ -126,13 +137,13 @@ void on_vlc_log(void* data, int level, const libvlc_log_t*, const char* fmt, va_
     if (console) std::fprintf(stderr, "[libVLC] %s\n", line.toUtf8().constData());
 }
 
-void attach_events(libvlc_media_player_t* player, VlcBridge* bridge) {
+void attach_events(libvlc_media_player_t* player, VlcPlayerBridge* bridge) {
     libvlc_event_manager_t* em = libvlc_media_player_event_manager(player);
     if (!em) return;
     for (libvlc_event_type_t type : kEvents) libvlc_event_attach(em, type, &on_vlc_event, bridge);
 }
 
-void detach_events(libvlc_media_player_t* player, VlcBridge* bridge) {
+void detach_events(libvlc_media_player_t* player, VlcPlayerBridge* bridge) {
     libvlc_event_manager_t* em = libvlc_media_player_event_manager(player);
     if (!em) return;
     for (libvlc_event_type_t type : kEvents) libvlc_event_detach(em, type, &on_vlc_event, bridge);
@@ -142,15 +153,7 @@ void detach_events(libvlc_media_player_t* player, VlcBridge* bridge) {
 
 // ---- life ---------------------------------------------------------------------------------------
 
-VlcEngine::VlcEngine(const QStringList& args)
-    : _relay(new QObject),
-      _bridge(std::make_shared<VlcBridge>()),
-      _queue([bridge = _bridge] {
-          bridge->post([bridge] {
-              // On the owner's thread; the engine is alive while the relay is.
-              if (VlcEngine* engine = bridge->engine) engine->_on_drained();
-          });
-      }) {
+VlcEngine::VlcEngine(const QStringList& args) : _relay(new QObject), _bridge(std::make_shared<VlcBridge>()) {
     _bridge->engine = this;
     _bridge->relay = _relay.get();
     std::vector<QByteArray> storage;
@@ -164,35 +167,61 @@ VlcEngine::VlcEngine(const QStringList& args)
     _instance = libvlc_new(static_cast<int>(argv.size()), argv.empty() ? nullptr : argv.data());
     if (!_instance) return;
     libvlc_log_set(_instance, &on_vlc_log, _bridge.get());
-    _player = libvlc_media_player_new(_instance);
-    if (!_player) return;
-    attach_events(_player, _bridge.get());
+    if (_add_slot(0)) _player = _slots.front()->player;
+}
+
+bool VlcEngine::_add_slot(quintptr window) {
+    libvlc_media_player_t* player = libvlc_media_player_new(_instance);
+    if (!player) return false;
+    auto slot = std::make_unique<Slot>();
+    slot->player = player;
+    slot->window = window;
+    slot->bridge = std::make_shared<VlcPlayerBridge>();
+    slot->bridge->shared = _bridge;
+    slot->bridge->slot = static_cast<int>(_slots.size());
+    slot->queue = std::make_unique<VlcCommandQueue>([bridge = _bridge] {
+        bridge->post([bridge] {
+            // On the owner's thread; the engine is alive while the relay is.
+            if (VlcEngine* engine = bridge->engine) engine->_on_drained();
+        });
+    });
+    attach_events(player, slot->bridge.get());
+    _slots.push_back(std::move(slot));
+    return true;
 }
 
 VlcEngine::~VlcEngine() {
     // No event reaches the engine from here on; queued ones die with the relay.
     _bridge->close();
     _relay.reset();
-    // The release runs last on the worker, after every queued call; the
-    // bridge lives until then (libVLC's callbacks and log use it).
-    libvlc_media_player_t* player = _player;
-    libvlc_instance_t* instance = _instance;
+    // Each release runs last on its player's worker, after every queued call;
+    // the instance goes with the last player released (its holder is shared
+    // by the releases), and the bridges live until then (libVLC's callbacks
+    // and log use them).
     std::shared_ptr<VlcBridge> bridge = _bridge;
+    std::shared_ptr<libvlc_instance_t> instance;
+    if (_instance)
+        instance = std::shared_ptr<libvlc_instance_t>(_instance, [bridge](libvlc_instance_t* i) {
+            libvlc_log_unset(i);  // the log's bridge is kept alive by this deleter
+            libvlc_release(i);
+        });
     _player = nullptr;
     _instance = nullptr;
-    const bool done = _queue.finish({[player, instance, bridge] {
-                                         if (player) {
-                                             detach_events(player, bridge.get());  // no callback after this
-                                             libvlc_media_player_stop(player);
-                                             libvlc_media_player_release(player);
-                                         }
-                                         if (instance) {
-                                             libvlc_log_unset(instance);
-                                             libvlc_release(instance);
-                                         }
-                                     },
-                                     false},
-                                    _close_timeout_ms);
+    for (const std::unique_ptr<Slot>& slot : _slots) {
+        slot->queue->close({[player = slot->player, pb = slot->bridge, instance] {
+                                detach_events(player, pb.get());  // no callback after this
+                                libvlc_media_player_stop(player);
+                                libvlc_media_player_release(player);
+                            },
+                            false});
+    }
+    instance.reset();
+    // The players stop side by side; the waits share one bound.
+    QElapsedTimer waited;
+    waited.start();
+    bool done = true;
+    for (const std::unique_ptr<Slot>& slot : _slots)
+        done = slot->queue->finish({}, static_cast<int>(std::max<qint64>(0, _close_timeout_ms - waited.elapsed()))) && done;
     if (!done)
         std::fprintf(stderr, "libVLC did not stop within %d ms; its player is released when it does\n",
                      _close_timeout_ms);
@@ -217,32 +246,54 @@ void VlcEngine::set_log_sink_for_tests(std::function<void(const QString&)> sink)
     g_log_sink = std::move(sink);
 }
 
-void VlcEngine::run_on_worker_for_tests(std::function<void()> fn) { _queue.push({std::move(fn), false}); }
+void VlcEngine::run_on_worker_for_tests(std::function<void()> fn) {
+    if (!_slots.empty()) _queue().push({std::move(fn), false});
+}
+
+bool VlcEngine::busy() const {
+    for (const std::unique_ptr<Slot>& slot : _slots)
+        if (slot->queue->busy()) return true;
+    return false;
+}
+
+bool VlcEngine::_busy() const { return !_slots.empty() && _queue().busy(); }
+
+quintptr VlcEngine::current_window() const { return _slots.empty() ? 0 : _slots[_current]->window; }
+
+quintptr VlcEngine::front_window() const { return _slots.empty() ? 0 : _slots[_front]->window; }
 
 // ---- events -------------------------------------------------------------------------------------
 
-void VlcEngine::_on_posted(quint64 generation, const EngineEvent& event) {
+void VlcEngine::_on_posted(quint64 generation, const EngineEvent& event, int slot) {
     if (generation != _generation) return;
-    if (_queue.busy()) {
+    // The first picture of a stream in another player's window: that window
+    // comes to the front (the one before shows the old stream until then).
+    const size_t index = static_cast<size_t>(slot);
+    if (event.kind == EngineEvent::Kind::VideoOutput && event.video_outputs > 0 && index < _slots.size() &&
+        index != _front) {
+        _front = index;
+        if (_bring_to_front) _bring_to_front(_slots[index]->window);
+    }
+    if (_busy()) {
         _held.emplace_back(generation, event);
         return;
     }
     _flush_held();  // the events before this one go first
     if (generation != _generation) return;
-    if (_queue.busy())
+    if (_busy())
         _held.emplace_back(generation, event);
     else
         deliver(event);
 }
 
 void VlcEngine::_on_drained() {
-    if (!_queue.busy()) _flush_held();
+    if (!_busy()) _flush_held();
 }
 
 // Delivers the held events in order while the queue stays idle; a listener
 // that queues work again leaves the rest held for the next drain.
 void VlcEngine::_flush_held() {
-    while (!_held.empty() && !_queue.busy()) {
+    while (!_held.empty() && !_busy()) {
         const std::pair<quint64, EngineEvent> next = _held.front();
         _held.erase(_held.begin());
         if (next.first == _generation) deliver(next.second);
@@ -251,12 +302,12 @@ void VlcEngine::_flush_held() {
 
 void VlcEngine::_call(std::function<void(libvlc_media_player_t*)> fn, bool stream_bound) {
     if (!_player) return;
-    if (!_queue.busy()) {
+    if (!_busy()) {
         fn(_player);
         return;
     }
     libvlc_media_player_t* player = _player;
-    _queue.push({[player, fn = std::move(fn)] { fn(player); }, stream_bound});
+    _queue().push({[player, fn = std::move(fn)] { fn(player); }, stream_bound});
 }
 
 // ---- transport: always on the worker -----------------------------------------------------------------
@@ -268,6 +319,8 @@ bool VlcEngine::set_media(const QString& url, const QStringList& options) {
     libvlc_media_t* media = libvlc_media_new_location(_instance, url.toUtf8().constData());
     if (!media) return false;
     for (const QString& option : options) libvlc_media_add_option(media, option.toUtf8().constData());
+    const size_t next = _pick_slot();
+    if (next != _current) _switch_to(next);
     const quint64 generation = ++_generation;
     _held.clear();
     _requested.state = EngineState::Idle;
@@ -277,8 +330,8 @@ bool VlcEngine::set_media(const QString& url, const QStringList& options) {
     _requested.audio_delay_us = 0;
     std::shared_ptr<libvlc_media_t> owned(media, &libvlc_media_release);  // dropped unset: released
     libvlc_media_player_t* player = _player;
-    std::shared_ptr<VlcBridge> bridge = _bridge;
-    _queue.push_stream_start({[player, bridge, owned, generation] {
+    std::shared_ptr<VlcPlayerBridge> bridge = _slots[_current]->bridge;
+    _queue().push_stream_start({[player, bridge, owned, generation] {
                                   libvlc_media_player_stop(player);  // its events still carry the old generation
                                   bridge->generation.store(generation);
                                   libvlc_media_player_set_media(player, owned.get());  // the player keeps its own reference
@@ -301,8 +354,8 @@ bool VlcEngine::play() {
     const quint64 generation = _generation;
     _requested.state = before == EngineState::Playing ? EngineState::Playing : EngineState::Opening;
     libvlc_media_player_t* player = _player;
-    std::shared_ptr<VlcBridge> bridge = _bridge;
-    _queue.push({[player, bridge, generation, restart] {
+    std::shared_ptr<VlcPlayerBridge> bridge = _slots[_current]->bridge;
+    _queue().push({[player, bridge, generation, restart] {
                      const libvlc_state_t s = libvlc_media_player_get_state(player);
                      if (restart || s == libvlc_Ended || s == libvlc_Error) libvlc_media_player_stop(player);
                      bridge->generation.store(generation);
@@ -318,8 +371,16 @@ void VlcEngine::stop() {
     _held.clear();
     _requested.state = EngineState::Stopped;
     libvlc_media_player_t* player = _player;
-    std::shared_ptr<VlcBridge> bridge = _bridge;
-    _queue.push({[player, bridge, generation] {
+    std::shared_ptr<VlcPlayerBridge> bridge = _slots[_current]->bridge;
+    if (!_busy()) {
+        // Nothing to stop: the player stays free for the next stream.
+        const libvlc_state_t s = libvlc_media_player_get_state(player);
+        if (s == libvlc_NothingSpecial || s == libvlc_Stopped) {
+            bridge->generation.store(generation);
+            return;
+        }
+    }
+    _queue().push({[player, bridge, generation] {
                      libvlc_media_player_stop(player);
                      bridge->generation.store(generation);
                  },
@@ -330,7 +391,7 @@ void VlcEngine::stop() {
 
 void VlcEngine::set_pause(bool paused) {
     if (!_player) return;
-    if (_queue.busy()) {
+    if (_busy()) {
         const EngineState s = _requested.state;
         if (paused && (s == EngineState::Playing || s == EngineState::Opening || s == EngineState::Buffering))
             _requested.state = EngineState::Paused;
@@ -342,7 +403,7 @@ void VlcEngine::set_pause(bool paused) {
 
 void VlcEngine::toggle_pause() {
     if (!_player) return;
-    if (_queue.busy()) {
+    if (_busy()) {
         if (_requested.state == EngineState::Paused)
             _requested.state = EngineState::Opening;
         else if (_requested.state == EngineState::Playing)
@@ -353,16 +414,16 @@ void VlcEngine::toggle_pause() {
 
 EngineState VlcEngine::state() const {
     if (!_player) return EngineState::Idle;
-    if (_queue.busy()) return _requested.state;
+    if (_busy()) return _requested.state;
     return state_of(libvlc_media_player_get_state(_player));
 }
 
 bool VlcEngine::is_playing() const {
-    return _player && !_queue.busy() && libvlc_media_player_is_playing(_player) != 0;
+    return _player && !_busy() && libvlc_media_player_is_playing(_player) != 0;
 }
 
 qint64 VlcEngine::time() const {
-    if (!_player || _queue.busy()) return -1;
+    if (!_player || _busy()) return -1;
     return static_cast<qint64>(libvlc_media_player_get_time(_player));
 }
 
@@ -371,12 +432,12 @@ void VlcEngine::set_time(qint64 ms) {
 }
 
 qint64 VlcEngine::length() const {
-    if (!_player || _queue.busy()) return -1;
+    if (!_player || _busy()) return -1;
     return static_cast<qint64>(libvlc_media_player_get_length(_player));
 }
 
 double VlcEngine::position() const {
-    if (!_player || _queue.busy()) return -1.0;
+    if (!_player || _busy()) return -1.0;
     return static_cast<double>(libvlc_media_player_get_position(_player));
 }
 
@@ -386,35 +447,35 @@ void VlcEngine::set_position(double pos) {
 
 float VlcEngine::rate() const {
     if (!_player) return 1.0f;
-    if (_queue.busy()) return _requested.rate;
+    if (_busy()) return _requested.rate;
     return libvlc_media_player_get_rate(_player);
 }
 
 bool VlcEngine::set_rate(float rate) {
     if (!_player) return false;
     _requested.rate = rate;
-    if (!_queue.busy()) return libvlc_media_player_set_rate(_player, rate) == 0;
+    if (!_busy()) return libvlc_media_player_set_rate(_player, rate) == 0;
     _call([rate](libvlc_media_player_t* p) { libvlc_media_player_set_rate(p, rate); }, false);
     return true;
 }
 
 int VlcEngine::volume() const {
     if (!_player) return -1;
-    if (_queue.busy()) return _requested.volume;
+    if (_busy()) return _requested.volume;
     return libvlc_audio_get_volume(_player);
 }
 
 bool VlcEngine::set_volume(int volume) {
     if (!_player) return false;
     _requested.volume = volume;
-    if (!_queue.busy()) return libvlc_audio_set_volume(_player, volume) == 0;
+    if (!_busy()) return libvlc_audio_set_volume(_player, volume) == 0;
     _call([volume](libvlc_media_player_t* p) { libvlc_audio_set_volume(p, volume); }, false);
     return true;
 }
 
 bool VlcEngine::is_muted() const {
     if (!_player) return false;
-    if (_queue.busy()) return _requested.muted;
+    if (_busy()) return _requested.muted;
     return libvlc_audio_get_mute(_player) == 1;
 }
 
@@ -425,48 +486,10 @@ void VlcEngine::set_mute(bool muted) {
 }
 
 
-void VlcEngine::set_window(quintptr native_id) {
-    _call([native_id](libvlc_media_player_t* p) { libvlc_media_player_set_xwindow(p, static_cast<uint32_t>(native_id)); },
-          false);
-}
-
-void VlcEngine::set_input_enabled(bool mouse, bool keys) {
-    _call(
-        [mouse, keys](libvlc_media_player_t* p) {
-            libvlc_video_set_mouse_input(p, mouse ? 1 : 0);
-            libvlc_video_set_key_input(p, keys ? 1 : 0);
-        },
-        false);
-}
-
-void VlcEngine::set_aspect_ratio(const QString& ratio) {
-    const QByteArray r = ratio.toUtf8();
-    _call([r](libvlc_media_player_t* p) { libvlc_video_set_aspect_ratio(p, r.isEmpty() ? nullptr : r.constData()); },
-          false);
-}
-
-void VlcEngine::set_scale(float factor) {
-    _call([factor](libvlc_media_player_t* p) { libvlc_video_set_scale(p, factor); }, false);
-}
-
-void VlcEngine::set_crop_geometry(const QString& geometry) {
-    const QByteArray g = geometry.toUtf8();
-    _call([g](libvlc_media_player_t* p) { libvlc_video_set_crop_geometry(p, g.isEmpty() ? nullptr : g.constData()); },
-          false);
-}
-
-void VlcEngine::set_deinterlace(const QString& mode) {
-    const QByteArray m = mode.toUtf8();
-    _call([m](libvlc_media_player_t* p) { libvlc_video_set_deinterlace(p, m.isEmpty() ? nullptr : m.constData()); },
-          false);
-}
-
-
-
 QSize VlcEngine::video_size() const {
     unsigned w = 0;
     unsigned h = 0;
-    if (!_player || _queue.busy() || libvlc_video_get_size(_player, 0, &w, &h) != 0) return {};
+    if (!_player || _busy() || libvlc_video_get_size(_player, 0, &w, &h) != 0) return {};
     return QSize(static_cast<int>(w), static_cast<int>(h));
 }
 

@@ -1,34 +1,48 @@
 #pragma once
-// The libVLC engine: one instance and one media player behind the
+// The libVLC engine: one instance and its media players behind the
 // PlaybackEngine interface.
 //
+// Players. A stream plays in the current player. Without spare windows that
+// is always the one player made with the engine. With spare windows
+// (set_spare_windows) a new stream starts in a player that is not busy
+// stopping, each player drawing into a window of its own, while the player
+// before it stops on its own worker; the new player's window is brought to
+// the front with the new stream's first picture. A player whose stop has
+// finished (or that never played) is reused first, so a start after a
+// settled stop takes the same player and window as before. The settings of
+// the surface and the sound (window, input, aspect, scale, crop,
+// deinterlacing, volume, mute, subtitle style) follow the current player.
+//
 // Threads. The calls that wait for libVLC's own threads (stopping a stream,
-// setting a new media, which stops the one before, and releasing the player)
-// run on the engine's worker, in one ordered queue (VlcCommandQueue), so the
-// owner's thread (the GUI thread) returns at once: a new play runs only
-// after the stop before it has finished, inside the worker. Every other call
-// runs at once on the owner's thread while the queue is idle, and joins the
-// queue behind the pending transport calls otherwise, so the order of all
-// calls stays the order in which they were made. While the queue is busy
-// the readers answer for the latest request (a stopped stream reads as
-// stopped, a requested one as opening, position and picture as unknown).
+// setting a new media, which stops the one before, and releasing a player)
+// run on the player's worker, in one ordered queue per player
+// (VlcCommandQueue), so the owner's thread (the GUI thread) returns at once:
+// on one player, a new play runs only after the stop before it has finished.
+// Every other call runs at once on the owner's thread while the current
+// player's queue is idle, and joins that queue behind the pending transport
+// calls otherwise, so the order of all calls on a player stays the order in
+// which they were made. While the queue is busy the readers answer for the
+// latest request (a stopped stream reads as stopped, a requested one as
+// opening, position and picture as unknown).
 //
 // Events. libVLC's callbacks run on its own threads and only post to the
-// engine's relay object (queued), stamped with the stream generation of the
-// worker's latest transport call; the engine drops those of a stream that
-// has been replaced or stopped since, and holds the current stream's events
-// back until the queue is idle, so a listener reading the engine sees the
-// stream the event speaks of.
+// engine's relay object (queued), stamped with the stream generation of
+// their player's latest transport call; the engine drops those of a stream
+// that has been replaced or stopped since, and holds the current stream's
+// events back until its queue is idle, so a listener reading the engine sees
+// the stream the event speaks of.
 //
-// Closing. The destructor queues the release of the player and the instance
-// and waits for the queue to run dry, at most close_timeout_ms(); past that
-// the worker is left to finish on its own, and the program goes on.
+// Closing. The destructor queues the release of every player (and, after
+// the last, of the instance) and waits for the queues to run dry, at most
+// close_timeout_ms() in all; past that the workers are left to finish on
+// their own, and the program goes on.
 //
 // Adding a call: a setter goes through _call() (stream_bound when it acts on
 // the current input, such as a seek, a delay or a track), a reader answers
-// from _requested while _queue.busy(). libVLC's log goes through our own
-// callback, which keeps errors only and redacts them (stream addresses
-// carry the provider's credentials). No widget headers.
+// from _requested while _busy(). A setting of the player itself is also kept
+// in _surface, so a player that becomes current gets it. libVLC's log goes
+// through our own callback, which keeps errors only and redacts them (stream
+// addresses carry the provider's credentials). No widget headers.
 #include "player/engine.h"
 #include "player/vlc_command_queue.h"
 
@@ -45,6 +59,7 @@ struct libvlc_media_player_t;
 namespace orvu {
 
 struct VlcBridge;
+struct VlcPlayerBridge;
 
 class VlcEngine final : public PlaybackEngine {
 public:
@@ -59,7 +74,13 @@ public:
 
     bool is_valid() const { return _instance && _player; }
     libvlc_instance_t* instance() const { return _instance; }
+    // The current player.
     libvlc_media_player_t* native_player() const { return _player; }
+    // Players made so far (one, plus one per spare window taken into use).
+    int player_count() const { return static_cast<int>(_slots.size()); }
+    // The window the current player draws into, and the one in front.
+    quintptr current_window() const;
+    quintptr front_window() const;
 
     // The application name and default HTTP user agent, and the application
     // id; failures are ignored.
@@ -75,13 +96,14 @@ public:
     // The current stream generation (raised by set_media, stop and a play
     // that starts an ended stream again).
     quint64 generation() const { return _generation; }
-    // True while transport calls are queued or running on the worker.
-    bool busy() const { return _queue.busy(); }
+    // True while transport calls are queued or running on any player's worker.
+    bool busy() const;
 
     // How long the destructor waits for the queue to run dry.
     int close_timeout_ms() const { return _close_timeout_ms; }
     void set_close_timeout_ms(int ms) { _close_timeout_ms = ms; }
-    // Test seam: runs |fn| on the worker, in order with the other calls.
+    // Test seam: runs |fn| on the current player's worker, in order with the
+    // other calls.
     void run_on_worker_for_tests(std::function<void()> fn);
     // Worker threads not yet ended, process-wide (for tests).
     static int live_workers() { return VlcCommandQueue::live_workers(); }
@@ -107,6 +129,7 @@ public:
     void set_mute(bool muted) override;
     void set_audio_delay(qint64 us) override;
     void set_window(quintptr native_id) override;
+    void set_spare_windows(const QList<quintptr>& ids, std::function<void(quintptr)> bring_to_front) override;
     void set_input_enabled(bool mouse, bool keys) override;
     void set_aspect_ratio(const QString& ratio) override;
     void set_scale(float factor) override;
@@ -132,9 +155,10 @@ public:
     std::optional<qint64> player_style_variable(const char* name) const;
     std::optional<qint64> input_style_variable(const char* name) const;
 
-    // Internal, on the owner's thread: a posted libVLC event (dropped unless
-    // |generation| is still the current one), and the queue running dry.
-    void _on_posted(quint64 generation, const EngineEvent& event);
+    // Internal, on the owner's thread: a posted libVLC event of player
+    // |slot| (dropped unless |generation| is still the current one), and a
+    // queue running dry.
+    void _on_posted(quint64 generation, const EngineEvent& event, int slot);
     void _on_drained();
 
 private:
@@ -151,17 +175,54 @@ private:
         qint64 audio_delay_us = 0;
     };
 
+    // The settings of the player itself that a player becoming current gets
+    // (none set: the player keeps its own).
+    struct Surface {
+        std::optional<std::pair<bool, bool>> input;  // mouse, keys
+        std::optional<QByteArray> aspect;  // empty: the source's ratio
+        std::optional<float> scale;
+        std::optional<QByteArray> crop;
+        std::optional<QByteArray> deinterlace;
+        std::optional<std::vector<SubtitleStyleVariable>> style;
+    };
+
+    // One media player, the window it draws into and its worker.
+    struct Slot {
+        libvlc_media_player_t* player = nullptr;
+        quintptr window = 0;
+        std::shared_ptr<VlcPlayerBridge> bridge;
+        std::unique_ptr<VlcCommandQueue> queue;
+        quint64 retired = 0;  // when it stopped being current (older first)
+    };
+
+    // Makes a player with its worker; false when libVLC refuses.
+    bool _add_slot(quintptr window);
+    // The player for a new stream: the current one when it is free, else
+    // one that is not busy, a new one, or the one retired longest ago.
+    size_t _pick_slot();
+    // Makes |index| current: the current player stops on its worker, and the
+    // new one gets the window and the surface settings first.
+    void _switch_to(size_t index);
+    bool _busy() const;  // the current player's queue
+    VlcCommandQueue& _queue() const { return *_slots[_current]->queue; }
+
     // Runs |fn| on the player now when the queue is idle, else queues it.
     void _call(std::function<void(libvlc_media_player_t*)> fn, bool stream_bound);
     void _flush_held();
 
     libvlc_instance_t* _instance = nullptr;
-    libvlc_media_player_t* _player = nullptr;
+    libvlc_media_player_t* _player = nullptr;  // the current slot's
     std::unique_ptr<QObject> _relay;  // receives the posted events on the owner's thread
     std::shared_ptr<VlcBridge> _bridge;
-    VlcCommandQueue _queue;
+    std::vector<std::unique_ptr<Slot>> _slots;
+    size_t _current = 0;
+    size_t _front = 0;  // the slot whose window is in front
+    quint64 _retire_count = 0;
+    QList<quintptr> _spare_windows;
+    std::function<void(quintptr)> _bring_to_front;
     quint64 _generation = 1;  // the owner's view: the latest request's stream
     Requested _requested;
+    Surface _surface;
     std::vector<std::pair<quint64, EngineEvent>> _held;  // current-stream events waiting for an idle queue
     int _close_timeout_ms = kDefaultCloseTimeoutMs;
 };

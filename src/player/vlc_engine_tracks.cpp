@@ -40,52 +40,52 @@ QList<TrackDescription> tracks_of(libvlc_track_description_t* list) {
 }  // namespace
 
 QList<TrackDescription> VlcEngine::spu_tracks() const {
-    if (!_player || _queue.busy()) return {};
+    if (!_player || _busy()) return {};
     return tracks_of(libvlc_video_get_spu_description(_player));
 }
 
 int VlcEngine::current_spu() const {
     if (!_player) return -1;
-    if (_queue.busy()) return _requested.spu;
+    if (_busy()) return _requested.spu;
     return libvlc_video_get_spu(_player);
 }
 
 bool VlcEngine::set_spu(int track_id) {
     if (!_player) return false;
     _requested.spu = track_id;
-    if (!_queue.busy()) return libvlc_video_set_spu(_player, track_id) == 0;
+    if (!_busy()) return libvlc_video_set_spu(_player, track_id) == 0;
     _call([track_id](libvlc_media_player_t* p) { libvlc_video_set_spu(p, track_id); }, true);
     return true;
 }
 
 QList<TrackDescription> VlcEngine::audio_tracks() const {
-    if (!_player || _queue.busy()) return {};
+    if (!_player || _busy()) return {};
     return tracks_of(libvlc_audio_get_track_description(_player));
 }
 
 int VlcEngine::current_audio_track() const {
     if (!_player) return -1;
-    if (_queue.busy()) return _requested.audio_track;
+    if (_busy()) return _requested.audio_track;
     return libvlc_audio_get_track(_player);
 }
 
 bool VlcEngine::set_audio_track(int track_id) {
     if (!_player) return false;
     _requested.audio_track = track_id;
-    if (!_queue.busy()) return libvlc_audio_set_track(_player, track_id) == 0;
+    if (!_busy()) return libvlc_audio_set_track(_player, track_id) == 0;
     _call([track_id](libvlc_media_player_t* p) { libvlc_audio_set_track(p, track_id); }, true);
     return true;
 }
 
 qint64 VlcEngine::spu_delay() const {
     if (!_player) return 0;
-    if (_queue.busy()) return _requested.spu_delay_us;
+    if (_busy()) return _requested.spu_delay_us;
     return static_cast<qint64>(libvlc_video_get_spu_delay(_player));
 }
 
 qint64 VlcEngine::audio_delay() const {
     if (!_player) return 0;
-    if (_queue.busy()) return _requested.audio_delay_us;
+    if (_busy()) return _requested.audio_delay_us;
     return static_cast<qint64>(libvlc_audio_get_delay(_player));
 }
 
@@ -102,7 +102,7 @@ void VlcEngine::set_audio_delay(qint64 us) {
 bool VlcEngine::add_subtitle_slave(const QString& uri) {
     if (!_player || uri.isEmpty()) return false;
     const QByteArray u = uri.toUtf8();
-    if (!_queue.busy())
+    if (!_busy())
         return libvlc_media_player_add_slave(_player, libvlc_media_slave_type_subtitle, u.constData(), true) == 0;
     _call([u](libvlc_media_player_t* p) { libvlc_media_player_add_slave(p, libvlc_media_slave_type_subtitle, u.constData(), true); },
           true);
@@ -114,7 +114,7 @@ bool VlcEngine::set_subtitle_file(const QString& path) {
     const QByteArray file = path.toUtf8();
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
-    if (!_queue.busy()) return libvlc_video_set_subtitle_file(_player, file.constData()) != 0;
+    if (!_busy()) return libvlc_video_set_subtitle_file(_player, file.constData()) != 0;
     _call([file](libvlc_media_player_t* p) { libvlc_video_set_subtitle_file(p, file.constData()); }, true);
 #pragma GCC diagnostic pop
     return true;
@@ -122,7 +122,8 @@ bool VlcEngine::set_subtitle_file(const QString& path) {
 
 bool VlcEngine::apply_subtitle_style(const std::vector<SubtitleStyleVariable>& variables) {
     if (!_instance || !_player) return false;
-    if (!_queue.busy()) return apply_subtitle_styles_to_vlc(_instance, _player, variables);
+    _surface.style = variables;
+    if (!_busy()) return apply_subtitle_styles_to_vlc(_instance, _player, variables);
     // Behind the transport calls, so the input it reaches is the requested one.
     libvlc_instance_t* instance = _instance;
     _call([instance, variables](libvlc_media_player_t* p) { apply_subtitle_styles_to_vlc(instance, p, variables); },
@@ -131,12 +132,12 @@ bool VlcEngine::apply_subtitle_style(const std::vector<SubtitleStyleVariable>& v
 }
 
 std::optional<qint64> VlcEngine::player_style_variable(const char* name) const {
-    if (!_player || _queue.busy()) return std::nullopt;
+    if (!_player || _busy()) return std::nullopt;
     return read_player_style_variable(_player, name);
 }
 
 std::optional<qint64> VlcEngine::input_style_variable(const char* name) const {
-    if (!_player || _queue.busy()) return std::nullopt;
+    if (!_player || _busy()) return std::nullopt;
     return read_input_style_variable(_player, name);
 }
 

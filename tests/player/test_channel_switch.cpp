@@ -1,10 +1,12 @@
 // Channel switching on the real libVLC engine under the X server. The
 // engine's transport calls (stop, a new media, play, release) run on its
-// worker, so the GUI thread returns at once and reads the latest request's
-// state; a burst of switches ends on the last chosen channel with its
-// picture drawn; a stop followed at once by a play plays the same stream;
-// closing in the middle of a stop ends cleanly, within its bound even when
-// libVLC does not finish.
+// players' workers, so the GUI thread returns at once and reads the latest
+// request's state; a new channel starts in a spare player (its own window,
+// brought to the front with its picture) while the stop before it still
+// runs, and the player's settings go with it; a burst of switches ends on
+// the last chosen channel with its picture drawn; a stop followed at once by
+// a play plays the same stream; closing in the middle of a stop ends
+// cleanly, within its bound even when libVLC does not finish.
 #include "core/settings_manager.h"
 #include "player/playback_controller.h"
 #include "player/video_page.h"
@@ -113,11 +115,12 @@ protected:
         return text;
     }
 
-    // Whether the video frame shows a picture (the test pattern is far from black).
+    // Whether the video window in front shows a picture (the test pattern is
+    // far from black).
     bool picture_drawn() {
         QScreen* screen = QGuiApplication::primaryScreen();
         if (!screen) return false;
-        const QImage shot = screen->grabWindow(page->video_window_id()).toImage();
+        const QImage shot = screen->grabWindow(page->front_video_window()).toImage();
         if (shot.isNull()) return false;
         int lit = 0;
         for (int y = 0; y < shot.height(); y += 8)
@@ -157,6 +160,7 @@ TEST_F(ChannelSwitchTest, BurstOfTenSwitchesEndsOnTheLastChannelWithItsPicture) 
 }
 
 TEST_F(ChannelSwitchTest, GuiThreadReturnsWhileLibVlcIsBusyAndReadsTheLatestRequest) {
+    engine->set_spare_windows({}, {});  // one player: the new stream waits for the stop
     ASSERT_TRUE(play_channel(1001));
     Gate gate;
     engine->run_on_worker_for_tests([&gate] { gate.wait(); });  // libVLC "stuck" in a stop
@@ -222,7 +226,77 @@ TEST_F(ChannelSwitchTest, ClosingInTheMiddleOfAStopEndsCleanly) {
     EXPECT_EQ(VlcEngine::live_workers(), 0);
 }
 
+TEST_F(ChannelSwitchTest, NewChannelPlaysInASparePlayerWhileTheStopBeforeIsStuck) {
+    ASSERT_TRUE(play_channel(1001));
+    libvlc_media_player_t* first = engine->native_player();
+    EXPECT_EQ(engine->current_window(), page->video_window_id());
+    Gate gate;
+    engine->run_on_worker_for_tests([&gate] { gate.wait(); });  // the first player's stop will hang
+    ASSERT_TRUE(test::wait_until([&] { return gate.was_reached(); }, kWait));
+
+    ASSERT_TRUE(play_channel(1002));
+    EXPECT_FALSE(gate.open) << "the new channel did not wait for the stop before it";
+    EXPECT_NE(engine->native_player(), first);
+    EXPECT_NE(engine->current_window(), page->video_window_id());
+    EXPECT_EQ(page->front_video_window(), engine->current_window());
+    EXPECT_TRUE(playing_mrl().endsWith(QStringLiteral("/1002.ts")));
+    EXPECT_TRUE(test::wait_until([&] { return picture_drawn(); }, kWait));
+
+    // Still stuck: the next switch takes a third player; the last chosen plays.
+    ASSERT_TRUE(play_channel(1003));
+    EXPECT_EQ(engine->player_count(), 3);
+    EXPECT_TRUE(playing_mrl().endsWith(QStringLiteral("/1003.ts")));
+    EXPECT_EQ(page->front_video_window(), engine->current_window());
+
+    // The close is bounded while a worker hangs; that worker ends by itself.
+    engine->set_close_timeout_ms(200);
+    controller->release_engine();
+    QElapsedTimer timer;
+    timer.start();
+    engine.reset();
+    EXPECT_LT(timer.elapsed(), 5000) << "the close waited for the hanging worker";
+    gate.release();
+    EXPECT_TRUE(test::wait_until([] { return VlcEngine::live_workers() == 0; }, kWait));
+}
+
+TEST_F(ChannelSwitchTest, PlayerSettingsGoWithTheStreamToAnotherPlayer) {
+    ASSERT_TRUE(play_channel(1001));
+    libvlc_media_player_t* first = engine->native_player();
+    const std::vector<SubtitleStyleVariable> style = {{"freetype-color", 0xfacc15}, {"sub-text-scale", 150}};
+    const bool restyle = engine->apply_subtitle_style(style);
+    // Straight on the engine once the controller is stopped (it would set
+    // some of them again).
+    const QString url = QString(controller->_current_play_url).replace(QStringLiteral("/1001.ts"), QStringLiteral("/1003.ts"));
+    controller->_stop_playback();
+    engine->set_aspect_ratio(QStringLiteral("4:3"));
+    ASSERT_TRUE(engine->set_media(url, get_stream_media_options(SettingsManager::instance())));
+    ASSERT_TRUE(engine->play());
+    ASSERT_TRUE(test::wait_until([&] { return engine->is_playing(); }, kWait));
+    libvlc_media_player_t* second = engine->native_player();
+    ASSERT_NE(second, first);
+    char* ratio = libvlc_video_get_aspect_ratio(second);
+    EXPECT_STREQ(ratio, "4:3");
+    libvlc_free(ratio);
+    if (restyle) {
+        for (const SubtitleStyleVariable& v : style)
+            EXPECT_EQ(engine->player_style_variable(v.name.constData()), std::optional<qint64>(v.value)) << v.name.constData();
+    }
+
+    // A start after a settled stop takes the same player and window again.
+    engine->stop();
+    ASSERT_TRUE(test::wait_until([&] { return !engine->busy(); }, kWait));
+    const int players = engine->player_count();
+    const quintptr window = engine->current_window();
+    ASSERT_TRUE(engine->set_media(url, get_stream_media_options(SettingsManager::instance())));
+    ASSERT_TRUE(engine->play());
+    ASSERT_TRUE(test::wait_until([&] { return engine->is_playing(); }, kWait));
+    EXPECT_EQ(engine->native_player(), second);
+    EXPECT_EQ(engine->current_window(), window);
+    EXPECT_EQ(engine->player_count(), players);
+}
+
 TEST_F(ChannelSwitchTest, CloseIsBoundedWhenLibVlcDoesNotFinish) {
+    engine->set_spare_windows({}, {});  // one player: the new stream queues behind the hanging call
     ASSERT_TRUE(play_channel(1001));
     Gate gate;
     engine->set_close_timeout_ms(200);

@@ -25,8 +25,11 @@ struct RealPlayerRig {
     std::unique_ptr<PlaybackController> controller;
 
     // libVLC with |settings|' arguments, audio to the dummy output.
+    static QStringList engine_args(const SettingsManager& settings = SettingsManager::instance()) {
+        return get_vlc_args(settings) + QStringList{QStringLiteral("--aout=adummy")};
+    }
     static std::shared_ptr<VlcEngine> make_engine(const SettingsManager& settings = SettingsManager::instance()) {
-        return std::make_shared<VlcEngine>(get_vlc_args(settings) + QStringList{QStringLiteral("--aout=adummy")});
+        return std::make_shared<VlcEngine>(engine_args(settings));
     }
 
     // Shows a |width| x |height| page and builds the host (on |panel| with
@@ -41,6 +44,7 @@ struct RealPlayerRig {
         host = std::make_unique<FakePlaybackHost>(QString::fromStdString(panel.base_url()), QString::fromStdString(user),
                                                   QString::fromStdString(pass), history_file);
         host->window = page->video_window_id();
+        page->lend_spare_windows(*engine);
         controller = std::make_unique<PlaybackController>(*host, engine);
         return true;
     }
