@@ -34,8 +34,8 @@ const char* const kActions[] = {"get_live_streams", "get_vod_streams", "get_seri
 std::string g_base_url;
 QTemporaryDir* g_dir = nullptr;
 
-using Clock = std::chrono::steady_clock;
-double ms_since(Clock::time_point t) { return std::chrono::duration<double, std::milli>(Clock::now() - t).count(); }
+using bench::Clock;
+using bench::ms_since;
 
 long peak_rss_kb() {
     rusage u{};
@@ -43,14 +43,7 @@ long peak_rss_kb() {
     return u.ru_maxrss;
 }
 
-long current_rss_kb() {
-    long pages = 0, resident = 0;
-    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
-        std::fclose(f);
-    }
-    return resident * (sysconf(_SC_PAGESIZE) / 1024);
-}
+using bench::current_rss_kb;
 
 std::unique_ptr<XtreamAPI> make_api() {
     const QString cache = g_dir->filePath("cache_data.json");

@@ -36,17 +36,10 @@ constexpr int kLive = 60000, kVod = 20000, kSeries = 20000;
 const char* const kUser = "bench";
 const char* const kPass = "b3nch/pass";
 
-using Clock = std::chrono::steady_clock;
-double ms_since(Clock::time_point t) { return std::chrono::duration<double, std::milli>(Clock::now() - t).count(); }
+using bench::Clock;
+using bench::ms_since;
 
-long current_rss_kb() {
-    long pages = 0, resident = 0;
-    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
-        std::fclose(f);
-    }
-    return resident * (sysconf(_SC_PAGESIZE) / 1024);
-}
+using bench::current_rss_kb;
 
 // What a signed-in program keeps of the catalogue.
 struct Held {

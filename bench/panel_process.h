@@ -4,12 +4,28 @@
 // benchmark programs.
 #include "support/fake_panel.h"
 
+#include <chrono>
 #include <cstdio>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
 
 namespace orvu::bench {
+
+using Clock = std::chrono::steady_clock;
+inline double ms_since(Clock::time_point t) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
+}
+
+// This process's resident memory now, in KiB.
+inline long current_rss_kb() {
+    long pages = 0, resident = 0;
+    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+        std::fclose(f);
+    }
+    return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
 
 class PanelProcess {
 public:
