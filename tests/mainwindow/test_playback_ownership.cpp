@@ -137,6 +137,10 @@ TEST_F(PlaybackOwnershipTest, NextBeforeTheSeriesDetailsArriveNeverTakesAnotherS
 
     // The first episode of series 7001 from the home page, on a slow panel.
     panel.fail_action("get_series_info", test::PanelFailure::delayed(2500));
+    // The series list may have fetched 7001's details for its pane already
+    // (on a loaded machine it often has): forget them, so that the open below
+    // starts with nothing known of 7001.
+    w->_details_cache.erase({QStringLiteral("series"), QStringLiteral("7001")});
     w->open_item_from_home({{"type", "episode"},
                             {"id", "1000101"},
                             {"name", "Bölüm 1"},
