@@ -130,7 +130,8 @@ inline bool key_contains(const QString& key, const QString& query) {
 // "Dizi" or "Kanal" by mode.
 QString item_name_fallback(const QString& mode);
 
-// The text of an id as ids are compared (55 and "55" give "55").
+// The text of an id as ids are compared: its normal form (55, "55", 55.0 and
+// " 55.0 " give "55"; see id_normal_form).
 QString id_text_of(const ordered_json& id);
 
 }  // namespace orvu

@@ -1,5 +1,6 @@
 #include "catalogue/home_rules.h"
 
+#include "core/id_form.h"
 #include "core/item_text.h"
 #include "core/settings_manager.h"
 
@@ -86,13 +87,7 @@ const ordered_json& field(const ordered_json& record, const char* key) {
     return it == record.end() ? null_value : *it;
 }
 
-QString id_text(const ordered_json& value) {
-    if (value.is_number_float()) {
-        const double d = value.get<double>();
-        if (std::isfinite(d) && d == std::floor(d) && std::fabs(d) < 9e15) return QString::number(qint64(d));
-    }
-    return _value_text(value).trimmed();
-}
+QString id_text(const ordered_json& value) { return id_normal_form(value); }
 
 bool is_blank_value(const ordered_json& v) {
     if (v.is_null()) return true;

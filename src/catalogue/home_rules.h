@@ -134,7 +134,7 @@ bool name_has_year(const QString& name);
 const ordered_json& as_map(const ordered_json& value);
 // record[key] or null.
 const ordered_json& field(const ordered_json& record, const char* key);
-// Text of an id (55 and "55" give "55"; null gives "").
+// Text of an id in its normal form (55, "55", 55.0 and " 55.0 " give "55"; null gives "").
 QString id_text(const ordered_json& value);
 // Null, "", 0, "0", false, an empty list or an empty map.
 bool is_blank_value(const ordered_json& value);

@@ -1,6 +1,7 @@
 #include "core/api.h"
 
 #include "core/api_util.h"
+#include "core/id_form.h"
 #include "core/json_limits.h"
 #include "core/redact.h"
 #include "core/settings_manager.h"
@@ -46,17 +47,7 @@ bool is_empty_json(const ordered_json& v) {
     return false;
 }
 
-QString id_text(const ordered_json& id) {
-    if (id.is_string()) return QString::fromStdString(id.get<std::string>());
-    if (id.is_number_unsigned()) return QString::number(id.get<unsigned long long>());
-    if (id.is_number_integer()) return QString::number(id.get<long long>());
-    if (id.is_number_float()) {
-        const double d = id.get<double>();
-        if (d >= 0 && d < 9.0e15 && d == static_cast<double>(static_cast<long long>(d)))
-            return QString::number(static_cast<long long>(d));
-    }
-    return {};
-}
+QString id_text(const ordered_json& id) { return id_normal_form(id); }
 
 }  // namespace api_detail
 
@@ -314,17 +305,17 @@ ordered_json XtreamAPI::_plain(const ItemFetch& f) {
 }
 
 ordered_json XtreamAPI::get_vod_info(const QString& vod_id) {
-    const auto v = _get("get_vod_info", {{"vod_id", vod_id.toStdString()}});
+    const auto v = _get("get_vod_info", {{"vod_id", id_normal_form(vod_id).toStdString()}});
     return v && !is_empty_json(*v) ? *v : ordered_json::object();
 }
 
 ordered_json XtreamAPI::get_series_info(const QString& series_id) {
-    const auto v = _get("get_series_info", {{"series_id", series_id.toStdString()}});
+    const auto v = _get("get_series_info", {{"series_id", id_normal_form(series_id).toStdString()}});
     return v && !is_empty_json(*v) ? *v : ordered_json::object();
 }
 
 ordered_json XtreamAPI::get_short_epg(const QString& stream_id, int limit) {
-    const auto v = _get("get_short_epg", {{"stream_id", stream_id.toStdString()}, {"limit", std::to_string(limit)}});
+    const auto v = _get("get_short_epg", {{"stream_id", id_normal_form(stream_id).toStdString()}, {"limit", std::to_string(limit)}});
     return v && !is_empty_json(*v) ? *v : ordered_json::object();
 }
 
@@ -351,7 +342,8 @@ bool valid_extension(const QString& s) {
 
 }  // namespace
 
-QString XtreamAPI::_address(const char* kind, const QString& id, const QString& ext) const {
+QString XtreamAPI::_address(const char* kind, const QString& raw_id, const QString& ext) const {
+    const QString id = id_normal_form(raw_id);
     if (!all_digits(id) || !valid_extension(ext)) return {};
     return base_url + QLatin1Char('/') + QLatin1String(kind) + QLatin1Char('/') +
            QString::fromLatin1(QUrl::toPercentEncoding(username)) + QLatin1Char('/') +

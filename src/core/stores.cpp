@@ -1,6 +1,7 @@
 #include "core/stores.h"
 
 #include "core/file_writer.h"
+#include "core/id_form.h"
 
 #include "core/store_file.h"
 #include "core/version.h"
@@ -41,26 +42,8 @@ void console(const char* prefix, const QString& text) {
 
 // Key text of one id value; "" when it is missing, empty, zero or false.
 QString key_text(const ordered_json& v) {
-    switch (v.type()) {
-        case ordered_json::value_t::string:
-            return QString::fromStdString(v.get_ref<const std::string&>());
-        case ordered_json::value_t::number_integer: {
-            const qint64 n = v.get<qint64>();
-            return n == 0 ? QString() : QString::number(n);
-        }
-        case ordered_json::value_t::number_unsigned: {
-            const quint64 n = v.get<quint64>();
-            return n == 0 ? QString() : QString::number(n);
-        }
-        case ordered_json::value_t::number_float: {
-            const double d = v.get<double>();
-            if (!std::isfinite(d) || d == 0) return QString();
-            if (std::floor(d) == d && std::fabs(d) < 9.0e15) return QString::number(qint64(d));
-            return QString::fromStdString(v.dump());
-        }
-        default:
-            return QString();  // null, booleans, lists and maps are no ids
-    }
+    if (v.is_number() && v.get<double>() == 0) return QString();
+    return id_normal_form(v);  // null, booleans, lists and maps are no ids
 }
 
 bool usable_item(const ordered_json& item) { return item.is_object() && !item.empty(); }
@@ -75,7 +58,7 @@ StoreRead read_store_file(const QString& path) {
 void take_object(const ordered_json& obj, ItemMap& into) {
     for (auto it = obj.begin(); it != obj.end(); ++it) {
         if (!usable_item(it.value())) continue;
-        into.put(QString::fromStdString(it.key()), it.value());
+        into.put(id_normal_form(QString::fromStdString(it.key())), it.value());
     }
 }
 
@@ -416,8 +399,9 @@ SaveResult FavoritesManager::_save_changes(std::vector<StoreChange> changes, boo
 
 bool FavoritesManager::is_favorite(const QString& kind, const QString& item_id) const {
     const int k = kind_index(kind);
-    if (k < 0 || item_id.isEmpty()) return false;
-    return _favorites[k].contains(item_id);
+    const QString key = id_normal_form(item_id);
+    if (k < 0 || key.isEmpty()) return false;
+    return _favorites[k].contains(key);
 }
 
 bool FavoritesManager::is_favorite(const QString& kind, const ordered_json& item_id) const {
@@ -496,11 +480,12 @@ void HistoryManager::add_to_history(const QString& kind, const ordered_json& ite
 
 bool HistoryManager::remove_from_history(const QString& kind, const QString& item_id) {
     const int k = kind_index(kind);
-    if (k < 0 || item_id.isEmpty() || !_history[k].contains(item_id)) return false;
+    const QString key = id_normal_form(item_id);
+    if (k < 0 || key.isEmpty() || !_history[k].contains(key)) return false;
     StoreChange change;
     change.op = StoreChange::Op::Erase;
     change.kind = k;
-    change.key = item_id;
+    change.key = key;
     apply_change(_history, change);
     _save_changes({std::move(change)}, false);
     return true;

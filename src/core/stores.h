@@ -39,10 +39,11 @@ extern const char* const HISTORY_FILE_NAME;    // "history.json"
 const QStringList& store_kinds();
 
 // Key of an item: the text of its `id`, else `stream_id`, else `series_id`
-// (the first present and not empty, zero or false); numbers in decimal.
+// (the first present and not empty, zero or false) in its normal form
+// (id_normal_form: 200, "200", 200.0 and " 200.0 " all give "200").
 // "" when the item has none (or is not an object).
 QString store_item_key(const ordered_json& item);
-// Text of an id as the stores compare it: 55 and "55" give "55"; null gives "".
+// Text of an id as the stores compare it: 55, "55" and "55.0" give "55"; null gives "".
 QString store_id_text(const ordered_json& id);
 
 // One lock per store file (by absolute path), shared by the stores and the

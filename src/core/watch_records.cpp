@@ -1,6 +1,7 @@
 #include "core/watch_records.h"
 
 #include "core/api.h"
+#include "core/id_form.h"
 
 #include <QStringList>
 #include <QUrl>
@@ -67,9 +68,16 @@ bool field_flag(const ordered_json& obj, const char* key) {
     return !it->empty();
 }
 
+// An id field in its normal form ("" when missing).
+QString id_field(const ordered_json& obj, const char* key) {
+    if (!obj.is_object()) return {};
+    const auto it = obj.find(key);
+    return it == obj.end() ? QString() : id_normal_form(*it);
+}
+
 QString item_id(const ordered_json& item) {
-    QString id = field_text(item, "id");
-    if (id.isEmpty()) id = field_text(item, "stream_id");
+    QString id = id_field(item, "id");
+    if (id.isEmpty()) id = id_field(item, "stream_id");
     return id;
 }
 
@@ -175,8 +183,8 @@ std::optional<QString> _find_watch_record_key(const ordered_json& table, const X
     const QString fallback_key = QStringLiteral("item_") + id;
     for (auto it = table.begin(); it != table.end(); ++it) {
         const QString key = QString::fromStdString(it.key());
-        if (key == fallback_key || last_segment_stem(key) == id) return key;
-        if (it->is_object() && field_text(*it, "stream_id") == id) return key;
+        if (key == fallback_key || id_normal_form(last_segment_stem(key)) == id) return key;
+        if (it->is_object() && id_field(*it, "stream_id") == id) return key;
     }
     if (usual.isEmpty()) return std::nullopt;
     return usual;
@@ -307,7 +315,7 @@ int remove_from_continue_watching(ordered_json& table, const ordered_json& item,
     const QString kind = type == QLatin1String("vod") ? QStringLiteral("vod") : QStringLiteral("episode");
     int marked = 0;
     for (auto it = table.begin(); it != table.end(); ++it) {
-        if (!it->is_object() || field_text(*it, "stream_id") != id) continue;
+        if (!it->is_object() || id_field(*it, "stream_id") != id) continue;
         const QString rec_kind =
             field_text(*it, "type") == QLatin1String("vod") ? QStringLiteral("vod") : QStringLiteral("episode");
         if (rec_kind != kind) continue;

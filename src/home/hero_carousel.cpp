@@ -1,5 +1,6 @@
 #include "home/hero_carousel.h"
 
+#include "core/id_form.h"
 #include "core/item_text.h"
 #include "core/monotonic_clock.h"
 #include "home/hero_logic.h"
@@ -128,8 +129,9 @@ bool HeroCarousel::slide_settled(int index) const {
 }
 
 int HeroCarousel::index_of(const QString& film_id) const {
+    const QString wanted = id_normal_form(film_id);
     for (int i = 0; i < items.size(); ++i)
-        if (record_field_text(items.at(i), "id") == film_id) return i;
+        if (id_normal_form(items.at(i).is_object() ? items.at(i).value("id", ordered_json()) : ordered_json()) == wanted) return i;
     return -1;
 }
 

@@ -1,6 +1,7 @@
 #include "home/home_cache.h"
 
 #include "catalogue/home_rules.h"
+#include "core/id_form.h"
 #include "core/item_text.h"
 
 #include <QFile>
@@ -54,7 +55,8 @@ void HomeCache::_load() {
     const ordered_json& series = home::field(*parsed, "series");
     if (series.is_object())
         for (auto it = series.begin(); it != series.end(); ++it)
-            if (it->is_object()) set_series(QString::fromStdString(it.key()), home::SeriesLatestMeta::from_json(*it));
+            if (it->is_object())
+                set_series(id_normal_form(QString::fromStdString(it.key())), home::SeriesLatestMeta::from_json(*it));
     const ordered_json& backdrops = home::field(*parsed, "backdrops");
     if (backdrops.is_object())
         for (auto it = backdrops.begin(); it != backdrops.end(); ++it) {

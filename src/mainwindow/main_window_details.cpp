@@ -6,6 +6,7 @@
 
 #include "core/api.h"
 #include "core/background_task.h"
+#include "core/id_form.h"
 #include "core/i18n.h"
 #include "core/item_text.h"
 #include "core/stores.h"
@@ -40,7 +41,7 @@ bool anim_running(const QVariantAnimation* a) { return a && a->state() == QAbstr
 // The identity of an item for the stores: `id`, else `stream_id`, else `series_id`.
 QString item_identity(const ordered_json& item) {
     for (const char* key : {"id", "stream_id", "series_id"}) {
-        const QString v = json_text(item, key).trimmed();
+        const QString v = id_normal_form(json_member(item, key));
         if (!v.isEmpty()) return v;
     }
     return QString();
@@ -198,7 +199,7 @@ void fill_film_or_series(MainWindow& w, const ordered_json& item, const QString&
     if (w.hero_progress_badge) w.hero_progress_badge->set_progress(QString());
     if (w.hero_plot) w.hero_plot->show();
 
-    const std::pair<QString, QString> key{type, json_text(item, "id")};
+    const std::pair<QString, QString> key{type, id_normal_form(json_member(item, "id"))};
     const auto cached_it = w._details_cache.find(key);
     const bool cached = cached_it != w._details_cache.end();
     ordered_json reply;
@@ -366,7 +367,7 @@ void MainWindow::_do_update_hero_details(const ordered_json& item) {
 void MainWindow::_request_item_details(const ordered_json& item) {
     const int token = ++_detail_request_token;
     const QString type = json_text(item, "type");
-    const QString id = json_text(item, "id");
+    const QString id = id_normal_form(json_member(item, "id"));
     const std::pair<QString, QString> key{type, id};
 
     const auto cached = _details_cache.find(key);

@@ -33,6 +33,11 @@ QString text_of(const ordered_json& record, const char* key) {
     return id_text_of(*it);
 }
 
+// The record's id in its normal form, as ids are compared.
+QString id_of(const ordered_json& record) {
+    return record.is_object() ? id_text_of(record.value("id", ordered_json())) : QString();
+}
+
 QString type_of(const ordered_json& record) { return text_of(record, "type"); }
 
 ordered_json record_of(const QListWidgetItem* row) {
@@ -70,7 +75,7 @@ void MainWindow::on_item_clicked(QListWidgetItem* item) {
     current_active_item = record;
     // 3. Another series: its episode lists are let go.
     if (type_of(record) == QLatin1String("series") &&
-        text_of(record, "id") != (_current_series_id.is_null() ? QString() : id_text_of(_current_series_id))) {
+        id_of(record) != (_current_series_id.is_null() ? QString() : id_text_of(_current_series_id))) {
         _current_series_id = nullptr;
         _current_episodes_data = ordered_json::object();
         if (season_combo) season_combo->hide();
@@ -85,7 +90,7 @@ void MainWindow::on_item_double_clicked(QListWidgetItem* item) {
     const QString type = type_of(record);
     if (type == QLatin1String("series")) {
         current_active_series = record;
-        const bool same = !_current_series_id.is_null() && id_text_of(_current_series_id) == text_of(record, "id");
+        const bool same = !_current_series_id.is_null() && id_text_of(_current_series_id) == id_of(record);
         if (same && _current_episodes_data.is_object() && !_current_episodes_data.empty() &&
             _current_episodes_data.contains("1")) {
             _build_season_dropdown();

@@ -1,8 +1,20 @@
 #include "player/episode_nav.h"
 
+#include "core/id_form.h"
 #include "player/playback_items.h"
 
 namespace orvu {
+
+namespace {
+
+// An id field of an episode in its normal form, as ids are compared.
+QString item_id_field(const ordered_json& item, const char* key) {
+    if (!item.is_object()) return QString();
+    const auto it = item.find(key);
+    return it == item.end() ? QString() : id_normal_form(*it);
+}
+
+}  // namespace
 
 ordered_json flat_episode_sequence(const ordered_json& episodes_by_season) {
     ordered_json out = ordered_json::array();
@@ -24,11 +36,11 @@ ordered_json adjacent_episode(const ordered_json& current, const ordered_json& e
     if (!current.is_object() || item_field_text(current, "type") != QLatin1String("episode")) return nullptr;
     const ordered_json seq = flat_episode_sequence(episodes_by_season);
     if (seq.empty()) return nullptr;
-    const QString id = item_field_text(current, "id");
+    const QString id = item_id_field(current, "id");
     long long pos = -1;
     if (!id.isEmpty()) {
         for (size_t i = 0; i < seq.size() && pos < 0; ++i)
-            if (item_field_text(seq[i], "id") == id) pos = static_cast<long long>(i);
+            if (item_id_field(seq[i], "id") == id) pos = static_cast<long long>(i);
     }
     if (pos < 0) {
         const QString season = item_field_text(current, "season");
@@ -46,11 +58,12 @@ ordered_json adjacent_episode(const ordered_json& current, const ordered_json& e
 bool episode_lists_belong(const ordered_json& episode, const QString& episode_series, const ordered_json& lists,
                           const QString& lists_series) {
     if (!lists.is_object() || lists.empty()) return false;
-    if (!episode_series.isEmpty() && !lists_series.isEmpty()) return episode_series == lists_series;
-    const QString id = item_field_text(episode, "id");
+    if (!episode_series.isEmpty() && !lists_series.isEmpty())
+        return id_normal_form(episode_series) == id_normal_form(lists_series);
+    const QString id = item_id_field(episode, "id");
     if (id.isEmpty()) return false;
     for (const auto& e : flat_episode_sequence(lists))
-        if (item_field_text(e, "id") == id) return true;
+        if (item_id_field(e, "id") == id) return true;
     return false;
 }
 

@@ -4,6 +4,7 @@
 // until then there are none. A neighbour starts through the ordinary start,
 // keeps the lists and the return target of the stream before it.
 #include "core/api.h"
+#include "core/id_form.h"
 #include "core/watch_records.h"
 #include "player/episode_nav.h"
 #include "player/playback_controller.h"
@@ -26,7 +27,7 @@ void PlaybackController::_adopt_host_episodes() {
 }
 
 bool PlaybackController::awaits_episodes_of(const QString& series_id) const {
-    return !series_id.isEmpty() && !_playing.episodes_known && _playing.series_id == series_id &&
+    return !series_id.isEmpty() && !_playing.episodes_known && id_normal_form(_playing.series_id) == id_normal_form(series_id) &&
            item_field_text(_playing.item, "type") == QLatin1String("episode");
 }
 

@@ -1,6 +1,7 @@
 #include "player/playback_items.h"
 
 #include "core/api.h"
+#include "core/id_form.h"
 #include "core/item_text.h"
 
 #include <algorithm>
@@ -43,9 +44,13 @@ QString ext_or_mp4(const ordered_json& item) {
 QString item_field_text(const ordered_json& item, const char* key) { return record_field_text(item, key).trimmed(); }
 
 QString item_id_text(const ordered_json& item) {
-    QString id = item_field_text(item, "id");
-    if (id.isEmpty()) id = item_field_text(item, "stream_id");
-    return id;
+    if (!item.is_object()) return QString();
+    const auto id_of = [&](const char* key) {
+        const auto it = item.find(key);
+        return it == item.end() ? QString() : id_normal_form(*it);
+    };
+    const QString id = id_of("id");
+    return id.isEmpty() ? id_of("stream_id") : id;
 }
 
 bool is_live_item(const ordered_json& item) { return item_field_text(item, "type") == QLatin1String("live"); }

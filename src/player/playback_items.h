@@ -15,7 +15,7 @@ class XtreamAPI;
 
 // The text of item[key] ("" when missing or null; numbers in decimal).
 QString item_field_text(const ordered_json& item, const char* key);
-// The item's id: `id`, else `stream_id`, as text.
+// The item's id: `id`, else `stream_id`, in its normal form (id_normal_form).
 QString item_id_text(const ordered_json& item);
 bool is_live_item(const ordered_json& item);
 

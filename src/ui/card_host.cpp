@@ -1,5 +1,6 @@
 #include "ui/card_host.h"
 
+#include "core/id_form.h"
 #include "core/json_io.h"
 
 #include <QJsonObject>
@@ -38,7 +39,7 @@ CardRecordInfo fill(Get get) {
     info.is_map = true;
     info.type = get("type");
     for (const char* key : {"id", "stream_id", "series_id"}) {
-        const QString id = get(key);
+        const QString id = id_normal_form(get(key));
         if (!id.isEmpty()) {
             info.id = id;
             break;

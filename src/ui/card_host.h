@@ -17,7 +17,7 @@ namespace orvu {
 struct CardRecordInfo {
     bool is_map = false;  // the record is a mapping (film, series, channel, episode)
     QString type;         // its "type"
-    QString id;           // first non-empty of "id", "stream_id", "series_id", as text
+    QString id;           // first non-empty of "id", "stream_id", "series_id", in its normal form
 };
 
 // Ratio 0..1 and finished flag of an item's watch record.

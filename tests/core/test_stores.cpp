@@ -52,6 +52,8 @@ TEST(StoreKey, FallsBackFromIdToStreamIdToSeriesId) {
         {{{"id", false}, {"stream_id", "abc"}}, "abc"},
         {{{"id", nullptr}, {"series_id", "12"}}, "12"},
         {{{"id", 55.0}}, "55"},
+        {{{"id", "55.0"}}, "55"},
+        {{{"id", " 55 "}}, "55"},
         {{{"id", "007"}}, "007"},
         {{{"name", "x"}}, ""},
         {ordered_json::object(), ""},
@@ -80,6 +82,30 @@ TEST(Favorites, ToggleSavesAndAnswersForNumberAndText) {
     EXPECT_FALSE(again.toggle_favorite("vod", {{"stream_id", "55"}}));
     EXPECT_EQ(again.get_favorites_count("vod"), 0);
     EXPECT_EQ(d.json("favorites.json")["vod"], ordered_json::array());
+}
+
+// Panels write the same id as 200, "200.0" or " 200 ": one favourite, one
+// history entry. A file from an earlier run keeps its keys readable.
+TEST(Favorites, DecimalAndPaddedIdsMatchTheStoredEntry) {
+    StoreDir d;
+    d.write("favorites.json", R"({"vod": [{"id": 200, "name": "A"}, {"id": "205", "name": "B"}],
+                                  "series": {" 301 ": {"series_id": 301, "name": "S"}}})");
+    FavoritesManager fav(d.path("favorites.json"));
+    EXPECT_TRUE(fav.is_favorite("vod", ordered_json("200.0")));
+    EXPECT_TRUE(fav.is_favorite("vod", ordered_json(200.0)));
+    EXPECT_TRUE(fav.is_favorite("vod", QStringLiteral(" 205 ")));
+    EXPECT_TRUE(fav.is_favorite("series", ordered_json(301)));
+    // A toggle with the other form removes the stored entry instead of adding a twin.
+    EXPECT_FALSE(fav.toggle_favorite("vod", {{"id", " 205 "}, {"name", "B"}}));
+    EXPECT_EQ(keys_of(fav.get_favorites("vod")), QStringList({"200"}));
+    EXPECT_EQ(d.json("favorites.json")["vod"].size(), 1u);
+
+    HistoryManager history(d.path("history.json"));
+    history.add_to_history("vod", {{"id", "200.0"}, {"name", "A"}});
+    history.add_to_history("vod", {{"id", 200}, {"name", "A"}});
+    EXPECT_EQ(history.get_history_count("vod"), 1);
+    EXPECT_TRUE(history.remove_from_history("vod", QStringLiteral(" 200 ")));
+    EXPECT_EQ(history.get_history_count("vod"), 0);
 }
 
 TEST(Favorites, RefusedItemsChangeNothing) {

@@ -122,6 +122,26 @@ TEST(FindRecord, TheScanComparesWholeSegmentsNotTheHost) {
     EXPECT_FALSE(_find_watch_record_key(other, &panel.api, "4", "series", "mp4"));
 }
 
+// An id sent as "200.0" or " 205 " builds the plain address and finds the
+// records saved under the plain id.
+TEST(FindRecord, DecimalAndPaddedIdsFindThePlainRecord) {
+    Panel panel;
+    ordered_json table = ordered_json::object();
+    table[panel.film_key("200.mkv").toStdString()] = rec(2400000, 5400000, "200");
+    table["item_205"] = rec(600000, 5400000, "");
+    table["http://old.example/movie/206.mp4"] = rec(700000, 5400000, "");
+    table["weird-key"] = rec(800000, 5400000, "207.0");
+    const auto film_id = [](ordered_json id) { return ordered_json{{"type", "vod"}, {"id", id}, {"ext", "mkv"}}; };
+    EXPECT_EQ(panel.api.get_vod_url(QStringLiteral(" 200.0 "), QStringLiteral("mkv")),
+              panel.api.get_vod_url(QStringLiteral("200"), QStringLiteral("mkv")));
+    EXPECT_EQ(compute_watch_progress(table, &panel.api, film_id("200.0")).position_ms, 2400000);
+    EXPECT_EQ(compute_watch_progress(table, &panel.api, film_id(200.0)).position_ms, 2400000);
+    EXPECT_EQ(compute_watch_progress(table, &panel.api, film_id(" 205 ")).position_ms, 600000);
+    EXPECT_EQ(compute_watch_progress(table, &panel.api, film_id("206.0")).position_ms, 700000);
+    EXPECT_EQ(compute_watch_progress(table, &panel.api, film_id(207)).position_ms, 800000);
+    EXPECT_EQ(remove_from_continue_watching(table, film_id(" 207 "), 500), 1);
+}
+
 TEST(WatchProgressRules, RecordMaps) {
     Panel panel;
     struct Case {

@@ -288,3 +288,37 @@ TEST_F(HomePageTest, UnknownSeriesIsResolvedOnceBeforePlaying) {
     EXPECT_EQ(host->opens[0].first["id"], "9043");
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
+
+// Film ids sent as decimals or padded text: the showcase finds its slides,
+// so readiness answers before its deadline with every slide's details, and
+// the favourites and watch records match the plain id.
+TEST_F(HomePageTest, DecimalAndPaddedFilmIdsCompleteTheShowcase) {
+    PanelCatalogue c = catalogue(2, 1);
+    c.vod_streams[0]["stream_id"] = "200.0";
+    c.vod_streams[1]["stream_id"] = " 205 ";
+    c.vod_info["205"] = c.vod_info["201"];
+    c.vod_info["205"]["info"]["genre"] = "Dram";
+    panel.set_catalogue(c);
+    make_page();
+    host->history.add_to_history(u("vod"), {{"type", "vod"}, {"id", 205.0}, {"name", "Film 205"}});
+    host->watch_history["item_205"] = {{"time", 600000},  {"duration", 6000000}, {"stream_id", "205.0"},
+                                       {"type", "vod"},   {"last_updated", 1700000000}};
+    page->refresh();
+    ASSERT_TRUE(wait_ready());  // answered as ready, not at the deadline
+    ASSERT_EQ(page->hero->items.size(), 2);
+    EXPECT_TRUE(page->hero->details_done.contains(0));
+    EXPECT_TRUE(page->hero->details_done.contains(1));
+    QStringList genres;
+    for (int i = 0; i < 2; ++i) genres << page->hero->details.value(i).genre;
+    genres.sort();
+    EXPECT_EQ(genres, (QStringList{u("Aksiyon"), u("Dram")}));
+    // The continue rail lists the film whose record and history write the id differently.
+    ASSERT_EQ(page->continue_rail->cards().size(), 1);
+    // A heart set on the showcase film is the favourite of the plain id.
+    for (const ordered_json& film : page->hero->items) {
+        page->toggle_favorite(film);
+        EXPECT_TRUE(page->is_favorite(film));
+    }
+    EXPECT_TRUE(host->favorites.is_favorite(u("vod"), ordered_json(200)));
+    EXPECT_TRUE(host->favorites.is_favorite(u("vod"), u("205")));
+}

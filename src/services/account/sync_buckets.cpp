@@ -1,6 +1,7 @@
 #include "services/account/sync_buckets.h"
 
 #include "core/file_writer.h"
+#include "core/id_form.h"
 
 #include "core/item_text.h"
 #include "core/profiles.h"
@@ -32,7 +33,7 @@ QString _item_key(const ordered_json& item) {
         const auto it = item.find(key);
         if (it == item.end())
             continue;
-        const QString text = _value_text(*it);
+        const QString text = id_normal_form(*it);
         if (!text.isEmpty())
             return text;
     }
@@ -68,7 +69,7 @@ Groups _load_groups(const ordered_json& doc) {
         } else if (it->is_object()) {
             for (auto entry = it->begin(); entry != it->end(); ++entry)
                 if (entry->is_object())
-                    _put(groups.of_kind[i], QString::fromStdString(entry.key()), entry.value());
+                    _put(groups.of_kind[i], id_normal_form(QString::fromStdString(entry.key())), entry.value());
         }
     }
     return groups;
@@ -231,7 +232,7 @@ bool _ItemsBucket::apply_remote(const ordered_json& changes) {
         if (colon <= 0)
             continue;
         const int kind_index = _kind_index(local_key.left(colon));
-        const QString id = local_key.mid(colon + 1);
+        const QString id = id_normal_form(local_key.mid(colon + 1));
         if (kind_index < 0 || id.isEmpty())
             continue;
         if (it->is_null()) {

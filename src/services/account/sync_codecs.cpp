@@ -1,5 +1,6 @@
 #include "services/account/sync_codecs.h"
 
+#include "core/id_form.h"
 #include "core/item_text.h"
 
 #include <QCryptographicHash>
@@ -201,7 +202,7 @@ std::optional<ResumeEntry> read_entry(const QString& address, const ordered_json
         QString kind = _field_text(record, "type").trimmed();
         if (kind == QLatin1String("episode"))
             kind = QStringLiteral("series");
-        const QString id = _field_text(record, "stream_id").trimmed();
+        const QString id = id_normal_form(record.value("stream_id", ordered_json()));
         if ((kind == QLatin1String("vod") || kind == QLatin1String("series")) && !id.isEmpty()) {
             e.key = QStringLiteral("resume:") + kind + QLatin1Char(':') + id;
         } else {
@@ -259,11 +260,15 @@ QString _fingerprint(const ordered_json& payload, const QByteArray& key) {
 }
 
 ordered_json _item_to_wire(const QString& kind, const ordered_json& item) {
-    QString id = _field_text(item, "id");
+    const auto id_field = [&](const char* key) {
+        const auto it = item.is_object() ? item.find(key) : item.end();
+        return it == item.end() ? QString() : id_normal_form(*it);
+    };
+    QString id = id_field("id");
     if (id.isEmpty())
-        id = _field_text(item, "stream_id");
+        id = id_field("stream_id");
     if (id.isEmpty())
-        id = _field_text(item, "series_id");
+        id = id_field("series_id");
     ordered_json w = ordered_json::object();
     w["id"] = id.toStdString();
     w["kind"] = kind.toStdString();
@@ -281,7 +286,7 @@ ordered_json _item_to_wire(const QString& kind, const ordered_json& item) {
 std::optional<WireItemLocal> _item_from_wire(const ordered_json& payload) {
     if (!payload.is_object())
         return std::nullopt;
-    const QString id = _field_text(payload, "id").trimmed();
+    const QString id = id_normal_form(payload.value("id", ordered_json()));
     const QString kind = _field_text(payload, "kind").trimmed();
     if (id.isEmpty() || !sync_kinds().contains(kind))
         return std::nullopt;
