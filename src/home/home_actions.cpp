@@ -11,7 +11,7 @@ namespace orvu {
 void LatestEpisodeResolver::play(const ordered_json& series_item) {
     const QString id = home::id_text(home::field(series_item, "id"));
     const home::SeriesLatestMeta meta = _hooks.meta_for ? _hooks.meta_for(id) : home::SeriesLatestMeta();
-    if (!meta.episode_id.isEmpty()) {
+    if (!meta.episode_id.isEmpty() && (!_hooks.is_current || _hooks.is_current(id))) {
         _launch(series_item, meta);
         return;
     }
@@ -40,8 +40,15 @@ void LatestEpisodeResolver::resolved(const ordered_json& series_item, const QStr
 }
 
 void LatestEpisodeResolver::failed(const ordered_json& series_item) {
-    _end_resolving(home::id_text(home::field(series_item, "id")));
+    const QString id = home::id_text(home::field(series_item, "id"));
+    _end_resolving(id);
     if (_hooks.page_visible && !_hooks.page_visible()) return;
+    // The panel could not be asked: an episode known from an earlier run still plays.
+    const home::SeriesLatestMeta known = _hooks.meta_for ? _hooks.meta_for(id) : home::SeriesLatestMeta();
+    if (!known.episode_id.isEmpty()) {
+        _launch(series_item, known);
+        return;
+    }
     try {
         if (_hooks.open_series) _hooks.open_series(series_item);
     } catch (const std::exception& e) {

@@ -16,9 +16,12 @@
 
 namespace orvu {
 
-// Plays a series card's latest episode: at once when its data is known,
-// else after one background request per series (later clicks while it runs
-// are ignored). An answer that arrives after the page was left plays nothing.
+// Plays a series card's latest episode: at once when its data has been asked
+// in this page's life, else after one background request per series (later
+// clicks while it runs are ignored). Data known only from an earlier run (the
+// home cache) may be stale: the series is asked first, and that data plays
+// only when the request fails. An answer that arrives after the page was left
+// plays nothing.
 class LatestEpisodeResolver {
 public:
     struct Hooks {
@@ -30,6 +33,8 @@ public:
         std::function<void()> push_busy;
         std::function<void()> pop_busy;
         std::function<bool()> page_visible;
+        // The series' details have answered in this page's life (none: all known data is current).
+        std::function<bool(const QString& series_id)> is_current;
     };
 
     explicit LatestEpisodeResolver(Hooks hooks) : _hooks(std::move(hooks)) {}

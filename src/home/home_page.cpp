@@ -120,6 +120,7 @@ HomePage::HomePage(PageHost* host, QWidget* parent)
 
     LatestEpisodeResolver::Hooks hooks;
     hooks.meta_for = [this](const QString& id) { return _series_meta_for(id); };
+    hooks.is_current = [this](const QString& id) { return _series_done.contains(id); };
     hooks.start_request = [this](const ordered_json& item, const QString& id) { _start_latest_request(item, id); };
     hooks.launch = [this](const ordered_json& episode) {
         try {
@@ -400,8 +401,9 @@ void HomePage::_on_series_items(const ordered_json& feed) {
             _apply_series_meta(card, *known);
         else if (_series_done.contains(id))
             _apply_series_meta(card, home::SeriesLatestMeta());  // answered before with nothing to show
-        else
-            to_ask << id;
+        // Data from the home cache only gives the card a head start: the
+        // series is asked once in this page's life, so new episodes show.
+        if (!_series_done.contains(id)) to_ask << id;
         cards << card;
     }
     series_rail->set_cards(cards);

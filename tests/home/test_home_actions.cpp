@@ -106,6 +106,48 @@ TEST(LatestEpisode, AnswerWithoutEpisodesOpensTheSeries) {
     EXPECT_FALSE(h.metas.contains(u("300")));
 }
 
+// Data from an earlier run (not current) is asked first; it plays only when
+// the panel cannot answer.
+TEST(LatestEpisode, CachedEpisodeIsAskedFirstAndPlaysWhenTheRequestFails) {
+    Harness h;
+    QSet<QString> current;
+    h.resolver = LatestEpisodeResolver(LatestEpisodeResolver::Hooks{
+        [&h](const QString& id) { return h.metas.value(id); },
+        [&h](const ordered_json&, const QString& id) { h.requests << id; },
+        [&h](const ordered_json& ep) { h.launched.push_back(ep); },
+        [&h](const ordered_json& s) { h.opened.push_back(s); },
+        [&h, &current](const QString& id, const SeriesInfoSummary& s) {
+            current.insert(id);
+            h.metas.insert(id, SeriesLatestMeta::from_summary(s));
+        },
+        [&h] { ++h.busy; },
+        [&h] { --h.busy; },
+        [&h] { return h.visible; },
+        [&current](const QString& id) { return current.contains(id); },
+    });
+    SeriesLatestMeta cached;
+    cached.label = u("1. Sezon 1. Bölüm");
+    cached.episode_id = u("11");
+    h.metas.insert(u("300"), cached);
+    h.metas.insert(u("301"), cached);
+
+    h.resolver.play(series(300));
+    EXPECT_TRUE(h.launched.empty());
+    h.resolver.resolved(series(300), u("300"), summary("2. Sezon 4. Bölüm", "24"));
+    ASSERT_EQ(h.launched.size(), 1u);
+    EXPECT_EQ(h.launched[0]["id"], "24");
+    h.resolver.play(series(300));  // now current: plays at once
+    EXPECT_EQ(h.requests, QStringList{u("300")});
+    ASSERT_EQ(h.launched.size(), 2u);
+
+    h.resolver.play(series(301));
+    h.resolver.failed(series(301));
+    ASSERT_EQ(h.launched.size(), 3u);
+    EXPECT_EQ(h.launched[2]["id"], "11");
+    EXPECT_TRUE(h.opened.empty());
+    EXPECT_EQ(h.busy, 0);
+}
+
 TEST(VodDetailCache, KeepsTheMostRecentlyUsed) {
     VodDetailCache cache(3);
     for (const char* key : {"a", "b", "c"}) {

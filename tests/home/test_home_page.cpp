@@ -289,6 +289,49 @@ TEST_F(HomePageTest, UnknownSeriesIsResolvedOnceBeforePlaying) {
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
+// A second start: home_cache.json holds every series with an older episode.
+// The cached data shows at once, yet every series is asked again, so the
+// cards follow the panel and a click plays the panel's newest episode.
+TEST_F(HomePageTest, SeriesFromAnEarlierRunAreAskedAgain) {
+    {
+        HomeCache earlier(app.file_path("home_cache.json"));
+        for (int i = 0; i < 6; ++i) {
+            home::SeriesLatestMeta meta;
+            meta.label = u("1. Sezon 1. Bölüm");
+            meta.episode_id = QString::number(1000 + i);
+            meta.season = 1;
+            meta.episode_num = 1;
+            earlier.set_series(QString::number(300 + i), meta);
+        }
+        ASSERT_TRUE(earlier.save().ok);
+    }
+    make_page();
+    // A click before the feeds answer asks the series instead of playing the cached episode.
+    page->open_item(ordered_json{{"type", "series"}, {"id", 304}, {"name", "Dizi 304"}});
+    ASSERT_TRUE(test::wait_until([&] { return !host->opens.empty(); }));
+    EXPECT_EQ(host->opens[0].first["id"], "9043");
+
+    page->refresh();
+    ASSERT_TRUE(wait_ready());
+    ASSERT_TRUE(test::wait_until([&] {
+        for (CardBase* c : page->series_rail->cards())
+            if (qobject_cast<PosterCard*>(c)->label != u("2. Sezon 3. Bölüm")) return false;
+        return true;
+    }));
+    EXPECT_EQ(page->series_rail->cards().size(), 6);
+    EXPECT_EQ(page->series_done().size(), 6);
+    page->open_item(page->series_rail->cards().first()->item);
+    ASSERT_EQ(host->opens.size(), 2u);
+    EXPECT_EQ(host->opens[1].first["id"], "9053");
+    EXPECT_EQ(host->opens[1].first["season"], "2");
+    // The newer episodes replace the old ones in the cache file.
+    ASSERT_TRUE(test::wait_until([&] {
+        HomeCache saved(app.file_path("home_cache.json"));
+        const auto meta = saved.get_series(u("300"));
+        return meta && meta->episode_id == u("9003");
+    }, 5000));
+}
+
 // Film ids sent as decimals or padded text: the showcase finds its slides,
 // so readiness answers before its deadline with every slide's details, and
 // the favourites and watch records match the plain id.
