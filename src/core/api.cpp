@@ -315,7 +315,8 @@ ordered_json XtreamAPI::get_series_info(const QString& series_id) {
 }
 
 ordered_json XtreamAPI::get_short_epg(const QString& stream_id, int limit) {
-    const auto v = _get("get_short_epg", {{"stream_id", id_normal_form(stream_id).toStdString()}, {"limit", std::to_string(limit)}});
+    const auto v = _get("get_short_epg",
+                        {{"stream_id", id_normal_form(stream_id).toStdString()}, {"limit", std::to_string(limit)}});
     return v && !is_empty_json(*v) ? *v : ordered_json::object();
 }
 

@@ -130,8 +130,10 @@ bool HeroCarousel::slide_settled(int index) const {
 
 int HeroCarousel::index_of(const QString& film_id) const {
     const QString wanted = id_normal_form(film_id);
-    for (int i = 0; i < items.size(); ++i)
-        if (id_normal_form(items.at(i).is_object() ? items.at(i).value("id", ordered_json()) : ordered_json()) == wanted) return i;
+    for (int i = 0; i < items.size(); ++i) {
+        const ordered_json& film = items.at(i);
+        if (film.is_object() && id_normal_form(film.value("id", ordered_json())) == wanted) return i;
+    }
     return -1;
 }
 
