@@ -236,30 +236,40 @@ QString _clean_genre(const QString& text) {
 QString _fmt_duration(const QString& raw) {
     const QString s = raw.trimmed();
     if (s.isEmpty() || s == QLatin1String("0") || s == QLatin1String("00:00:00")) return QString();
+    // Every part is checked against the longest duration before it is scaled,
+    // so no product can leave the integer range.
+    const auto read_part = [](const QString& text, qint64* out) -> int {  // 1 read, 0 not an integer, -1 absurd
+        bool ok = false;
+        const qint64 n = text.toLongLong(&ok);
+        if (!ok) {
+            static const QRegularExpression integer(QStringLiteral("^[+-]?[0-9]+$"));
+            return integer.match(text).hasMatch() ? -1 : 0;
+        }
+        if (n < 0 || n > MAX_DURATION_SECS) return -1;
+        *out = n;
+        return 1;
+    };
     qint64 seconds = 0;
     if (s.contains(QLatin1Char(':'))) {
         QStringList parts = s.split(QLatin1Char(':')).mid(0, 3);
         qint64 nums[3] = {0, 0, 0};
         const int pad = 3 - parts.size();
+        bool absurd = false;
         for (int i = 0; i < parts.size(); ++i) {
-            bool ok = false;
-            const qint64 n = parts[i].trimmed().toLongLong(&ok);
-            if (!ok) return s;
-            nums[pad + i] = n;
+            const int r = read_part(parts[i].trimmed(), &nums[pad + i]);
+            if (r == 0) return s;
+            absurd = absurd || r < 0;
         }
+        if (absurd) return QString();
         seconds = nums[0] * 3600 + nums[1] * 60 + nums[2];
     } else if (all_digits(s)) {
-        bool ok = false;
-        seconds = s.toLongLong(&ok);
-        if (!ok) return s;
+        if (read_part(s, &seconds) < 0) return QString();
         if (seconds < 400) seconds *= 60;
     } else {
         return s;
     }
-    // Floor division, as a negative part would give.
-    qint64 by60 = seconds / 60;
-    if (seconds % 60 != 0 && seconds < 0) --by60;
-    const qint64 minutes = std::max<qint64>(1, by60);
+    if (seconds > MAX_DURATION_SECS) return QString();
+    const qint64 minutes = std::max<qint64>(1, seconds / 60);
     const qint64 hours = minutes / 60;
     if (hours > 0) return QStringLiteral("%1sa %2dk").arg(hours).arg(minutes % 60, 2, 10, QLatin1Char('0'));
     return QStringLiteral("%1dk").arg(minutes);

@@ -82,7 +82,12 @@ QString _extract_quality(const QString& name);
 // Up to three genres joined by " • ".
 QString _clean_genre(const QString& text);
 
-// "1sa 52dk" / "45dk" from "01:52:03", seconds or (below 400) minutes.
+// Longest duration a panel is believed: a week. Longer or negative ones are
+// no film's and show nothing.
+inline constexpr qint64 MAX_DURATION_SECS = 7 * 24 * 3600;
+
+// "1sa 52dk" / "45dk" from "01:52:03", seconds or (below 400) minutes; ""
+// for a duration that is negative or beyond MAX_DURATION_SECS.
 QString _fmt_duration(const QString& text);
 
 // Comparison form of a title: folded, years in parentheses and everything

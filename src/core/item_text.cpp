@@ -148,6 +148,7 @@ QString _format_rating(std::initializer_list<ordered_json> values) {
     s.replace(QLatin1Char(','), QLatin1Char('.'));
     double d = 0;
     if (!read_decimal(s, &d)) return s;
+    if (!_is_rating_value(d)) return QString();
     // printf rounds the exact binary value, as a shown rating should.
     char buf[64];
     std::snprintf(buf, sizeof buf, "%.1f", d);

@@ -41,8 +41,13 @@ QString _first_text(std::initializer_list<ordered_json> values, const QString& f
 // The first four-digit year at the start of a value ("2019-05-01" -> "2019").
 QString _extract_year(std::initializer_list<ordered_json> values);
 
+// Largest number a panel's rating can mean (panels rate out of 5, 10 or 100).
+inline constexpr double MAX_RATING_VALUE = 100.0;
+// A rating number is one from 0 to MAX_RATING_VALUE; anything else is no rating.
+inline bool _is_rating_value(double v) { return v >= 0.0 && v <= MAX_RATING_VALUE; }
+
 // Rating with one decimal ("8,16" -> "8.2"), or the text with commas made
-// points ("N/A"), or "".
+// points ("N/A"), or "" (also for a number that is no rating: "1e308", "-3").
 QString _format_rating(std::initializer_list<ordered_json> values);
 
 // Duration: "01:45:00" as is, seconds as "1sa 30dk" / "45dk", else the text.

@@ -38,6 +38,8 @@ QString field_text(const ordered_json& obj, const char* key) {
     return it == obj.end() ? QString() : text_of(*it);
 }
 
+constexpr double kMaxNumber = 9007199254740992.0;  // 2^53
+
 double number_of(const ordered_json& v) {
     double d = 0.0;
     if (v.is_number()) {
@@ -49,7 +51,10 @@ double number_of(const ordered_json& v) {
     } else if (v.is_boolean()) {
         d = v.get<bool>() ? 1.0 : 0.0;
     }
-    return std::isfinite(d) ? d : 0.0;
+    if (!std::isfinite(d)) return 0.0;
+    // No time in the table lies beyond 2^53; the bound keeps every conversion to
+    // whole milliseconds (also after * 1000) inside the integer range.
+    return std::clamp(d, -kMaxNumber, kMaxNumber);
 }
 
 double field_number(const ordered_json& obj, const char* key) {

@@ -6,7 +6,8 @@
 
 namespace orvu::card_text {
 
-// A rating text read as a number (comma as decimal point); 0 when not one.
+// A rating text read as a number (comma as decimal point); 0 when not one or
+// when the number is no rating (below 0, above 100).
 double rating_number(const QString& text);
 
 }  // namespace orvu::card_text

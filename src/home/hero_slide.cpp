@@ -382,6 +382,7 @@ QImage HeroCarousel::_render_card(int index, int cw, int ch, double ratio, CtaLa
         const double w = draw_chip(nullptr, x, y, chip_h, c.text, *c.font, c.fg, c.bg, c.style);
         if (i > 0 && x + w > tx + tw) break;
         c.style.dry = false;
+        c.style.max_w = std::max(1.0, tx + tw - x);  // the first chip is elided rather than dropped
         draw_chip(&p, x, y, chip_h, c.text, *c.font, c.fg, c.bg, c.style);
         x += w + 6;
     }

@@ -161,14 +161,22 @@ void draw_text_shadowed(QPainter* p, double x, double y, const QString& text, co
 double draw_chip(QPainter* p, double x, double y, double h, const QString& text, const QFont& font,
                  const QColor& fg, const QColor& bg, const ChipStyle& style) {
     const double k = h / 22.0;
-    const int tw = QFontMetrics(font).horizontalAdvance(text);
+    const QFontMetrics fm(font);
+    QString shown = text;
+    int tw = fm.horizontalAdvance(shown);
     double icon_w = 0.0;
     if (style.icon == QLatin1String("star") || style.icon == QLatin1String("clock"))
         icon_w = 12.0 * k;
     else if (style.icon == QLatin1String("hq"))
         icon_w = 15.0 * k;
     const double gap = icon_w > 0 ? 4.5 * k : 0.0;
-    const double width = style.pad + icon_w + gap + tw + style.pad;
+    double width = style.pad + icon_w + gap + tw + style.pad;
+    if (style.max_w > 0 && width > style.max_w) {
+        const int room = std::max(0, int(std::floor(style.max_w - (style.pad + icon_w + gap + style.pad))));
+        shown = fm.elidedText(text, Qt::ElideRight, room);
+        tw = std::min(room, fm.horizontalAdvance(shown));
+        width = style.max_w;
+    }
     if (style.dry || !p) return width;
 
     p->save();
@@ -197,7 +205,7 @@ double draw_chip(QPainter* p, double x, double y, double h, const QString& text,
     }
     p->setFont(font);
     p->setPen(fg);
-    p->drawText(QRectF(x + style.pad + icon_w + gap, y, tw + 4, h), Qt::AlignLeft | Qt::AlignVCenter, text);
+    p->drawText(QRectF(x + style.pad + icon_w + gap, y, tw + 4, h), Qt::AlignLeft | Qt::AlignVCenter, shown);
     p->restore();
     return width;
 }

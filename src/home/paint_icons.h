@@ -45,10 +45,12 @@ struct ChipStyle {
     double pad = 8.0;
     double border_width = 1.0;
     bool dry = false;       // measure only
+    double max_w = 0.0;     // widest the badge may be (its text elided); 0: no limit
 };
 
 // Paints a badge of height |h| at (x, y) and returns its width, so badges can
 // be laid side by side. With style.dry nothing is painted (|p| may be null).
+// A badge wider than style.max_w is cut to it and its text elided.
 double draw_chip(QPainter* p, double x, double y, double h, const QString& text, const QFont& font,
                  const QColor& fg, const QColor& bg, const ChipStyle& style = ChipStyle());
 

@@ -203,6 +203,7 @@ void PosterCard::paintEvent(QPaintEvent*) {
             st.border = QColor(255, 255, 255, 40);
             st.icon = QStringLiteral("star");
             st.icon_colour = Theme::GOLD;
+            st.max_w = r.width() - 16;
             draw_chip(&p, r.x() + 8, r.y() + 8, 24, one_decimal(rating), font_cached(12, QFont::Bold), Qt::white,
                       QColor(0, 0, 0, 168), st);
         }
@@ -219,6 +220,7 @@ void PosterCard::paintEvent(QPaintEvent*) {
             st.icon = QStringLiteral("clock");
             st.icon_colour = Theme::BLUE_SOFT;
             st.radius = 8;
+            st.max_w = r.width() - 16;
             draw_chip(&p, r.x() + 8, r.y() + 8, 24, date, font_cached(11.5, QFont::Bold), Theme::BLUE_PALE,
                       QColor(0, 0, 0, 184), st);
         }

@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QStringList>
 #include <algorithm>
+#include <cmath>
 
 namespace orvu {
 
@@ -74,8 +75,13 @@ QString episode_meta_text(const ordered_json& episode) {
     }
     const ordered_json& secs_value = json_member(episode, "duration_secs");
     long long secs = 0;
-    if (secs_value.is_number()) secs = static_cast<long long>(secs_value.get<double>());
-    else if (secs_value.is_string()) secs = QString::fromStdString(secs_value.get<std::string>()).trimmed().toLongLong();
+    if (secs_value.is_number()) {
+        // Bounded before the conversion: a panel's 1e308 shows no length.
+        const double d = secs_value.get<double>();
+        if (std::isfinite(d) && d > 0 && d <= 1e12) secs = static_cast<long long>(d);
+    } else if (secs_value.is_string()) {
+        secs = QString::fromStdString(secs_value.get<std::string>()).trimmed().toLongLong();
+    }
     if (secs > 0) parts << QString::number(std::max<long long>(1, secs / 60)) + QStringLiteral(" dk");
     return join_parts(parts, QStringLiteral("  •  "));
 }

@@ -9,6 +9,7 @@
 #include <QRadialGradient>
 #include <QRegularExpression>
 #include <QtMath>
+#include <algorithm>
 #include <cmath>
 
 namespace orvu {
@@ -30,7 +31,7 @@ double read_rating_number(const QString& text) {
     s = s.trimmed();
     bool ok = false;
     const double v = s.toDouble(&ok);
-    if (!ok || !std::isfinite(v)) return -1.0;
+    if (!ok || !std::isfinite(v) || !_is_rating_value(v)) return -1.0;
     return v;
 }
 
@@ -197,7 +198,7 @@ void compose_poster(QPainter& p, const QPixmap& art, int w, int h, const QString
     p.fillRect(QRect(0, 0, w, h), shade);
 
     if (!rating.isEmpty() && rating != QLatin1String("0.0")) {
-        draw_card_rating_badge(&p, CARD_BADGE_INSET, CARD_BADGE_INSET, rating);
+        draw_card_rating_badge(&p, CARD_BADGE_INSET, CARD_BADGE_INSET, rating, w - 2 * CARD_BADGE_INSET);
     }
     stroke_card_outline(p, w, h, 22);
 
@@ -277,7 +278,7 @@ int card_rating_badge_width(const QString& rating_str) {
     return static_cast<int>(CARD_CHIP_PAD + 12 * k + 4.5 * k + fm.horizontalAdvance(rating_str) + CARD_CHIP_PAD);
 }
 
-void draw_card_rating_badge(QPainter* p, double x, double y, const QVariant& rating) {
+void draw_card_rating_badge(QPainter* p, double x, double y, const QVariant& rating, double max_w) {
     const auto spec = get_rating_badge_spec(rating);
     if (!spec) return;
     p->save();
@@ -286,8 +287,15 @@ void draw_card_rating_badge(QPainter* p, double x, double y, const QVariant& rat
     const double k = CARD_CHIP_H / 22.0;
     const QFont font = card_font(12, true, QFont::Bold);
     const QFontMetrics fm(font);
-    const int tw = fm.horizontalAdvance(spec->rating_str);
-    const double width = CARD_CHIP_PAD + 12 * k + 4.5 * k + tw + CARD_CHIP_PAD;
+    QString shown = spec->rating_str;
+    int tw = fm.horizontalAdvance(shown);
+    double width = CARD_CHIP_PAD + 12 * k + 4.5 * k + tw + CARD_CHIP_PAD;
+    if (max_w > 0 && width > max_w) {
+        const int room = std::max(0, int(std::floor(max_w - (CARD_CHIP_PAD + 12 * k + 4.5 * k + CARD_CHIP_PAD))));
+        shown = fm.elidedText(shown, Qt::ElideRight, room);
+        tw = std::min(room, fm.horizontalAdvance(shown));
+        width = max_w;
+    }
     const double h = CARD_CHIP_H;
 
     p->setPen(QPen(rgba(255, 255, 255, 40), 1.0));
@@ -307,8 +315,7 @@ void draw_card_rating_badge(QPainter* p, double x, double y, const QVariant& rat
 
     p->setFont(font);
     p->setPen(Qt::white);
-    p->drawText(QRectF(x + CARD_CHIP_PAD + 16.5 * k, y, tw + 4, h), Qt::AlignLeft | Qt::AlignVCenter,
-                spec->rating_str);
+    p->drawText(QRectF(x + CARD_CHIP_PAD + 16.5 * k, y, tw + 4, h), Qt::AlignLeft | Qt::AlignVCenter, shown);
     p->restore();
 }
 

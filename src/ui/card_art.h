@@ -52,7 +52,8 @@ QPainterPath create_vector_star_path(double cx, double cy, double outer_r, doubl
 int card_rating_badge_width(const QString& rating_str);
 
 // The dark rating chip with its top-left corner at (x, y); nothing without a spec.
-void draw_card_rating_badge(QPainter* p, double x, double y, const QVariant& rating);
+// A chip wider than |max_w| (when above 0) is cut to it and its text elided.
+void draw_card_rating_badge(QPainter* p, double x, double y, const QVariant& rating, double max_w = 0);
 
 // The round heart button centred on (cx, cy).
 void draw_card_heart_button(QPainter* p, double cx, double cy, bool is_fav, bool hover = false,

@@ -47,6 +47,7 @@ TEST(ItemText, FormatRating) {
     const Case cases[] = {
         {J("8,16"), "8.2"}, {J("7"), "7.0"}, {J("N/A"), "N/A"}, {J("1,2,3"), "1.2.3"}, {8.25, "8.2"},
         {6, "6.0"}, {nullptr, ""}, {J("inf"), "inf"}, {J("nan"), "nan"}, {J("1e400"), "1e400"},
+        {J("1e308"), ""}, {J("-3"), ""}, {J("100"), "100.0"},
     };
     for (const auto& c : cases) EXPECT_EQ(_format_rating({c.in}), Q(c.out)) << c.in.dump();
     EXPECT_EQ(_format_rating({J(""), J("null"), J("9.04")}), Q("9.0"));

@@ -2,9 +2,11 @@
 #include "home/card_text.h"
 #include "home/episode_pill.h"
 #include "home/home_cards.h"
+#include "home/paint_icons.h"
 #include "home_fakes.h"
 
 #include <QApplication>
+#include <QPainter>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <tuple>
@@ -200,4 +202,47 @@ TEST(HomeCards, RatingAndTitleTexts) {
     EXPECT_EQ(home::_extract_quality(QStringLiteral("Film [HD]")), QStringLiteral("720p HD"));
     EXPECT_EQ(home::_extract_quality(QStringLiteral("Film")), QStringLiteral("1080p FHD"));
     EXPECT_EQ(home::_fmt_date(0), QString());
+}
+
+TEST(HomeCards, HostilePanelNumbersGiveNoDurationAndNoOversizedChip) {
+    // Durations past the integer range, negative or beyond a week show nothing.
+    const std::vector<std::pair<const char*, const char*>> durations = {
+        {"9223372036854775807:00:00", ""}, {"99999999999999999999:00:00", ""}, {"0:9223372036854775807:0", ""},
+        {"-1:00:00", ""},                  {"99999999999999999999", ""},       {"604801", ""},
+        {"168:00:00", "168sa 00dk"},       {"02:05:00", "2sa 05dk"},           {"12:ab:00", "12:ab:00"},
+    };
+    for (const auto& [in, out] : durations) EXPECT_EQ(home::_fmt_duration(QString::fromLatin1(in)), QString::fromUtf8(out)) << in;
+
+    // A rating that is no rating gives no text and no chip on the film card.
+    const auto card_picture = [](const char* rating) {
+        ordered_json item = film("9");
+        if (rating) item["rating"] = rating;
+        FakeHost host;
+        PosterCard card(item, QStringLiteral("movie"), &host, Metrics(1200));
+        card.resize(card.sizeHint());
+        return card.grab().toImage();
+    };
+    const QImage bare = card_picture(nullptr);
+    const std::vector<std::tuple<const char*, const char*, bool>> ratings = {
+        {"1e308", "", false}, {"-3", "", false}, {"100.5", "", false}, {"1e400", "1e400", false},
+        {"8,4", "8.4", true}, {"100", "100.0", true},
+    };
+    for (const auto& [in, text, chip] : ratings) {
+        EXPECT_EQ(home::format_rating({ordered_json(in)}), QString::fromLatin1(text)) << in;
+        EXPECT_EQ(card_picture(in) != bare, chip) << in;
+    }
+
+    // However long its text, a chip stays within the width it is given.
+    const QFont font = font_cached(12, QFont::Bold);
+    const QString long_text(300, QLatin1Char('9'));
+    QImage img(400, 40, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    QPainter p(&img);
+    ChipStyle st;
+    st.icon = QStringLiteral("star");
+    st.max_w = 120;
+    EXPECT_EQ(draw_chip(&p, 0, 0, 24, long_text, font, Qt::white, QColor(255, 0, 0), st), 120.0);
+    p.end();
+    EXPECT_EQ(qRed(img.pixel(110, 12)), 255);
+    for (int x = 121; x < img.width(); x += 7) ASSERT_EQ(qAlpha(img.pixel(x, 12)), 0) << x;
 }

@@ -50,6 +50,7 @@ TEST(CardArt, RatingTiersAndTexts) {
         {QStringLiteral("-2"), nullptr, ""},
         {QStringLiteral("nan"), nullptr, ""},
         {QStringLiteral("inf"), nullptr, ""},
+        {QStringLiteral("1e308"), nullptr, ""},
         {QStringLiteral("8"), "gold", "8.0"},
         {8.0, "gold", "8.0"},
         {QStringLiteral("7,5"), "emerald", "7.5"},
