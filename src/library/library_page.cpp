@@ -11,6 +11,7 @@
 #include "ui/smooth_list.h"
 #include "ui/theme.h"
 
+#include <QEvent>
 #include <QFontMetrics>
 #include <QFrame>
 #include <QGraphicsOpacityEffect>
@@ -103,6 +104,7 @@ LibraryPage::LibraryPage(PageHost* host, const QString& page_kind, QWidget* pare
     connect(grid, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) { _open_record(record_of(item)); });
     connect(grid->verticalScrollBar(), &QScrollBar::valueChanged, this, &LibraryPage::_on_scroll);
     connect(grid, &QWidget::customContextMenuRequested, this, &LibraryPage::_on_context_menu);
+    grid->viewport()->installEventFilter(this);
     body_stack->addWidget(grid);
 
     empty_state = new QWidget(body_stack);
@@ -241,6 +243,7 @@ void LibraryPage::_populate(bool keep_scroll) {
         _set_empty_texts(_empty_texts(tab));
         body_stack->setCurrentWidget(empty_state);
     }
+    _schedule_fill_view();
 }
 
 void LibraryPage::_load_next_batch() {
@@ -270,6 +273,36 @@ void LibraryPage::_load_next_batch() {
 
 void LibraryPage::_on_scroll(int value) {
     if (batch_trigger_reached(value, grid->verticalScrollBar()->maximum())) _load_next_batch();
+}
+
+void LibraryPage::_schedule_fill_view() {
+    if (_fill_view_posted) return;
+    _fill_view_posted = true;
+    QTimer::singleShot(0, this, [this] {
+        _fill_view_posted = false;
+        _fill_view();
+    });
+}
+
+void LibraryPage::_fill_view() {
+    if (!grid->isVisible() || body_stack->currentWidget() != grid) return;
+    QScrollBar* bar = grid->verticalScrollBar();
+    while (_shown < int(_records.size())) {
+        grid->doItemsLayout();  // the scroll range of the cards present, now
+        if (bar->maximum() > 0 && !batch_trigger_reached(bar->value(), bar->maximum())) break;
+        _load_next_batch();
+    }
+}
+
+void LibraryPage::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    _schedule_fill_view();
+}
+
+bool LibraryPage::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == grid->viewport() && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
+        _schedule_fill_view();
+    return QWidget::eventFilter(watched, event);
 }
 
 void LibraryPage::_on_tab_changed(const QString&) {

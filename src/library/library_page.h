@@ -134,6 +134,16 @@ protected:
     void _animate_remove(const ordered_json& record, std::function<void()> action);
     void _populate(bool keep_scroll = false);
     void _load_next_batch();
+    // Adds batches while the shown grid cannot scroll (or is within the
+    // trigger distance of its end) and records are left: on a large window
+    // the first batch can fit without scrolling, and then no scroll ever
+    // asks for more. Run on the next turn of the event loop after a fill, a
+    // resize of the grid and a showing of the page.
+    void _schedule_fill_view();
+    void _fill_view();
+
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void _open_record(const ordered_json& record);
     void _on_context_menu(const QPoint& pos);
 
@@ -159,6 +169,7 @@ private:
     QSize _icon_size{150, 225};
     QSize _cell_size{178, 262};
     QSet<QString> _removing;
+    bool _fill_view_posted = false;
 
     int _refresh_count = 0;
     int _retranslate_count = 0;

@@ -306,6 +306,50 @@ TEST_F(LibraryPagesTest, SixtyCardsFirstThenTheRestNearTheEnd) {
     EXPECT_EQ(LibraryPage::record_of(hist->grid->item(0))["id"], 61);
 }
 
+TEST_F(LibraryPagesTest, ALargeWindowIsFilledWithCardsAfterAResizeAndATabSwitch) {
+    ordered_json file = {{"vod", ordered_json::array()}, {"series", ordered_json::array()}, {"live", ordered_json::array()}};
+    for (int i = 250; i >= 1; --i) {
+        ordered_json r = film(i);
+        r["_watched_at"] = 2000 + i;
+        file["vod"].push_back(r);
+    }
+    for (int i = 100; i >= 1; --i) {
+        ordered_json r = film(1000 + i);
+        r["type"] = "series";
+        r["_watched_at"] = 2000 + i;
+        file["series"].push_back(r);
+    }
+    ASSERT_TRUE(save_json_atomic(dir.path() + "/history.json", file));
+    host->history.load();
+    show_page(hist);
+    ASSERT_EQ(hist->records().size(), 250u);
+    QScrollBar* sb = hist->grid->verticalScrollBar();
+    // The view is filled when every record has a card or the grid scrolls
+    // further than the batch trigger, so that scrolling asks for the rest.
+    const auto filled = [&] {
+        hist->grid->doItemsLayout();
+        return hist->shown_count() == int(hist->records().size()) ||
+               (sb->maximum() > 0 && sb->value() < sb->maximum() - library::BATCH_TRIGGER_PX);
+    };
+    ASSERT_TRUE(test::wait_until(filled));
+
+    host->resize(3840, 2100);
+    ASSERT_TRUE(test::wait_until([&] { return hist->grid->viewport()->width() > 3000 && filled(); }));
+    EXPECT_GT(hist->shown_count(), 120);
+    QTest::qWait(20);
+    EXPECT_TRUE(filled());
+    while (hist->shown_count() < 250 && sb->value() < sb->maximum()) {
+        sb->setValue(sb->maximum());
+        hist->grid->doItemsLayout();
+    }
+    EXPECT_EQ(hist->grid->count(), 250);
+
+    // Episodes and series of the history's series tab: wide cards, all of them on one screen.
+    hist->tab_bar->set_current(QStringLiteral("series"), true);
+    ASSERT_TRUE(test::wait_until([&] { return hist->grid->count() == 100; }));
+    EXPECT_EQ(sb->maximum(), 0);
+}
+
 TEST_F(LibraryPagesTest, DataChangesWhileHiddenOnlyUpdateCounts) {
     show_page(fav);
     host->history.add_to_history("vod", film(4));
