@@ -385,6 +385,16 @@ bool MovieDetailModal::_accepting_clicks() const {
     return !isHidden() && !_closing && _now() - _opened_at >= CLICK_GUARD_S;
 }
 
+bool MovieDetailModal::focusNextPrevChild(bool next) {
+    if (isHidden()) return QWidget::focusNextPrevChild(next);
+    QWidget* focus = QApplication::focusWidget();
+    if (focus == play_btn || focus == fav_btn || focus == close_btn) return _cycle_focus(focus, next);
+    // From the pop-up itself or its body: into the cycle at its near end.
+    (next ? static_cast<QWidget*>(play_btn) : static_cast<QWidget*>(close_btn))
+        ->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
+}
+
 bool MovieDetailModal::_cycle_focus(QWidget* button, bool forward) {
     QWidget* order[] = {play_btn, fav_btn, close_btn};
     int at = 0;
@@ -413,6 +423,15 @@ bool MovieDetailModal::eventFilter(QObject* watched, QEvent* event) {
         setGeometry(parentWidget()->rect());
         if (!isHidden()) _relayout(false);
         return false;
+    }
+    if (_app_filter && !_closing && type == QEvent::FocusIn) {
+        // Whatever moves the focus to the page behind (a shortcut, a widget
+        // taking it), it comes back to the pop-up while the pop-up is open.
+        auto* w = qobject_cast<QWidget*>(watched);
+        if (w && w != this && !isAncestorOf(w) && w->window() == window()) {
+            play_btn->setFocus(Qt::OtherFocusReason);
+            return false;
+        }
     }
     if (_app_filter && (type == QEvent::KeyPress || type == QEvent::ShortcutOverride)) {
         auto* key = static_cast<QKeyEvent*>(event);

@@ -13,6 +13,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 using namespace orvu;
@@ -212,6 +213,40 @@ TEST_F(ModalTest, TabCyclesThroughTheButtonsOnly) {
     EXPECT_EQ(window->focusWidget(), modal->play_btn);
     QTest::keyClick(modal->play_btn, Qt::Key_Backtab);
     EXPECT_EQ(window->focusWidget(), modal->close_btn);
+}
+
+// A click that lands on no button gives the pop-up itself the focus; the keys
+// that follow must not reach the page behind.
+TEST_F(ModalTest, FocusStaysInsideAfterClicksOnTheBannerTitleAndOverlay) {
+    const auto banner = [&] { return modal->card->geometry().topLeft() + QPoint(60, 40); };
+    const auto title = [&] { return modal->title_block->mapTo(modal, modal->title_block->rect().center()); };
+    const auto overlay = [&] { return QPoint(5, 5); };  // within the click guard: the pop-up stays open
+    const std::pair<const char*, std::function<QPoint()>> clicks[] = {
+        {"banner", banner}, {"title", title}, {"overlay", overlay}};
+    for (const auto& [name, where] : clicks) {
+        SCOPED_TRACE(name);
+        open();
+        const QPoint at = where();
+        QWidget* target = modal->childAt(at) ? modal->childAt(at) : modal;
+        QTest::mouseClick(target, Qt::LeftButton, {}, target->mapFrom(modal, at));
+        ASSERT_FALSE(modal->isHidden());
+        ASSERT_TRUE(window->focusWidget() == modal || modal->isAncestorOf(window->focusWidget()));
+        QTest::keyClick(window->focusWidget(), Qt::Key_Tab, Qt::ShiftModifier);
+        EXPECT_EQ(window->focusWidget(), modal->close_btn);
+        QTest::keyClick(window->focusWidget(), Qt::Key_Space);
+        EXPECT_TRUE(edit->text().isEmpty());
+        modal->setFocus(Qt::MouseFocusReason);
+        QTest::keyClick(modal, Qt::Key_Tab);
+        EXPECT_EQ(window->focusWidget(), modal->play_btn);
+        modal->close_modal(false);
+        now += 10;
+    }
+    // Focus taken by the page behind while the pop-up is open comes back to it.
+    open();
+    edit->setFocus(Qt::OtherFocusReason);
+    if (window->isActiveWindow()) EXPECT_EQ(window->focusWidget(), modal->play_btn);
+    modal->close_modal(false);
+    EXPECT_EQ(window->focusWidget(), edit);
 }
 
 // The ring shows for keyboard focus only, whatever window is active.
