@@ -15,6 +15,7 @@
 #include <QTest>
 #include <atomic>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 
 using namespace orvu;
@@ -31,14 +32,16 @@ bool write_bytes(const QString& path, int size) {
     return f.open(QIODevice::WriteOnly) && f.write(QByteArray(size, 'x')) == size;
 }
 
-// Holds every cache worker at the start of its run until released.
+// Holds every cache worker at the start of its run until released. The
+// state lives as long as the hook's last copy: a worker let through still
+// needs the mutex on its way out, after the gate itself may be gone.
 class WorkerGate {
 public:
-    WorkerGate() {
-        set_cache_worker_hook_for_tests([this] {
-            std::unique_lock<std::mutex> lock(_m);
-            ++entered;
-            _cv.wait(lock, [this] { return _open; });
+    WorkerGate() : _s(std::make_shared<State>()) {
+        set_cache_worker_hook_for_tests([s = _s] {
+            std::unique_lock<std::mutex> lock(s->m);
+            ++s->entered;
+            s->cv.wait(lock, [&] { return s->open; });
         });
     }
     ~WorkerGate() {
@@ -46,20 +49,23 @@ public:
         set_cache_worker_hook_for_tests({});
     }
     void open() {
-        std::lock_guard<std::mutex> lock(_m);
-        _open = true;
-        _cv.notify_all();
+        std::lock_guard<std::mutex> lock(_s->m);
+        _s->open = true;
+        _s->cv.notify_all();
     }
     int entered_count() {
-        std::lock_guard<std::mutex> lock(_m);
-        return entered;
+        std::lock_guard<std::mutex> lock(_s->m);
+        return _s->entered;
     }
 
 private:
-    std::mutex _m;
-    std::condition_variable _cv;
-    bool _open = false;
-    int entered = 0;
+    struct State {
+        std::mutex m;
+        std::condition_variable cv;
+        bool open = false;
+        int entered = 0;
+    };
+    std::shared_ptr<State> _s;
 };
 
 }  // namespace
