@@ -156,6 +156,9 @@ TEST_F(MainWindowTest, ChoosingTheShownModeAgainChangesNothing) {
 
 TEST_F(MainWindowTest, SwitchingModeTakesTheFullPath) {
     MainWindow* w = build();
+    // The home page's series feed asks for the series categories too: its
+    // requests are over before the switch's own one is counted.
+    ASSERT_TRUE(home_settled());
     ASSERT_TRUE(categories_loaded());
     w->cat_filter_input->setText(QStringLiteral("ab"));
     w->cat_search_input->setText(QStringLiteral("cd"));
@@ -167,6 +170,7 @@ TEST_F(MainWindowTest, SwitchingModeTakesTheFullPath) {
     const int detail_token = w->_detail_request_token;
     const int epg_token = w->_epg_request_token;
 
+    const int series_category_requests = panel.action_count("get_series_categories");
     w->switch_mode(QStringLiteral("series"));
     EXPECT_EQ(w->mode, QStringLiteral("series"));
     EXPECT_EQ(w->_category_request_token, category_token + 1);
@@ -184,7 +188,8 @@ TEST_F(MainWindowTest, SwitchingModeTakesTheFullPath) {
     EXPECT_EQ(w->cat_title->text(), QString::fromUtf8("KATEGORİLER"));
     EXPECT_EQ(w->top_bar_title->text(), t(QStringLiteral("nav_series")));
     EXPECT_EQ(settings().get_string(QStringLiteral("playback_ux.last_mode")), QStringLiteral("series"));
-    EXPECT_TRUE(wait_until([&] { return panel.action_count("get_series_categories") == 1; }));
+    EXPECT_TRUE(wait_until([&] { return panel.action_count("get_series_categories") == series_category_requests + 1; },
+                           15000));
 
     w->switch_mode(QStringLiteral("live"));
     EXPECT_EQ(w->sort_combo->count(), 3);
