@@ -107,6 +107,11 @@ TEST_F(MainWindowTest, CardMenuMarksWatchedAndResets) {
     MainWindow* w = build_shown();
     w->switch_mode(QStringLiteral("vod"));
     ASSERT_TRUE(categories_loaded());
+    // The grid's own fill is over before its rows are replaced by the test's:
+    // a late fill would delete the rows the test goes on to use.
+    ASSERT_TRUE(test::wait_until([&] { return w->card_list->count() > 0; }, 10000));
+    ASSERT_TRUE(indexed("vod"));
+    settle();
     w->card_list->clear();
     const ordered_json film{{"type", "vod"}, {"id", 5001}, {"name", "Film"}, {"ext", "mkv"}};
     auto* row = new QListWidgetItem(QStringLiteral("Film"));
