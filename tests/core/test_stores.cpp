@@ -1,5 +1,6 @@
 #include "core/stores.h"
 #include "core/file_writer.h"
+#include "support/busy_writer.h"
 
 #include <QDir>
 #include <QFile>
@@ -324,11 +325,7 @@ TEST(StoreFiles, ASaveKeepsWhatAnotherWriterPutInTheFileMeanwhile) {
             // so both saves wait in its queue.
             std::mutex hold;
             hold.lock();
-            FileWriter::Write busy;
-            busy.path = d.path("other.json");
-            busy.data = "{}";
-            busy.lock = &hold;
-            writer.write(std::move(busy));
+            test::keep_writer_busy(writer, hold, d.path("other.json"));
             fav.toggle_favorite("vod", film(3));
             hist.add_to_history("vod", film(3));
             {

@@ -7,6 +7,7 @@
 #include "services/account/orvu_account.h"
 #include "services/account/sync_codecs.h"
 #include "support/fake_account.h"
+#include "support/busy_writer.h"
 #include "support/temp_app_dir.h"
 
 #include <QDir>
@@ -364,11 +365,7 @@ TEST_F(SyncTest, StoreSavesAroundAPullKeepThePulledEntries) {
             hist.set_writer(&writer);
             std::mutex hold;  // keeps the writer busy until the pull is written
             hold.lock();
-            FileWriter::Write busy;
-            busy.path = d.path("other.json");
-            busy.data = "{}";
-            busy.lock = &hold;
-            writer.write(std::move(busy));
+            test::keep_writer_busy(writer, hold, d.path("other.json"));
             fav.toggle_favorite("vod", {{"id", 2}, {"name", "Yerel"}});
             hist.add_to_history("vod", {{"id", 2}, {"name", "Yerel"}});
             // The writer is not the program's shared one, which the pull
