@@ -179,6 +179,14 @@ bool ready(benchmark::State& state) {
     return false;
 }
 
+// Switch number |i| of a series (A -> B -> A ...): false, with the benchmark
+// marked skipped, when the channel showed no picture.
+bool switch_once(benchmark::State& state, Figures& f, int i) {
+    if (f.add(g_rig->switch_to(i % 2 == 0 ? kChannelB : kChannelA))) return true;
+    state.SkipWithError("a channel did not show a picture within 10 s");
+    return false;
+}
+
 // 20 single starts, B and A in turn, each after the channel before has
 // stopped and the engine has settled: the reference of the switches.
 void BM_SingleStart(benchmark::State& state) {
@@ -189,10 +197,7 @@ void BM_SingleStart(benchmark::State& state) {
         for (int i = 0; i < 20; ++i) {
             g_rig->stop_and_settle();
             g_rig->dwell(100);
-            if (!f.add(g_rig->switch_to(i % 2 == 0 ? kChannelB : kChannelA))) {
-                state.SkipWithError("a channel did not show a picture within 10 s");
-                return;
-            }
+            if (!switch_once(state, f, i)) return;
         }
         g_rig->stop_and_settle();
         state.SetIterationTime(mean(f.picture) / 1000.0);
@@ -217,10 +222,7 @@ void BM_ChannelSwitch(benchmark::State& state) {
         }
         for (int i = 0; i < 20; ++i) {
             g_rig->dwell(after_ms);
-            if (!f.add(g_rig->switch_to(i % 2 == 0 ? kChannelB : kChannelA))) {
-                state.SkipWithError("a channel did not show a picture within 10 s");
-                return;
-            }
+            if (!switch_once(state, f, i)) return;
         }
         g_rig->stop_and_settle();
         state.SetIterationTime(mean(f.picture) / 1000.0);
