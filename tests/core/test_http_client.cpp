@@ -263,6 +263,7 @@ TEST(HttpClient, ErrorTextsNeverCarryThePassword) {
 
 TEST(HttpClient, ReusesConnectionsAndServesThreadsAtOnce) {
     FakeHttpServer s(8);
+    s.keep_connections_alive();
     s.set_response("/r", FakeResponse::json("[1]"));
     HttpClient http;
     const HttpResponse first = http.get(request_to(s, "/r"));

@@ -31,12 +31,14 @@ FakeHttpServer::FakeHttpServer(const TlsFiles& tls, int threads)
     : _server(std::make_unique<httplib::SSLServer>(tls.cert.c_str(), tls.key.c_str())), _tls(true) {
     if (!_server->is_valid())
         throw std::runtime_error("cannot load the loopback certificate " + tls.cert);
-    // One request per connection: a kept-alive TLS connection would hold stop() for its read time-out.
-    _server->set_keep_alive_max_count(1);
     _start(threads, 0);
 }
 
 void FakeHttpServer::_start(int threads, int port) {
+    // One request per connection: a connection the client keeps alive would
+    // hold a server thread, and stop() would wait out its keep-alive time-out
+    // (5 s) at the end of every test.
+    _server->set_keep_alive_max_count(1);
     _server->new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<size_t>(threads)); };
     _fallback = [](const FakeRequest&) { return FakeResponse::text("not found", 404); };
     auto handle = [this](const httplib::Request& hreq, httplib::Response& hres) {
@@ -115,6 +117,11 @@ FakeHttpServer::~FakeHttpServer() { stop(); }
 void FakeHttpServer::stop() {
     if (_server) _server->stop();
     if (_thread.joinable()) _thread.join();
+}
+
+void FakeHttpServer::keep_connections_alive() {
+    _server->set_keep_alive_max_count(100);
+    _server->set_keep_alive_timeout(1);
 }
 
 std::string FakeHttpServer::base_url() const {

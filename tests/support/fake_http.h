@@ -80,6 +80,9 @@ public:
     FakeHttpServer& operator=(const FakeHttpServer&) = delete;
 
     int port() const { return _port; }
+    // Keeps connections open between requests (the default closes each one
+    // after its answer); stop() then waits up to a second for an idle one.
+    void keep_connections_alive();
     std::string base_url() const;  // "http://127.0.0.1:<port>" ("https://..." for a TLS peer)
 
     // Handler for an exact path (any method). Later calls replace earlier ones.

@@ -1,6 +1,7 @@
 // Test entry: one QApplication for the whole program (an X server is provided
 // by scripts/test), then GoogleTest.
 #include "platform/compositor.h"
+#include "support/offline.h"
 
 #include <QApplication>
 #include <gtest/gtest.h>
@@ -28,6 +29,7 @@ void wait_for_x_server() {
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
+    orvu::test::keep_off_the_network();
     wait_for_x_server();
     qputenv("QT_LOGGING_RULES", "qt.gui.icc=false;*.warning=false");
     QApplication app(argc, argv);
