@@ -39,11 +39,14 @@ void say(const char* line) {
 [[gnu::noinline]] void throw_from_handler() { throw std::runtime_error("boom from a handler"); }
 
 // Recurses until the stack runs out (the frame is kept, the call is no tail call).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winfinite-recursion"
 [[gnu::noinline]] int overflow_the_stack(int depth) {
     volatile char frame[512];
     frame[depth % 512] = char(depth);
     return overflow_the_stack(depth + 1) + frame[(depth + 1) % 512];
 }
+#pragma GCC diagnostic pop
 
 namespace {
 

@@ -23,7 +23,9 @@ TEST_F(CountsTest, UnusableFilesGiveEmptyMaps) {
     for (const char* c : contents) {
         SCOPED_TRACE(c ? c : "(no file)");
         QFile::remove(path());
-        if (c) ASSERT_TRUE(dir.write_file("category_counts.json", QByteArray(c)));
+        if (c) {
+            ASSERT_TRUE(dir.write_file("category_counts.json", QByteArray(c)));
+        }
         CategoryCounts counts(path());
         counts.load();
         EXPECT_EQ(counts.to_json(), ordered_json::parse(R"J({"vod":{},"series":{},"live":{}})J"));

@@ -21,12 +21,6 @@ QStringList numbers(const ordered_json& lists, const char* season) {
     return out;
 }
 
-QStringList names(const ordered_json& lists, const char* season) {
-    QStringList out;
-    for (const auto& ep : lists[season]) out << QString::fromStdString(ep["name"].get<std::string>());
-    return out;
-}
-
 const ordered_json kSeries = J(R"({"type":"series","id":7001,"name":"Uzak Şehir","plot":"Bir aile dramı."})");
 
 }  // namespace

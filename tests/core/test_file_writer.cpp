@@ -69,8 +69,12 @@ TEST(FileWriter, WriteAndWaitGivesTheFailureAndLeavesTheOldFileWhole) {
     ASSERT_TRUE(QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
     const SaveResult read_only = writer.write_and_wait(write_of(path, "new"));
     QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    if (::geteuid() != 0) EXPECT_FALSE(read_only.ok);  // root writes anyway
-    if (!read_only.ok) EXPECT_EQ(read_all(path), "old");
+    if (::geteuid() != 0) {
+        EXPECT_FALSE(read_only.ok);  // root writes anyway
+    }
+    if (!read_only.ok) {
+        EXPECT_EQ(read_all(path), "old");
+    }
 }
 
 TEST(FileWriter, StoreChangesReachTheFileInOrder) {

@@ -44,7 +44,8 @@ TEST(IdNormalForm, Values) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(id_normal_form(c.id), QString::fromUtf8(c.form)) << c.id.dump();
-        if (c.id.is_string())
+        if (c.id.is_string()) {
             EXPECT_EQ(id_normal_form(QString::fromStdString(c.id.get<std::string>())), QString::fromUtf8(c.form));
+        }
     }
 }

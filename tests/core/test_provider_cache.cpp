@@ -76,7 +76,7 @@ TEST_F(ProviderCacheTest, FileKeepsRecordsByteForByteAndUnknownKeys) {
 }
 
 TEST_F(ProviderCacheTest, BrokenOrNonObjectFileGivesNoCache) {
-    for (const std::string text : {std::string("{not json"), std::string("[1,2]"), std::string("{}")}) {
+    for (const std::string& text : {std::string("{not json"), std::string("[1,2]"), std::string("{}")}) {
         write(data_path(), text);
         write(install_path(), R"({"categories":{"vod":[{"category_id":"1"}]}})");
         auto cache = ProviderCache::load(paths());

@@ -63,7 +63,9 @@ TEST(RailLogic, ArrowStates) {
         const ArrowState s = rail_arrow_state(v, m);
         EXPECT_EQ(s.shown, shown);
         EXPECT_EQ(s.prev_active, prev);
-        if (shown) EXPECT_EQ(s.next_active, next);
+        if (shown) {
+            EXPECT_EQ(s.next_active, next);
+        }
     }
 }
 

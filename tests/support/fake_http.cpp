@@ -28,7 +28,7 @@ FakeHttpServer::FakeHttpServer(int threads, int port) : _server(std::make_unique
 }
 
 FakeHttpServer::FakeHttpServer(const TlsFiles& tls, int threads)
-    : _server(std::make_unique<httplib::SSLServer>(tls.cert.c_str(), tls.key.c_str())), _tls(true) {
+    : _tls(true), _server(std::make_unique<httplib::SSLServer>(tls.cert.c_str(), tls.key.c_str())) {
     if (!_server->is_valid())
         throw std::runtime_error("cannot load the loopback certificate " + tls.cert);
     _start(threads, 0);

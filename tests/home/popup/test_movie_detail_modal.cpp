@@ -206,7 +206,9 @@ TEST_F(ModalTest, TabCyclesThroughTheButtonsOnly) {
     EXPECT_EQ(window->focusWidget(), modal->fav_btn);
     // Qt sends the focus-in (which draws the ring) only to the active window,
     // and another test program on a shared X server may take activation.
-    if (window->isActiveWindow()) EXPECT_TRUE(modal->fav_btn->focus_ring());
+    if (window->isActiveWindow()) {
+        EXPECT_TRUE(modal->fav_btn->focus_ring());
+    }
     QTest::keyClick(modal->fav_btn, Qt::Key_Tab);
     EXPECT_EQ(window->focusWidget(), modal->close_btn);
     QTest::keyClick(modal->close_btn, Qt::Key_Tab);
@@ -244,7 +246,9 @@ TEST_F(ModalTest, FocusStaysInsideAfterClicksOnTheBannerTitleAndOverlay) {
     // Focus taken by the page behind while the pop-up is open comes back to it.
     open();
     edit->setFocus(Qt::OtherFocusReason);
-    if (window->isActiveWindow()) EXPECT_EQ(window->focusWidget(), modal->play_btn);
+    if (window->isActiveWindow()) {
+        EXPECT_EQ(window->focusWidget(), modal->play_btn);
+    }
     modal->close_modal(false);
     EXPECT_EQ(window->focusWidget(), edit);
 }

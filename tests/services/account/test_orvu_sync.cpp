@@ -37,8 +37,9 @@ struct Device {
     Device(FakeAccountService& service, bool sign_in = true) {
         account = std::make_unique<OrvuAccount>(dir.path(), &HttpClient::shared(),
                                                 QString::fromStdString(service.api_base()));
-        if (sign_in)
+        if (sign_in) {
             EXPECT_TRUE(account->login(QString::fromLatin1(EMAIL), QString::fromLatin1(PASSWORD)).first);
+        }
         rebuild();
     }
     void rebuild() { engine = std::make_unique<OrvuSync>(dir.path(), account.get(), [this] { return now; }); }
@@ -281,8 +282,9 @@ TEST_F(SyncTest, EndlessPagingEndsThePullAsFailed) {
         EXPECT_LE(peer.pull_requests(), OrvuSync::MAX_PULL_PAGES);
         EXPECT_EQ(peer.push_requests(), 0);
         EXPECT_EQ(d.json_of("favorites.json")["vod"].size(), 1u);
-        if (mode == FakeAccountService::EndlessPulls::SameCursor)
+        if (mode == FakeAccountService::EndlessPulls::SameCursor) {
             EXPECT_FALSE(d.engine->bootstrap());
+        }
     }
 }
 

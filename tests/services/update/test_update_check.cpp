@@ -54,8 +54,9 @@ TEST(UpdateCheck, VersionComparisonDecides) {
         maker.set_manifest(FakeResponse::json(c.manifest));
         const UpdateCheckResult r = check(maker);
         EXPECT_EQ(r.kind, c.kind);
-        if (c.kind == Kind::Found)
+        if (c.kind == Kind::Found) {
             EXPECT_TRUE(r.manifest.contains("version"));
+        }
     }
     maker.set_manifest(FakeResponse::json(R"({"version":""})"));
     EXPECT_EQ(check(maker).message, QStringLiteral("Sunucudan geçerli bir sürüm bilgisi alınamadı."));

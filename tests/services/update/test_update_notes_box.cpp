@@ -44,9 +44,10 @@ TEST(UpdateNotesBox, ScrollBarOnlyWhenTheNotesDoNotFit) {
         EXPECT_EQ(scroll->verticalScrollBar()->isVisible(), row.scrolls)
             << "box " << d.notes_box->height() << ", content " << scroll->widget()->height() << " in viewport "
             << scroll->viewport()->height();
-        if (!row.scrolls)
+        if (!row.scrolls) {
             EXPECT_GE(scroll->viewport()->height(), scroll->widget()->heightForWidth(scroll->viewport()->width()))
                 << "every line is in view";
+        }
         d.close();
     }
 }
