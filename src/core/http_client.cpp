@@ -334,6 +334,13 @@ HttpResponse run_transfer(CURLSH* share, Handle& h, const HttpRequest& req, std:
         for (const std::string& line : req.cookies->lines()) curl_easy_setopt(e, CURLOPT_COOKIELIST, line.c_str());
     }
     curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+#if LIBCURL_VERSION_NUM >= 0x075700
+    // A transfer given up (cancel, deadline) while its host name is still
+    // being looked up returns at once: the lookup's thread is left to end on
+    // its own instead of being waited for, which a name server that never
+    // answers would make last for its whole time-out.
+    curl_easy_setopt(e, CURLOPT_QUICK_EXIT, 1L);
+#endif
     curl_easy_setopt(e, CURLOPT_SHARE, share);
     curl_easy_setopt(e, CURLOPT_ERRORBUFFER, errbuf);
     curl_easy_setopt(e, CURLOPT_TCP_KEEPALIVE, 1L);
