@@ -4,6 +4,7 @@
 // loopback, never answers; it is skipped where such a namespace cannot be
 // made (not root, or a container that refuses it).
 #include "core/http_client.h"
+#include "support/offline.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -20,6 +21,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <thread>
+#include <utility>
 
 using namespace orvu;
 
@@ -27,10 +29,11 @@ namespace {
 
 constexpr char kInsideFlag[] = "ORVU_TEST_SILENT_NAME_SERVER";
 
-using Clock = std::chrono::steady_clock;
-
-double ms_since(Clock::time_point start) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+// The answer to |request| and how long, in ms, the call took.
+std::pair<HttpResponse, double> timed_get(HttpClient& http, const HttpRequest& request) {
+    const auto start = std::chrono::steady_clock::now();
+    HttpResponse response = http.get(request);
+    return {std::move(response), std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count()};
 }
 
 // Inside the namespace: a name server that takes every query and answers none.
@@ -93,8 +96,7 @@ TEST(HttpLookup, CancelAndDeadlineEndTheTransferDuringALookup) {
     }
 
     // Inside: no proxy, no network but this loopback.
-    ::unsetenv("ALL_PROXY");
-    ::unsetenv("NO_PROXY");
+    test::reach_hosts_directly();
     SilentNameServer name_server;
     ASSERT_TRUE(name_server.bound());
     HttpClient http;
@@ -106,18 +108,14 @@ TEST(HttpLookup, CancelAndDeadlineEndTheTransferDuringALookup) {
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         cancel = true;
     });
-    auto start = Clock::now();
-    const HttpResponse by_cancel = http.get(cancelled);
-    const double cancel_ms = ms_since(start);
+    const auto [by_cancel, cancel_ms] = timed_get(http, cancelled);
     canceller.join();
     EXPECT_EQ(by_cancel.error, HttpError::Cancelled);
     EXPECT_LT(cancel_ms, 5000.0);
 
     HttpRequest bounded = lookup_that_hangs();
     bounded.total_timeout_ms = 300;
-    start = Clock::now();
-    const HttpResponse by_deadline = http.get(bounded);
-    const double deadline_ms = ms_since(start);
+    const auto [by_deadline, deadline_ms] = timed_get(http, bounded);
     EXPECT_EQ(by_deadline.error, HttpError::Timeout);
     EXPECT_LT(deadline_ms, 5000.0);
 }

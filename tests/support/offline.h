@@ -6,16 +6,21 @@
 #pragma once
 
 #include <cstdlib>
+#include <initializer_list>
 
 namespace orvu::test {
 
 inline void keep_off_the_network() {
     ::setenv("ALL_PROXY", "http://127.0.0.1:9", 1);
     ::setenv("NO_PROXY", "127.0.0.1,localhost,::1", 1);
-    ::unsetenv("http_proxy");
-    ::unsetenv("https_proxy");
-    ::unsetenv("HTTPS_PROXY");
-    ::unsetenv("no_proxy");
+    for (const char* name : {"all_proxy", "http_proxy", "https_proxy", "HTTPS_PROXY", "no_proxy"}) ::unsetenv(name);
+}
+
+// Undoes keep_off_the_network(), for a test that has a network of its own
+// (a private namespace) and must reach its hosts directly.
+inline void reach_hosts_directly() {
+    ::unsetenv("ALL_PROXY");
+    ::unsetenv("NO_PROXY");
 }
 
 }  // namespace orvu::test
