@@ -4,7 +4,7 @@
 set -euo pipefail
 
 ORVU_PACKAGES=(
-  cmake ninja-build g++ pkg-config ccache lld
+  cmake ninja-build g++ clang pkg-config ccache lld
   qtbase5-dev libqt5svg5-dev
   libvlc-dev libvlccore-dev vlc-plugin-base vlc-plugin-video-output
   libcurl4-openssl-dev nlohmann-json3-dev libsimdjson-dev

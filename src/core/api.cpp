@@ -173,7 +173,8 @@ CacheInfo XtreamAPI::get_cache_info() const {
 HttpResponse XtreamAPI::_request(const HttpParams& params, int timeout_ms, int total_ms) {
     HttpParams q = {{"username", username.toStdString()}, {"password", password.toStdString()}};
     for (const auto& [k, v] : params) {
-        auto it = std::find_if(q.begin(), q.end(), [&](const auto& p) { return p.first == k; });
+        const auto& key = k;
+        auto it = std::find_if(q.begin(), q.end(), [&](const auto& p) { return p.first == key; });
         if (it != q.end()) it->second = v;
         else q.emplace_back(k, v);
     }

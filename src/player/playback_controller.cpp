@@ -209,7 +209,9 @@ void PlaybackController::_start_stream(PlayingStream stream, const QString& titl
     // 9-10.
     _initial_vol_synced = false;
     _sync_player_audio_volume();
-    if (e) e->play();
+    if (e) {
+        e->play();
+    }
     Q_EMIT stream_started(redact(url));
     // 11. The audio output may not exist yet: sync the volume again a few times.
     for (int ms : _timings.volume_resync_ms) QTimer::singleShot(ms, this, [this] { _sync_player_audio_volume(); });

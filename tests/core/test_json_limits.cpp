@@ -50,7 +50,7 @@ TEST(JsonLimits, LoneSurrogateEscapesBecomeTheReplacementCharacter) {
         scan_json_text(text.data(), text.size(), true);
         EXPECT_EQ(text, c.out) << c.in;
         // nlohmann refuses the lone halves; after the repair every text parses.
-        EXPECT_NO_THROW(ordered_json::parse(text)) << c.in;
+        EXPECT_NO_THROW((void)ordered_json::parse(text)) << c.in;
     }
 }
 
@@ -73,7 +73,7 @@ TEST(JsonLimits, RecordWithLoneSurrogateIsKeptWithTheReplacementCharacter) {
     EXPECT_EQ(r.qtext("name"), QString::fromUtf8("Bozuk \xEF\xBF\xBD Ad"));
     // The record's own text parses (as the offline rebuild reads it) and is valid JSON when written.
     EXPECT_EQ(r.to_json().value("name", ""), "Bozuk \xEF\xBF\xBD Ad");
-    EXPECT_NO_THROW(ordered_json::parse(a.list->array_text()));
+    EXPECT_NO_THROW((void)ordered_json::parse(a.list->array_text()));
     // A lone half that reaches the unescaper by another road decodes to U+FFFD too.
     EXPECT_EQ(json_unescape("x\\udc01y"), "x\xEF\xBF\xBDy");
 }
