@@ -28,7 +28,9 @@ function(orvu_pch_host host)
     return()
   endif()
   add_library(${host} OBJECT ${CMAKE_SOURCE_DIR}/cmake/pch_host.cpp)
-  set_target_properties(${host} PROPERTIES AUTOMOC OFF AUTORCC OFF)
+  # Built without the compiler cache: the header records the paths of this
+  # build folder, so one taken from another clone's build would point there.
+  set_target_properties(${host} PROPERTIES AUTOMOC OFF AUTORCC OFF CXX_COMPILER_LAUNCHER "")
   # No time stamps in the header, so the compiler cache can hash it.
   target_compile_options(${host} PRIVATE ${_a_OPTIONS} -Xclang -fno-pch-timestamp)
   target_link_libraries(${host} PRIVATE ${_a_LINK})
