@@ -1,5 +1,6 @@
-// Test entry: one QApplication for the whole program (an X server is provided
-// by scripts/test), then GoogleTest.
+// Test entry: one QApplication for the whole program, then GoogleTest. The X
+// server is scripts/test's, or with ORVU_TEST_PRIVATE_DISPLAY=1 one of the
+// program's own.
 #include "platform/compositor.h"
 #include "support/offline.h"
 
@@ -7,7 +8,16 @@
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
 
 namespace {
 
@@ -25,17 +35,84 @@ void wait_for_x_server() {
     }
 }
 
+// The test programs of a parallel run share nothing on a display of their
+// own: on one shared server, a window activated by one program loses its
+// focus to the next program's, and each sees the others' windows in the
+// window list. Xvfb picks a free display itself (-displayfd) and ends with
+// this program, even when it crashes. Returns the server's process, or 0 when
+// none could be started (the shared display is used then).
+pid_t start_private_display() {
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) return 0;
+    const pid_t parent = ::getpid();
+    const pid_t pid = ::fork();
+    if (pid < 0) {
+        ::close(fds[0]);
+        ::close(fds[1]);
+        return 0;
+    }
+    if (pid == 0) {
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (::getppid() != parent) ::_exit(127);
+        const int out = ::dup(fds[1]);  // the copy is inherited by Xvfb
+        const int null = ::open("/dev/null", O_RDWR);
+        if (out < 0 || null < 0) ::_exit(127);
+        ::dup2(null, 0);
+        ::dup2(null, 1);
+        ::dup2(null, 2);
+        const std::string fd = std::to_string(out);
+        ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1600x1000x24", "-nolisten", "tcp",
+                 "-noreset", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(fds[1]);
+    std::string number;
+    pollfd p{fds[0], POLLIN, 0};
+    while (number.find('\n') == std::string::npos && ::poll(&p, 1, 10000) > 0) {
+        char buf[16];
+        const ssize_t n = ::read(fds[0], buf, sizeof buf);
+        if (n <= 0) break;
+        number.append(buf, static_cast<size_t>(n));
+    }
+    ::close(fds[0]);
+    const size_t end = number.find('\n');
+    if (end == std::string::npos || end == 0) {
+        ::kill(pid, SIGTERM);
+        ::waitpid(pid, nullptr, 0);
+        std::fprintf(stderr, "No display of its own (Xvfb did not start); using DISPLAY\n");
+        return 0;
+    }
+    ::setenv("DISPLAY", (":" + number.substr(0, end)).c_str(), 1);
+    // Programs this one starts (child roles, the program under test) draw on
+    // the same display.
+    ::unsetenv("ORVU_TEST_PRIVATE_DISPLAY");
+    return pid;
+}
+
+void stop_private_display(pid_t pid) {
+    if (pid <= 0) return;
+    ::kill(pid, SIGTERM);
+    ::waitpid(pid, nullptr, 0);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     orvu::test::keep_off_the_network();
+    const pid_t display = qEnvironmentVariableIntValue("ORVU_TEST_PRIVATE_DISPLAY") == 1 ? start_private_display() : 0;
     wait_for_x_server();
     qputenv("QT_LOGGING_RULES", "qt.gui.icc=false;*.warning=false");
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("orvu Player tests"));
-    // The looks under test are the composited ones; tests of the opaque form
-    // (no compositor, as on plain Xvfb) ask for it themselves.
-    orvu::CompositorWatch::instance().force_for_tests(true);
-    return RUN_ALL_TESTS();
+    int result = 0;
+    {
+        QApplication app(argc, argv);
+        QApplication::setApplicationName(QStringLiteral("orvu Player tests"));
+        // The looks under test are the composited ones; tests of the opaque form
+        // (no compositor, as on plain Xvfb) ask for it themselves.
+        orvu::CompositorWatch::instance().force_for_tests(true);
+        result = RUN_ALL_TESTS();
+    }
+    // The server goes after the application has let go of it.
+    stop_private_display(display);
+    return result;
 }
