@@ -31,7 +31,8 @@ function(orvu_pch_host host)
   # Built without the compiler cache: the header records the paths of this
   # build folder, so one taken from another clone's build would point there.
   set_target_properties(${host} PROPERTIES AUTOMOC OFF AUTORCC OFF CXX_COMPILER_LAUNCHER "")
-  # No time stamps in the header, so the compiler cache can hash it.
+  # No time stamps: a rebuilt header has the same bytes, so the files that
+  # use it still come from the compiler cache.
   target_compile_options(${host} PRIVATE ${_a_OPTIONS} -Xclang -fno-pch-timestamp)
   target_link_libraries(${host} PRIVATE ${_a_LINK})
   target_precompile_headers(${host} PRIVATE ${_a_HEADERS})
