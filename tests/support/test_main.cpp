@@ -35,6 +35,12 @@ void wait_for_x_server() {
     }
 }
 
+void stop_private_display(pid_t pid) {
+    if (pid <= 0) return;
+    ::kill(pid, SIGTERM);
+    ::waitpid(pid, nullptr, 0);
+}
+
 // The test programs of a parallel run share nothing on a display of their
 // own: on one shared server, a window activated by one program loses its
 // focus to the next program's, and each sees the others' windows in the
@@ -77,8 +83,7 @@ pid_t start_private_display() {
     ::close(fds[0]);
     const size_t end = number.find('\n');
     if (end == std::string::npos || end == 0) {
-        ::kill(pid, SIGTERM);
-        ::waitpid(pid, nullptr, 0);
+        stop_private_display(pid);
         std::fprintf(stderr, "No display of its own (Xvfb did not start); using DISPLAY\n");
         return 0;
     }
@@ -87,12 +92,6 @@ pid_t start_private_display() {
     // the same display.
     ::unsetenv("ORVU_TEST_PRIVATE_DISPLAY");
     return pid;
-}
-
-void stop_private_display(pid_t pid) {
-    if (pid <= 0) return;
-    ::kill(pid, SIGTERM);
-    ::waitpid(pid, nullptr, 0);
 }
 
 }  // namespace
