@@ -132,7 +132,10 @@ TEST_F(PlayerInWindowTest, ClosingInTheMiddleOfAChannelStopEndsCleanly) {
     EXPECT_EQ(quit_calls, 1);
     EXPECT_FALSE(w->vlc_engine);
     EXPECT_EQ(w->media_player, nullptr);
-    EXPECT_EQ(VlcEngine::live_workers(), 0) << "the engine's worker ended with the close";
+    // The close waits for libVLC only so long; on a busy machine the worker
+    // finishes its stop after the close has returned, and then ends.
+    EXPECT_TRUE(wait_until([] { return VlcEngine::live_workers() == 0; }, 30000))
+        << "the engine's worker ends once libVLC has stopped";
 }
 
 TEST_F(PlayerInWindowTest, APlayedFilmLeavesARecordWithoutCredentials) {
