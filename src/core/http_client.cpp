@@ -103,6 +103,24 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
     return n;
 }
 
+// Takes |add| more bytes into the transfer's group in one atomic step, or
+// refuses them: a refused transfer never adds its bytes, and gives back what
+// it held in that same step, so no other transfer ever sees a total that only
+// an overshoot made and fails for it; the transfers still running can finish
+// within the cap.
+bool take_group_share(Transfer& t, std::int64_t add) {
+    std::atomic<std::int64_t>& group = *t.req->group_bytes;
+    std::int64_t held = group.load();
+    for (;;) {
+        const bool fits = held + add <= t.req->group_cap;
+        const std::int64_t next = fits ? held + add : held - t.group_held;
+        if (group.compare_exchange_weak(held, next)) {
+            t.group_held = fits ? t.group_held + add : 0;
+            return fits;
+        }
+    }
+}
+
 size_t on_write(char* data, size_t size, size_t count, void* user) {
     auto* t = static_cast<Transfer*>(user);
     const size_t n = size * count;
@@ -125,18 +143,9 @@ size_t on_write(char* data, size_t size, size_t count, void* user) {
         t->too_large = true;
         return 0;
     }
-    if (t->req->group_bytes && t->req->group_cap > 0) {
-        const auto add = static_cast<std::int64_t>(n);
-        const std::int64_t before = t->req->group_bytes->fetch_add(add);
-        t->group_held += add;
-        if (before + add > t->req->group_cap) {
-            // This answer is dropped: its bytes are given back at once, so
-            // the transfers still running can finish within the cap.
-            t->req->group_bytes->fetch_sub(t->group_held);
-            t->group_held = 0;
-            t->too_large = t->group_exceeded = true;
-            return 0;
-        }
+    if (t->req->group_bytes && t->req->group_cap > 0 && !take_group_share(*t, static_cast<std::int64_t>(n))) {
+        t->too_large = t->group_exceeded = true;
+        return 0;
     }
     if (t->body) {
         if (t->body->empty() && t->content_length > 0 && !t->encoded)

@@ -87,7 +87,8 @@ struct HttpRequest {
     // Bytes held together by a group of transfers that may run at once (the
     // panel answers of one client, the picture downloads): each transfer adds
     // what it receives to |*group_bytes| and gives it back when it ends; one
-    // that would take the group past |group_cap| fails as TooLarge.
+    // that would take the group past |group_cap| fails as TooLarge without
+    // adding those bytes, so it never makes another transfer fail.
     std::atomic<std::int64_t>* group_bytes = nullptr;
     std::int64_t group_cap = 0;
     std::int64_t range_start = -1;  // >= 0: send "Range: bytes=start-[end]"

@@ -8,6 +8,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 using namespace orvu;
@@ -306,30 +308,59 @@ TEST(HttpClient, CapCountsDecodedBytesOfACompressedAnswer) {
     }
 }
 
+// Four answers of 600 KB, uncompressed so each byte counts as it arrives;
+// the cap holds one and a half. The server holds back each answer's last
+// 100 KB until a transfer has ended: none can finish before that, so the
+// first to end is one the cap refused, and all four really run together.
+// A refused transfer never adds its bytes, so the last one left always
+// finishes with its whole body.
 TEST(HttpClient, GroupCapBoundsWhatParallelTransfersHoldTogether) {
+    constexpr int kTransfers = 4;
+    constexpr size_t kChunk = 100 * 1024;
+    std::mutex lock;
+    std::condition_variable changed;
+    int ended = 0;
     FakeHttpServer s(8);
-    FakeResponse slow = FakeResponse::text(std::string(600 * 1024, 'x'));
-    slow.chunked = true;
-    slow.chunk_bytes = 100 * 1024;
-    slow.chunk_interval_ms = 30;
-    s.set_response("/part", slow);
+    const std::string body = pattern_bytes(600 * 1024);
+    FakeResponse part = FakeResponse::text(body);
+    part.chunked = true;
+    part.chunk_bytes = kChunk;
+    part.before_chunk = [&](size_t offset) {
+        if (offset + kChunk < body.size()) return;
+        std::unique_lock<std::mutex> guard(lock);
+        changed.wait_for(guard, std::chrono::seconds(10), [&] { return ended > 0; });
+    };
+    s.set_response("/part", part);
     HttpClient http;
     std::atomic<std::int64_t> group{0};
-    std::vector<HttpResponse> results(4);
+    std::vector<HttpResponse> results(kTransfers);
     std::vector<std::thread> threads;
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < kTransfers; ++i) {
         threads.emplace_back([&, i] {
             HttpRequest r = request_to(s, "/part");
+            r.accept_compressed = false;
+            r.read_timeout_ms = 15000;
             r.group_bytes = &group;
-            r.group_cap = 1024 * 1024;  // room for one answer and a half, not for four
+            r.group_cap = 1024 * 1024;
             results[i] = http.get(r);
+            std::lock_guard<std::mutex> guard(lock);
+            ++ended;
+            changed.notify_all();
         });
     }
     for (auto& t : threads) t.join();
     int too_large = 0;
-    for (const auto& r : results) too_large += r.error == HttpError::TooLarge;
+    for (const auto& r : results) {
+        if (r.error == HttpError::TooLarge) {
+            ++too_large;
+            EXPECT_TRUE(r.error_text.contains(QStringLiteral("together"))) << r.error_text.toStdString();
+        } else {
+            EXPECT_TRUE(r.ok()) << r.error_text.toStdString();
+            EXPECT_EQ(r.body, body);
+        }
+    }
     EXPECT_GE(too_large, 1);
-    EXPECT_LT(too_large, 4);
+    EXPECT_LT(too_large, kTransfers);
     EXPECT_EQ(group.load(), 0);  // every transfer gave its bytes back
 }
 

@@ -79,13 +79,15 @@ void FakeHttpServer::_start(int threads, int port) {
             auto body = std::make_shared<std::string>(std::move(res.body));
             const size_t step = std::max<size_t>(1, res.chunk_bytes);
             const int interval = res.chunk_interval_ms;
+            auto before_chunk = res.before_chunk;
             hres.set_chunked_content_provider(
-                res.content_type.c_str(), [body, step, interval](size_t offset, httplib::DataSink& sink) {
+                res.content_type.c_str(), [body, step, interval, before_chunk](size_t offset, httplib::DataSink& sink) {
                     if (offset >= body->size()) {
                         sink.done();
                         return true;
                     }
                     if (interval > 0 && offset > 0) std::this_thread::sleep_for(std::chrono::milliseconds(interval));
+                    if (before_chunk) before_chunk(offset);
                     const size_t n = std::min(step, body->size() - offset);
                     // False once the client has gone: the provider stops.
                     return sink.write(body->data() + offset, n);

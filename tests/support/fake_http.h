@@ -45,6 +45,9 @@ struct FakeResponse {
     bool chunked = false;
     size_t chunk_bytes = 64 * 1024;
     int chunk_interval_ms = 0;
+    // Called on the server's thread before the chunk at |offset| goes out (a
+    // test holds part of an answer back until its client has done something).
+    std::function<void(size_t offset)> before_chunk;
 
     static FakeResponse json(const std::string& body, int status = 200) { return {status, body}; }
     static FakeResponse text(const std::string& body, int status = 200) {
