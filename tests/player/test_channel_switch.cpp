@@ -138,23 +138,30 @@ QTemporaryDir* ChannelSwitchTest::media_dir = nullptr;
 
 }  // namespace
 
+// The switches come 30 ms apart, so an early one may reach its picture in a
+// spare player before the next arrives: only what follows the last switch is
+// counted.
 TEST_F(ChannelSwitchTest, BurstOfTenSwitchesEndsOnTheLastChannelWithItsPicture) {
     ASSERT_TRUE(play_channel(1001));
-    QSignalSpy pictures(controller.get(), &PlaybackController::first_picture);
+    constexpr int kSwitches = 10;
     int last = 0;
-    for (int i = 0; i < 10; ++i) {
+    for (int i = 0; i < kSwitches; ++i) {
         last = 1002 + i % 3;  // 1002, 1003, 1004, ... ends on 1002
         host->item = channel(last);
         controller->play_current_item();
-        QTest::qWait(30);
+        if (i + 1 < kSwitches) QTest::qWait(30);
     }
+    QSignalSpy pictures(controller.get(), &PlaybackController::first_picture);
     const QString wanted = QStringLiteral("/%1.ts").arg(last);
     EXPECT_TRUE(controller->_current_play_url.endsWith(wanted));
     ASSERT_TRUE(test::wait_until([&] { return pictures.count() >= 1 && engine->is_playing(); }, kWait));
     EXPECT_TRUE(playing_mrl().endsWith(wanted)) << playing_mrl().toStdString();
     EXPECT_TRUE(test::wait_until([&] { return picture_drawn(); }, kWait));
-    // Only the last chosen stream's picture was announced after the burst.
-    QTest::qWait(300);
+    // Half a second of the last stream later, no earlier stream's picture
+    // was announced for it and nothing took its place.
+    ASSERT_TRUE(test::wait_until([&] { return engine->time() > 0; }, kWait));
+    const qint64 shown_at = engine->time();
+    ASSERT_TRUE(test::wait_until([&] { return engine->time() > shown_at + 500; }, kWait));
     EXPECT_EQ(pictures.count(), 1);
     EXPECT_TRUE(playing_mrl().endsWith(wanted));
 }
