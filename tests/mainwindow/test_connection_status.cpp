@@ -222,18 +222,23 @@ namespace {
 
 class StatusWindowTest : public test::MainWindowTest {
 protected:
-    // Builds the window, lets its first requests end, then puts the client in |s|.
+    // Builds the window, lets its first requests end, then puts the client in
+    // |s|. An answer still under way would set the state back (a 200 marks the
+    // client online), so the state is forced only once the first list has
+    // reached the hero and nothing the window or its home page started is
+    // still to answer or waiting to start, with no event handled in between.
     void build_in_state(const ConnectionState& s) {
         build_shown();
-        for (int i = 0; i < 2; ++i) {
-            ASSERT_TRUE(test::wait_until([this] { return win->active_task_count() == 0; }, 8000));
-            QTest::qWait(20);
-        }
-        ASSERT_TRUE(home_settled());  // a late home-page answer would set the state back
-        QThreadPool::globalInstance()->waitForDone(5000);
-        QApplication::processEvents();
+        ASSERT_TRUE(test::wait_until([this] { return !win->current_active_item.is_null() && quiet(); }, 8000));
+        ASSERT_TRUE(home_settled());
+        ASSERT_TRUE(test::wait_until([this] { return quiet(); }, 8000));
         api->set_connection_state_for_tests(s);
         win->_sync_network_status();
+    }
+
+    bool quiet() {
+        return win->active_task_count() == 0 && !win->_pending_hero_swap_fn && win->home_page &&
+               win->home_page->background_idle() && QThreadPool::globalInstance()->activeThreadCount() == 0;
     }
 
     OfflineWarningFlyout* open_flyout() {
