@@ -11,10 +11,12 @@
 #include "support/fake_engine.h"
 #include "support/fake_player_rig.h"
 #include "support/temp_app_dir.h"
+#include "support/wait_until.h"
 
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using namespace orvu;
@@ -26,6 +28,7 @@ namespace {
 const QString kBase = QStringLiteral("http://127.0.0.1:9");
 const QString kUser = QStringLiteral("user-kx");
 const QString kPass = QStringLiteral("pw-Zq81x");
+constexpr int kResumeDelayMs = 20;
 
 ordered_json film(int id = 55, const char* ext = "mkv") {
     return {{"type", "vod"}, {"id", id}, {"name", "Kuzey Rüzgarı"}, {"ext", ext}};
@@ -39,7 +42,7 @@ ordered_json episode(int id = 7001, const char* season = "1") {
 class ControllerTest : public ::testing::Test, protected test::FakePlayerRig {
 protected:
     void SetUp() override {
-        make_player(20, kBase, kUser, kPass);
+        make_player(kResumeDelayMs, kBase, kUser, kPass);
         use_fixed_clock();
     }
     void set(const char* key, const ordered_json& v) { SettingsManager::instance().set(QString::fromLatin1(key), v); }
@@ -49,6 +52,14 @@ protected:
     }
     // Lets the queued engine events arrive (the Playing event runs a tick).
     void settle() { QCoreApplication::processEvents(); }
+    // Runs the event loop until the resume offer of the streams started so
+    // far has had its turn: a timer of the same delay armed after it fires
+    // after it, however late the machine runs it.
+    bool past_resume_offer() {
+        auto passed = std::make_shared<bool>(false);
+        QTimer::singleShot(kResumeDelayMs, controller.get(), [passed] { *passed = true; });
+        return test::wait_until([passed] { return *passed; });
+    }
     ordered_json record_of(const QString& url) { return host->records.value(_record_key_for_url(url).toStdString(), ordered_json()); }
 };
 
@@ -328,7 +339,7 @@ TEST_F(ControllerTest, LiveChannelGetsNoRecordNoOfferAndLiveControls) {
     EXPECT_EQ(host->records.size(), 0u);
     EXPECT_GE(host->count("live_state"), 1);
     EXPECT_EQ(host->count("control_set live"), 1);
-    QTest::qWait(40);
+    ASSERT_TRUE(past_resume_offer());
     EXPECT_TRUE(host->resume_questions.isEmpty());
 }
 
@@ -396,7 +407,7 @@ TEST_F(ControllerTest, ResumeOfferByMode) {
         host->toasts.clear();
         start(film());
         engine->clear_calls();
-        QTest::qWait(60);
+        ASSERT_TRUE(past_resume_offer());
         EXPECT_EQ(host->resume_questions.size(), row.questions) << row.mode << " " << row.position;
         EXPECT_EQ(engine->count(QStringLiteral("set_time %1").arg(row.position)), row.seeks) << row.mode << " " << row.position;
         EXPECT_EQ(host->toasts.size(), row.toasts) << row.mode;
@@ -407,7 +418,7 @@ TEST_F(ControllerTest, ResumeOfferByMode) {
                                                              {"stream_id", "55"}, {"type", "vod"}};
     host->toasts.clear();
     start(film());
-    QTest::qWait(60);
+    ASSERT_TRUE(past_resume_offer());
     ASSERT_EQ(host->toasts.size(), 1);
     EXPECT_TRUE(host->toasts.front().endsWith(QStringLiteral("40:00"))) << host->toasts.front().toStdString();
     EXPECT_EQ(host->current_time_text, QStringLiteral("40:00"));
@@ -431,7 +442,7 @@ TEST_F(ControllerTest, AnOpenResumeQuestionKeepsTheStoredPosition) {
     };
     start(film());
     settle();
-    QTest::qWait(60);
+    ASSERT_TRUE(past_resume_offer());
     ASSERT_EQ(host->resume_questions.size(), 1);
     EXPECT_EQ(held, 2'400'000) << "the tick overwrote the position before the answer";
     // Started over: the next tick records the new position.
@@ -466,14 +477,14 @@ TEST_F(ControllerTest, ResumePointNeverReachesAnotherStream) {
     start(film());
     start(channel());  // within the delay
     engine->clear_calls();
-    QTest::qWait(60);
+    ASSERT_TRUE(past_resume_offer());
     EXPECT_EQ(engine->count("set_time"), 0);
     EXPECT_TRUE(host->toasts.isEmpty());
 
     start(film());
     controller->_exit_player_to_browse();  // a stop within the delay cancels it too
     engine->clear_calls();
-    QTest::qWait(60);
+    ASSERT_TRUE(past_resume_offer());
     EXPECT_EQ(engine->count("set_time"), 0);
 }
 
