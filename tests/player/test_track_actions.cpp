@@ -27,6 +27,8 @@ const QString kBase = QStringLiteral("http://127.0.0.1:9");
 ordered_json film() { return {{"type", "vod"}, {"id", 55}, {"name", "Film"}, {"ext", "mkv"}}; }
 ordered_json channel() { return {{"type", "live"}, {"id", 1001}, {"name", "Spor 1"}}; }
 
+constexpr int kSubtitleRetryMs = 20;
+
 QList<TrackDescription> tracks(std::initializer_list<std::pair<int, const char*>> list) {
     QList<TrackDescription> out;
     for (const auto& [id, name] : list) out.push_back({id, QString::fromUtf8(name)});
@@ -66,7 +68,7 @@ protected:
     void SetUp() override {
         make_player(100000, kBase);
         TrackActions::Timings t;
-        t.subtitle_retry_ms = 20;
+        t.subtitle_retry_ms = kSubtitleRetryMs;
         t.restore_spu_ms = 35;
         t.slave_poll_ms = 10;
         t.slave_wait_ms = 200;
@@ -293,24 +295,30 @@ TEST_F(TrackActionsTest, ExternalSubtitleIsLoadedOnlyWhenItsTrackShows) {
 
 TEST_F(TrackActionsTest, AutomaticChoiceWaitsForLateTracks) {
     struct Case {
-        int appear_after_ms;  // -1: never
-        bool pause;
-        int expected;         // -2: the engine's own choice stays
+        int found_at_look;  // the look that first finds the tracks
+        bool pause;         // paused right after the first look
+        int last_look;      // the looks end here
+        int expected;       // -2: the engine's own choice stays
     };
-    // Four retries 20 ms apart (the program's 500 ms scaled down).
-    const Case cases[] = {{0, false, 3}, {50, false, 3}, {130, false, -2}, {50, true, -2}};
+    // One look and four retries, 20 ms apart (the program's 500 ms scaled down).
+    const Case cases[] = {{1, false, 1, 3}, {3, false, 3, 3}, {5, false, 5, 3}, {6, false, 5, -2}, {3, true, 2, -2}};
+    set("subtitles.enabled", false);  // the first tick's own choice stays out of the count
     for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "found at look " << c.found_at_look << (c.pause ? ", paused" : ""));
         start(film());
         engine->spu_list.clear();
         engine->spu = -2;
-        if (c.appear_after_ms == 0) engine->spu_list = tracks({{-1, "Disable"}, {2, "English (Forced)"}, {3, "English SDH"}});
+        engine->list_spu_tracks_from_look(c.found_at_look,
+                                          tracks({{-1, "Disable"}, {2, "English (Forced)"}, {3, "English SDH"}}));
         actions()._auto_select_subtitle_track(QStringLiteral("en"));
         if (c.pause) engine->set_pause(true);
-        QTimer::singleShot(c.appear_after_ms, [&] {
-            engine->spu_list = tracks({{-1, "Disable"}, {2, "English (Forced)"}, {3, "English SDH"}});
-        });
-        QTest::qWait(200);
-        EXPECT_EQ(engine->spu, c.expected) << c.appear_after_ms << " " << c.pause;
+        ASSERT_TRUE(test::wait_until([&] { return engine->spu_looks() == c.last_look; }, 5000));
+        // A retry the last look armed would fall due before this one.
+        auto passed = std::make_shared<bool>(false);
+        QTimer::singleShot(kSubtitleRetryMs, controller.get(), [passed] { *passed = true; });
+        ASSERT_TRUE(test::wait_until([passed] { return *passed; }, 5000));
+        EXPECT_EQ(engine->spu_looks(), c.last_look);
+        EXPECT_EQ(engine->spu, c.expected);
     }
     // "off" switches subtitles off.
     actions()._auto_select_subtitle_track(QStringLiteral("off"));

@@ -91,7 +91,19 @@ public:
     QStringList slaves;           // the addresses and paths given
     std::vector<std::vector<SubtitleStyleVariable>> style_writes;
     bool style_writable = true;
-    QList<TrackDescription> spu_tracks() const override { return spu_list; }
+    // From the |look|-th look at the subtitle tracks on (counted from this
+    // call), the engine lists |tracks| instead of spu_list: a stream whose
+    // tracks the demuxer finds late.
+    void list_spu_tracks_from_look(int look, QList<TrackDescription> tracks) {
+        _spu_looks = 0;
+        _late_spu_look = look;
+        _late_spu_list = std::move(tracks);
+    }
+    int spu_looks() const { return _spu_looks; }
+    QList<TrackDescription> spu_tracks() const override {
+        ++_spu_looks;
+        return _late_spu_look > 0 && _spu_looks >= _late_spu_look ? _late_spu_list : spu_list;
+    }
     int current_spu() const override { return spu < -1 ? -1 : spu; }
     QList<TrackDescription> audio_tracks() const override { return audio_list; }
     int current_audio_track() const override { return audio_track; }
@@ -112,6 +124,9 @@ private:
     int _volume = 100;
     bool _muted = false;
     quint64 _generation = 1;
+    mutable int _spu_looks = 0;
+    int _late_spu_look = 0;
+    QList<TrackDescription> _late_spu_list;
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 };
 
