@@ -2,6 +2,7 @@
 #include "home/page_scroll.h"
 #include "home/rail.h"
 #include "home_fakes.h"
+#include "support/wait_until.h"
 
 #include <QApplication>
 #include <QScrollBar>
@@ -184,9 +185,8 @@ TEST(Rails, RemovingTheOnlyCardHidesTheRail) {
     QApplication::processEvents();
     ASSERT_TRUE(pg.rail->isVisible());
     ASSERT_TRUE(pg.rail->remove_card(pg.rail->cards().at(0), true));
-    // Let the 280 ms animation run out.
-    for (int i = 0; i < 100 && pg.rail->removal_running(); ++i) QTest::qWait(10);
-    EXPECT_FALSE(pg.rail->removal_running());
+    // The 280 ms animation runs out.
+    EXPECT_TRUE(orvu::test::wait_until([&] { return !pg.rail->removal_running(); }, 5000));
     EXPECT_TRUE(pg.rail->cards().isEmpty());
     EXPECT_FALSE(pg.rail->isVisible());
 }

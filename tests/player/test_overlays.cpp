@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QFontMetrics>
 #include <QTest>
+#include <QTimer>
 #include "support/wait_until.h"
 
 #include <gtest/gtest.h>
@@ -105,13 +106,25 @@ TEST_F(PageWindow, ToastSizeFollowsItsTextAndHidesAfterItsTime) {
     EXPECT_EQ(toast->pos(), QPoint(origin.x() + (800 - toast->width()) / 2, origin.y() + 65));
     EXPECT_TRUE(toast->testAttribute(Qt::WA_TransparentForMouseEvents));
 
-    // A second message replaces the first and gets the full time again.
-    QTest::qWait(100);
-    toast->show_toast(QStringLiteral("x"));
+    // A second message replaces the first and gets the full time again. Timers
+    // fire in the order they fall due however late the loop runs them: the
+    // second message comes before the first one's time is up, and the look
+    // 160 ms after the first showed falls after that time, before the new one's.
+    bool second_shown = false;
+    bool looked = false;
+    bool seen_after_first_time = false;
+    QTimer::singleShot(100, toast, [&] {
+        second_shown = toast->isVisible();
+        toast->show_toast(QStringLiteral("x"));
+        QTimer::singleShot(60, toast, [&] {
+            looked = true;
+            seen_after_first_time = toast->isVisible();
+        });
+    });
+    ASSERT_TRUE(test::wait_until([&] { return looked && !toast->isVisible(); }, 2000));
+    EXPECT_TRUE(second_shown);
     EXPECT_EQ(toast->width(), 180);
-    QTest::qWait(100);
-    EXPECT_TRUE(toast->isVisible());
-    EXPECT_TRUE(test::wait_until([&] { return !toast->isVisible(); }, 2000));
+    EXPECT_TRUE(seen_after_first_time);
 }
 
 TEST_F(PageWindow, AspectModeGivesTheEngineRatio) {

@@ -4,6 +4,7 @@
 // move, the wheel steps by 0.05, and the bubble's text and placement.
 #include "player/progress_bar.h"
 #include "player/overlay_windows.h"
+#include "support/wait_until.h"
 
 #include <QApplication>
 #include <QSignalSpy>
@@ -192,6 +193,5 @@ TEST(ModernProgressBar, BubbleSitsAboveAndStaysInsideTheBarWindow) {
     v.bar->show_transient_bubble(50);
     ASSERT_TRUE(v.bar->bubble_visible());
     EXPECT_EQ(v.bar->_preview_bubble->text(), QStringLiteral("%80"));
-    QTest::qWait(150);
-    EXPECT_FALSE(v.bar->bubble_visible());
+    EXPECT_TRUE(orvu::test::wait_until([&] { return !v.bar->bubble_visible(); }, 2000));
 }

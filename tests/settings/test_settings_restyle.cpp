@@ -79,7 +79,7 @@ TEST_F(SettingsTest, SubtitlePageRestylesThePlayingVideo) {
     QTest::mouseClick(d.segments_for(QStringLiteral("subtitles.outline"))->buttons()[2], Qt::LeftButton);
     ASSERT_EQ(host.engine->style_writes.size(), 2u);
     EXPECT_GT(written(host.engine->style_writes.back(), "freetype-background-opacity"), 0);
-    QTest::qWait(60);
+    EXPECT_TRUE(wait_until([&] { return host.engine->spu == 3; }, 1000));  // shown again before the next choice
 
     // Language: English picks the English track; "Kapalı" turns subtitles off.
     QComboBox* lang = d.combo_for(QStringLiteral("subtitles.default_lang"));

@@ -4,6 +4,7 @@
 #include "ui/confirm_dialog.h"
 #include "ui/glass_tooltip.h"
 #include "ui/parental_pin_dialog.h"
+#include "support/wait_until.h"
 
 #include <QApplication>
 #include <QImage>
@@ -67,8 +68,7 @@ TEST_F(OpaqueFormTest, TooltipIsOpaqueToItsEdgeWithoutACompositor) {
         CompositorWatch::instance().force_for_tests(composited);
         ModernGlassTooltip& tip = *ModernGlassTooltip::instance();
         tip.display(&anchor, QStringLiteral("Geri Dön (ESC)"), QStringLiteral("right"));
-        QTest::qWait(150);  // past the show delay
-        ASSERT_TRUE(tip.isVisible());
+        ASSERT_TRUE(orvu::test::wait_until([&] { return tip.isVisible(); }, 2000));  // past the show delay
         const QImage img = tip.grab().toImage().convertToFormat(QImage::Format_ARGB32);
         ASSERT_FALSE(img.isNull());
         if (composited) {
