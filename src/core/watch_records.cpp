@@ -116,7 +116,100 @@ qint64 last_updated_of(const ordered_json& rec) {
     return rec.is_object() ? static_cast<qint64>(field_number(rec, "last_updated")) : 0;
 }
 
+// The kind an address names by its section: the later of "/movie/" and
+// "/series/" in its path.
+WatchKind kind_of_address(const QString& key) {
+    QString path = key;
+    const int cut = path.indexOf(QRegularExpression(QStringLiteral("[?#]")));
+    if (cut >= 0) path.truncate(cut);
+    const int film = path.lastIndexOf(QLatin1String("/movie/"));
+    const int episode = path.lastIndexOf(QLatin1String("/series/"));
+    if (film < 0 && episode < 0) return WatchKind::Unknown;
+    return film > episode ? WatchKind::Film : WatchKind::Episode;
+}
+
+QString item_prefix_key(const QString& id) { return QStringLiteral("item_") + id; }
+
+// The "item_" key of item |id| of |kind|: "item_" + id, unless that key holds
+// a record of the other kind; then one that names the kind.
+QString item_key_for(const ordered_json& table, const QString& id, WatchKind kind) {
+    if (id.isEmpty()) return {};
+    const QString plain = item_prefix_key(id);
+    if (kind == WatchKind::Unknown || !table.is_object()) return plain;
+    const auto held = table.find(plain.toStdString());
+    if (held == table.end()) return plain;
+    const WatchKind other = watch_record_kind(plain, *held);
+    if (other == WatchKind::Unknown || other == kind) return plain;
+    return QStringLiteral("item_") + (kind == WatchKind::Film ? QStringLiteral("vod_") : QStringLiteral("episode_")) + id;
+}
+
+// The key a stream of item |id| of |kind| is recorded under (see
+// record_key_for_stream); |table| null: the plain "item_" key.
+QString stream_record_key(const QString& url, const XtreamAPI* api, const QString& id, WatchKind kind,
+                          const ordered_json* table) {
+    const QString fallback = table ? item_key_for(*table, id, kind) : (id.isEmpty() ? QString() : item_prefix_key(id));
+    if (url.isEmpty()) return fallback;
+    const QString key = _record_key_for_url(url);
+    if (api && key_holds_credentials(key, api->username, api->password)) return fallback;
+    return key;
+}
+
+// An item's record key and whether the table holds a record of the item's
+// kind there.
+struct RecordLookup {
+    QString key;  // empty: none could be named
+    bool found = false;
+};
+
+RecordLookup find_record(const ordered_json& table, const XtreamAPI* api, const QString& id, const QString& type,
+                         const QString& ext) {
+    if (id.isEmpty()) return {};
+    const WatchKind kind = watch_kind_of_type(type);
+    const QString url = watch_stream_url(api, type, id, ext);
+    const QString usual = url.isEmpty() ? QString() : stream_record_key(url, api, id, kind, &table);
+    if (!table.is_object()) return {usual, false};
+    const auto of_kind = [kind](const QString& key, const ordered_json& rec) {
+        return watch_record_kind(key, rec) == kind;
+    };
+    if (!usual.isEmpty()) {
+        const auto it = table.find(usual.toStdString());
+        if (it != table.end() && of_kind(usual, *it)) return {usual, true};
+    }
+    // The scan compares the id with whole key segments only: a panel on
+    // 192.168.x.x must not hand film 192 another item's record.
+    const QString fallback_key = item_prefix_key(id);
+    for (auto it = table.begin(); it != table.end(); ++it) {
+        const QString key = QString::fromStdString(it.key());
+        const bool named = key == fallback_key || id_normal_form(last_segment_stem(key)) == id ||
+                           (it->is_object() && id_field(*it, "stream_id") == id);
+        if (named && of_kind(key, *it)) return {key, true};
+    }
+    return {usual, false};
+}
+
 }  // namespace
+
+// ---- kinds --------------------------------------------------------------------------------
+
+WatchKind watch_kind_of_type(const QString& type) {
+    if (type == QLatin1String("vod")) return WatchKind::Film;
+    if (type == QLatin1String("episode") || type == QLatin1String("series")) return WatchKind::Episode;
+    return WatchKind::Unknown;
+}
+
+WatchKind watch_kind_of_item(const ordered_json& item) { return watch_kind_of_type(field_text(item, "type")); }
+
+WatchKind watch_record_kind(const QString& key, const ordered_json& record) {
+    const WatchKind typed = watch_kind_of_type(field_text(record, "type"));
+    if (typed != WatchKind::Unknown) return typed;
+    if (key.startsWith(QLatin1String("item_"))) return WatchKind::Film;
+    return kind_of_address(key);
+}
+
+bool watch_record_fits(const QString& key, const ordered_json& record, const ordered_json& item) {
+    const WatchKind kind = watch_record_kind(key, record);
+    return kind == WatchKind::Unknown || kind == watch_kind_of_item(item);
+}
 
 // ---- keys ---------------------------------------------------------------------------------
 
@@ -162,11 +255,12 @@ bool key_holds_credentials(const QString& key, const QString& user, const QStrin
 }
 
 QString record_key_for_stream(const QString& url, const XtreamAPI* api, const QString& item_id) {
-    const QString fallback = item_id.isEmpty() ? QString() : QStringLiteral("item_") + item_id;
-    if (url.isEmpty()) return fallback;
-    const QString key = _record_key_for_url(url);
-    if (api && key_holds_credentials(key, api->username, api->password)) return fallback;
-    return key;
+    return stream_record_key(url, api, item_id, WatchKind::Unknown, nullptr);
+}
+
+QString record_key_for_stream(const QString& url, const XtreamAPI* api, const ordered_json& item,
+                              const ordered_json& table) {
+    return stream_record_key(url, api, item_id(item), watch_kind_of_item(item), &table);
 }
 
 QString watch_stream_url(const XtreamAPI* api, const QString& type, const QString& id, const QString& ext) {
@@ -178,21 +272,9 @@ QString watch_stream_url(const XtreamAPI* api, const QString& type, const QStrin
 
 std::optional<QString> _find_watch_record_key(const ordered_json& table, const XtreamAPI* api, const QString& id,
                                               const QString& type, const QString& ext) {
-    if (id.isEmpty()) return std::nullopt;
-    const QString url = watch_stream_url(api, type, id, ext);
-    const QString usual = url.isEmpty() ? QString() : record_key_for_stream(url, api, id);
-    if (!table.is_object()) return usual.isEmpty() ? std::nullopt : std::optional<QString>(usual);
-    if (!usual.isEmpty() && table.contains(usual.toStdString())) return usual;
-    // The scan compares the id with whole key segments only: a panel on
-    // 192.168.x.x must not hand film 192 another item's record.
-    const QString fallback_key = QStringLiteral("item_") + id;
-    for (auto it = table.begin(); it != table.end(); ++it) {
-        const QString key = QString::fromStdString(it.key());
-        if (key == fallback_key || id_normal_form(last_segment_stem(key)) == id) return key;
-        if (it->is_object() && id_field(*it, "stream_id") == id) return key;
-    }
-    if (usual.isEmpty()) return std::nullopt;
-    return usual;
+    const RecordLookup found = find_record(table, api, id, type, ext);
+    if (found.key.isEmpty()) return std::nullopt;
+    return found.key;
 }
 
 // ---- reading ----------------------------------------------------------------------------------
@@ -209,11 +291,9 @@ WatchProgress compute_watch_progress(const ordered_json& table, const XtreamAPI*
     if (type != QLatin1String("episode") && type != QLatin1String("vod") && type != QLatin1String("series")) return {};
     const QString id = item_id(item);
     if (id.isEmpty()) return {};
-    const std::optional<QString> key = _find_watch_record_key(table, api, id, type, ext_or_mp4(item));
-    if (!key || !table.is_object()) return {};
-    const auto found = table.find(key->toStdString());
-    if (found == table.end()) return {};
-    const ordered_json& rec = *found;
+    const RecordLookup lookup = find_record(table, api, id, type, ext_or_mp4(item));
+    if (!lookup.found) return {};
+    const ordered_json& rec = table.at(lookup.key.toStdString());
     const double item_duration = std::max(0.0, field_number(item, "duration_secs") * 1000.0);
 
     if (rec.is_object()) {
@@ -243,7 +323,9 @@ bool touch_watch_record(ordered_json& table, const QString& record_key, const or
     const QString id = item_id(item);
     if (id.isEmpty()) return false;
     const std::string key = record_key.toStdString();
-    const auto it = table.find(key);
+    auto it = table.find(key);
+    // A record of the other kind under this key is not the item's to resume.
+    if (it != table.end() && !watch_record_fits(record_key, *it, item)) it = table.end();
     if (it != table.end() && it->is_object() && !field_flag(*it, "finished")) {
         (*it)["last_updated"] = now_s;
         if (!it->contains("stream_id")) (*it)["stream_id"] = id.toStdString();
@@ -294,9 +376,10 @@ bool set_item_watched_status(ordered_json& table, const XtreamAPI* api, const or
     if (id.isEmpty()) return false;
     QString type = field_text(item, "type");
     if (type.isEmpty()) type = QStringLiteral("episode");
-    const std::optional<QString> found = _find_watch_record_key(table, api, id, type, ext_or_mp4(item));
-    const std::string key = (found ? *found : QStringLiteral("item_") + id).toStdString();
-    if (!is_finished) return table.erase(key) > 0;
+    const RecordLookup found = find_record(table, api, id, type, ext_or_mp4(item));
+    if (!is_finished) return found.found && table.erase(found.key.toStdString()) > 0;
+    const std::string key =
+        (found.key.isEmpty() ? item_key_for(table, id, watch_kind_of_type(type)) : found.key).toStdString();
     qint64 duration = static_cast<qint64>(std::max(0.0, field_number(item, "duration_secs")) * 1000.0);
     if (duration <= 0) duration = 3600000;
     ordered_json rec = ordered_json::object();
@@ -317,13 +400,11 @@ int remove_from_continue_watching(ordered_json& table, const ordered_json& item,
     if (type != QLatin1String("vod") && type != QLatin1String("episode") && type != QLatin1String("series")) return 0;
     const QString id = item_id(item);
     if (id.isEmpty()) return 0;
-    const QString kind = type == QLatin1String("vod") ? QStringLiteral("vod") : QStringLiteral("episode");
+    const WatchKind kind = watch_kind_of_type(type);
     int marked = 0;
     for (auto it = table.begin(); it != table.end(); ++it) {
         if (!it->is_object() || id_field(*it, "stream_id") != id) continue;
-        const QString rec_kind =
-            field_text(*it, "type") == QLatin1String("vod") ? QStringLiteral("vod") : QStringLiteral("episode");
-        if (rec_kind != kind) continue;
+        if (watch_record_kind(QString::fromStdString(it.key()), *it) != kind) continue;
         (*it)["dismissed_at"] = std::max(now_s, last_updated_of(*it));
         ++marked;
     }

@@ -37,20 +37,42 @@ QString _record_key_for_url(const QString& url);
 // whole path segment (plain or percent-encoded) or as a query value.
 bool key_holds_credentials(const QString& key, const QString& user, const QString& password);
 
+// Which kind of item a record belongs to. Film stream ids and episode ids are
+// separate number spaces on a panel: film 5003 and episode 5003 are two items,
+// and no lookup, write or removal of one touches the other's record.
+enum class WatchKind { Unknown, Film, Episode };
+
+// The kind of an item type: "vod" a film; "episode" and "series" (a series
+// card takes its progress from episodes only) an episode.
+WatchKind watch_kind_of_type(const QString& type);
+WatchKind watch_kind_of_item(const ordered_json& item);
+
+// The kind of the record stored under |key|: its `type` when that names one;
+// else (records of earlier versions, bare numbers) its address: "/movie/" a
+// film, "/series/" an episode; an untyped "item_" key is a film's.
+WatchKind watch_record_kind(const QString& key, const ordered_json& record);
+
 // The key a stream of item |item_id| is recorded under: the record key of
 // |url|, or "item_" + id when there is no address or the key would still hold
 // the client's user name or password. Empty when neither can be made.
 QString record_key_for_stream(const QString& url, const XtreamAPI* api, const QString& item_id);
+// The same for |item| over |table|: when its "item_" key already holds a
+// record of the other kind, the key names the kind too ("item_episode_" or
+// "item_vod_" + id), so the two items never share a record.
+QString record_key_for_stream(const QString& url, const XtreamAPI* api, const ordered_json& item,
+                              const ordered_json& table);
 
 // The address of a film ("vod") or an episode ("episode"); "" for other types,
 // without a client, or when the client refuses the id or extension.
 QString watch_stream_url(const XtreamAPI* api, const QString& type, const QString& id, const QString& ext);
 
-// The key of an item's record: the key of its usual address when the table
-// holds it; else the first record (table order) whose key's last path segment
-// without extension is the id (or whose key is "item_" + id), or whose
-// `stream_id` is the id; else the key of the usual address (not in the
-// table); none without an id or an address.
+// The key of an item's record, looking only at records of the item's kind
+// (|type| "vod" a film, "episode" or "series" an episode): the key of its
+// usual address when the table holds such a record there; else the first
+// record of that kind (table order) whose key's last path segment without
+// extension is the id (or whose key is "item_" + id), or whose `stream_id` is
+// the id; else the key of the usual address (not in the table); none without
+// an id or an address.
 std::optional<QString> _find_watch_record_key(const ordered_json& table, const XtreamAPI* api, const QString& id,
                                               const QString& type = QStringLiteral("episode"),
                                               const QString& ext = QStringLiteral("mp4"));
@@ -61,22 +83,27 @@ std::optional<QString> _find_watch_record_key(const ordered_json& table, const X
 // "episode", "vod" or "series", no id or no record.
 WatchProgress compute_watch_progress(const ordered_json& table, const XtreamAPI* api, const ordered_json& item);
 
+// Whether the record under |key| may be |item|'s: it is of the item's kind,
+// or of no kind that its type or address tells.
+bool watch_record_fits(const QString& key, const ordered_json& record, const ordered_json& item);
+
 // The finished rule: fewer than 30000 ms left of a known duration, or 92 %.
 bool watch_is_finished(qint64 position_ms, qint64 duration_ms);
 
 // ---- writing (|now_s| is Unix time in whole seconds) ---------------------------------------
 
-// The touch at a start (films and episodes): an unfinished record map gets
-// `last_updated` (and `stream_id`/`type` when missing); anything else is
-// replaced by a fresh record (a bare position kept). Returns whether the
-// table changed.
+// The touch at a start (films and episodes): an unfinished record map of the
+// item's kind gets `last_updated` (and `stream_id`/`type` when missing);
+// anything else is replaced by a fresh record (a bare position of the item's
+// kind kept). Returns whether the table changed.
 bool touch_watch_record(ordered_json& table, const QString& record_key, const ordered_json& item, qint64 now_s);
 
 // The record the playback tick stores for position |t_ms| of |d_ms|.
 ordered_json tick_watch_record(qint64 t_ms, qint64 d_ms, const ordered_json& item, qint64 now_s);
 
 // Marks the item watched (a record of its duration, one hour when unknown) or
-// deletes the record its lookup finds. Returns whether the table changed.
+// deletes the record its lookup finds; records of the other kind stay as they
+// are. Returns whether the table changed.
 bool set_item_watched_status(ordered_json& table, const XtreamAPI* api, const ordered_json& item, bool is_finished,
                              qint64 now_s);
 

@@ -142,9 +142,13 @@ void PlaybackController::_record_watch_history() {
 
 void PlaybackController::_touch_watch_record(const QString& url) {
     if (url.isEmpty()) return;
+QString PlaybackController::_record_key_for(const QString& url, const ordered_json& item) const {
+    std::lock_guard<std::recursive_mutex> guard(_host.watch_history_lock());
+    return record_key_for_stream(url, _host.api(), item, _host.watch_history());
+}
+
     const ordered_json& item = _playing.item;
-    const QString key = url == _playing.url ? _playing.record_key
-                                            : record_key_for_stream(url, _host.api(), item_id_text(item));
+    const QString key = url == _playing.url ? _playing.record_key : _record_key_for(url, item);
     std::lock_guard<std::recursive_mutex> guard(_host.watch_history_lock());
     touch_watch_record(_host.watch_history(), key, item, static_cast<qint64>(std::floor(now())));
 }
@@ -156,7 +160,7 @@ PlayingStream PlaybackController::_stream_from_host(const QString& url) const {
     stream.item = _host.current_active_item();
     stream.mode = _host.browse_mode();
     stream.url = url;
-    stream.record_key = record_key_for_stream(url, _host.api(), item_id_text(stream.item));
+    stream.record_key = _record_key_for(url, stream.item);
     if (item_field_text(stream.item, "type") == QLatin1String("episode"))
         stream.series_id = item_field_text(stream.item, "series_id");
     return stream;
@@ -272,7 +276,8 @@ void PlaybackController::_schedule_resume_offer() {
         std::lock_guard<std::recursive_mutex> guard(_host.watch_history_lock());
         const ordered_json& table = _host.watch_history();
         const auto it = table.find(_playing.record_key.toStdString());
-        if (it != table.end()) stored = *it;
+        // Only a record of the item's own kind offers its position.
+        if (it != table.end() && watch_record_fits(_playing.record_key, *it, item)) stored = *it;
     }
     const QString mode = settings().get_string(QStringLiteral("playback_ux.resume_mode"), QStringLiteral("ask"));
     const std::optional<qint64> point =

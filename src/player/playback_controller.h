@@ -165,6 +165,8 @@ private:
     void _start_stream(PlayingStream stream, const QString& title);
     // The host's lists when they are the playing episode's series' own.
     void _adopt_host_episodes();
+    // Where |item|'s record lives when it plays |url| (never holds credentials).
+    QString _record_key_for(const QString& url, const ordered_json& item) const;
     // A volume change is kept in the settings; the file follows at the end
     // of the gesture or at most every interval while it lasts.
     void _store_volume(const VolumeOutcome& outcome);

@@ -76,7 +76,7 @@ void PlaybackController::_play_adjacent_episode(const ordered_json& episode) {
     PlayingStream next = _playing;
     next.item = item;
     next.url = url;
-    next.record_key = record_key_for_stream(url, api, item_id_text(item));
+    next.record_key = _record_key_for(url, item);
     _start_stream(std::move(next), adjacent_episode_title(item));
     _host.wake_player_controls();
 }

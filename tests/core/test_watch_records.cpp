@@ -1,11 +1,14 @@
-// The watch-record rules: record keys, finding an item's record (including a
-// film and an episode that share an id, and a panel on a 192.168.x.x host),
+// The watch-record rules: record keys, finding an item's record (a film and
+// an episode that share an id keep to their own records for every lookup,
+// write and removal; a panel on a 192.168.x.x host),
 // the progress rules, the touch, marking watched or not, dismissal from the
 // continue-watching rail and the load of files with older keys.
 #include "core/api.h"
 #include "core/watch_records.h"
 
 #include <QUrl>
+#include <optional>
+#include <vector>
 #include <gtest/gtest.h>
 
 using namespace orvu;
@@ -92,8 +95,9 @@ TEST(FindRecord, TheUsualKeyComesBeforeAnyScan) {
     EXPECT_EQ(f.position_ms, 2400000);
     const WatchProgress e = compute_watch_progress(table, &panel.api, episode(55, "mp4"));
     EXPECT_EQ(e.position_ms, 120000);
-    // Under another extension the scan finds the first record of that id.
-    EXPECT_EQ(*_find_watch_record_key(table, &panel.api, "55", "vod", "mp4"), panel.episode_key("55.mp4"));
+    // Under another extension the scan finds the film's own record, never the episode's.
+    EXPECT_EQ(*_find_watch_record_key(table, &panel.api, "55", "vod", "mp4"), panel.film_key("55.mkv"));
+    EXPECT_EQ(*_find_watch_record_key(table, &panel.api, "55", "episode", "mkv"), panel.episode_key("55.mp4"));
 }
 
 TEST(FindRecord, TheScanComparesWholeSegmentsNotTheHost) {
@@ -140,6 +144,111 @@ TEST(FindRecord, DecimalAndPaddedIdsFindThePlainRecord) {
     EXPECT_EQ(compute_watch_progress(table, &panel.api, film_id("206.0")).position_ms, 700000);
     EXPECT_EQ(compute_watch_progress(table, &panel.api, film_id(207)).position_ms, 800000);
     EXPECT_EQ(remove_from_continue_watching(table, film_id(" 207 "), 500), 1);
+}
+
+// Film stream ids and episode ids are separate number spaces: film 5003 and
+// episode 5003 are two items. For each table, every item finds only a record
+// of its own kind (records of an earlier version without `type` by their
+// address); marking it watched writes only that record (or its own new key)
+// and resetting it removes only that record.
+TEST(WatchKinds, LookupMarkAndResetKeepToTheItemsKind) {
+    Panel panel;
+    const QString old_base = QStringLiteral("http://old.example");
+    const ordered_json untyped = {{"time", 300000}, {"duration", 2700000}, {"finished", false}};
+    struct Case {
+        const char* what;
+        std::vector<std::pair<QString, ordered_json>> table;
+        ordered_json item;
+        QString key;        // the key the item's record is (or would be) under
+        bool found;         // the table holds the item's record there
+        qint64 position;    // the item's progress
+        bool client = true;
+    };
+    const std::vector<std::pair<QString, ordered_json>> both = {
+        {panel.episode_key("5003.mp4"), rec(120000, 2700000, "5003", "episode")},
+        {panel.film_key("5003.avi"), rec(2400000, 5400000, "5003", "vod")}};
+    const std::vector<std::pair<QString, ordered_json>> episode_only = {
+        {panel.episode_key("5003.mp4"), rec(120000, 2700000, "5003", "episode")}};
+    const std::vector<std::pair<QString, ordered_json>> film_only = {
+        {panel.film_key("5003.mp4"), rec(2400000, 5400000, "5003", "vod")}};
+    const std::vector<std::pair<QString, ordered_json>> earlier = {
+        {old_base + "/series/5003.mkv", untyped}, {old_base + "/movie/5003.mp4", 900000}};
+    const std::vector<std::pair<QString, ordered_json>> item_keys = {
+        {QStringLiteral("item_5003"), {{"time", 600000}, {"duration", 5400000}}},
+        {QStringLiteral("weird-key"), rec(200000, 2700000, "5003", "episode")}};
+    const Case cases[] = {
+        {"both kinds, film under another extension", both, film(5003, "mkv"), panel.film_key("5003.avi"), true, 2400000},
+        {"both kinds, episode under another extension", both, episode(5003, "mkv"), panel.episode_key("5003.mp4"), true,
+         120000},
+        {"both kinds, series card", both, {{"type", "series"}, {"id", 5003}}, panel.episode_key("5003.mp4"), true, 120000},
+        {"only the episode played: the film has none", episode_only, film(5003, "mp4"), panel.film_key("5003.mp4"), false,
+         0},
+        {"only the film played: the episode has none", film_only, episode(5003, "mp4"), panel.episode_key("5003.mp4"),
+         false, 0},
+        {"earlier version: the film by its /movie/ address", earlier, film(5003, "mkv"), old_base + "/movie/5003.mp4", true,
+         900000},
+        {"earlier version: the episode by its /series/ address", earlier, episode(5003, "avi"),
+         old_base + "/series/5003.mkv", true, 300000},
+        {"an untyped item_ key is the film's", item_keys, film(5003), QStringLiteral("item_5003"), true, 600000},
+        {"the episode's record by its type", item_keys, episode(5003), QStringLiteral("weird-key"), true, 200000},
+        {"no client: the film's item_ key", item_keys, film(5003), QStringLiteral("item_5003"), true, 600000, false},
+        {"no client: the episode's own new key beside the film's", {{QStringLiteral("item_5003"), rec(600000, 5400000, "5003", "vod")}},
+         episode(5003), QStringLiteral("item_episode_5003"), false, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const XtreamAPI* api = c.client ? &panel.api : nullptr;
+        ordered_json table = ordered_json::object();
+        for (const auto& [key, value] : c.table) table[key.toStdString()] = value;
+        const std::string type = c.item["type"].get<std::string>();
+        const QString id = QStringLiteral("5003");
+        const QString ext = QString::fromStdString(c.item.value("ext", std::string("mp4")));
+
+        const std::optional<QString> key = _find_watch_record_key(table, api, id, QString::fromStdString(type), ext);
+        if (c.found || c.client) {
+            ASSERT_TRUE(key.has_value());
+            EXPECT_EQ(*key, c.key);
+        }
+        EXPECT_EQ(compute_watch_progress(table, api, c.item).position_ms, c.position);
+        if (type == "series") continue;  // the card menu marks films and episodes only
+
+        // Every record but the item's own stays exactly as it was.
+        const auto others_unchanged = [&](const ordered_json& after) {
+            for (const auto& [k, value] : c.table)
+                if (k != c.key) EXPECT_EQ(after.value(k.toStdString(), ordered_json()), value) << k.toStdString();
+        };
+        ordered_json marked = table;
+        ASSERT_TRUE(set_item_watched_status(marked, api, c.item, true, 900));
+        const ordered_json& mine = marked.value(c.key.toStdString(), ordered_json());
+        EXPECT_EQ(mine.value("finished", false), true);
+        EXPECT_EQ(mine.value("type", std::string()), type);
+        others_unchanged(marked);
+        EXPECT_EQ(marked.size(), table.size() + (c.found ? 0 : 1));
+
+        ordered_json reset = table;
+        EXPECT_EQ(set_item_watched_status(reset, api, c.item, false, 900), c.found);
+        EXPECT_FALSE(reset.contains(c.key.toStdString()));
+        others_unchanged(reset);
+        EXPECT_EQ(reset.size(), table.size() - (c.found ? 1 : 0));
+    }
+}
+
+// A stream's record key and the touch at its start keep to the kind too.
+TEST(WatchKinds, StreamKeysAndTheTouchNeverTakeTheOtherKindsRecord) {
+    ordered_json table = ordered_json::object();
+    EXPECT_EQ(record_key_for_stream(QString(), nullptr, episode(5003), table), QStringLiteral("item_5003"));
+    table["item_5003"] = rec(600000, 5400000, "5003", "vod");
+    EXPECT_EQ(record_key_for_stream(QString(), nullptr, film(5003), table), QStringLiteral("item_5003"));
+    EXPECT_EQ(record_key_for_stream(QString(), nullptr, episode(5003), table), QStringLiteral("item_episode_5003"));
+
+    // An episode started where a film's record lies starts from 0 and does not
+    // offer the film's position.
+    table["h/series/5003.mp4"] = rec(2400000, 5400000, "5003", "vod");
+    EXPECT_FALSE(watch_record_fits("h/series/5003.mp4", table["h/series/5003.mp4"], episode(5003)));
+    EXPECT_TRUE(touch_watch_record(table, "h/series/5003.mp4", episode(5003), 500));
+    EXPECT_EQ(table["h/series/5003.mp4"]["time"], 0);
+    EXPECT_EQ(table["h/series/5003.mp4"]["type"], "episode");
+    EXPECT_EQ(table["item_5003"], rec(600000, 5400000, "5003", "vod"));
 }
 
 TEST(WatchProgressRules, RecordMaps) {
@@ -211,8 +320,11 @@ TEST(WatchProgressRules, BareNumbersAndItemsWithoutProgress) {
         EXPECT_EQ(p.ratio, 0.0) << item.dump();
         EXPECT_EQ(p.position_ms, 0) << item.dump();
     }
-    // A series card finds a record by the scan; stream_id stands in for id.
-    EXPECT_EQ(compute_watch_progress(table, &panel.api, {{"type", "series"}, {"id", 55}}).position_ms, 600000);
+    // A series card takes its progress from episode records only; stream_id
+    // stands in for id.
+    EXPECT_EQ(compute_watch_progress(table, &panel.api, {{"type", "series"}, {"id", 55}}).position_ms, 0);
+    table[panel.episode_key("55.mp4").toStdString()] = rec(300000, 2700000, "55", "episode");
+    EXPECT_EQ(compute_watch_progress(table, &panel.api, {{"type", "series"}, {"id", 55}}).position_ms, 300000);
     EXPECT_EQ(compute_watch_progress(table, &panel.api, {{"type", "vod"}, {"stream_id", "55"}, {"ext", "mkv"}}).position_ms,
               600000);
 }
