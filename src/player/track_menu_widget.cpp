@@ -19,20 +19,27 @@ QIcon icon_for(const MenuEntry& e) {
     return QIcon(AppleIconFactory::create(e.icon, e.icon_color.isEmpty() ? QStringLiteral("#f1f5f9") : e.icon_color, 20));
 }
 
+// Entry texts come from translations and from track names: an "&" in them is
+// a character to show, never a mnemonic marker.
+QString shown_as_is(const QString& text) {
+    QString out = text;
+    return out.replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
+
 void fill(QMenu* menu, const MenuEntries& entries, std::function<void()>* chosen) {
     // Room on the right for a submenu's arrow next to the longest label.
     menu->setStyleSheet(DARK_STYLESHEET + QStringLiteral("QMenu::item { padding: 8px 34px 8px 12px; }"));
     for (const MenuEntry& e : entries) {
         switch (e.kind) {
             case MenuEntry::Kind::Separator: menu->addSeparator(); break;
-            case MenuEntry::Kind::Inert: menu->addAction(e.text)->setEnabled(false); break;
+            case MenuEntry::Kind::Inert: menu->addAction(shown_as_is(e.text))->setEnabled(false); break;
             case MenuEntry::Kind::Submenu: {
-                QMenu* sub = menu->addMenu(icon_for(e), e.text);
+                QMenu* sub = menu->addMenu(icon_for(e), shown_as_is(e.text));
                 fill(sub, e.children, chosen);
                 break;
             }
             case MenuEntry::Kind::Action: {
-                QAction* a = menu->addAction(icon_for(e), e.text);
+                QAction* a = menu->addAction(icon_for(e), shown_as_is(e.text));
                 const std::function<void()> run = e.run;
                 if (chosen)
                     QObject::connect(a, &QAction::triggered, menu, [chosen, run] { *chosen = run; });

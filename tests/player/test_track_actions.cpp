@@ -5,16 +5,22 @@
 #include "core/settings_manager.h"
 #include "player/playback_controller.h"
 #include "player/track_actions.h"
+#include "player/track_menu_widget.h"
 #include "support/fake_engine.h"
 #include "support/fake_player_rig.h"
 #include "support/fake_playback_host.h"
 #include "support/temp_app_dir.h"
 #include "support/wait_until.h"
 
+#include <QAction>
 #include <QFile>
+#include <QKeySequence>
+#include <QMenu>
 #include <QTest>
 #include <QUrl>
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace orvu;
 using test::FakeEngine;
@@ -198,6 +204,35 @@ TEST_F(TrackActionsTest, AudioMenu) {
 
     engine->audio_list = tracks({{-1, "Disable"}});
     EXPECT_EQ(describe(actions().audio_menu()).first(), u("(Ses Dili Bulunamadı)"));
+}
+
+// Texts from translations ("Ses & Parçalar...") and track names reach the
+// menus as they are: an "&" is shown, never taken as a mnemonic marker, in
+// entries and submenu titles alike.
+TEST_F(TrackActionsTest, MenuTextsShowAnAmpersandAsItIs) {
+    start(film());
+    engine->audio_list = tracks({{1, "Rock & Roll (Dolby)"}, {2, "Türkçe"}});
+    MenuEntries entries = actions().audio_menu();
+    MenuEntries inner;
+    inner.push_back(MenuEntry::action(u("Yakın & Uzak"), QString(), QString(), [] {}));
+    entries.push_back(MenuEntry::submenu(u("Ses & Görüntü"), QStringLiteral("delay"), std::move(inner)));
+    entries.push_back(MenuEntry::inert(u("Sadece & Okunur")));
+    QMenu menu;
+    fill_track_menu(&menu, entries);
+
+    QStringList shown;
+    std::function<void(QMenu*)> walk = [&](QMenu* m) {
+        for (QAction* a : m->actions()) {
+            if (a->isSeparator()) continue;
+            EXPECT_TRUE(QKeySequence::mnemonic(a->text()).isEmpty()) << a->text().toStdString();
+            shown << QString(a->text()).replace(QStringLiteral("&&"), QStringLiteral("&"));
+            if (a->menu()) walk(a->menu());
+        }
+    };
+    walk(&menu);
+    for (const char* text : {"Rock & Roll (Dolby)", "Ses & Parçalar...", "Ses & Görüntü", "Yakın & Uzak",
+                             "Sadece & Okunur"})
+        EXPECT_TRUE(shown.contains(u(text))) << text;
 }
 
 TEST_F(TrackActionsTest, SpeedMenuAndLiveChannels) {
