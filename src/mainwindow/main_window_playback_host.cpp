@@ -216,6 +216,14 @@ void MainWindowPlaybackHost::show_toast(const QString& text) {
     if (_w.osd_toast) _w.osd_toast->show_toast(text);
 }
 
+void MainWindowPlaybackHost::show_stream_failure(const QString& text) {
+    if (_w.osd_toast) _w.osd_toast->show_notice(text);
+}
+
+void MainWindowPlaybackHost::clear_stream_failure() {
+    if (_w.osd_toast) _w.osd_toast->clear_notice();
+}
+
 void MainWindowPlaybackHost::open_settings_page(int page) { _w.open_settings_dialog(page); }
 
 QString MainWindowPlaybackHost::pick_subtitle_file(const QString& caption) {

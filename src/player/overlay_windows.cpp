@@ -74,11 +74,40 @@ PlayerOsdToast::PlayerOsdToast(QWidget* page)
     setFixedHeight(TOAST_H);
     _hide_timer.setSingleShot(true);
     _hide_timer.setInterval(SHOW_MS);
-    connect(&_hide_timer, &QTimer::timeout, this, &QWidget::hide);
+    connect(&_hide_timer, &QTimer::timeout, this, &PlayerOsdToast::_on_hide_time);
     hide();
 }
 
 void PlayerOsdToast::show_message(const QString& text) {
+    _show_text(text);
+    _hide_timer.start();
+}
+
+void PlayerOsdToast::show_notice(const QString& text) {
+    _notice = text;
+    _hide_timer.stop();
+    _show_text(text);
+}
+
+void PlayerOsdToast::clear_notice() {
+    if (_notice.isEmpty()) return;
+    _notice.clear();
+    // A short message over the notice keeps its time; the notice itself goes.
+    if (!_hide_timer.isActive()) hide();
+}
+
+void PlayerOsdToast::restore_notice() {
+    if (!_notice.isEmpty() && !isVisible()) _show_text(_notice);
+}
+
+void PlayerOsdToast::_on_hide_time() {
+    if (_notice.isEmpty())
+        hide();
+    else
+        _show_text(_notice);
+}
+
+void PlayerOsdToast::_show_text(const QString& text) {
     _text = text;
     const int w = toast_width_for(QFontMetrics(_font).horizontalAdvance(_text));
     setFixedSize(w, TOAST_H);
@@ -89,7 +118,6 @@ void PlayerOsdToast::show_message(const QString& text) {
     show();
     raise();
     update();
-    _hide_timer.start();
 }
 
 void PlayerOsdToast::reposition() {

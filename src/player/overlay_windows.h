@@ -62,6 +62,8 @@ private:
 
 // The click-through capsule that shows a short message over the player page
 // for 2000 ms; a new message replaces the shown one and restarts the time.
+// A notice (show_notice) stays until it is cleared: a short message shows
+// over it for its time, and the notice comes back after it.
 class PlayerOsdToast final : public QWidget {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(PlayerOsdToast)
@@ -76,11 +78,16 @@ public:
     void show_message(const QString& text);
     void show_toast(const QString& text) { show_message(text); }
     QString text() const { return _text; }
+    void show_notice(const QString& text);
+    void clear_notice();
+    QString notice() const { return _notice; }
     // Places a visible toast again over its page.
     void reposition();
     // Test seam: the display time.
     void set_show_ms_for_tests(int ms) { _hide_timer.setInterval(ms); }
     bool hide_pending() const { return _hide_timer.isActive(); }
+    // The notice again after a page that was hidden is shown.
+    void restore_notice();
 
     static QFont toast_font();
 
@@ -88,7 +95,11 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void _show_text(const QString& text);
+    void _on_hide_time();
+
     QString _text;
+    QString _notice;
     QFont _font;
     QTimer _hide_timer;
 };

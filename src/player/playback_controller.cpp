@@ -95,7 +95,9 @@ void PlaybackController::_on_engine_event(const EngineEvent& event) {
     }
     if (event.kind != EngineEvent::Kind::StateChanged) return;
     if (event.state == EngineState::Playing) _seen_playing = true;
-    if (event.state == EngineState::Playing || event.state == EngineState::Ended) _update_seek_slider();
+    if (event.state == EngineState::Playing || event.state == EngineState::Ended ||
+        event.state == EngineState::Error)
+        _update_seek_slider();
 }
 
 // ---- choosing the stream -------------------------------------------------------------
@@ -140,13 +142,13 @@ void PlaybackController::_record_watch_history() {
     _host.on_library_data_changed(QStringLiteral("history"));
 }
 
-void PlaybackController::_touch_watch_record(const QString& url) {
-    if (url.isEmpty()) return;
 QString PlaybackController::_record_key_for(const QString& url, const ordered_json& item) const {
     std::lock_guard<std::recursive_mutex> guard(_host.watch_history_lock());
     return record_key_for_stream(url, _host.api(), item, _host.watch_history());
 }
 
+void PlaybackController::_touch_watch_record(const QString& url) {
+    if (url.isEmpty()) return;
     const ordered_json& item = _playing.item;
     const QString key = url == _playing.url ? _playing.record_key : _record_key_for(url, item);
     std::lock_guard<std::recursive_mutex> guard(_host.watch_history_lock());
@@ -215,6 +217,7 @@ void PlaybackController::_start_stream(PlayingStream stream, const QString& titl
     _sync_player_audio_volume();
     if (e) {
         e->play();
+        _watch_stream_opening();
     }
     Q_EMIT stream_started(redact(url));
     // 11. The audio output may not exist yet: sync the volume again a few times.
@@ -288,8 +291,50 @@ void PlaybackController::_schedule_resume_offer() {
     const qint64 at = *point;
     // The point belongs to this stream: a later start or a stop cancels it.
     QTimer::singleShot(_timings.resume_delay_ms, this, [this, serial, at, ask] {
-        if (serial == _stream_serial) _apply_resume_point(at, ask);
+        // A stream that could not be opened has nothing to resume.
+        if (serial == _stream_serial && !_stream_failed) _apply_resume_point(at, ask);
     });
+}
+
+// ---- a stream that cannot be opened ------------------------------------------------------------
+
+void PlaybackController::_watch_stream_opening() {
+    const quint64 serial = _stream_serial;
+    const quint64 attempt = ++_open_attempt;
+    QTimer::singleShot(_timings.open_timeout_ms, this, [this, serial, attempt] {
+        if (serial != _stream_serial || attempt != _open_attempt || _seen_playing) return;
+        PlaybackEngine* e = engine();
+        if (e && e->is_playing()) return;  // the tick has not seen it yet
+        _report_stream_failure(true);
+    });
+}
+
+void PlaybackController::_report_stream_failure(bool stop_engine) {
+    if (_stream_failed) return;
+    _stream_failed = true;
+    ++_open_attempt;
+    if (stop_engine)
+        guarded([this] {
+            if (PlaybackEngine* e = engine()) e->stop();
+        });
+    _host.set_play_button_playing(false);
+    const XtreamAPI* api = _host.api();
+    const std::optional<ConnectionState> state =
+        api ? std::optional<ConnectionState>(api->connection_state()) : std::nullopt;
+    _host.show_stream_failure(stream_failure_text(state ? &*state : nullptr));
+    Q_EMIT stream_failed();
+}
+
+void PlaybackController::_clear_stream_failure() {
+    if (!_stream_failed) return;
+    _stream_failed = false;
+    _host.clear_stream_failure();
+}
+
+void PlaybackController::_retry_failed_stream() {
+    if (!_stream_failed) return;
+    _clear_stream_failure();
+    if (!_seen_playing) _watch_stream_opening();
 }
 
 void PlaybackController::_apply_resume_point(qint64 point_ms, bool ask) {
@@ -318,10 +363,17 @@ void PlaybackController::_update_seek_slider() {
     SettingsManager& s = settings();
     const ordered_json& item = _playing.item;
 
+    // A stream that cannot be opened says so: an engine error, or an end
+    // before it ever played.
+    const EngineState state = e->state();
+    if (state == EngineState::Error || (state == EngineState::Ended && !_seen_playing)) {
+        _report_stream_failure(false);
+        return;
+    }
     // 2. End of stream: the next episode when wanted; the tick ends here. A
     // stream that ended without ever playing (it could not be opened) does
     // not move on, or a dead series would be run through at once.
-    if (e->state() == EngineState::Ended) {
+    if (state == EngineState::Ended) {
         guarded([&] {
             if (_seen_playing && item_field_text(item, "type") == QLatin1String("episode") &&
                 s.get_bool(QStringLiteral("playback_ux.auto_next_episode"), true) &&
@@ -333,6 +385,11 @@ void PlaybackController::_update_seek_slider() {
     // 3. Paused, stopped and failed streams do nothing further.
     if (!e->is_playing()) return;
     _seen_playing = true;
+    if (_stream_failed) {
+        // It plays after all (a retry): the message goes.
+        _clear_stream_failure();
+        _host.set_play_button_playing(true);
+    }
     // 4. First playing tick of this start.
     if (!_stream_configured) {
         _stream_configured = true;
@@ -434,6 +491,7 @@ void PlaybackController::toggle_play() {
                 state == EngineState::Idle) &&
                !_current_play_url.isEmpty()) {
         // Unpausing an ended or stopped stream does nothing: start it again.
+        _retry_failed_stream();
         e->play();
         _host.set_play_button_playing(true);
     } else {
@@ -469,6 +527,7 @@ void PlaybackController::restart_playback() {
         }
     }
     if (!e->is_playing()) {
+        _retry_failed_stream();
         e->play();
         _host.set_play_button_playing(true);
     }
@@ -479,6 +538,7 @@ void PlaybackController::_stop_playback() {
     _seek_timer->stop();
     _mouse_poll_timer->stop();
     ++_stream_serial;
+    _clear_stream_failure();
     // A seek in flight belongs to the stream that ends here.
     _pending_seek_target_ms.reset();
     _seek_lock_until = 0.0;

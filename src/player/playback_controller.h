@@ -48,6 +48,7 @@ public:
         double flush_interval_s = 10.0;  // at most one save of the watch records per interval
         double restart_seek_lock_s = 1.6;
         int volume_store_ms = 500;  // at most one write of the stored volume per interval during a gesture
+        int open_timeout_ms = 15000;  // a start that has not played by then counts as failed
     };
     using Clock = std::function<double()>;  // seconds with fractions
 
@@ -155,21 +156,34 @@ Q_SIGNALS:
     void first_picture();
     // A stream was handed to the engine (address redacted).
     void stream_started(const QString& redacted_url);
+    // The stream of this start could not be opened: an engine error, an end
+    // before it ever played, or nothing played within the open timeout.
+    void stream_failed();
 
 private:
     void _on_engine_event(const EngineEvent& event);
     // The stream a start from the browse page plays: the host's current item
     // and mode, and its series' lists when the host holds that series' own.
     PlayingStream _stream_from_host(const QString& url) const;
+    // Where |item|'s record lives when it plays |url| (never holds credentials).
+    QString _record_key_for(const QString& url, const ordered_json& item) const;
     // Starts |stream| (the body of _start_playback).
     void _start_stream(PlayingStream stream, const QString& title);
     // The host's lists when they are the playing episode's series' own.
     void _adopt_host_episodes();
-    // Where |item|'s record lives when it plays |url| (never holds credentials).
-    QString _record_key_for(const QString& url, const ordered_json& item) const;
     // A volume change is kept in the settings; the file follows at the end
     // of the gesture or at most every interval while it lasts.
     void _store_volume(const VolumeOutcome& outcome);
+    // The open timeout of this start (again after a retry).
+    void _watch_stream_opening();
+    // The failure on screen: the paused icon and the message; |stop_engine|
+    // ends an engine still trying, so a click on play tries again.
+    void _report_stream_failure(bool stop_engine);
+    // The message goes when the stream plays after all or another starts.
+    void _clear_stream_failure();
+    // Play or restart on a failed stream is a new attempt to open it: the
+    // message goes and the open timeout runs again.
+    void _retry_failed_stream();
     bool _seeking_refused() const;
     void _apply_volume(const VolumeOutcome& outcome);
     int _engine_volume() const;
@@ -191,6 +205,9 @@ private:
     // The stream of this start has really played (a Playing event or tick):
     // only then does its end start the next episode.
     bool _seen_playing = false;
+    // The failure of this start is on screen.
+    bool _stream_failed = false;
+    quint64 _open_attempt = 0;  // raised by every start and retry: an older timeout does nothing
     TrackActions* _tracks = nullptr;  // child object
 };
 

@@ -136,6 +136,10 @@ public:
     // The modal question; true resumes at the point, false starts over.
     virtual bool ask_resume(const QString& time_text) { return false; }
     virtual void show_toast(const QString& text) {}
+    // A stream that cannot be opened: a message over the video area that
+    // stays (short toasts pass over it) until it is cleared.
+    virtual void show_stream_failure(const QString& text) {}
+    virtual void clear_stream_failure() {}
 
     // ---- track menus ----------------------------------------------------------------------------
     // The settings window on one of its pages (1 subtitles, 2 audio); modal.

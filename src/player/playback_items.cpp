@@ -1,6 +1,7 @@
 #include "player/playback_items.h"
 
 #include "core/api.h"
+#include "core/i18n.h"
 #include "core/id_form.h"
 #include "core/item_text.h"
 
@@ -145,6 +146,20 @@ std::optional<qint64> resume_point(qint64 position, qint64 duration, bool finish
     if (duration > 0 && duration - position < 30000) finished = true;
     if (finished || position <= 10000 || resume_mode == QLatin1String("never")) return std::nullopt;
     return position;
+}
+
+QString stream_failure_text(const ConnectionState* state) {
+    QString status_key;
+    if (state) {
+        if (state->is_ip_banned)
+            status_key = QStringLiteral("status_ip_banned");
+        else if (state->is_cache_mode || state->connection_status == QLatin1String("offline_cache"))
+            status_key = QStringLiteral("status_offline_cache");
+        else if (state->connection_status == QLatin1String("online"))
+            status_key = QStringLiteral("status_online");
+    }
+    if (status_key.isEmpty()) return t(QStringLiteral("osd_stream_failed"));
+    return t(QStringLiteral("osd_stream_failed_state"), {{QStringLiteral("state"), t(status_key)}});
 }
 
 }  // namespace orvu

@@ -12,6 +12,7 @@
 namespace orvu {
 
 class XtreamAPI;
+struct ConnectionState;
 
 // The text of item[key] ("" when missing or null; numbers in decimal).
 QString item_field_text(const ordered_json& item, const char* key);
@@ -54,5 +55,10 @@ PlayChoice choose_stream(const ordered_json& item, const BrowseState& state, con
 // when none), read when the progress has no position.
 std::optional<qint64> resume_point(qint64 progress_position_ms, qint64 progress_duration_ms, bool progress_finished,
                                    const ordered_json& stored, const QString& resume_mode);
+
+// The message over the video when a stream cannot be opened: "Yayın
+// açılamadı", followed by the panel's connection state when it is known
+// (online, IP banned, offline cache); |state| null: not known.
+QString stream_failure_text(const ConnectionState* state);
 
 }  // namespace orvu

@@ -176,6 +176,7 @@ void VideoPlayerContainer::sync_overlay_geometry() {
             host->video_hide_seek_preview();
         }
     }
+    if (toast) toast->restore_notice();  // a notice hidden with the page comes back with it
     if (toast && toast->isVisible()) {
         toast->move(toast_position(origin, size(), toast->width()));
         if (may_raise) toast->raise();

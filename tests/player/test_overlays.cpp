@@ -127,6 +127,33 @@ TEST_F(PageWindow, ToastSizeFollowsItsTextAndHidesAfterItsTime) {
     EXPECT_TRUE(seen_after_first_time);
 }
 
+// A notice (a stream that cannot be opened) stays: a short message passes
+// over it and it comes back after the message's time, and after the page was
+// hidden and shown again; once cleared it goes.
+TEST_F(PageWindow, NoticeStaysUntilCleared) {
+    toast->set_show_ms_for_tests(50);
+    const QString notice = QString::fromUtf8("Yayın açılamadı");
+    toast->show_notice(notice);
+    EXPECT_TRUE(toast->isVisible());
+    EXPECT_FALSE(toast->hide_pending());
+    toast->show_toast(QStringLiteral("Ses: 50"));
+    EXPECT_EQ(toast->text(), QStringLiteral("Ses: 50"));
+    EXPECT_TRUE(test::wait_until([&] { return toast->text() == notice && !toast->hide_pending(); }, 2000));
+    EXPECT_TRUE(toast->isVisible());
+
+    page->hide();
+    page->sync_overlay_geometry();
+    EXPECT_FALSE(toast->isVisible());
+    page->show();
+    page->sync_overlay_geometry();
+    EXPECT_TRUE(toast->isVisible());
+    EXPECT_EQ(toast->text(), notice);
+
+    toast->clear_notice();
+    EXPECT_FALSE(toast->isVisible());
+    EXPECT_TRUE(toast->notice().isEmpty());
+}
+
 TEST_F(PageWindow, AspectModeGivesTheEngineRatio) {
     auto engine = std::make_shared<test::FakeEngine>();
     page->set_aspect_ratio_mode(QStringLiteral("fill"), engine);

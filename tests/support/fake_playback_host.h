@@ -52,6 +52,7 @@ public:
     bool play_button_playing = false;
     double speed_rate = 0.0;
     QStringList toasts;
+    QString failure_text;  // the message of a stream that cannot be opened; "" when none is shown
     QStringList resume_questions;
     QString current_time_text;
     qint64 seek_duration = -1;
@@ -166,6 +167,11 @@ public:
         return answer_resume;
     }
     void show_toast(const QString& text) override { toasts << text; }
+    void show_stream_failure(const QString& text) override {
+        failure_text = text;
+        log << QStringLiteral("stream_failure");
+    }
+    void clear_stream_failure() override { failure_text.clear(); }
     void open_settings_page(int p) override { log << QStringLiteral("open_settings_page %1").arg(p); }
     QString pick_subtitle_file(const QString& caption) override {
         log << QStringLiteral("pick_subtitle_file ") + caption;
