@@ -1,6 +1,8 @@
 #include "mainwindow/main_window_playback_host.h"
 
 #include "catalogue/content_item.h"
+#include "core/api.h"
+#include "core/background_task.h"
 #include "core/i18n.h"
 #include "ui/resume_dialog.h"
 #include "mainwindow/main_window.h"
@@ -222,6 +224,19 @@ void MainWindowPlaybackHost::show_stream_failure(const QString& text) {
 
 void MainWindowPlaybackHost::clear_stream_failure() {
     if (_w.osd_toast) _w.osd_toast->clear_notice();
+}
+
+// The connection test of the status popover; the badge follows its answer.
+void MainWindowPlaybackHost::check_connection(std::function<void(const ConnectionState&)> done) {
+    std::shared_ptr<XtreamAPI> client = _w.api;
+    if (!client) return;
+    auto* task = new BackgroundTask([client] { client->test_connection(); });
+    MainWindow* window = &_w;
+    QObject::connect(task->task_signals(), &TaskSignals::result, window, [window, client, done](const QVariant&) {
+        window->_sync_network_status();
+        done(client->connection_state());
+    });
+    _w._start_task(task);
 }
 
 void MainWindowPlaybackHost::open_settings_page(int page) { _w.open_settings_dialog(page); }

@@ -79,6 +79,7 @@ public:
     void show_toast(const QString& text) override;
     void show_stream_failure(const QString& text) override;
     void clear_stream_failure() override;
+    void check_connection(std::function<void(const ConnectionState&)> done) override;
     void open_settings_page(int page) override;
     QString pick_subtitle_file(const QString& caption) override;
     void set_active_season_quietly(const QString& season_key) override;

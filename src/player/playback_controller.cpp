@@ -318,10 +318,20 @@ void PlaybackController::_report_stream_failure(bool stop_engine) {
             if (PlaybackEngine* e = engine()) e->stop();
         });
     _host.set_play_button_playing(false);
-    const XtreamAPI* api = _host.api();
-    const std::optional<ConnectionState> state =
-        api ? std::optional<ConnectionState>(api->connection_state()) : std::nullopt;
-    _host.show_stream_failure(stream_failure_text(state ? &*state : nullptr));
+    {
+        // Nothing played: the record the start touched is no progress.
+        std::lock_guard<std::recursive_mutex> guard(_host.watch_history_lock());
+        set_aside_unplayed_record(_host.watch_history(), _playing.record_key, static_cast<qint64>(std::floor(now())));
+    }
+    // The state of the panel's last answer may be long gone (a panel that
+    // went down since): the message names the state a fresh check gives.
+    _host.show_stream_failure(stream_failure_text(nullptr));
+    const quint64 attempt = _open_attempt;
+    QPointer<PlaybackController> self(this);
+    _host.check_connection([self, attempt](const ConnectionState& fresh) {
+        if (!self || !self->_stream_failed || attempt != self->_open_attempt) return;
+        self->_host.show_stream_failure(stream_failure_text(&fresh));
+    });
     Q_EMIT stream_failed();
 }
 

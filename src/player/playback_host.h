@@ -10,12 +10,14 @@
 
 #include <QSize>
 #include <QString>
+#include <functional>
 #include <mutex>
 
 namespace orvu {
 
 class HistoryManager;
 class XtreamAPI;
+struct ConnectionState;
 
 class PlaybackHost {
 public:
@@ -140,6 +142,9 @@ public:
     // stays (short toasts pass over it) until it is cleared.
     virtual void show_stream_failure(const QString& text) {}
     virtual void clear_stream_failure() {}
+    // Asks the panel how it stands, off the GUI thread, and gives the fresh
+    // state to |done| on the GUI thread; a host without a panel never calls it.
+    virtual void check_connection(std::function<void(const ConnectionState&)> done) {}
 
     // ---- track menus ----------------------------------------------------------------------------
     // The settings window on one of its pages (1 subtitles, 2 audio); modal.

@@ -1,10 +1,11 @@
 // A stream that cannot be opened says so: on an engine error, an end before
 // it ever played, or nothing played within the open timeout, the play button
 // shows paused and a message stays over the video, with the panel's
-// connection state when it is known; the record touched at the start keeps
+// connection state from a fresh check; the record touched at the start keeps
 // position 0. A click on play tries again and the message goes once the
 // stream plays. On the fake engine, and on the real libVLC engine against a
 // loopback panel that refuses the stream or never answers.
+#include "catalogue/continue_watching.h"
 #include "core/api.h"
 #include "core/i18n.h"
 #include "core/watch_records.h"
@@ -96,6 +97,9 @@ TEST_F(StreamFailureTest, EveryWayOfNotOpeningShowsTheMessageAndKeepsTheRecordAt
         const WatchProgress progress = host->get_watch_progress(item);
         EXPECT_EQ(progress.position_ms, 0);
         EXPECT_EQ(progress.ratio, 0.0);
+        // Nor does the film that never played stand in the continue-watching rail.
+        ASSERT_EQ(host->history->get_history_count("vod"), 1 + (id - 61));
+        EXPECT_TRUE(home::collect_continue(host->records, host->history->get_history("vod"), {}).empty());
 
         // The timeout of the start does not report it a second time.
         ASSERT_TRUE(pass_time_of(kOpenTimeoutMs));
@@ -139,6 +143,8 @@ TEST_F(StreamFailureTest, AnEarlyErrorOffersNoResume) {
     ASSERT_TRUE(pass_time_of(controller->timings().resume_delay_ms));
     EXPECT_TRUE(host->resume_questions.isEmpty());
     EXPECT_EQ(record_of(film(70))["time"], 2400000) << "the resume point stays for a later start";
+    EXPECT_EQ(home::collect_continue(host->records, host->history->get_history("vod"), {}).size(), 1u)
+        << "a film with a position stays in the continue-watching rail";
 }
 
 TEST(StreamFailureText, NamesThePanelsConnectionStateWhenKnown) {
@@ -179,9 +185,10 @@ protected:
         engine = make_engine();
         ASSERT_TRUE(engine->is_valid());
         ASSERT_TRUE(show_player(*panel, kUser, kPass, dir.file_path("history.json")));
-        // The sign-in makes the panel's state known: online.
+        // Signed in: the panel's last answer said online.
         ASSERT_TRUE(host->client->authenticate().ok);
         ASSERT_EQ(host->client->connection_state().connection_status, QStringLiteral("online"));
+        host->checks_connection = true;
     }
     void TearDown() override {
         controller.reset();
@@ -209,6 +216,17 @@ TEST_F(RealStreamFailureTest, APanelThatRefusesTheStreamShowsTheMessageWithinThe
     EXPECT_FALSE(host->play_button_playing);
     EXPECT_GE(panel->server().count(test::FakePanel::stream_path("movie", kUser, kPass, "56", "mp4")), 1);
     EXPECT_EQ(host->get_watch_progress(host->item).position_ms, 0);
+}
+
+// The panel went down after the sign-in: the message names the state of a
+// fresh check, not the "online" of the panel's last answer.
+TEST_F(RealStreamFailureTest, APanelThatWentDownIsNamedOffline) {
+    panel->server().stop();
+    start_film("55");
+    ASSERT_TRUE(test::wait_until(
+        [&] { return host->failure_text == QString::fromUtf8("Yayın açılamadı · Çevrimdışı (Önbellek)"); }, 20000))
+        << host->failure_text.toStdString();
+    EXPECT_FALSE(host->play_button_playing);
 }
 
 TEST_F(RealStreamFailureTest, APanelThatNeverAnswersShowsTheMessageAfterTheTimeout) {

@@ -172,6 +172,13 @@ public:
         log << QStringLiteral("stream_failure");
     }
     void clear_stream_failure() override { failure_text.clear(); }
+    // Asks the panel at once (the tests' panels answer on loopback).
+    bool checks_connection = false;
+    void check_connection(std::function<void(const ConnectionState&)> done) override {
+        if (!checks_connection) return;
+        client->test_connection();
+        done(client->connection_state());
+    }
     void open_settings_page(int p) override { log << QStringLiteral("open_settings_page %1").arg(p); }
     QString pick_subtitle_file(const QString& caption) override {
         log << QStringLiteral("pick_subtitle_file ") + caption;
