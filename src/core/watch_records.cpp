@@ -187,6 +187,13 @@ RecordLookup find_record(const ordered_json& table, const XtreamAPI* api, const 
     return {usual, false};
 }
 
+// When a record last changed here: its last play, or its dismissal from the
+// continue-watching rail, whichever came later.
+qint64 changed_at_of(const ordered_json& rec) {
+    return rec.is_object() ? std::max(last_updated_of(rec), static_cast<qint64>(field_number(rec, "dismissed_at")))
+                           : 0;
+}
+
 }  // namespace
 
 // ---- kinds --------------------------------------------------------------------------------
@@ -473,7 +480,7 @@ bool merge_synced_records(ordered_json& table, const ordered_json& before, const
         if (local_moved) {
             // Written (or removed) here while the sync ran: a removal stands,
             // and of two records the later change stays, the local one on a tie.
-            if (local == table.end() || last_updated_of(*it) <= last_updated_of(*local)) continue;
+            if (local == table.end() || last_updated_of(*it) <= changed_at_of(*local)) continue;
         }
         table[it.key()] = *it;
         changed = true;

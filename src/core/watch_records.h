@@ -128,9 +128,9 @@ std::vector<CardMenuEntry> card_menu_entries(const WatchProgress& progress);
 // Takes a sync round trip's result into |table|, the table as it stands now:
 // |before| is what the sync started from, |synced| what it made of it. For
 // every record the sync changed or added, the local one stays when it was
-// written here meanwhile and changed no earlier (`last_updated`) than the
-// synced one, or was removed here meanwhile; otherwise the synced one is
-// taken. A record the sync removed goes only when it is still as it was when
+// written here meanwhile and changed no earlier (`last_updated`, or its
+// `dismissed_at` when later) than the synced one, or was removed here
+// meanwhile; otherwise the synced one is taken. A record the sync removed goes only when it is still as it was when
 // the sync began. Returns whether |table| changed.
 bool merge_synced_records(ordered_json& table, const ordered_json& before, const ordered_json& synced);
 
