@@ -28,6 +28,33 @@ struct Groups {
 
 int _kind_index(const QString& kind) { return sync_kinds().indexOf(kind); }
 
+// The WireProfile of the stored profile |name|; nothing for an incomplete one.
+std::optional<ordered_json> _wire_profile(const std::string& name, const ordered_json& profile) {
+    if (!profile.is_object())
+        return std::nullopt;
+    const QString url = _trimmed_field(profile, "url");
+    const QString user = _trimmed_field(profile, "username");
+    const QString pass = _trimmed_field(profile, "password");
+    if (url.isEmpty() || user.isEmpty() || pass.isEmpty())
+        return std::nullopt;
+    QString shown = _trimmed_field(profile, "name");
+    if (shown.isEmpty())
+        shown = QString::fromStdString(name);
+    return ordered_json{{"name", shown.toStdString()},
+                        {"url", url.toStdString()},
+                        {"username", user.toStdString()},
+                        {"password", pass.toStdString()}};
+}
+
+// |item| with the fields of |wire_item| laid over it: what the wire does not
+// carry (series name, full title, season, episode number, artwork) stays.
+ordered_json _laid_over(const ordered_json& item, const ordered_json& wire_item) {
+    ordered_json out = item.is_object() ? item : ordered_json::object();
+    for (auto it = wire_item.begin(); it != wire_item.end(); ++it)
+        out[it.key()] = it.value();
+    return out;
+}
+
 QString _item_key(const ordered_json& item) {
     for (const char* key : {"id", "stream_id", "series_id"}) {
         const auto it = item.find(key);
@@ -115,32 +142,32 @@ std::optional<ordered_json> _ProfilesBucket::read_local() {
         std::lock_guard<std::mutex> guard(profiles_file_mutex());
         read = _read_json(_path, ordered_json::object());
     }
+    _read_state = read.state;
     if (read.state == SyncFileState::Unreadable)
         return std::nullopt;
     ordered_json out = ordered_json::object();
     if (!read.data.is_object())
         return out;
-    for (auto it = read.data.begin(); it != read.data.end(); ++it) {
-        if (!it->is_object())
-            continue;
-        const QString url = _trimmed_field(*it, "url");
-        const QString user = _trimmed_field(*it, "username");
-        const QString pass = _trimmed_field(*it, "password");
-        if (url.isEmpty() || user.isEmpty() || pass.isEmpty())
-            continue;
-        QString name = _trimmed_field(*it, "name");
-        if (name.isEmpty())
-            name = QString::fromStdString(it.key());
-        out[it.key()] = ordered_json{{"name", name.toStdString()},
-                                     {"url", url.toStdString()},
-                                     {"username", user.toStdString()},
-                                     {"password", pass.toStdString()}};
-    }
+    for (auto it = read.data.begin(); it != read.data.end(); ++it)
+        if (std::optional<ordered_json> wire = _wire_profile(it.key(), it.value()))
+            out[it.key()] = std::move(*wire);
     return out;
 }
 
-bool _ProfilesBucket::apply_remote(const ordered_json& changes) {
+bool SyncBucket::_changed_since_seen(const ordered_json* seen, const std::string& local_key,
+                                     const ordered_json& current) {
+    if (!seen || !seen->is_object())
+        return false;
+    const auto it = seen->find(local_key);
+    const bool same = it == seen->end() ? current.is_null() : !current.is_null() && json_same(*it, current);
+    if (!same)
+        _skipped.push_back(local_key);
+    return !same;
+}
+
+bool _ProfilesBucket::apply_remote(const ordered_json& changes, const ordered_json* seen) {
     _apply_failed = false;
+    _skipped.clear();
     if (!changes.is_object() || changes.empty())
         return false;
     std::lock_guard<std::mutex> guard(profiles_file_mutex());
@@ -154,6 +181,11 @@ bool _ProfilesBucket::apply_remote(const ordered_json& changes) {
     for (auto it = changes.begin(); it != changes.end(); ++it) {
         const std::string& name = it.key();
         const ordered_json& payload = it.value();
+        const auto held = profiles.find(name);
+        const ordered_json current =
+            held == profiles.end() ? ordered_json() : _wire_profile(name, *held).value_or(ordered_json());
+        if (_changed_since_seen(seen, name, current))
+            continue;  // the user's own change since the run began stays
         if (payload.is_null()) {
             if (profiles.contains(name)) {
                 profiles.erase(name);
@@ -198,6 +230,7 @@ std::optional<ordered_json> _ItemsBucket::read_local() {
         std::lock_guard<std::mutex> guard(store_file_mutex(_path));
         read = _read_json(_path, ordered_json::object());
     }
+    _read_state = read.state;
     if (read.state == SyncFileState::Unreadable)
         return std::nullopt;
     const Groups groups = _load_groups(read.data);
@@ -213,8 +246,9 @@ std::optional<ordered_json> _ItemsBucket::read_local() {
     return out;
 }
 
-bool _ItemsBucket::apply_remote(const ordered_json& changes) {
+bool _ItemsBucket::apply_remote(const ordered_json& changes, const ordered_json* seen) {
     _apply_failed = false;
+    _skipped.clear();
     if (!changes.is_object() || changes.empty())
         return false;
     shared_file_writer().flush();
@@ -235,6 +269,19 @@ bool _ItemsBucket::apply_remote(const ordered_json& changes) {
         const QString id = id_normal_form(local_key.mid(colon + 1));
         if (kind_index < 0 || id.isEmpty())
             continue;
+        const std::string kind_id = (local_key.left(colon) + QLatin1Char(':') + id).toStdString();
+        if (seen) {
+            ordered_json current;
+            for (const auto& [key, item] : groups.of_kind[kind_index]) {
+                if (key != id)
+                    continue;
+                current = _item_to_wire(sync_kinds()[kind_index], item);
+                _decorate(current, item);
+                break;
+            }
+            if (_changed_since_seen(seen, kind_id, current))
+                continue;  // the user's own change since the run began stays
+        }
         if (it->is_null()) {
             Group& group = groups.of_kind[kind_index];
             for (auto g = group.begin(); g != group.end(); ++g) {
@@ -251,21 +298,18 @@ bool _ItemsBucket::apply_remote(const ordered_json& changes) {
             continue;
         _undecorate(local->item, *it);
         Group& group = groups.of_kind[_kind_index(local->kind)];
-        bool found = false;
-        for (auto& [key, item] : group) {
-            if (key != local->id)
-                continue;
-            found = true;
-            if (!json_same(item, local->item)) {
-                item = local->item;
-                changed = true;
+        int at = -1;
+        for (int i = 0; i < int(group.size()); ++i) {
+            if (group[i].first == local->id) {
+                at = i;
+                break;
             }
-            break;
         }
-        if (!found) {
-            group.emplace_back(local->id, local->item);
-            changed = true;
-        }
+        ordered_json item = at < 0 ? std::move(local->item) : _laid_over(group[at].second, local->item);
+        if (at >= 0 && json_same(item, group[at].second))
+            continue;
+        _place(group, at, local->id, std::move(item));
+        changed = true;
     }
     if (!changed)
         return false;
@@ -278,6 +322,13 @@ bool _ItemsBucket::apply_remote(const ordered_json& changes) {
     }
     _apply_failed = !_write_json(_path, doc);
     return !_apply_failed;
+}
+
+void _ItemsBucket::_place(Group& group, int at, const QString& key, ordered_json item) const {
+    if (at >= 0)
+        group[at].second = std::move(item);
+    else
+        group.emplace_back(key, std::move(item));
 }
 
 _FavoritesBucket::_FavoritesBucket(const QString& data_dir)
@@ -301,6 +352,20 @@ void _HistoryBucket::_undecorate(ordered_json& local, const ordered_json& wire) 
     const auto it = wire.find("at");
     const std::optional<qint64> at = it == wire.end() ? std::nullopt : sync_whole_number(*it, std::nullopt);
     local["_watched_at"] = static_cast<std::int64_t>(at.value_or(0) / 1000);
+}
+
+void _HistoryBucket::_place(Group& group, int at, const QString& key, ordered_json item) const {
+    const auto watched = [](const ordered_json& entry) {
+        const auto it = entry.find("_watched_at");
+        return it == entry.end() ? 0 : sync_whole_number(*it, std::nullopt).value_or(0);
+    };
+    if (at >= 0)
+        group.erase(group.begin() + at);
+    const qint64 stamp = watched(item);
+    auto pos = group.begin();
+    while (pos != group.end() && watched(pos->second) >= stamp)
+        ++pos;
+    group.insert(pos, {key, std::move(item)});
 }
 
 std::vector<std::unique_ptr<SyncBucket>> make_sync_buckets(const QString& data_dir) {

@@ -9,6 +9,8 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace orvu {
@@ -35,18 +37,30 @@ public:
     // Local key -> payload, in file order; nullopt when the file exists but
     // cannot be read (the run must not take it for an empty one).
     virtual std::optional<ordered_json> read_local() = 0;
+    // How the file stood at the last read_local.
+    SyncFileState last_read_state() const { return _read_state; }
     // Applies |changes| (local key -> payload, or null for a deletion, in the
     // order received); true when the file was changed and written. A file
-    // that cannot be read is left alone (false).
-    virtual bool apply_remote(const ordered_json& changes) = 0;
+    // that cannot be read is left alone (false). With |seen| (what read_local
+    // gave when the run began), a key whose local entry changed since then is
+    // left as the user made it (see last_skipped).
+    virtual bool apply_remote(const ordered_json& changes, const ordered_json* seen = nullptr) = 0;
     // True when the last apply_remote had changes to write and could not
     // write them (or could not read the file): its changes are not applied.
     bool last_apply_failed() const { return _apply_failed; }
+    // The local keys the last apply_remote left alone because the user
+    // changed them while the run went on.
+    const std::vector<std::string>& last_skipped() const { return _skipped; }
 
 protected:
     explicit SyncBucket(QString path) : _path(std::move(path)) {}
+    // True (and the key noted as skipped) when the entry under |local_key|,
+    // now |current| (null: absent), is not what |seen| held for it.
+    bool _changed_since_seen(const ordered_json* seen, const std::string& local_key, const ordered_json& current);
     QString _path;
+    SyncFileState _read_state = SyncFileState::Missing;
     bool _apply_failed = false;
+    std::vector<std::string> _skipped;
 };
 
 class _ProfilesBucket final : public SyncBucket {
@@ -54,19 +68,23 @@ public:
     explicit _ProfilesBucket(const QString& data_dir);
     QString prefix() const override;
     std::optional<ordered_json> read_local() override;
-    bool apply_remote(const ordered_json& changes) override;
+    bool apply_remote(const ordered_json& changes, const ordered_json* seen = nullptr) override;
 };
 
 class _ItemsBucket : public SyncBucket {
 public:
     std::optional<ordered_json> read_local() override;
-    bool apply_remote(const ordered_json& changes) override;
+    bool apply_remote(const ordered_json& changes, const ordered_json* seen = nullptr) override;
 
 protected:
     using SyncBucket::SyncBucket;
     // Adds fields to a wire item when reading / to a local item when applying.
     virtual void _decorate(ordered_json& wire, const ordered_json& local) const {}
     virtual void _undecorate(ordered_json& local, const ordered_json& wire) const {}
+    // Where an applied item goes in its kind's list (|at|: its index now, or
+    // -1 when new): the base keeps its place or appends it.
+    virtual void _place(std::vector<std::pair<QString, ordered_json>>& group, int at, const QString& key,
+                        ordered_json item) const;
 };
 
 class _FavoritesBucket final : public _ItemsBucket {
@@ -83,6 +101,9 @@ public:
 protected:
     void _decorate(ordered_json& wire, const ordered_json& local) const override;
     void _undecorate(ordered_json& local, const ordered_json& wire) const override;
+    // Newest first: by `_watched_at`, before the first entry watched earlier.
+    void _place(std::vector<std::pair<QString, ordered_json>>& group, int at, const QString& key,
+                ordered_json item) const override;
 };
 
 // The buckets in their order: profiles, favourites, history.

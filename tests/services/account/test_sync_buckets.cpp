@@ -72,7 +72,7 @@ TEST(ItemsBucket, ReadBothShapesAndHistoryStamps) {
     EXPECT_EQ((*h)["vod:5"]["at"], 1700000000000LL);  // whole seconds x 1000
 }
 
-TEST(ItemsBucket, ApplyTwiceChangesOnceAndAppendsNew) {
+TEST(ItemsBucket, ApplyTwiceChangesOnceAndPlacesNewByWatchTime) {
     ScopedAppDir dir;
     ASSERT_TRUE(dir.write_file(QStringLiteral("history.json"), R"({"vod": [{"id": 1, "name": "Old"}]})"));
     _HistoryBucket hist(dir.path());
@@ -82,8 +82,8 @@ TEST(ItemsBucket, ApplyTwiceChangesOnceAndAppendsNew) {
     EXPECT_FALSE(hist.apply_remote(changes));  // same item again: nothing to write
     const ordered_json doc = file_json(dir, "history.json");
     ASSERT_EQ(doc["vod"].size(), 2u);
-    EXPECT_EQ(doc["vod"][1]["id"], 123);  // appended at the oldest end, id as a number
-    EXPECT_EQ(doc["vod"][1]["_watched_at"], 1700000000);
+    EXPECT_EQ(doc["vod"][0]["id"], 123);  // watched later than the unstamped one; id as a number
+    EXPECT_EQ(doc["vod"][0]["_watched_at"], 1700000000);
     EXPECT_TRUE(doc["live"].is_array());
 
     ordered_json removal = ordered_json::object();
@@ -121,4 +121,72 @@ TEST(Buckets, FailedWriteIsNotAChange) {
     changes["vod:2"] = {{"id", "2"}, {"kind", "vod"}, {"name", "X"}};
     EXPECT_FALSE(favs.apply_remote(changes));
     EXPECT_TRUE(favs.last_apply_failed());
+}
+
+TEST(ItemsBucket, RemoteFieldsAreLaidOverTheLocalEntry) {
+    // An episode card's series name, title, season, number and artwork are
+    // not on the wire: they stay after a remote change of the entry.
+    ScopedAppDir dir;
+    ASSERT_TRUE(dir.write_file(QStringLiteral("history.json"), R"({"series": [{"id": 77, "type": "series",
+        "name": "Bölüm 3", "series_name": "Dizi", "full_title": "Dizi - S01E03", "season": 1, "episode_num": 3,
+        "cover": "http://i/77.jpg", "plot": "Yerel özet", "_watched_at": 1700000000}]})"));
+    _HistoryBucket hist(dir.path());
+    ordered_json changes = ordered_json::object();
+    changes["series:77"] = {{"id", "77"}, {"kind", "series"}, {"name", "Bölüm 3 (yeni)"}, {"plot", ""},
+                            {"at", 1700000500000LL}};
+    EXPECT_TRUE(hist.apply_remote(changes));
+    const ordered_json entry = file_json(dir, "history.json")["series"][0];
+    EXPECT_EQ(entry["name"], "Bölüm 3 (yeni)");
+    EXPECT_EQ(entry["_watched_at"], 1700000500);
+    EXPECT_EQ(entry["series_name"], "Dizi");
+    EXPECT_EQ(entry["full_title"], "Dizi - S01E03");
+    EXPECT_EQ(entry["season"], 1);
+    EXPECT_EQ(entry["episode_num"], 3);
+    EXPECT_EQ(entry["cover"], "http://i/77.jpg");
+    EXPECT_EQ(entry["plot"], "Yerel özet");  // the wire's empty plot is no plot
+}
+
+TEST(ItemsBucket, PulledHistoryTakesItsPlaceByWatchTime) {
+    ScopedAppDir dir;
+    ASSERT_TRUE(dir.write_file(QStringLiteral("history.json"),
+                               R"({"vod": [{"id": 3, "_watched_at": 300}, {"id": 1, "_watched_at": 100}]})"));
+    _HistoryBucket hist(dir.path());
+    ordered_json changes = ordered_json::object();
+    changes["vod:2"] = {{"id", "2"}, {"kind", "vod"}, {"at", 200000}};  // between the two
+    changes["vod:1"] = {{"id", "1"}, {"kind", "vod"}, {"at", 400000}};  // watched again elsewhere: newest
+    changes["vod:4"] = {{"id", "4"}, {"kind", "vod"}, {"at", 50000}};   // the oldest
+    EXPECT_TRUE(hist.apply_remote(changes));
+    std::vector<int> ids;
+    for (const auto& item : file_json(dir, "history.json")["vod"]) ids.push_back(item["id"].get<int>());
+    EXPECT_EQ(ids, (std::vector<int>{1, 3, 2, 4}));
+}
+
+TEST(Buckets, AnEntryChangedSinceTheRunReadItIsLeftAsTheUserMadeIt) {
+    ScopedAppDir dir;
+    ASSERT_TRUE(dir.write_file(QStringLiteral("favorites.json"), R"({"vod": [{"id": 1, "name": "A"}]})"));
+    ASSERT_TRUE(dir.write_file(QStringLiteral("profiles.json"),
+                               R"({"Ev": {"name": "Ev", "url": "http://p", "username": "u", "password": "p"}})"));
+    _FavoritesBucket favs(dir.path());
+    _ProfilesBucket profiles(dir.path());
+    const ordered_json seen_favs = *favs.read_local();
+    const ordered_json seen_profiles = *profiles.read_local();
+    // Meanwhile the user removes the favourite, adds another and changes the profile's password.
+    ASSERT_TRUE(dir.write_file(QStringLiteral("favorites.json"), R"({"vod": [{"id": 2, "name": "B"}]})"));
+    ASSERT_TRUE(dir.write_file(QStringLiteral("profiles.json"),
+                               R"({"Ev": {"name": "Ev", "url": "http://p", "username": "u", "password": "new"}})"));
+
+    ordered_json fav_changes = ordered_json::object();
+    fav_changes["vod:1"] = {{"id", "1"}, {"kind", "vod"}, {"name", "A uzak"}};
+    fav_changes["vod:2"] = nullptr;
+    fav_changes["vod:3"] = {{"id", "3"}, {"kind", "vod"}, {"name", "C"}};
+    EXPECT_TRUE(favs.apply_remote(fav_changes, &seen_favs));
+    EXPECT_EQ(favs.last_skipped(), (std::vector<std::string>{"vod:1", "vod:2"}));
+    std::vector<int> ids;
+    for (const auto& item : file_json(dir, "favorites.json")["vod"]) ids.push_back(item["id"].get<int>());
+    EXPECT_EQ(ids, (std::vector<int>{2, 3}));
+
+    ordered_json profile_changes = ordered_json::object();
+    profile_changes["Ev"] = {{"name", "Ev"}, {"url", "http://p"}, {"username", "u"}, {"password", "remote"}};
+    EXPECT_FALSE(profiles.apply_remote(profile_changes, &seen_profiles));
+    EXPECT_EQ(file_json(dir, "profiles.json")["Ev"]["password"], "new");
 }
