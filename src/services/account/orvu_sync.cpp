@@ -1,6 +1,8 @@
 #include "services/account/orvu_sync.h"
 
+#include "core/crash_log.h"
 #include "core/http_client.h"
+#include "core/store_file.h"
 #include "core/item_text.h"
 #include "services/account/orvu_account.h"
 #include "services/account/sync_codecs.h"
@@ -10,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <algorithm>
 #include <cstdio>
 #include <stdexcept>
 
@@ -41,10 +44,32 @@ qint64 _whole(const ordered_json& value) {
 
 // One page or one chunk: the whole exchange within |timeout_ms|, over the
 // account service's own rules (https, no redirect elsewhere, the token).
-HttpRequest _request(const OrvuAccount& account, const QString& operation, int timeout_ms) {
+// After a sign-out no request goes out: the run ends here.
+HttpRequest _request(const OrvuAccount& account, const QString& operation, int timeout_ms,
+                     const std::atomic<bool>& cancel) {
+    if (cancel.load() || !account.is_logged_in())
+        throw WrongShape("signed out");
     HttpRequest req = account.service_request(operation, timeout_ms, true);
     req.max_body_bytes = SYNC_REPLY_CAP;
+    req.cancel = &cancel;
     return req;
+}
+
+void _log(const QString& line) {
+    std::fprintf(stderr, "%s\n", line.toUtf8().constData());
+    log_debug(line);
+}
+
+// The same map with every key in its normal form; of two keys that meet,
+// the one already written so wins.
+ordered_json _normal_keys(const ordered_json& map) {
+    ordered_json out = ordered_json::object();
+    for (auto it = map.begin(); it != map.end(); ++it) {
+        const std::string key = normal_sync_key(it.key());
+        if (key == it.key() || !out.contains(key))
+            out[key] = it.value();
+    }
+    return out;
 }
 
 }  // namespace
@@ -98,27 +123,49 @@ void OrvuSync::_load_shadow() {
     if (QFileInfo(_shadow_path).isFile())
         QFile::setPermissions(_shadow_path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     const SyncFileRead read = _read_json(_shadow_path, ordered_json::object());
-    const ordered_json& doc = read.data;
-    if (!doc.is_object())
+    if (read.state == SyncFileState::Missing)
         return;
+    const ordered_json& doc = read.data;
     const ordered_json& items = _member(doc, "items");
     const ordered_json& buckets = _member(doc, "buckets");
+    const ordered_json& recover = _member(doc, "recover");
     const std::optional<qint64> cursor = sync_whole_number(_member(doc, "cursor"));
-    if ((!items.is_null() && !items.is_object()) || (!buckets.is_null() && !buckets.is_object()) || !cursor)
+    if (read.state != SyncFileState::Read || !doc.is_object() || (!items.is_null() && !items.is_object()) ||
+        (!buckets.is_null() && !buckets.is_object()) || !cursor) {
+        // Never replaced unseen: kept aside, and the runs start from nothing,
+        // which deletes nothing here or on the account.
+        keep_broken_copy_logged(_shadow_path, "[Sync] ");
+        _log(QStringLiteral("[Sync] no readable record of the last sync: the next run merges this device with "
+                            "the account; an entry removed here since the last good run may come back"));
         return;
-    _shadow = items.is_object() ? items : ordered_json::object();
-    _bucket_shadow = buckets.is_object() ? buckets : ordered_json::object();
+    }
+    _shadow_saved_ms = QFileInfo(_shadow_path).lastModified().toMSecsSinceEpoch();
+    _shadow = items.is_object() ? _normal_keys(items) : ordered_json::object();
+    _bucket_shadow = buckets.is_object() ? _normal_keys(buckets) : ordered_json::object();
     _cursor = *cursor;
+    if (recover.is_array())
+        for (const ordered_json& prefix : recover)
+            for (const auto& bucket : _buckets)
+                if (prefix.is_string() && prefix.get<std::string>() == bucket->prefix().toStdString())
+                    _recover_prefixes.insert(bucket->prefix());
 }
 
 void OrvuSync::_save_shadow() const {
-    const ordered_json doc{{"cursor", static_cast<std::int64_t>(_cursor)}, {"items", _shadow}, {"buckets", _bucket_shadow}};
+    ordered_json doc{{"cursor", static_cast<std::int64_t>(_cursor)}, {"items", _shadow}, {"buckets", _bucket_shadow}};
+    if (!_recover_prefixes.empty()) {
+        ordered_json recover = ordered_json::array();
+        for (const QString& prefix : _recover_prefixes)
+            recover.push_back(prefix.toStdString());
+        doc["recover"] = std::move(recover);
+    }
     const std::optional<std::string> text = spaced_json(doc);
     if (!text)
         return;
     const SaveResult saved = save_file_atomic(_shadow_path, QByteArray::fromStdString(*text), true);
     if (!saved.ok)
         std::fprintf(stderr, "[Sync] orvu_sync_state.json not saved: %s\n", qPrintable(saved.error));
+    else
+        _shadow_saved_ms = QFileInfo(_shadow_path).lastModified().toMSecsSinceEpoch();
 }
 
 void OrvuSync::set_bucket_blocked(const QString& prefix, bool blocked) {
@@ -129,20 +176,70 @@ void OrvuSync::set_bucket_blocked(const QString& prefix, bool blocked) {
         _blocked.erase(prefix);
 }
 
+std::set<QString> OrvuSync::recovering_buckets() const {
+    std::lock_guard<std::mutex> guard(_lock);
+    return _recover_prefixes;
+}
+
+bool OrvuSync::_recovering(const SyncBucket& bucket) const { return _recover_prefixes.count(bucket.prefix()) > 0; }
+
+bool OrvuSync::_shadow_holds(const std::string& prefix) const {
+    for (auto it = _bucket_shadow.begin(); it != _bucket_shadow.end(); ++it)
+        if (it.key().compare(0, prefix.size(), prefix) == 0)
+            return true;
+    return false;
+}
+
+// A copy of |path| set aside as broken ("<name>.broken", ".broken.2", ...)
+// since the shadow was last saved: the file was replaced by one that lacks
+// what it held, even when the program stopped before a run could see it.
+bool OrvuSync::_set_aside_since_last_save(const QString& path) const {
+    if (_shadow_saved_ms <= 0)
+        return false;
+    for (int n = 1; n < 1000; ++n) {
+        const QFileInfo copy(n == 1 ? path + QStringLiteral(".broken") : path + QStringLiteral(".broken.%1").arg(n));
+        if (!copy.exists() && !copy.isSymLink())
+            return false;
+        // A rename changes the copy's status time, not its modification time.
+        if (copy.metadataChangeTime().toMSecsSinceEpoch() >= _shadow_saved_ms)
+            return true;
+    }
+    return false;
+}
+
+void OrvuSync::_note_lost(const SyncBucket& bucket, const BucketView& view, const std::set<QString>& newly_blocked) {
+    const QString prefix = bucket.prefix();
+    if (_recover_prefixes.count(prefix) || !_shadow_holds(prefix.toStdString()))
+        return;  // already noted, or nothing synchronised that could look removed
+    const char* why = nullptr;
+    if (!view.readable)
+        why = "cannot be read";
+    else if (bucket.last_read_state() == SyncFileState::Missing)
+        why = "is missing";
+    else if (newly_blocked.count(prefix))
+        why = "could not be read by the program";
+    else if (_set_aside_since_last_save(bucket.path()))
+        why = "was set aside as broken";
+    if (!why)
+        return;
+    _recover_prefixes.insert(prefix);
+    _log(QStringLiteral("[Sync] %1 %2: its entries are not taken for removed, and the account's are brought back")
+             .arg(bucket.path(), QString::fromLatin1(why)));
+}
+
 std::vector<OrvuSync::BucketView> OrvuSync::_read_buckets() {
-    std::set<QString> blocked;
+    std::set<QString> newly_blocked;
     {
         std::lock_guard<std::mutex> guard(_blocked_lock);
-        blocked = _blocked;
+        for (const QString& prefix : _blocked)
+            if (!_blocked_noted.count(prefix))
+                newly_blocked.insert(prefix);
+        _blocked_noted = _blocked;
     }
     std::vector<BucketView> views;
     for (const auto& bucket : _buckets) {
         BucketView view;
         view.bucket = bucket.get();
-        if (blocked.count(bucket->prefix())) {
-            views.push_back(std::move(view));  // left out, as an unreadable file is
-            continue;
-        }
         std::optional<ordered_json> local;
         try {
             local = bucket->read_local();
@@ -152,6 +249,7 @@ std::vector<OrvuSync::BucketView> OrvuSync::_read_buckets() {
         view.local = local ? std::move(*local) : ordered_json::object();
         if (!view.readable)
             std::fprintf(stderr, "[Sync] %s cannot be read; left out of this run\n", qPrintable(bucket->path()));
+        _note_lost(*bucket, view, newly_blocked);
         views.push_back(std::move(view));
     }
     return views;
@@ -160,8 +258,8 @@ std::vector<OrvuSync::BucketView> OrvuSync::_read_buckets() {
 void OrvuSync::_collect_pending_deletes(const std::vector<BucketView>& views) {
     _pending_deletes.clear();
     for (const BucketView& view : views) {
-        if (!view.readable)
-            continue;  // an unreadable file says nothing about what was removed
+        if (!view.readable || _recovering(*view.bucket))
+            continue;  // a lost file says nothing about what was removed
         const std::string prefix = view.bucket->prefix().toStdString();
         for (auto it = _bucket_shadow.begin(); it != _bucket_shadow.end(); ++it) {
             const std::string& key = it.key();
@@ -173,36 +271,87 @@ void OrvuSync::_collect_pending_deletes(const std::vector<BucketView>& views) {
     }
 }
 
+std::optional<ordered_json> OrvuSync::_fetch_page(qint64 since) {
+    HttpRequest req = _request(*_account, QStringLiteral("sync_pull"), _timeout_ms, _cancel_requests);
+    req.query = {{"since", std::to_string(since)}, {"limit", std::to_string(PAGE_LIMIT)}};
+    const HttpResponse resp = _account->http()->get(req);
+    if (!resp.answered())
+        throw WrongShape("sync_pull failed");
+    std::optional<ordered_json> reply = parse_json(QByteArray::fromStdString(resp.body));
+    if (!reply || !reply->is_object())
+        throw WrongShape("sync_pull reply is not an object");
+    if (!json_truthy(_member(*reply, "ok")))
+        return std::nullopt;
+    const ordered_json& items = _member(*reply, "items");
+    if (!items.is_null() && !items.is_array())
+        throw WrongShape("items is not a list");
+    for (const ordered_json& record : items.is_array() ? items : ordered_json::array()) {
+        if (!record.is_object())
+            throw WrongShape("record is not an object");
+        if (!_member(record, "key").is_string())
+            throw WrongShape("record key is not a text");
+    }
+    return reply;
+}
+
+bool OrvuSync::_apply_changes(BucketView& view, const ordered_json& changes) {
+    if (changes.empty())
+        return true;
+    if (!view.readable)
+        return false;
+    if (view.bucket->apply_remote(changes, &view.local))
+        _last_buckets_changed = true;
+    if (view.bucket->last_apply_failed())
+        return false;
+    const std::vector<std::string>& skipped = view.bucket->last_skipped();
+    std::optional<ordered_json> local;
+    try {
+        local = view.bucket->read_local();
+    } catch (...) {
+    }
+    if (!local)
+        return false;
+    const std::string prefix = view.bucket->prefix().toStdString();
+    for (auto it = changes.begin(); it != changes.end(); ++it) {
+        // A key the user changed while the run went on keeps its shadow, so
+        // that the user's version is pushed.
+        if (std::find(skipped.begin(), skipped.end(), it.key()) != skipped.end())
+            continue;
+        const auto entry = local->find(it.key());
+        if (entry == local->end())
+            _bucket_shadow.erase(prefix + it.key());
+        else
+            _bucket_shadow[prefix + it.key()] = _fingerprint_of(*entry).toStdString();
+    }
+    // What the run read at its start stays the base for the user's own
+    // changes: only the entries the run itself wrote move on.
+    for (auto it = changes.begin(); it != changes.end(); ++it) {
+        if (std::find(skipped.begin(), skipped.end(), it.key()) != skipped.end())
+            continue;
+        const auto entry = local->find(it.key());
+        if (entry == local->end())
+            view.local.erase(it.key());
+        else
+            view.local[it.key()] = *entry;
+    }
+    return true;
+}
+
 OrvuSync::PullOutcome OrvuSync::_pull(ordered_json* table, std::recursive_mutex* table_lock,
                                       std::vector<BucketView>& views) {
     PullOutcome outcome;
     std::vector<ordered_json> changes(views.size(), ordered_json::object());
     qint64 page_cursor = _cursor;  // committed only once the pulled changes are applied
     int pages = 0;
-    HttpClient* http = _account->http();
     try {
         for (;;) {
-            HttpRequest req = _request(*_account, QStringLiteral("sync_pull"), _timeout_ms);
-            req.query = {{"since", std::to_string(page_cursor)}, {"limit", std::to_string(PAGE_LIMIT)}};
-            const HttpResponse resp = http->get(req);
-            if (!resp.answered())
-                throw WrongShape("sync_pull failed");
-            const std::optional<ordered_json> reply = parse_json(QByteArray::fromStdString(resp.body));
-            if (!reply || !reply->is_object())
-                throw WrongShape("sync_pull reply is not an object");
-            if (!json_truthy(_member(*reply, "ok")))
+            const std::optional<ordered_json> reply = _fetch_page(page_cursor);
+            if (!reply)
                 break;
             const ordered_json& items = _member(*reply, "items");
-            if (!items.is_null() && !items.is_array())
-                throw WrongShape("items is not a list");
             std::vector<ordered_json> page = changes;
             for (const ordered_json& record : items.is_array() ? items : ordered_json::array()) {
-                if (!record.is_object())
-                    throw WrongShape("record is not an object");
-                const ordered_json& key_value = _member(record, "key");
-                if (!key_value.is_string())
-                    throw WrongShape("record key is not a text");
-                const std::string key = key_value.get<std::string>();
+                const std::string key = normal_sync_key(_member(record, "key").get<std::string>());
                 const bool deleted = json_truthy(_member(record, "deleted"));
                 const ordered_json& payload = _member(record, "payload");
                 if (key.rfind(RESUME_PREFIX, 0) == 0) {
@@ -283,40 +432,80 @@ OrvuSync::PullOutcome OrvuSync::_pull(ordered_json* table, std::recursive_mutex*
     // Changes of the complete pages are applied even when a later page failed;
     // the cursor moves past them only when every one of them was applied.
     bool all_applied = true;
-    for (size_t b = 0; b < views.size(); ++b) {
-        if (changes[b].empty())
-            continue;
-        BucketView& view = views[b];
-        if (!view.readable) {
+    for (size_t b = 0; b < views.size(); ++b)
+        if (!_apply_changes(views[b], changes[b]))
             all_applied = false;
-            continue;
-        }
-        if (view.bucket->apply_remote(changes[b]))
-            _last_buckets_changed = true;
-        if (view.bucket->last_apply_failed())
-            all_applied = false;
-        std::optional<ordered_json> local;
-        try {
-            local = view.bucket->read_local();
-        } catch (...) {
-        }
-        if (!local) {
-            all_applied = false;
-            continue;
-        }
-        view.local = std::move(*local);
-        const std::string prefix = view.bucket->prefix().toStdString();
-        for (auto it = changes[b].begin(); it != changes[b].end(); ++it) {
-            const auto entry = view.local.find(it.key());
-            if (entry == view.local.end())
-                _bucket_shadow.erase(prefix + it.key());
-            else
-                _bucket_shadow[prefix + it.key()] = _fingerprint_of(*entry).toStdString();
-        }
-    }
     if (all_applied)
         _cursor = page_cursor;
     return outcome;
+}
+
+void OrvuSync::_recover(std::vector<BucketView>& views) {
+    std::vector<size_t> lost;
+    for (size_t b = 0; b < views.size(); ++b)
+        if (views[b].readable && _recovering(*views[b].bucket))
+            lost.push_back(b);
+    if (lost.empty())
+        return;
+    // The newest record of each key the account holds for these buckets.
+    std::vector<ordered_json> held(views.size(), ordered_json::object());
+    try {
+        qint64 since = 0;
+        for (int pages = 0;; ++pages) {
+            const std::optional<ordered_json> reply = _fetch_page(since);
+            if (!reply)
+                return;  // tried again by the next run
+            const ordered_json& items = _member(*reply, "items");
+            for (const ordered_json& record : items.is_array() ? items : ordered_json::array()) {
+                const std::string key = normal_sync_key(_member(record, "key").get<std::string>());
+                for (size_t b : lost) {
+                    const std::string prefix = views[b].bucket->prefix().toStdString();
+                    if (key.compare(0, prefix.size(), prefix) != 0 || key.size() == prefix.size())
+                        continue;
+                    const ordered_json& payload = _member(record, "payload");
+                    if (json_truthy(_member(record, "deleted")))
+                        held[b][key.substr(prefix.size())] = nullptr;
+                    else if (payload.is_object())
+                        held[b][key.substr(prefix.size())] = payload;
+                    break;
+                }
+            }
+            const std::optional<qint64> next = sync_whole_number(_member(*reply, "cursor"));
+            if (!json_truthy(_member(*reply, "has_more")))
+                break;
+            if (!next || *next <= since)
+                throw WrongShape("sync_pull has more pages but its cursor does not move forward");
+            since = *next;
+            if (pages + 1 >= MAX_PULL_PAGES)
+                throw WrongShape("sync_pull has more pages than one pull reads");
+        }
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "[Sync] bringing entries back ended: %s\n", e.what());
+        return;
+    }
+    for (size_t b : lost) {
+        BucketView& view = views[b];
+        // Only what is missing here comes back; what is here stays as it is.
+        ordered_json missing = ordered_json::object();
+        for (auto it = held[b].begin(); it != held[b].end(); ++it)
+            if (!it->is_null() && !view.local.contains(it.key()))
+                missing[it.key()] = *it;
+        if (!_apply_changes(view, missing))
+            continue;
+        // Synchronised entries neither here nor on the account: nothing to
+        // tell anyone, so they leave the shadow without a deletion.
+        const std::string prefix = view.bucket->prefix().toStdString();
+        std::vector<std::string> gone;
+        for (auto it = _bucket_shadow.begin(); it != _bucket_shadow.end(); ++it)
+            if (it.key().compare(0, prefix.size(), prefix) == 0 && !view.local.contains(it.key().substr(prefix.size())))
+                gone.push_back(it.key());
+        for (const std::string& key : gone)
+            _bucket_shadow.erase(key);
+        _recover_prefixes.erase(view.bucket->prefix());
+        _log(QStringLiteral("[Sync] %1: %2 entries of the account brought back")
+                 .arg(view.bucket->path())
+                 .arg(missing.size()));
+    }
 }
 
 bool OrvuSync::_push(ordered_json& table, std::recursive_mutex& table_lock, const std::vector<BucketView>& views) {
@@ -352,6 +541,7 @@ bool OrvuSync::_push(ordered_json& table, std::recursive_mutex& table_lock, cons
     for (const BucketView& view : views) {
         if (!view.readable)
             continue;  // never turn an unreadable file into deletions elsewhere
+        const bool lost = _recovering(*view.bucket);
         std::optional<ordered_json> local;
         try {
             local = view.bucket->read_local();
@@ -371,7 +561,7 @@ bool OrvuSync::_push(ordered_json& table, std::recursive_mutex& table_lock, cons
             work_buckets[full] = fp;
         }
         std::vector<std::string> gone;
-        for (auto it = _bucket_shadow.begin(); it != _bucket_shadow.end(); ++it) {
+        for (auto it = _bucket_shadow.begin(); !lost && it != _bucket_shadow.end(); ++it) {
             const std::string& full = it.key();
             if (full.compare(0, prefix.size(), prefix) == 0 && !local->contains(full.substr(prefix.size())))
                 gone.push_back(full);
@@ -387,19 +577,25 @@ bool OrvuSync::_push(ordered_json& table, std::recursive_mutex& table_lock, cons
         return true;
     HttpClient* http = _account->http();
     const std::string device = _account->device_id().toStdString();
+    try {
     for (size_t start = 0; start < outgoing.size(); start += PUSH_CHUNK) {
         ordered_json chunk = ordered_json::array();
         for (size_t i = start; i < outgoing.size() && i < start + PUSH_CHUNK; ++i)
             chunk.push_back(outgoing[i]);
         const ordered_json body{{"device_id", device}, {"items", std::move(chunk)}};
-        const HttpResponse resp = http->post_json(_request(*_account, QStringLiteral("sync_push"), _timeout_ms),
-                                                  dump_json(body, -1).toStdString());
+        const HttpResponse resp = http->post_json(
+            _request(*_account, QStringLiteral("sync_push"), _timeout_ms, _cancel_requests),
+            dump_json(body, -1).toStdString());
         if (!resp.answered()) {
             std::fprintf(stderr, "[Sync] push failed: %s\n", qPrintable(resp.error_text));
             return false;
         }
         if (resp.status != 200)
             return true;  // refused: the next run sends the same changes again
+    }
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "[Sync] push ended: %s\n", e.what());
+        return false;
     }
     _shadow = std::move(work_shadow);
     _bucket_shadow = std::move(work_buckets);
@@ -410,6 +606,8 @@ bool OrvuSync::_run(ordered_json& table, std::recursive_mutex& table_lock, bool*
     std::lock_guard<std::mutex> guard(_lock);
     ++_sync_calls;
     _last_buckets_changed = false;
+    if (_reset_pending.load())
+        _reset_locked();
     if (!_can_run())
         return false;
     std::vector<BucketView> views = _read_buckets();
@@ -417,6 +615,8 @@ bool OrvuSync::_run(ordered_json& table, std::recursive_mutex& table_lock, bool*
     const PullOutcome pulled = _pull(&table, &table_lock, views);
     if (table_touched)
         *table_touched = pulled.table_changed;
+    if (!pulled.error)
+        _recover(views);
     bool pushed = false;
     if (!pulled.error)
         pushed = _push(table, table_lock, views);
@@ -436,25 +636,41 @@ bool OrvuSync::sync(ordered_json& records) {
 bool OrvuSync::bootstrap() {
     std::lock_guard<std::mutex> guard(_lock);
     _last_buckets_changed = false;
+    if (_reset_pending.load())
+        _reset_locked();
     if (!_can_run())
         return false;
     const qint64 remembered = _cursor;
     std::vector<BucketView> views = _read_buckets();
     _collect_pending_deletes(views);
     const PullOutcome pulled = _pull(nullptr, nullptr, views);
+    if (!pulled.error)
+        _recover(views);
     _cursor = remembered;
     _save_shadow();
     return !pulled.error && _last_buckets_changed.load();
 }
 
+void OrvuSync::request_reset() {
+    _reset_pending = true;
+    _cancel_requests = true;
+}
+
 void OrvuSync::reset() {
     std::lock_guard<std::mutex> guard(_lock);
+    _reset_locked();
+}
+
+void OrvuSync::_reset_locked() {
     _shadow = ordered_json::object();
     _bucket_shadow = ordered_json::object();
     _cursor = 0;
     _pending_deletes.clear();
+    _recover_prefixes.clear();
     _last_buckets_changed = false;
     _save_shadow();
+    _cancel_requests = false;
+    _reset_pending = false;
 }
 
 }  // namespace orvu

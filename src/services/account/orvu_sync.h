@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -40,13 +41,26 @@ public:
     // The start-up pull: profiles, favourites and history only; the cursor is
     // put back afterwards. True when local files changed.
     virtual bool bootstrap();
-    // Forgets everything synchronised (after a sign-out).
+    // Forgets everything synchronised (after a sign-out). Waits for a run
+    // that is going; see request_reset for the GUI thread.
     virtual void reset();
+    // The sign-out's part that never waits: the run that is going ends at
+    // its next step (its request is cancelled and it sends nothing more),
+    // and the next run, or reset(), starts from nothing.
+    void request_reset();
+    bool reset_pending() const { return _reset_pending.load(); }
 
-    // Leaves the bucket with |prefix| ("fav:", "hist:", "profile:") out of
-    // every run while |blocked|: a store whose file could not be read must
-    // not look emptied to the other devices.
+    // Tells the engine that the store of the bucket with |prefix| ("fav:",
+    // "hist:", "profile:") could not read its file (|blocked|): what the file
+    // holds now is not what the user had. The bucket then pushes what it
+    // holds but no deletions, and the next runs bring the account's entries
+    // back (see recovering_buckets).
     void set_bucket_blocked(const QString& prefix, bool blocked);
+    // The buckets whose file was lost (unreadable, missing, set aside as
+    // broken) since they were last synchronised: their absent entries are
+    // not deletions, and the account's entries are pulled back into them.
+    // Kept in orvu_sync_state.json until that has been done.
+    std::set<QString> recovering_buckets() const;
 
     // True after a run whose pull rewrote the profiles, favourites or history files.
     bool last_buckets_changed() const { return _last_buckets_changed.load(); }
@@ -82,9 +96,23 @@ private:
     };
 
     bool _can_run() const;
+    void _reset_locked();
     std::vector<BucketView> _read_buckets();
+    void _note_lost(const SyncBucket& bucket, const BucketView& view, const std::set<QString>& newly_blocked);
+    bool _shadow_holds(const std::string& prefix) const;
+    bool _set_aside_since_last_save(const QString& path) const;
+    bool _recovering(const SyncBucket& bucket) const;
     void _collect_pending_deletes(const std::vector<BucketView>& views);
+    // One page of sync_pull since |since|: the reply, or nothing when its
+    // `ok` is not true. Throws where the run must end.
+    std::optional<ordered_json> _fetch_page(qint64 since);
+    // Applies |changes| to |view|'s bucket and moves the bucket shadow to
+    // what the file now holds for those keys. False when not all applied.
+    bool _apply_changes(BucketView& view, const ordered_json& changes);
     PullOutcome _pull(ordered_json* table, std::recursive_mutex* table_lock, std::vector<BucketView>& views);
+    // Brings the account's entries back into the recovering buckets: a pull
+    // from the start that only fills in entries missing here.
+    void _recover(std::vector<BucketView>& views);
     bool _push(ordered_json& table, std::recursive_mutex& table_lock, const std::vector<BucketView>& views);
     bool _run(ordered_json& table, std::recursive_mutex& table_lock, bool* table_touched);
     void _load_shadow();
@@ -106,8 +134,13 @@ private:
     ordered_json _bucket_shadow = ordered_json::object();  // full key -> fingerprint
     qint64 _cursor = 0;
     std::set<std::string> _pending_deletes;
+    std::set<QString> _recover_prefixes;  // see recovering_buckets
+    mutable qint64 _shadow_saved_ms = 0;  // the shadow file's last save (0: none readable)
     mutable std::mutex _blocked_lock;
     std::set<QString> _blocked;
+    std::set<QString> _blocked_noted;  // already taken for a recovery
+    std::atomic<bool> _reset_pending{false};
+    std::atomic<bool> _cancel_requests{false};
     std::atomic<bool> _last_buckets_changed{false};
     std::atomic<int> _sync_calls{0};
 };

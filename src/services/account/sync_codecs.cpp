@@ -97,6 +97,20 @@ std::optional<std::string> _dump(const ordered_json& value, bool sort, int max_d
 
 }  // namespace
 
+std::string normal_sync_key(const std::string& key) {
+    for (const char* prefix : {FAV_PREFIX, HIST_PREFIX, RESUME_PREFIX}) {
+        const std::string p(prefix);
+        if (key.compare(0, p.size(), p) != 0)
+            continue;
+        const size_t colon = key.find(':', p.size());
+        if (colon == std::string::npos)
+            return key;
+        const QString id = id_normal_form(QString::fromStdString(key.substr(colon + 1)));
+        return key.substr(0, colon + 1) + id.toStdString();
+    }
+    return key;
+}
+
 const QStringList& sync_kinds() {
     static const QStringList kinds = {QStringLiteral("live"), QStringLiteral("vod"), QStringLiteral("series")};
     return kinds;

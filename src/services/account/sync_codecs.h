@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 #include <optional>
+#include <string>
 
 namespace orvu {
 
@@ -15,6 +16,11 @@ inline constexpr char RESUME_PREFIX[] = "resume:";
 inline constexpr char PROFILE_PREFIX[] = "profile:";
 inline constexpr char FAV_PREFIX[] = "fav:";
 inline constexpr char HIST_PREFIX[] = "hist:";
+
+// |key| with its id in the one normal form (id_normal_form): "fav:vod:200.0"
+// and "fav:vod: 205 " give "fav:vod:200" and "fav:vod:205"; the same for
+// "hist:" and "resume:" keys. Profile keys (names) and other keys stay as they are.
+std::string normal_sync_key(const std::string& key);
 
 // The kinds of favourites and history entries, always handled in this order.
 const QStringList& sync_kinds();  // "live", "vod", "series"

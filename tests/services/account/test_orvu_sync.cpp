@@ -6,6 +6,7 @@
 #include "core/stores.h"
 #include "services/account/orvu_account.h"
 #include "services/account/sync_codecs.h"
+#include "sync_fixture.h"
 #include "support/fake_account.h"
 #include "support/busy_writer.h"
 #include "support/temp_app_dir.h"
@@ -18,66 +19,12 @@
 #include <sys/stat.h>
 
 using namespace orvu;
+using namespace orvu::test::sync;
 using orvu::test::FakeAccountService;
 using orvu::test::ScopedAppDir;
 using nlohmann::json;
 
 namespace {
-
-constexpr char EMAIL[] = "kullanici@example.com";
-constexpr char PASSWORD[] = "uzun-sifre";
-
-// One device: its data folder, account and engine.
-struct Device {
-    QTemporaryDir dir;
-    std::unique_ptr<OrvuAccount> account;
-    std::unique_ptr<OrvuSync> engine;
-    qint64 now = 1'800'000'000'000LL;
-
-    Device(FakeAccountService& service, bool sign_in = true) {
-        account = std::make_unique<OrvuAccount>(dir.path(), &HttpClient::shared(),
-                                                QString::fromStdString(service.api_base()));
-        if (sign_in) {
-            EXPECT_TRUE(account->login(QString::fromLatin1(EMAIL), QString::fromLatin1(PASSWORD)).first);
-        }
-        rebuild();
-    }
-    void rebuild() { engine = std::make_unique<OrvuSync>(dir.path(), account.get(), [this] { return now; }); }
-    QString path(const char* name) const { return QDir(dir.path()).filePath(QString::fromLatin1(name)); }
-    void write(const char* name, const QByteArray& bytes) const {
-        QFile f(path(name));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
-    }
-    QByteArray read(const char* name) const {
-        QFile f(path(name));
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
-    ordered_json json_of(const char* name) const { return parse_json(read(name)).value_or(ordered_json()); }
-};
-
-json resume_record(const std::string& key, long long p, long long d, long long t) {
-    return {{"key", key}, {"payload", {{"p", p}, {"d", d}, {"t", t}}}, {"updated_at", t}};
-}
-
-// Every record key pushed, in order.
-std::vector<std::string> pushed_keys(const FakeAccountService& service) {
-    std::vector<std::string> keys;
-    for (const json& body : service.pushed_bodies())
-        for (const json& r : body["items"])
-            keys.push_back(r["key"]);
-    return keys;
-}
-
-// Every record pushed with deleted true.
-std::vector<std::string> pushed_deletions(const FakeAccountService& service) {
-    std::vector<std::string> keys;
-    for (const json& body : service.pushed_bodies())
-        for (const json& r : body["items"])
-            if (r.value("deleted", false))
-                keys.push_back(r["key"]);
-    return keys;
-}
 
 json item_record(const std::string& key, const std::string& id, const std::string& name) {
     return {{"key", key}, {"payload", {{"id", id}, {"kind", "vod"}, {"name", name}, {"at", 1700000000000LL}}},
@@ -325,25 +272,25 @@ TEST_F(SyncTest, ShadowSurvivesANewEngine) {
     EXPECT_EQ(service.push_requests(), pushes);
 }
 
-TEST_F(SyncTest, BlockedBucketIsLeftOut) {
+TEST_F(SyncTest, BlockedBucketPushesNoDeletionsAndGetsTheAccountsEntriesBack) {
     Device d(service);
     d.write("favorites.json", R"({"vod": [{"id": 1, "name": "A"}, {"id": 2, "name": "B"}]})");
     ordered_json table = ordered_json::object();
     d.engine->sync(table);
     ASSERT_EQ(pushed_keys(service).size(), 2u);
-    // The store could not read its file and wrote a smaller one: nothing of
-    // it travels, neither deletions out nor changes in.
+    // The store could not read its file and wrote a smaller one: what it
+    // lacks is not removed anywhere, and the account's entries come back,
+    // the remote change as well.
     d.write("favorites.json", R"({"vod": []})");
     d.engine->set_bucket_blocked(QString::fromLatin1(FAV_PREFIX), true);
     service.seed(EMAIL, json::array({json{{"key", "fav:vod:3"},
                                           {"payload", {{"id", "3"}, {"kind", "vod"}, {"name", "C"}}},
                                           {"updated_at", 5}}}));
     d.engine->sync(table);
-    EXPECT_EQ(pushed_keys(service).size(), 2u);
-    EXPECT_TRUE(d.json_of("favorites.json")["vod"].empty());
-    d.engine->set_bucket_blocked(QString::fromLatin1(FAV_PREFIX), false);
-    d.engine->sync(table);
-    EXPECT_EQ(d.json_of("favorites.json")["vod"].size(), 1u);
+    EXPECT_TRUE(pushed_deletions(service).empty());
+    EXPECT_EQ(d.json_of("favorites.json")["vod"].size(), 3u);
+    EXPECT_TRUE(d.engine->recovering_buckets().empty());
+    EXPECT_TRUE(d.engine->last_buckets_changed());
 }
 
 TEST_F(SyncTest, StoreSavesAroundAPullKeepThePulledEntries) {
