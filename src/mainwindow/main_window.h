@@ -332,6 +332,9 @@ public:
     void _save_resume_state(bool sync = true);
     void _schedule_orvu_sync(int delay_ms = ORVU_SYNC_DELAY_MS);
     void _run_orvu_sync();
+    // After a sign-out: a run that is going stops at its next step, and the
+    // shadow is emptied on a thread of its own once no run holds it.
+    void _reset_orvu_sync();
     WatchProgress get_watch_progress(const ordered_json& item) const;
     void set_item_watched_status(const ordered_json& item, bool is_finished = true);
     void clear_item_watch_history(const ordered_json& item);

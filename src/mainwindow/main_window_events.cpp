@@ -125,6 +125,7 @@ void MainWindow::open_announcement_dialog() {
 void MainWindow::open_orvu_account_dialog() {
     if (!orvu_account) return;
     try {
+        const bool was_signed_in = orvu_account->is_logged_in();
         int answer = 0;
         if (_account_dialog_runner) {
             answer = _account_dialog_runner(orvu_account.get());
@@ -132,11 +133,14 @@ void MainWindow::open_orvu_account_dialog() {
             OrvuAccountDialog dialog(orvu_account.get(), this);
             answer = dialog.exec_();
         }
-        if (answer != QDialog::Accepted) return;
-        if (orvu_account->is_logged_in())
-            _schedule_orvu_sync(200);
-        else if (orvu_sync)
-            orvu_sync->reset();
+        // A sign-out counts however the dialog was closed (its request may
+        // still have been running).
+        const bool signed_out = !orvu_account->is_logged_in();
+        if (signed_out && (was_signed_in || answer == QDialog::Accepted)) {
+            _reset_orvu_sync();
+            return;
+        }
+        if (answer == QDialog::Accepted && !signed_out) _schedule_orvu_sync(200);
     } catch (...) {
     }
 }

@@ -10,6 +10,7 @@
 #include "core/file_writer.h"
 #include "core/stores.h"
 #include "core/watch_records.h"
+#include "home/home_page.h"
 #include "services/account/orvu_account.h"
 #include "services/account/orvu_sync.h"
 #include "services/account/sync_codecs.h"
@@ -187,6 +188,18 @@ void MainWindow::_schedule_orvu_sync(int delay_ms) {
     _orvu_sync_timer->start(delay_ms);
 }
 
+void MainWindow::_reset_orvu_sync() {
+    std::shared_ptr<OrvuSync> engine = orvu_sync;
+    if (!engine) return;
+    engine->request_reset();
+    std::thread([engine] {
+        try {
+            engine->reset();
+        } catch (...) {
+        }
+    }).detach();
+}
+
 void MainWindow::_run_orvu_sync() {
     if (!orvu_sync || _closing) return;
     ordered_json before;
@@ -196,7 +209,8 @@ void MainWindow::_run_orvu_sync() {
     }
     std::shared_ptr<OrvuSync> engine = orvu_sync;
     // A store whose file could not be read holds less than the user had:
-    // its bucket stays out of the sync until it reads again.
+    // the sync takes none of its missing entries for removed and brings the
+    // account's back.
     engine->set_bucket_blocked(QString::fromLatin1(FAV_PREFIX), favorites_manager && favorites_manager->read_failed());
     engine->set_bucket_blocked(QString::fromLatin1(HIST_PREFIX), history_manager && history_manager->read_failed());
     std::shared_ptr<OrvuAccount> account = orvu_account;  // kept alive for the engine
@@ -229,6 +243,10 @@ void MainWindow::_run_orvu_sync() {
                         QTimer::singleShot(0, w, [w] {
                             if (w->favorites_manager) w->favorites_manager->load();
                             if (w->history_manager) w->history_manager->load();
+                            // Hearts and library pages show the new state at once.
+                            if (w->home_page) w->home_page->_repaint_cards();
+                            if (w->card_list) w->card_list->viewport()->update();
+                            w->_on_library_data_changed();
                         });
                     }
                 },

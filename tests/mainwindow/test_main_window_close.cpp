@@ -178,7 +178,26 @@ TEST_F(MainWindowTest, AccountDialogSignOutResetsTheSync) {
     w->set_account_dialog_runner_for_tests([](OrvuAccount*) { return int(QDialog::Accepted); });
     ASSERT_FALSE(w->orvu_account->is_logged_in());
     w->open_orvu_account_dialog();
-    EXPECT_EQ(counting->resets, 1);
+    // On a thread of its own: the window never waits for a run holding the engine.
+    EXPECT_TRUE(wait_until([&] { return counting->resets == 1; }));
+}
+
+TEST_F(MainWindowTest, AccountDialogClosedDuringSignOutStillResetsTheSync) {
+    ASSERT_TRUE(dir.write_file(QStringLiteral("orvu_account.json"), R"({"token": "t0k", "email": "a@b.c"})"));
+    MainWindow* w = build();
+    auto counting = std::make_shared<CountingSync>();
+    w->orvu_sync = counting;
+    ASSERT_TRUE(w->orvu_account->is_logged_in());
+    // The sign-out took effect at once; the dialog was closed while the
+    // service was still being told.
+    w->set_account_dialog_runner_for_tests([](OrvuAccount* account) {
+        account->clear_sign_in();
+        return int(QDialog::Rejected);
+    });
+    w->open_orvu_account_dialog();
+    EXPECT_TRUE(counting->reset_pending());
+    EXPECT_TRUE(wait_until([&] { return counting->resets == 1; }));
+    EXPECT_EQ(w->_orvu_sync_timer->interval(), 3000);
 }
 
 TEST_F(MainWindowTest, WithoutAccountObjectsNoSyncEverRuns) {

@@ -210,15 +210,17 @@ void OrvuAccountDialog::_submit() {
 void OrvuAccountDialog::_logout() {
     if (!_account || _busy)
         return;
+    // Signed out here at once: the service hears of it with the token taken
+    // just before, and closing the dialog while it does changes nothing.
+    std::optional<AccountCall> call = _account->logout_call();
+    _account->clear_sign_in();
     auto finish = [this] {
-        _account->clear_sign_in();
         QPointer<OrvuAccountDialog> self(this);
         if (_notice)
             _notice(this, QStringLiteral("Orvu Hesabı"), QStringLiteral("Çıkış yapıldı."));
         if (self)
             accept();
     };
-    std::optional<AccountCall> call = _account->logout_call();
     if (!call) {
         finish();
         return;

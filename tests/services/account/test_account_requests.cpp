@@ -162,3 +162,26 @@ TEST_F(AccountRequests, DialogWaitsOffTheGuiThreadAndCloses) {
     EXPECT_LT(clock.elapsed(), 1000) << "closing abandons the request";
     EXPECT_FALSE(account->is_logged_in());
 }
+
+TEST_F(AccountRequests, SignOutTakesEffectAtOnceAndSurvivesClosingTheDialog) {
+    auto account = signed_in_at(peer.base_url() + "/api");
+    account->set_request_timeout_ms(20000);
+    const QString token = account->token();
+    peer.set_response("/api/logout", dripping(R"({"ok":true})"));
+    auto dialog = std::make_unique<OrvuAccountDialog>(account.get());
+    dialog->set_notice_runner([](QWidget*, const QString&, const QString&) {});
+    dialog->show();
+    dialog->submit_button->click();
+    // Signed out here before the service has answered; the service is still
+    // told with the token that was held.
+    EXPECT_FALSE(account->is_logged_in());
+    EXPECT_TRUE(dialog->busy());
+    ASSERT_TRUE(test::wait_until([&] { return peer.count("/api/logout") == 1; }, 3000));
+    EXPECT_EQ(peer.requests_for("/api/logout")[0].header("Authorization"), "Bearer " + token.toStdString());
+
+    dialog->close_button->click();
+    EXPECT_EQ(dialog->result(), QDialog::Rejected);
+    dialog.reset();
+    EXPECT_FALSE(account->is_logged_in());
+    EXPECT_FALSE(OrvuAccount(dir.path(), &HttpClient::shared(), QString::fromStdString(service.api_base())).is_logged_in());
+}
