@@ -85,6 +85,34 @@ const std::vector<LostFileCase>& lost_file_cases() {
     return cases;
 }
 
+// A run on a thread of its own whose first pull page takes |delay_ms| to
+// come; built once that page has been asked for (the run has read the files).
+class RunOverSlowPage {
+public:
+    RunOverSlowPage(FakeAccountService& service, OrvuSync& engine, const std::string& page, int delay_ms) {
+        FakeResponse slow = FakeResponse::json(page);
+        slow.delay_ms = delay_ms;
+        service.http().queue_response("/api/sync_pull", slow);
+        const int pulls = service.http().count("/api/sync_pull");
+        _thread = std::thread([this, &engine] {
+            ordered_json own = ordered_json::object();
+            engine.sync(own);
+            _done = true;
+        });
+        asked = wait_until([&] { return service.http().count("/api/sync_pull") > pulls; });
+    }
+    ~RunOverSlowPage() {
+        if (_thread.joinable())
+            _thread.join();
+    }
+    bool finished(int timeout_ms = 10000) { return wait_until([this] { return _done.load(); }, timeout_ms); }
+    bool asked = false;
+
+private:
+    std::atomic<bool> _done{false};
+    std::thread _thread;
+};
+
 class RecoveryTest : public ::testing::Test {
 protected:
     RecoveryTest() { service.add_user(EMAIL, PASSWORD); }
@@ -214,23 +242,15 @@ TEST_F(RecoveryTest, AUserStepDuringARunIsNotUndoneAndIsPushed) {
 
     // Another device's version of the entry arrives in a page that takes a
     // while; the user watches the film again meanwhile.
-    FakeResponse slow = FakeResponse::json(
-        R"({"ok": true, "cursor": 900, "has_more": false, "items": [{"key": "hist:vod:1", "updated_at": 9,
-            "payload": {"id": "1", "kind": "vod", "name": "Uzak", "at": 1700000000000}}]})");
-    slow.delay_ms = 2000;
-    service.http().queue_response("/api/sync_pull", slow);
-    const int pulls = service.http().count("/api/sync_pull");
-    std::atomic<bool> done{false};
-    std::thread run([&] {
-        ordered_json own = ordered_json::object();
-        d.engine->sync(own);
-        done = true;
-    });
-    ASSERT_TRUE(wait_until([&] { return service.http().count("/api/sync_pull") > pulls; }));
+    RunOverSlowPage run(service, *d.engine,
+                        R"({"ok": true, "cursor": 900, "has_more": false, "items": [{"key": "hist:vod:1",
+                            "updated_at": 9, "payload": {"id": "1", "kind": "vod", "name": "Uzak",
+                            "at": 1700000000000}}]})",
+                        2000);
+    ASSERT_TRUE(run.asked);
     HistoryManager later(d.path("history.json"), [] { return qint64(1800000100); });
     later.add_to_history("vod", {{"id", 1}, {"name", "Film"}});
-    ASSERT_TRUE(wait_until([&] { return done.load(); }));
-    run.join();
+    ASSERT_TRUE(run.finished());
 
     const ordered_json file = d.json_of("history.json");
     ASSERT_EQ(vod_count(file), 1u);
@@ -255,26 +275,16 @@ TEST_F(RecoveryTest, SignOutDuringARunEndsItAtOnceAndTheNextStartsFromNothing) {
     d.engine->sync(table);
     const int pushes = service.push_requests();
 
-    FakeResponse slow = FakeResponse::json(R"({"ok": true, "items": [], "cursor": 0, "has_more": false})");
-    slow.delay_ms = 4000;
-    service.http().queue_response("/api/sync_pull", slow);
-    const int pulls = service.http().count("/api/sync_pull");
     d.write("favorites.json", R"({"vod": [{"id": 1, "name": "A"}, {"id": 2, "name": "B"}]})");
-    std::atomic<bool> done{false};
-    std::thread run([&] {
-        ordered_json own = ordered_json::object();
-        d.engine->sync(own);
-        done = true;
-    });
-    ASSERT_TRUE(wait_until([&] { return service.http().count("/api/sync_pull") > pulls; }));
+    RunOverSlowPage run(service, *d.engine, R"({"ok": true, "items": [], "cursor": 0, "has_more": false})", 4000);
+    ASSERT_TRUE(run.asked);
     QElapsedTimer clock;
     clock.start();
     d.account->clear_sign_in();
     d.engine->request_reset();
     EXPECT_LT(clock.elapsed(), 1000);  // nothing waits for the run
     // The run's request is cancelled: it ends well before the page would come.
-    EXPECT_TRUE(wait_until([&] { return done.load(); }, 3000));
-    run.join();
+    EXPECT_TRUE(run.finished(3000));
     EXPECT_EQ(service.push_requests(), pushes);
     EXPECT_TRUE(d.engine->reset_pending());
 
