@@ -156,8 +156,9 @@ TEST(ItemsBucket, PulledHistoryTakesItsPlaceByWatchTime) {
     changes["vod:1"] = {{"id", "1"}, {"kind", "vod"}, {"at", 400000}};  // watched again elsewhere: newest
     changes["vod:4"] = {{"id", "4"}, {"kind", "vod"}, {"at", 50000}};   // the oldest
     EXPECT_TRUE(hist.apply_remote(changes));
+    const ordered_json doc = file_json(dir, "history.json");
     std::vector<int> ids;
-    for (const auto& item : file_json(dir, "history.json")["vod"]) ids.push_back(item["id"].get<int>());
+    for (const auto& item : doc["vod"]) ids.push_back(item["id"].get<int>());
     EXPECT_EQ(ids, (std::vector<int>{1, 3, 2, 4}));
 }
 
@@ -181,8 +182,9 @@ TEST(Buckets, AnEntryChangedSinceTheRunReadItIsLeftAsTheUserMadeIt) {
     fav_changes["vod:3"] = {{"id", "3"}, {"kind", "vod"}, {"name", "C"}};
     EXPECT_TRUE(favs.apply_remote(fav_changes, &seen_favs));
     EXPECT_EQ(favs.last_skipped(), (std::vector<std::string>{"vod:1", "vod:2"}));
+    const ordered_json doc = file_json(dir, "favorites.json");
     std::vector<int> ids;
-    for (const auto& item : file_json(dir, "favorites.json")["vod"]) ids.push_back(item["id"].get<int>());
+    for (const auto& item : doc["vod"]) ids.push_back(item["id"].get<int>());
     EXPECT_EQ(ids, (std::vector<int>{2, 3}));
 
     ordered_json profile_changes = ordered_json::object();
