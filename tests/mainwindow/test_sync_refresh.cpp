@@ -36,26 +36,26 @@ TEST_F(MainWindowTest, SyncThatRewroteFavouritesRepaintsTheHomeHearts) {
     service.add_user("a@b.c", "secret12");
     MainWindow* w = build_shown();
     ASSERT_TRUE(home_settled());
-    ASSERT_FALSE(w->home_page->movie_rail->cards().isEmpty());
-    CardBase* card = w->home_page->movie_rail->cards().front();
+    ASSERT_FALSE(w->home_page->series_rail->cards().isEmpty());
+    CardBase* card = w->home_page->series_rail->cards().front();
     const QString id = store_item_key(card->item);
     ASSERT_FALSE(id.isEmpty());
-    ASSERT_FALSE(w->favorites_manager->is_favorite(QStringLiteral("vod"), id));
+    ASSERT_FALSE(w->favorites_manager->is_favorite(QStringLiteral("series"), id));
 
     auto account = std::make_shared<OrvuAccount>(dir.path(), &HttpClient::shared(),
                                                  QString::fromStdString(service.api_base()));
     ASSERT_TRUE(account->login(QStringLiteral("a@b.c"), QStringLiteral("secret12")).first);
     w->orvu_account = account;
     w->orvu_sync = std::make_shared<OrvuSync>(dir.path(), account.get());
-    // Another device made the film a favourite.
+    // Another device made the series a favourite.
     service.seed("a@b.c", nlohmann::json::array({nlohmann::json{
-                              {"key", "fav:vod:" + id.toStdString()},
-                              {"payload", {{"id", id.toStdString()}, {"kind", "vod"}, {"name", "Uzak"}}},
+                              {"key", "fav:series:" + id.toStdString()},
+                              {"payload", {{"id", id.toStdString()}, {"kind", "series"}, {"name", "Uzak"}}},
                               {"updated_at", 5}}}));
     QApplication::processEvents();
     PaintCounter counter(card);
     w->_run_orvu_sync();
     // No hover: the heart is painted filled once the store has reloaded.
-    ASSERT_TRUE(wait_until([&] { return w->favorites_manager->is_favorite(QStringLiteral("vod"), id); }, 10000));
+    ASSERT_TRUE(wait_until([&] { return w->favorites_manager->is_favorite(QStringLiteral("series"), id); }, 10000));
     EXPECT_TRUE(wait_until([&] { return counter.paints > 0; }));
 }
