@@ -321,4 +321,16 @@ const QStringList& result_tabs() {
     return tabs;
 }
 
+QString search_target_tab(const QString& current, const SearchResults& results) {
+    auto has_results = [&results](const QString& tab) {
+        const auto it = results.find(tab);
+        return it != results.end() && it->second && !it->second->empty();
+    };
+    const QString target = current.isEmpty() ? QStringLiteral("vod_res") : current;
+    if (has_results(target)) return target;
+    for (const QString& tab : result_tabs())
+        if (has_results(tab)) return tab;
+    return target;
+}
+
 }  // namespace orvu

@@ -166,6 +166,11 @@ QString result_tab_of(const QString& mode);
 QString mode_of_result_tab(const QString& tab);
 const QStringList& result_tabs();  // "vod_res", "series_res", "live_res"
 
+// The tab that shows |results| when they arrive: |current| ("vod_res" when
+// empty) while it has results, else the first of result_tabs() that has some;
+// |current| again when none has any.
+QString search_target_tab(const QString& current, const SearchResults& results);
+
 }  // namespace orvu
 
 // Values carried by background results and queued signals.

@@ -1,6 +1,7 @@
 #include "catalogue/grid_logic.h"
 
 #include "core/item_text.h"
+#include "core/text_case.h"
 
 #include <algorithm>
 
@@ -80,7 +81,9 @@ QString strip_category_decor(const QString& text) {
     return s.trimmed();
 }
 
-QString title_upper(const QString& text) { return text.toUpper(); }
+QString category_search_placeholder(const QString& row_text) {
+    return QStringLiteral("'%1' içinde ara...").arg(strip_category_decor(row_text));
+}
 
 QString grid_row_title(const QString& name, int shown, int total, bool has_query) {
     if (has_query) return QStringLiteral("%1 (%2 / %3)").arg(name).arg(shown).arg(total);
@@ -90,7 +93,7 @@ QString grid_row_title(const QString& name, int shown, int total, bool has_query
 QString search_row_title_name(const QString& tab_text) {
     const QStringList words = tab_text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
     const QString word = words.isEmpty() ? QStringLiteral("Sonuçlar") : words.last();
-    return QStringLiteral("ARAMA: ") + title_upper(word);
+    return QStringLiteral("ARAMA: ") + display_upper(word);
 }
 
 bool category_row_matches(const QString& display_text, const QString& normalized_query) {

@@ -53,8 +53,9 @@ bool should_page(int value, int maximum, bool episode_view);
 // Category display text with the decoration symbols "🎬", "📺", "📡", "♥"
 // removed and outer blanks trimmed.
 QString strip_category_decor(const QString& text);
-// Upper-casing of titles: the default Unicode mapping (no Turkish dotted-İ rule).
-QString title_upper(const QString& text);
+// The in-category search box's placeholder for a category or result-tab row:
+// "'" + its text without decoration + "' içinde ara...".
+QString category_search_placeholder(const QString& row_text);
 // "{name} ({shown} / {total})" with a query, else "{name} ({shown})".
 QString grid_row_title(const QString& name, int shown, int total, bool has_query);
 // The name part of the title in search mode: "ARAMA: " + the last

@@ -3,6 +3,7 @@
 #include "core/file_writer.h"
 #include "core/json_limits.h"
 #include "core/store_file.h"
+#include "core/text_case.h"
 #include "core/version.h"
 
 #include <QCoreApplication>
@@ -349,9 +350,10 @@ bool SettingsManager::is_adult_category(const QString& name) const {
 bool SettingsManager::is_adult_name(const QString& name) {
     if (name.isEmpty())
         return false;
-    const QString lowered = name.toLower().trimmed();
+    // Folded, so that the Turkish capitals of "YETİŞKİN" match "yetişkin".
+    const QString folded = fold_case(name).trimmed();
     for (const QString& keyword : ADULT_KEYWORDS()) {
-        if (lowered.contains(keyword))
+        if (folded.contains(fold_case(keyword)))
             return true;
     }
     return false;

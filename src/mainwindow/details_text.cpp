@@ -1,6 +1,7 @@
 #include "mainwindow/details_text.h"
 
 #include "core/item_text.h"
+#include "core/text_case.h"
 #include "ui/theme.h"
 
 #include <QDateTime>
@@ -159,7 +160,7 @@ QString series_plot_text(const ordered_json& info, const QString& series_plot) {
 
 QString credit_line_html(const QString& label, const QString& names) {
     if (names.trimmed().isEmpty()) return QString();
-    QString tag = label.trimmed().toUpper();
+    QString tag = display_upper(label.trimmed());
     if (tag.endsWith(QLatin1Char(':'))) tag.chop(1);
     tag = tag.trimmed();
     return QStringLiteral("<span style='background-color: rgba(255, 255, 255, 0.06); border: 1px solid rgba(255, "
@@ -209,7 +210,7 @@ QString live_category_badge_text(const QString& tag, const QString& category) {
     const QString tg = tag.trimmed();
     const QString cat = category.trimmed();
     if (!tg.isEmpty() && !cat.isEmpty()) {
-        if (cat.toUpper().contains(tg.toUpper())) return cat;
+        if (fold_case(cat).contains(fold_case(tg))) return cat;
         return tg + kBullet + cat;
     }
     if (!tg.isEmpty()) return tg;

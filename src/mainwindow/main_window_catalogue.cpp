@@ -9,6 +9,7 @@
 #include "core/item_text.h"
 #include "ui/parental_pin_dialog.h"
 #include "core/settings_manager.h"
+#include "core/text_case.h"
 #include "mainwindow/browse_widgets.h"
 #include "catalogue/grid_logic.h"
 #include "ui/hero_backdrop.h"
@@ -209,11 +210,10 @@ void MainWindow::on_category_selected(QListWidgetItem* item) {
     if (play_btn) play_btn->show();
 
     // 4. The in-category box is emptied without filtering.
-    const QString clean = strip_category_decor(name);
     if (cat_search_input) {
         const QSignalBlocker block(cat_search_input);
         cat_search_input->clear();
-        cat_search_input->setPlaceholderText(QStringLiteral("'%1' içinde ara...").arg(clean));
+        cat_search_input->setPlaceholderText(category_search_placeholder(name));
     }
     if (cat_search_clear_btn) cat_search_clear_btn->hide();
     if (sort_combo) sort_combo->show();
@@ -236,7 +236,7 @@ void MainWindow::on_category_selected(QListWidgetItem* item) {
         _set_card_dimensions_widescreen();
     else
         _set_card_dimensions_poster();
-    const QString title = title_upper(name);
+    const QString title = display_upper(name);
     _set_row_title(title);
 
     // 7. A new token.
@@ -289,7 +289,7 @@ void MainWindow::_on_single_category_fetched(int token, const QString& category_
                 if (row->data(Qt::UserRole).toString() != category_id) continue;
                 row->setData(Qt::UserRole + 1, n);
                 if (token == _category_request_token)
-                    _set_row_title(QStringLiteral("%1 (%2)").arg(title_upper(row->text())).arg(n));
+                    _set_row_title(QStringLiteral("%1 (%2)").arg(display_upper(row->text())).arg(n));
             }
             category_list->viewport()->update();
         }

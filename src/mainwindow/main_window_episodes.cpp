@@ -5,6 +5,7 @@
 
 #include "core/background_task.h"
 #include "core/stores.h"
+#include "core/text_case.h"
 #include "player/video_page.h"
 #include "ui/artwork_loader.h"
 #include "mainwindow/details_text.h"
@@ -89,7 +90,7 @@ void MainWindow::_select_season(const QString& season_key) {
         title = json_text(current_active_series, "name").trimmed();
         if (title.isEmpty()) title = QStringLiteral("Dizi");
     }
-    _set_row_title(title.toUpper());
+    _set_row_title(display_upper(title));
 
     ordered_json episodes = ordered_json::array();
     if (_current_episodes_data.is_object()) {

@@ -7,6 +7,7 @@
 
 #include "core/i18n.h"
 #include "core/settings_manager.h"
+#include "core/text_case.h"
 #include "ui/theme.h"
 #include "mainwindow/browse_widgets.h"
 #include "ui/hero_backdrop.h"
@@ -216,7 +217,7 @@ void MainWindow::retranslate_ui() {
     // 11. Sort texts.
     _populate_sort_combo();
     // 12-13. Guide tag and back button.
-    if (epg_tag_label) epg_tag_label->setText(t(QStringLiteral("hero_now_playing")).toUpper());
+    if (epg_tag_label) epg_tag_label->setText(display_upper(t(QStringLiteral("hero_now_playing"))));
     if (back_to_series_btn) back_to_series_btn->setText(QString::fromUtf8("‹  ") + t(QStringLiteral("back_to_list")));
     // 14. Row title.
     if (series_view_active)
@@ -226,7 +227,7 @@ void MainWindow::retranslate_ui() {
     else if (mode == QLatin1String("live"))
         _set_row_title(t(QStringLiteral("categories_title")));
     else
-        _set_row_title(t(QStringLiteral("all_content")).toUpper());
+        _set_row_title(display_upper(t(QStringLiteral("all_content"))));
     // 15. Player tips.
     retranslate_player_controls(_player_control_widgets(), _is_fullscreen());
     // 16-17. Details pane and connection badge.

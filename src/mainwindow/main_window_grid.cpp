@@ -6,6 +6,7 @@
 #include "core/background_task.h"
 #include "mainwindow/browse_widgets.h"
 #include "core/i18n.h"
+#include "core/text_case.h"
 #include "ui/artwork_loader.h"
 #include "ui/card_batch.h"
 #include "catalogue/grid_logic.h"
@@ -75,7 +76,7 @@ void MainWindow::_apply_active_filter_and_sort() {
     if (mode == QLatin1String("search"))
         name = search_row_title_name(current ? current->text() : QString());
     else
-        name = current ? title_upper(current->text()) : QString::fromUtf8("İÇERİKLER");
+        name = current ? display_upper(current->text()) : QString::fromUtf8("İÇERİKLER");
     _set_row_title(grid_row_title(name, int(_active_stream_pool->size()), int(_current_loaded_series_list->size()),
                                   !pool.query.isEmpty()));
 

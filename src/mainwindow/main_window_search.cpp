@@ -228,19 +228,20 @@ void MainWindow::_on_search_completed(int token, const SearchResults& results) {
         category_list->viewport()->update();
     }
 
-    // 3. Target tab; a preset opens the first tab that found something.
+    // 3. Target tab: a current tab without results gives way to the first
+    // tab that found something, for plain searches and presets alike.
     QListWidgetItem* current = category_list ? category_list->currentItem() : nullptr;
-    QString target = current ? current->data(Qt::UserRole).toString() : QStringLiteral("vod_res");
-    if (_active_search_preset && results_of(target)->empty()) {
-        for (const QString& tab : result_tabs()) {
-            if (results_of(tab)->empty()) continue;
-            target = tab;
-            if (category_list) {
-                const QSignalBlocker block(category_list);
-                for (int i = 0; i < category_list->count(); ++i)
-                    if (category_list->item(i)->data(Qt::UserRole).toString() == tab) category_list->setCurrentRow(i);
-            }
-            break;
+    const QString current_tab = current ? current->data(Qt::UserRole).toString() : QString();
+    const QString target = search_target_tab(current_tab, _search_results_map);
+    if (target != current_tab && category_list) {
+        const QSignalBlocker block(category_list);
+        for (int i = 0; i < category_list->count(); ++i) {
+            QListWidgetItem* row = category_list->item(i);
+            if (row->data(Qt::UserRole).toString() != target) continue;
+            category_list->setCurrentRow(i);
+            // An in-tab box already open names the tab it now searches.
+            if (cat_search_input && cat_search_frame && !cat_search_frame->isHidden())
+                cat_search_input->setPlaceholderText(category_search_placeholder(row->text()));
         }
     }
 
@@ -252,7 +253,7 @@ void MainWindow::_on_search_completed(int token, const SearchResults& results) {
         _set_card_dimensions_widescreen();
     else
         _set_card_dimensions_poster();
-    if (cat_search_frame) cat_search_frame->show();
+    // The in-tab search box stays as it is: it shows once a tab is chosen.
     _apply_active_filter_and_sort();
 }
 

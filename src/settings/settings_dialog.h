@@ -212,7 +212,7 @@ QString row_label_style(double px = 12);
 QWidget* page(QVBoxLayout** layout);
 // "v" followed by the program version.
 QString version_text();
-// The locale-independent upper-case form of a tile title ("i" becomes "I").
+// The upper-case form of a tile title in the interface language.
 QString upper_title(const QString& text);
 }  // namespace settings_ui
 

@@ -4,6 +4,7 @@
 #include "core/i18n.h"
 #include "core/settings_manager.h"
 #include "core/version.h"
+#include "core/text_case.h"
 #include "settings/language_card.h"
 #include "settings/settings_controls.h"
 #include "settings/settings_dialog.h"
@@ -60,7 +61,7 @@ QWidget* page(QVBoxLayout** layout) {
 
 QString version_text() { return QStringLiteral("v") + QString::fromLatin1(APP_VERSION); }
 
-QString upper_title(const QString& text) { return QLocale::c().toUpper(text); }
+QString upper_title(const QString& text) { return display_upper(text); }
 
 }  // namespace settings_ui
 

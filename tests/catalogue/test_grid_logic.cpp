@@ -145,7 +145,7 @@ TEST(GridBatches, PagingNearTheEnd) {
 TEST(GridTitles, Texts) {
     EXPECT_EQ(grid_row_title("AKSİYON", 3, 3, false), "AKSİYON (3)");
     EXPECT_EQ(grid_row_title("AKSİYON", 0, 12, true), "AKSİYON (0 / 12)");
-    EXPECT_EQ(title_upper("yerli diziler"), "YERLI DIZILER");  // no dotted-İ rule
+    EXPECT_EQ(search_row_title_name("Yerli Diziler"), "ARAMA: DİZİLER");  // Turkish capitals
     EXPECT_EQ(search_row_title_name("Canlı TV"), "ARAMA: TV");
     EXPECT_EQ(search_row_title_name("Live TV"), "ARAMA: TV");
     EXPECT_EQ(search_row_title_name(""), "ARAMA: SONUÇLAR");

@@ -245,3 +245,31 @@ TEST(Search, SearchDataTables) {
             for (const auto& [mode, words] : m)
                 for (const QString& w : words) EXPECT_EQ(_normalize_text(w), w);
 }
+
+TEST(Search, ResultsOpenTheFirstTabThatFoundSomething) {
+    auto items = [](int n) {
+        ItemVector seq;
+        for (int i = 0; i < n; ++i) seq.push_back(ContentItem::from_json({{"name", "x" + std::to_string(i)}}));
+        return make_item_list(std::move(seq));
+    };
+    auto results = [&](int vod, int series, int live) {
+        return SearchResults{{"vod_res", items(vod)}, {"series_res", items(series)}, {"live_res", items(live)}};
+    };
+    struct Case {
+        const char* current;
+        SearchResults found;
+        const char* target;
+    };
+    const Case cases[] = {
+        {"vod_res", results(0, 0, 6), "live_res"},      // "Filmler (0)" gives way to "Canlı TV"
+        {"vod_res", results(0, 2, 6), "series_res"},
+        {"live_res", results(3, 0, 0), "vod_res"},
+        {"series_res", results(3, 1, 0), "series_res"},  // a tab with results stays
+        {"live_res", results(0, 0, 0), "live_res"},      // nothing anywhere: it stays
+        {"", results(0, 0, 1), "live_res"},
+        {"", results(0, 0, 0), "vod_res"},
+        {"vod_res", SearchResults{{"series_res", items(1)}, {"live_res", nullptr}}, "series_res"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(search_target_tab(QString::fromLatin1(c.current), c.found), QString::fromLatin1(c.target)) << c.current;
+}

@@ -230,7 +230,11 @@ TEST(AdultCategory, Keywords) {
         {"Yetişkin Filmler", true},
         {"XXX Live", true},
         {"Essex News", true},  // holds "sex"
-        {"YETİŞKİN", false},   // İ lower-cases to i + combining dot
+        {"YETİŞKİN", true},    // Turkish capitals fold to "yetişkin"
+        {"Yetişkin", true},
+        {"yetişkin", true},
+        {"YETIŞKIN", true},    // upper-cased without the dotted İ
+        {"yeti\xCC\x87şki\xCC\x87n", true},  // the dots above written apart
         {"YETİŞKİN +18", true},
         {"  NSFW  ", true},
         {"For Adults Only", true},

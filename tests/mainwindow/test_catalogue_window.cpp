@@ -286,6 +286,39 @@ TEST_F(CatalogueWindowTest, QuickGenreOpensTheFirstTabWithResults) {
     EXPECT_FALSE(win->_active_search_preset.has_value());
 }
 
+TEST_F(CatalogueWindowTest, PlainSearchOpensTheFirstTabWithResults) {
+    build();
+    for (const char* m : {"vod", "series", "live"}) ASSERT_TRUE(indexed(m));
+    // A category of the live page leaves its in-category box behind.
+    win->switch_mode("live");
+    ASSERT_TRUE(wait_until([&] { return row("2") != nullptr; }));
+    select("2");
+    ASSERT_FALSE(win->cat_search_frame->isHidden());
+    win->switch_mode("search");
+    EXPECT_TRUE(win->cat_search_frame->isHidden());
+
+    // Only a channel matches: the live tab opens, and the in-tab box stays
+    // hidden until a tab is chosen.
+    win->_on_popular_search_clicked(QStringLiteral("ntv"));
+    ASSERT_TRUE(wait_until([&] { return win->row_title->text().startsWith("ARAMA:"); }));
+    EXPECT_EQ(win->category_list->currentItem(), row("live_res"));
+    EXPECT_EQ(win->row_title->text(), QStringLiteral("ARAMA: TV (1)"));
+    EXPECT_EQ(card_names(), QStringList{QStringLiteral("NTV")});
+    EXPECT_TRUE(win->cat_search_frame->isHidden());
+
+    // Choosing a tab shows the box, named after that tab.
+    select("vod_res");
+    EXPECT_FALSE(win->cat_search_frame->isHidden());
+    EXPECT_EQ(win->cat_search_input->placeholderText(), QStringLiteral("'Filmler' içinde ara..."));
+    // A tab with results stays; one without gives way, and the open box follows.
+    win->_on_popular_search_clicked(QStringLiteral("kara"));
+    ASSERT_TRUE(wait_until([&] { return win->row_title->text() == QStringLiteral("ARAMA: FİLMLER (1)"); }));
+    EXPECT_EQ(win->category_list->currentItem(), row("vod_res"));
+    win->_on_popular_search_clicked(QStringLiteral("ntv"));
+    ASSERT_TRUE(wait_until([&] { return win->category_list->currentItem() == row("live_res"); }));
+    EXPECT_EQ(win->cat_search_input->placeholderText(), QString::fromUtf8("'Canlı TV' içinde ara..."));
+}
+
 TEST_F(CatalogueWindowTest, SearchBeforeTheIndexFetchesTheCatalogueItself) {
     // A current-series category makes the home page's series feed ask for that
     // category only, so the failed whole-catalogue answer meets the index.

@@ -2,6 +2,7 @@
 
 #include "core/i18n.h"
 #include "core/version.h"
+#include "core/text_case.h"
 #include "platform/platform.h"
 #include "services/status/link_opener.h"
 #include "services/update/applier/update_package.h"
@@ -112,7 +113,7 @@ void UpdateDialog::_build_ui() {
 
     // Top bar.
     auto* top = new QHBoxLayout;
-    top->addWidget(_label(QString::fromUtf8(APP_NAME).toUpper(),
+    top->addWidget(_label(display_upper(QString::fromUtf8(APP_NAME)),
                           QStringLiteral("color:#64748b;font-size:11px;font-weight:700;"), card, 1.2));
     top->addStretch(1);
     if (!mandatory) {
@@ -167,7 +168,7 @@ void UpdateDialog::_build_ui() {
     auto* vrow = new QHBoxLayout(versions);
     vrow->setContentsMargins(22, 10, 22, 10);
     auto* left = new QVBoxLayout;
-    left->addWidget(_label(t(QStringLiteral("update_current_ver")).toUpper(),
+    left->addWidget(_label(display_upper(t(QStringLiteral("update_current_ver"))),
                            QStringLiteral("color:#64748b;font-size:9.5px;font-weight:700;"), versions, 0.5));
     left->addWidget(_label(QStringLiteral("v") + QString::fromLatin1(APP_VERSION),
                            QStringLiteral("color:#64748b;font-size:15px;font-weight:600;"), versions));
@@ -181,7 +182,7 @@ void UpdateDialog::_build_ui() {
     vrow->addWidget(arrow);
     vrow->addStretch(1);
     auto* right = new QVBoxLayout;
-    QLabel* new_head = _label(t(QStringLiteral("update_new_ver")).toUpper(),
+    QLabel* new_head = _label(display_upper(t(QStringLiteral("update_new_ver"))),
                               QStringLiteral("color:#7dd3fc;font-size:9.5px;font-weight:700;"), versions, 0.5);
     QLabel* new_ver = _label(QStringLiteral("v") + new_version,
                              QStringLiteral("color:#38bdf8;font-size:16px;font-weight:700;"), versions);
