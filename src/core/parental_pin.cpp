@@ -48,6 +48,16 @@ bool pin_matches(const QString& entered, const ordered_json& stored) {
                                     static_cast<unsigned long long>(secret.size())) == 0;
 }
 
+bool pin_was_chosen(const ordered_json& stored) {
+    QString text;
+    if (stored.is_string())
+        text = QString::fromStdString(stored.get<std::string>());
+    else if (stored.is_number_integer())
+        text = QString::number(stored.get<long long>());
+    if (is_pin_format(text)) return text != QLatin1String(DEFAULT_PARENTAL_PIN);
+    return is_protected_pin(text);
+}
+
 ordered_json stored_parental_pin() {
     return SettingsManager::instance().get(QString::fromLatin1(PARENTAL_PIN_KEY), nullptr);
 }

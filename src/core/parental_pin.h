@@ -28,6 +28,12 @@ bool is_protected_pin(const QString& stored);
 // through the hash. A missing (null) value stands for the default PIN.
 bool pin_matches(const QString& entered, const ordered_json& stored);
 
+// Whether |stored| holds a PIN of the user's: the protected form, or four
+// plain digits other than the built-in default (a file of an earlier
+// version). The default, a missing or unreadable value mean none was ever set:
+// the user then chooses one before anything relies on it.
+bool pin_was_chosen(const ordered_json& stored);
+
 // The stored value of the PIN setting.
 ordered_json stored_parental_pin();
 

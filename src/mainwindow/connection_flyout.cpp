@@ -191,7 +191,7 @@ void OfflineWarningFlyout::_fit_pills() {
 }
 
 void OfflineWarningFlyout::_show_success() {
-    const TestResultTexts r = test_result_texts(true, QString());
+    const TestResultTexts r = test_result_texts(true, _look, QString());
     badge_lbl->setText(r.badge);
     badge_lbl->setStyleSheet(flyout_styles(true).title_pill);
     status_detail_lbl->setText(r.detail);
@@ -202,7 +202,7 @@ void OfflineWarningFlyout::_show_success() {
 
 void OfflineWarningFlyout::set_test_result(bool is_online, const QString& message) {
     retry_btn->set_loading(false, t(QStringLiteral("banner_btn_retry")));
-    const TestResultTexts r = test_result_texts(is_online, message);
+    const TestResultTexts r = test_result_texts(is_online, _look, message);
     if (r.success) {
         _showing_success = true;
         _show_success();

@@ -124,13 +124,13 @@ FlyoutTexts flyout_texts_for(const ConnectionState& s, const QString& updated_at
             "güncellenemiyor.");
         f.cache_meta = cached_row;
         f.tip_badge = QStringLiteral("ÇÖZÜM");
-        f.tip = t(QStringLiteral("banner_solution_tip"));
+        f.tip = t(QStringLiteral("banner_offline_tip"));
         break;
     }
     return f;
 }
 
-TestResultTexts test_result_texts(bool is_online, const QString& message) {
+TestResultTexts test_result_texts(bool is_online, FlyoutLook look, const QString& message) {
     TestResultTexts r;
     r.success = is_online;
     if (is_online) {
@@ -139,17 +139,23 @@ TestResultTexts test_result_texts(bool is_online, const QString& message) {
         r.description = QStringLiteral("Sunucuya başarıyla bağlanıldı. Sayfalar ve içerikler yenileniyor...");
         return r;
     }
-    r.detail = QStringLiteral("HÂLÂ ENGELLİ");
-    r.tip = message.trimmed().isEmpty()
-                ? QStringLiteral("Sunucu IP engeli devam ediyor. Lütfen modemi kapatıp açın veya VPN deneyin.")
-                : message;
+    // Only a ban is reported as one; a server that cannot be reached or
+    // answers with an error is still offline.
+    const bool banned = look == FlyoutLook::Banned;
+    r.detail = banned ? QStringLiteral("HÂLÂ ENGELLİ") : t(QStringLiteral("banner_still_offline"));
+    if (!message.trimmed().isEmpty())
+        r.tip = message;
+    else if (banned)
+        r.tip = QStringLiteral("Sunucu IP engeli devam ediyor. Lütfen modemi kapatıp açın veya VPN deneyin.");
+    else
+        r.tip = t(QStringLiteral("banner_offline_tip"));
     return r;
 }
 
 QString test_result_toast(bool ok, const QString& status, const QString& message) {
     if (ok) return t(QStringLiteral("toast_connection_success"));
     if (status == QLatin1String("ip_banned")) return t(QStringLiteral("toast_still_banned"));
-    return message.trimmed().isEmpty() ? test_result_texts(false, QString()).tip : message;
+    return message.trimmed().isEmpty() ? test_result_texts(false, FlyoutLook::Offline, QString()).tip : message;
 }
 
 QPoint flyout_position(const QRect& badge, const QSize& size, const QRect& window) {

@@ -58,7 +58,9 @@ struct FlyoutTexts {
 // |updated_at| is the cache summary's time text ("Bilinmiyor" when none).
 FlyoutTexts flyout_texts_for(const ConnectionState& state, const QString& updated_at);
 
-// The popover's texts after a test (on top of the look of the new state).
+// The popover's texts after a test (on top of the look of the new state):
+// a failure reads "HÂLÂ ENGELLİ" in the banned look and "HÂLÂ ÇEVRİMDIŞI" /
+// "STILL OFFLINE" otherwise, with the test's message or advice for the state.
 struct TestResultTexts {
     QString badge;        // empty: unchanged
     QString detail;
@@ -66,7 +68,7 @@ struct TestResultTexts {
     QString tip;          // empty: unchanged
     bool success = false;
 };
-TestResultTexts test_result_texts(bool is_online, const QString& message);
+TestResultTexts test_result_texts(bool is_online, FlyoutLook look, const QString& message);
 
 // The toast after a test: the success text, the still-banned text for the
 // status word "ip_banned", else the test's own message.

@@ -1,6 +1,7 @@
 // Page 5: the parental lock. Whatever loosens the lock while it is on asks
 // for the PIN first; whatever tightens it does not.
 #include "core/i18n.h"
+#include "core/parental_pin.h"
 #include "core/settings_manager.h"
 #include "settings/settings_controls.h"
 #include "settings/settings_dialog.h"
@@ -109,11 +110,23 @@ bool ModernSettingsDialog::_ask_pin(const QString& mode) {
 }
 
 void ModernSettingsDialog::_on_parental_enabled_toggled(bool on) {
+    QPointer<ModernSettingsDialog> self(this);
     if (on) {
+        // A lock needs a PIN of the user's: with none chosen yet, one is set
+        // first, and refusing that leaves the lock off.
+        const bool needs_pin = !pin_was_chosen(stored_parental_pin());
+        const bool chosen = !needs_pin || _ask_pin(QStringLiteral("set"));
+        if (!self) return;
+        if (!chosen) {
+            QSignalBlocker block(par_enable_switch);
+            par_enable_switch->setChecked(false);
+            return;
+        }
         SettingsManager::instance().set(KEY_ENABLED, true);
+        if (needs_pin)
+            ModernConfirmDialog::info(this, t(QStringLiteral("dialog_info")), t(QStringLiteral("parental_pin_set_success")));
         return;
     }
-    QPointer<ModernSettingsDialog> self(this);
     const bool accepted = _ask_pin(QStringLiteral("verify"));
     if (!self) return;
     if (accepted) {
@@ -143,7 +156,8 @@ void ModernSettingsDialog::_on_adult_switch_toggled(ModernSwitchButton* sw, cons
 
 void ModernSettingsDialog::_open_change_pin_dialog() {
     QPointer<ModernSettingsDialog> self(this);
-    if (!_ask_pin(QStringLiteral("verify")) || !self) return;
+    // The current PIN is asked only once the user has chosen one.
+    if (pin_was_chosen(stored_parental_pin()) && (!_ask_pin(QStringLiteral("verify")) || !self)) return;
     // The "set" dialog stores the PIN itself and is accepted only once the
     // settings file holds it; a PIN that could not be saved keeps it open
     // with its error, and cancelling it then reports no success.

@@ -120,10 +120,9 @@ ParentalPinDialog::ParentalPinDialog(const QString& mode_word, QWidget* parent)
     title_lbl->setWordWrap(true);  // a long title takes two lines instead of widening the card
     column->addWidget(title_lbl);
 
-    desc_lbl = centred_label(setting ? t(QStringLiteral("settings_parental_change_pin"))
-                                     : t(QStringLiteral("parental_pin_prompt")),
-                             "PinDesc", card);
+    desc_lbl = centred_label(QString(), "PinDesc", card);
     desc_lbl->setWordWrap(true);
+    _set_prompt();
     column->addWidget(desc_lbl);
 
     pin_input = new QLineEdit(card);
@@ -157,6 +156,14 @@ ParentalPinDialog::ParentalPinDialog(const QString& mode_word, QWidget* parent)
     follow_compositor(this, card, QColor(0x0b, 0x0f, 0x19));
 }
 
+void ParentalPinDialog::_set_prompt() {
+    if (mode != QLatin1String("set"))
+        desc_lbl->setText(t(QStringLiteral("parental_pin_prompt")));
+    else
+        desc_lbl->setText(t(repeating() ? QStringLiteral("parental_pin_repeat_prompt")
+                                        : QStringLiteral("parental_pin_new_prompt")));
+}
+
 void ParentalPinDialog::_show_error(const QString& text) {
     err_lbl->setText(text);
     err_lbl->show();
@@ -169,6 +176,21 @@ void ParentalPinDialog::_validate_and_accept() {
         return;
     }
     if (mode == QLatin1String("set")) {
+        // The new PIN is asked twice; two different entries start over.
+        if (!repeating()) {
+            _first_entry = pin;
+            pin_input->clear();
+            err_lbl->hide();
+            _set_prompt();
+            return;
+        }
+        if (pin != _first_entry) {
+            _first_entry.clear();
+            pin_input->clear();
+            _set_prompt();
+            _show_error(t(QStringLiteral("parental_pin_mismatch")));
+            return;
+        }
         const SaveResult saved = store_parental_pin(pin);
         if (!saved.ok) {
             _show_error(save_error_text());

@@ -1,6 +1,7 @@
 #pragma once
-// Asks for the four-digit parental PIN ("verify") or stores a new one ("set").
-// Accepted means the PIN was right, or the new PIN is saved in the settings.
+// Asks for the four-digit parental PIN ("verify") or stores a new one ("set",
+// entered twice alike). Accepted means the PIN was right, or the new PIN is
+// saved in the settings.
 #include <QDialog>
 #include <QString>
 
@@ -26,6 +27,9 @@ public:
     QPushButton* btn_cancel = nullptr;
     QPushButton* btn_ok = nullptr;
 
+    // In "set" mode: the new PIN was entered once and is asked again.
+    bool repeating() const { return !_first_entry.isEmpty(); }
+
     // Error texts shown in err_lbl.
     static QString format_error_text();  // Turkish in both languages
     static QString save_error_text();
@@ -39,6 +43,9 @@ protected:
 
 private:
     void _show_error(const QString& text);
+    void _set_prompt();
+
+    QString _first_entry;  // "set" mode: the first of the two entries
 };
 
 }  // namespace orvu

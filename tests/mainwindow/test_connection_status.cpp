@@ -104,19 +104,62 @@ TEST(ConnectionLooks, PopoverTextsOfTheThreeLooks) {
 
 TEST(ConnectionLooks, TestResultsAndToasts) {
     test::ScopedAppDir dir;
-    const TestResultTexts ok = test_result_texts(true, QStringLiteral("x"));
+    const TestResultTexts ok = test_result_texts(true, FlyoutLook::Offline, QStringLiteral("x"));
     EXPECT_EQ(ok.badge, QStringLiteral("BAĞLANTI BAŞARILI!"));
     EXPECT_EQ(ok.detail, QStringLiteral("ÇEVRİMİÇİ"));
     const QString timeout = QStringLiteral("Sunucuya erişilemiyor (Zaman aşımı / Bağlantı hatası).");
-    EXPECT_EQ(test_result_texts(false, timeout).tip, timeout);
-    EXPECT_EQ(test_result_texts(false, timeout).detail, QStringLiteral("HÂLÂ ENGELLİ"));
-    EXPECT_EQ(test_result_texts(false, QString()).tip,
+    EXPECT_EQ(test_result_texts(false, FlyoutLook::Banned, timeout).tip, timeout);
+    EXPECT_EQ(test_result_texts(false, FlyoutLook::Banned, timeout).detail, QStringLiteral("HÂLÂ ENGELLİ"));
+    EXPECT_EQ(test_result_texts(false, FlyoutLook::Banned, QString()).tip,
               QStringLiteral("Sunucu IP engeli devam ediyor. Lütfen modemi kapatıp açın veya VPN deneyin."));
 
     EXPECT_EQ(test_result_toast(true, QStringLiteral("online"), QString()), t(QStringLiteral("toast_connection_success")));
     EXPECT_EQ(test_result_toast(false, QStringLiteral("ip_banned"), QStringLiteral("m")),
               t(QStringLiteral("toast_still_banned")));
     EXPECT_EQ(test_result_toast(false, QStringLiteral("offline_cache"), timeout), timeout);
+}
+
+TEST(ConnectionLooks, FailedTestTextsPerStatus) {
+    // Only a ban speaks of a ban and of modem or VPN; an unreachable or
+    // failing server is still offline, with advice on the address and the line.
+    test::ScopedAppDir dir;
+    struct Case {
+        const char* status;
+        bool banned;
+        const char* lang;
+        const char* detail;
+        const char* tip;  // of the look, and after a failed test without a message
+    };
+    const Case cases[] = {
+        {"ip_banned", true, "tr", "HÂLÂ ENGELLİ", nullptr},
+        {"ip_banned", true, "en", "HÂLÂ ENGELLİ", nullptr},
+        {"offline_cache", false, "tr", "HÂLÂ ÇEVRİMDIŞI",
+         "Sunucu adresinin doğru olduğunu ve internet bağlantınızı kontrol edip yeniden deneyin."},
+        {"server_error", false, "tr", "HÂLÂ ÇEVRİMDIŞI",
+         "Sunucu adresinin doğru olduğunu ve internet bağlantınızı kontrol edip yeniden deneyin."},
+        {"error", false, "en", "STILL OFFLINE",
+         "Check that the server address is correct and that you are connected to the internet, then try again."},
+        {"unknown", false, "en", "STILL OFFLINE",
+         "Check that the server address is correct and that you are connected to the internet, then try again."},
+    };
+    for (const Case& c : cases) {
+        LanguageManager::instance().set_language(QString::fromLatin1(c.lang));
+        const FlyoutTexts look = flyout_texts_for(state(c.status, c.banned, true), QStringLiteral("Bilinmiyor"));
+        const TestResultTexts failed = test_result_texts(false, look.look, QString());
+        const TestResultTexts with_message = test_result_texts(false, look.look, QStringLiteral("HTTP 502"));
+        EXPECT_EQ(failed.detail, QString::fromUtf8(c.detail)) << c.status << " " << c.lang;
+        EXPECT_EQ(with_message.detail, failed.detail) << c.status;
+        EXPECT_EQ(with_message.tip, QStringLiteral("HTTP 502")) << c.status;
+        if (c.banned) {
+            EXPECT_EQ(look.tip, t(QStringLiteral("banner_solution_tip"))) << c.lang;
+            EXPECT_TRUE(failed.tip.contains(QStringLiteral("VPN")));
+            continue;
+        }
+        EXPECT_EQ(look.tip, QString::fromUtf8(c.tip)) << c.status << " " << c.lang;
+        EXPECT_EQ(failed.tip, QString::fromUtf8(c.tip)) << c.status << " " << c.lang;
+        EXPECT_FALSE(failed.tip.contains(QStringLiteral("VPN"))) << c.status;
+        EXPECT_EQ(test_result_toast(false, QString::fromLatin1(c.status), QString()), failed.tip) << c.status;
+    }
 }
 
 TEST(ConnectionLooks, PopoverHangsUnderTheBadgeInsideTheWindow) {
@@ -301,7 +344,7 @@ TEST_F(StatusWindowTest, PanelThatStaysDown) {
     ASSERT_TRUE(test::wait_until([&] { return !flyout->retry_btn->is_loading(); }, 8000));
 
     const QString timeout = QStringLiteral("Sunucuya erişilemiyor (Zaman aşımı / Bağlantı hatası).");
-    EXPECT_EQ(flyout->status_detail_lbl->text(), QStringLiteral("HÂLÂ ENGELLİ"));
+    EXPECT_EQ(flyout->status_detail_lbl->text(), QStringLiteral("HÂLÂ ÇEVRİMDIŞI"));  // not a ban
     EXPECT_EQ(flyout->tip_lbl->property("plain_text").toString(), timeout);
     EXPECT_EQ(win->osd_toast->text(), timeout);
     EXPECT_FALSE(win->network_status_badge->isHidden());
@@ -314,6 +357,7 @@ TEST_F(StatusWindowTest, PanelThatStaysDown) {
     EXPECT_EQ(win->osd_toast->text(), t(QStringLiteral("toast_still_banned")));
     EXPECT_EQ(win->network_status_badge->mode(), QStringLiteral("ip_banned"));
     EXPECT_EQ(flyout->look(), FlyoutLook::Banned);
+    EXPECT_EQ(flyout->status_detail_lbl->text(), QStringLiteral("HÂLÂ ENGELLİ"));
 }
 
 TEST_F(StatusWindowTest, BadgeClicksAndPressesOutside) {

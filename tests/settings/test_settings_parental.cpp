@@ -23,6 +23,15 @@ namespace {
 
 using Dialog = ModernSettingsDialog;
 
+// Enters |pin| as the dialog asks for it: once to verify, twice to set.
+void enter_pin(ParentalPinDialog* d, const QString& pin) {
+    const int entries = d->mode == QLatin1String("set") ? 2 : 1;
+    for (int i = 0; i < entries; ++i) {
+        d->pin_input->setText(pin);
+        d->_validate_and_accept();
+    }
+}
+
 // How the next PIN dialog is answered: with digits, or refused.
 void answer_pin(const QString& pin, QStringList* modes = nullptr) {
     when_modal<ParentalPinDialog>([pin, modes](ParentalPinDialog* d) {
@@ -31,16 +40,19 @@ void answer_pin(const QString& pin, QStringList* modes = nullptr) {
             d->reject();
             return;
         }
-        d->pin_input->setText(pin);
-        d->_validate_and_accept();
+        enter_pin(d, pin);
     });
 }
+
+// A PIN of the user's in the settings, as after an earlier change.
+void choose_pin(const QString& pin) { ASSERT_TRUE(store_parental_pin(pin).ok); }
 
 bool enabled() { return SettingsManager::instance().get_bool(QStringLiteral("parental_control.enabled"), false); }
 
 }  // namespace
 
 TEST_F(SettingsTest, MainSwitchAsksOnlyWhenTurnedOff) {
+    choose_pin(QStringLiteral("7391"));
     auto d = std::make_unique<Dialog>(nullptr, nullptr, Dialog::PAGE_PARENTAL);
     d->show();
     ModernSwitchButton* sw = d->par_enable_switch;
@@ -102,6 +114,7 @@ TEST_F(SettingsTest, AdultSwitchesAskOnlyWhileTheLockIsOn) {
 }
 
 TEST_F(SettingsTest, ChangingThePin) {
+    choose_pin(QStringLiteral("7391"));
     auto d = std::make_unique<Dialog>(nullptr, nullptr, Dialog::PAGE_PARENTAL);
     d->show();
     // The current PIN is asked even while the lock is off; refusing it ends there.
@@ -129,8 +142,7 @@ TEST_F(SettingsTest, ChangingThePin) {
                     message = info->msg_lbl->text();
                     info->accept();
                 });
-                s->pin_input->setText(QStringLiteral("2468"));
-                s->_validate_and_accept();
+                enter_pin(s, QStringLiteral("2468"));
             });
         });
         v->pin_input->setText(QStringLiteral("7391"));
@@ -150,6 +162,7 @@ TEST_F(SettingsTest, ChangingThePin) {
 }
 
 TEST_F(SettingsTest, PinThatCouldNotBeSavedIsAFailure) {
+    choose_pin(QStringLiteral("7391"));
     auto d = std::make_unique<Dialog>(nullptr, nullptr, Dialog::PAGE_PARENTAL);
     d->show();
     // A folder where settings.json must go: every save fails.
@@ -167,8 +180,7 @@ TEST_F(SettingsTest, PinThatCouldNotBeSavedIsAFailure) {
                     info_shown = true;
                     info->accept();
                 });
-                s->pin_input->setText(QStringLiteral("1357"));
-                s->_validate_and_accept();
+                enter_pin(s, QStringLiteral("1357"));
                 error_text = s->err_lbl->text();
                 stayed_open = s->isVisible();
                 s->reject();
@@ -184,4 +196,69 @@ TEST_F(SettingsTest, PinThatCouldNotBeSavedIsAFailure) {
     EXPECT_FALSE(info_shown);
     EXPECT_TRUE(pin_matches(QStringLiteral("7391"), stored_parental_pin()));
     QDir(path).removeRecursively();
+}
+
+TEST_F(SettingsTest, WithNoPinChosenTheNewPinIsAskedTwice) {
+    // Neither the lock nor the change button asks for the built-in default:
+    // both ask for a new PIN (entered twice); refusing changes nothing.
+    enum class Control { LockSwitch, ChangeButton };
+    for (const Control control : {Control::LockSwitch, Control::ChangeButton}) {
+        settings().set(QStringLiteral("parental_control.enabled"), false);
+        settings().set(QString::fromLatin1(PARENTAL_PIN_KEY), DEFAULT_PARENTAL_PIN);
+        auto d = std::make_unique<Dialog>(nullptr, nullptr, Dialog::PAGE_PARENTAL);
+        d->show();
+        auto use = [&] {
+            if (control == Control::LockSwitch)
+                QTest::mousePress(d->par_enable_switch, Qt::LeftButton);
+            else
+                QTest::mouseClick(d->change_pin_btn, Qt::LeftButton);
+        };
+        const int at = control == Control::LockSwitch ? 0 : 1;
+
+        QStringList modes;
+        answer_pin(QString(), &modes);
+        use();
+        EXPECT_EQ(modes, QStringList{QStringLiteral("set")}) << at;
+        EXPECT_FALSE(enabled()) << at;
+        EXPECT_FALSE(d->par_enable_switch->isChecked()) << at;
+        EXPECT_FALSE(pin_was_chosen(stored_parental_pin())) << at;
+
+        modes.clear();
+        QString message;
+        when_modal<ParentalPinDialog>([&](ParentalPinDialog* s) {
+            modes << s->mode;
+            when_modal<ModernConfirmDialog>([&message](ModernConfirmDialog* info) {
+                message = info->msg_lbl->text();
+                info->accept();
+            });
+            enter_pin(s, QStringLiteral("5802"));
+        });
+        use();
+        EXPECT_EQ(modes, QStringList{QStringLiteral("set")}) << at;
+        EXPECT_EQ(message, t(QStringLiteral("parental_pin_set_success"))) << at;
+        EXPECT_TRUE(pin_matches(QStringLiteral("5802"), stored_parental_pin())) << at;
+        EXPECT_FALSE(pin_matches(QStringLiteral("7391"), stored_parental_pin())) << at;
+        EXPECT_EQ(enabled(), control == Control::LockSwitch) << at;
+        EXPECT_EQ(d->par_enable_switch->isChecked(), control == Control::LockSwitch) << at;
+
+        // From now on the chosen PIN is asked first.
+        modes.clear();
+        answer_pin(QString(), &modes);
+        QTest::mouseClick(d->change_pin_btn, Qt::LeftButton);
+        EXPECT_EQ(modes, QStringList{QStringLiteral("verify")}) << at;
+    }
+}
+
+TEST_F(SettingsTest, PlainPinOfAnEarlierVersionIsKept) {
+    settings().set(QString::fromLatin1(PARENTAL_PIN_KEY), "2580");
+    auto d = std::make_unique<Dialog>(nullptr, nullptr, Dialog::PAGE_PARENTAL);
+    d->show();
+    // Turning the lock on asks nothing; changing the PIN asks for 2580 first.
+    QTest::mousePress(d->par_enable_switch, Qt::LeftButton);
+    EXPECT_TRUE(enabled());
+    QStringList modes;
+    answer_pin(QString(), &modes);
+    QTest::mouseClick(d->change_pin_btn, Qt::LeftButton);
+    EXPECT_EQ(modes, QStringList{QStringLiteral("verify")});
+    EXPECT_EQ(stored_parental_pin(), ordered_json("2580"));
 }

@@ -317,8 +317,8 @@ TEST_F(DialogTest, PinDialogCancelAndEscapeReject) {
 TEST_F(DialogTest, SetStoresOnlyTheProtectedForm) {
     ParentalPinDialog set_dialog(QStringLiteral("set"));
     EXPECT_EQ(set_dialog.title_lbl->text(), QStringLiteral("Ebeveyn Denetimi & Güvenlik Kilidi"));
-    EXPECT_EQ(set_dialog.desc_lbl->text(), QStringLiteral("PIN Kodunu Güncelle"));
     set_dialog.show();
+    type_and_submit(set_dialog, QStringLiteral("0427"), true);
     type_and_submit(set_dialog, QStringLiteral("0427"), true);
     ASSERT_EQ(set_dialog.result(), QDialog::Accepted);
 
@@ -344,6 +344,62 @@ TEST_F(DialogTest, SetStoresOnlyTheProtectedForm) {
         type_and_submit(verify, pin, true);
         EXPECT_EQ(verify.result(), expected) << pin.toStdString();
     }
+}
+
+TEST_F(DialogTest, SetAsksForTheNewPinTwice) {
+    struct Case {
+        const char* lang;
+        const char* first_prompt;
+        const char* second_prompt;
+        const char* mismatch;
+    };
+    const Case cases[] = {
+        {"tr", "Yeni 4 Haneli PIN Kodunu Giriniz", "Yeni PIN Kodunu Tekrar Giriniz",
+         "PIN kodları eşleşmedi. Yeni PIN kodunu baştan giriniz."},
+        {"en", "Enter a new 4-digit PIN", "Enter the new PIN again",
+         "The PINs did not match. Enter the new PIN from the start."},
+    };
+    for (const Case& c : cases) {
+        set_language(QString::fromLatin1(c.lang));
+        ParentalPinDialog dialog(QStringLiteral("set"));
+        dialog.setResult(-1);
+        dialog.show();
+        EXPECT_EQ(dialog.desc_lbl->text(), QString::fromUtf8(c.first_prompt));
+        // The first entry only leads to the second question; nothing is stored.
+        type_and_submit(dialog, QStringLiteral("1122"), true);
+        EXPECT_TRUE(dialog.repeating());
+        EXPECT_TRUE(dialog.pin_input->text().isEmpty());
+        EXPECT_EQ(dialog.desc_lbl->text(), QString::fromUtf8(c.second_prompt));
+        EXPECT_FALSE(is_protected_pin(SettingsManager::instance().get_string(QString::fromLatin1(PARENTAL_PIN_KEY))));
+        // A different second entry starts over with the first question.
+        type_and_submit(dialog, QStringLiteral("1123"), false);
+        EXPECT_EQ(dialog.result(), -1);
+        EXPECT_TRUE(dialog.isVisible());
+        EXPECT_FALSE(dialog.repeating());
+        EXPECT_EQ(dialog.err_lbl->text(), QString::fromUtf8(c.mismatch));
+        EXPECT_EQ(dialog.desc_lbl->text(), QString::fromUtf8(c.first_prompt));
+        EXPECT_FALSE(pin_matches(QStringLiteral("1122"), stored_parental_pin()));
+        // Twice alike: stored and accepted.
+        type_and_submit(dialog, QStringLiteral("3344"), true);
+        EXPECT_TRUE(dialog.err_lbl->isHidden());
+        type_and_submit(dialog, QStringLiteral("3344"), false);
+        EXPECT_EQ(dialog.result(), QDialog::Accepted);
+        EXPECT_TRUE(pin_matches(QStringLiteral("3344"), stored_parental_pin()));
+    }
+}
+
+TEST_F(DialogTest, PinChosenOrNot) {
+    const std::vector<std::pair<ordered_json, bool>> cases = {
+        {nullptr, false},
+        {"7391", false},  // the built-in default
+        {7391, false},
+        {"garbage", false},
+        {ordered_json::object(), false},
+        {"2580", true},  // plain digits of an earlier version
+        {2580, true},
+        {make_protected_pin(QStringLiteral("7391")).toStdString(), true},
+    };
+    for (const auto& [stored, chosen] : cases) EXPECT_EQ(pin_was_chosen(stored), chosen) << stored.dump();
 }
 
 TEST_F(DialogTest, PlainPinOfAnEarlierVersionStillVerifies) {
@@ -390,6 +446,7 @@ TEST_F(DialogTest, SetThatCannotBeSavedIsReportedAsFailure) {
     ParentalPinDialog dialog(QStringLiteral("set"));
     dialog.setResult(-1);
     dialog.show();
+    type_and_submit(dialog, QStringLiteral("1357"), true);
     type_and_submit(dialog, QStringLiteral("1357"), true);
     EXPECT_EQ(dialog.result(), -1);
     EXPECT_TRUE(dialog.isVisible());
