@@ -117,22 +117,20 @@ bool LoginWindow::form_visible() const {
     return form_container && !form_container->isHidden();
 }
 
-void LoginWindow::_refresh_profile_combo() {
+void LoginWindow::_refresh_profile_combo(const QString& select_key) {
     const QSignalBlocker block(profile_combo);
     profile_combo->clear();
     _row_keys.clear();
     profile_combo->addItem(t(QStringLiteral("login_new_profile_option")));
+    int row = _profiles.empty() ? 0 : 1;
     for (auto it = _profiles.begin(); it != _profiles.end(); ++it) {
         _row_keys.push_back(it.key());
         profile_combo->addItem(QString::fromStdString(it.key()), json_to_variant(it.value()));
+        if (!select_key.isEmpty() && it.key() == select_key.toStdString())
+            row = static_cast<int>(_row_keys.size());
     }
-    if (!_row_keys.empty()) {
-        profile_combo->setCurrentIndex(1);
-        _on_profile_selected(1);
-    } else {
-        profile_combo->setCurrentIndex(0);
-        _on_profile_selected(0);
-    }
+    profile_combo->setCurrentIndex(row);
+    _on_profile_selected(row);
 }
 
 void LoginWindow::_on_profile_selected(int index) {
@@ -252,6 +250,7 @@ void LoginWindow::handle_login() {
     _profiles[name.toStdString()] = profile;
     _adopt_profiles(store_profile(name, profile, _profiles));
     SettingsManager::instance().set(QStringLiteral("auth.active_profile"), name.toStdString());
+    _last_signed_in = name;
     // The button stays disabled: this window's sign-in is done.
     _signed_in = true;
     _update_login_button_text();
@@ -296,6 +295,7 @@ void LoginWindow::_finish_auto_login(const AutoLoginCandidate& c, std::shared_pt
     try {
         if (ok) {
             SettingsManager::instance().set(QStringLiteral("auth.active_profile"), c.name.toStdString());
+            _last_signed_in = c.name;
             const ordered_json info = _held_user_info(*api);
             if (!info.is_null()) {
                 const auto it = _profiles.find(c.name.toStdString());
@@ -355,6 +355,14 @@ void LoginWindow::showEvent(QShowEvent* event) {
         _signed_in = false;
         btn_login->setEnabled(true);
         _update_login_button_text();
+    }
+    // Shown again: the list comes from profiles.json as it is now (a profile
+    // saved by the last sign-in, or changed meanwhile), on the profile signed
+    // in last when it is still there.
+    if (!event->spontaneous() && _placed && !_sign_in_running && !auto_login_running()) {
+        const QString keep = _last_signed_in.isEmpty() ? current_profile_key() : _last_signed_in;
+        _load_profiles();
+        _refresh_profile_combo(keep);
     }
     // A frameless window gets no placement from the window manager: centre it
     // once on the screen under the pointer.

@@ -108,7 +108,9 @@ protected:
 
 private:
     void _build_ui();
-    void _refresh_profile_combo();
+    // Fills the box from the window's copy of the profiles, on the row of
+    // |select_key| when it has one, else on the first profile.
+    void _refresh_profile_combo(const QString& select_key = QString());
     void _on_profile_selected(int index);
     void _toggle_edit_mode();
     void _delete_current_profile();
@@ -131,6 +133,7 @@ private:
     bool _sign_in_running = false;
     bool _signed_in = false;
     bool _placed = false;  // centred on its screen at the first show
+    QString _last_signed_in;  // profile key of this window's last sign-in
     std::function<void()> _quit;
 };
 

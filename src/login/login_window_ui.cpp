@@ -1,5 +1,4 @@
 // Widgets and look of the login window.
-#include "ui/opaque_form.h"
 #include "ui/brand_logo.h"
 #include "ui/combo_delegate.h"
 #include "core/i18n.h"
@@ -223,16 +222,6 @@ void LoginWindow::_build_ui() {
     profile_combo->setCursor(Qt::PointingHandCursor);
     profile_combo->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     profile_combo->setItemDelegate(new ModernComboDelegate(profile_combo));
-    // Let the list's rounded frame show: no square window corners around it.
-    if (QWidget* popup = profile_combo->view()->window()) {
-        popup->setWindowFlags(popup->windowFlags() | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint);
-        popup->setAttribute(Qt::WA_TranslucentBackground, true);
-        if (auto* frame = qobject_cast<QFrame*>(popup))
-            frame->setFrameShape(QFrame::NoFrame);
-        popup->setStyleSheet(QStringLiteral("background: transparent; border: none;") + QLatin1String(OPAQUE_FORM_RULE));
-        // Without a compositor the see-through corners would be black: the list's colour instead.
-        follow_compositor(popup, profile_combo->view(), QColor(0x0d, 0x10, 0x17));
-    }
     profile_row->addWidget(profile_combo, 1);
     btn_edit = new QPushButton(profile_row_w);
     btn_edit->setObjectName(QStringLiteral("ActionBtn"));

@@ -469,3 +469,37 @@ TEST_F(LoginWindowTest, QueuedSecondClickSignsInOnce) {
     w.handle_login();
     EXPECT_EQ(successes, 2);
 }
+
+TEST_F(LoginWindowTest, ShownAgainListsTheProfilesOfTheFileAsItIsNow) {
+    write_profiles({"Eski"});
+    LoginWindow w;
+    w.setAttribute(Qt::WA_DontShowOnScreen, true);
+    w.show();
+    ASSERT_EQ(w.profile_combo->count(), 2);
+    // A new profile signs in, and is saved.
+    w.profile_combo->setCurrentIndex(0);
+    fill(w, QStringLiteral("Yeni"), panel_url(), QStringLiteral("demo"), QStringLiteral("secret"));
+    w.handle_login();
+    ASSERT_TRUE(file_profiles().contains("Yeni"));
+    // Meanwhile another writer adds one and removes one.
+    ordered_json now = file_profiles();
+    now.erase("Eski");
+    now["Senkron"] = make_provider_profile(QStringLiteral("Senkron"), QStringLiteral("http://sync"), QStringLiteral("s"),
+                                           QStringLiteral("ps"));
+    ASSERT_TRUE(save_json_atomic(dir.file_path(kProfilesFile), now).ok);
+
+    // Logout: the window is shown again with the file's list, on the profile
+    // that signed in last, its form closed and ready to sign in again.
+    w.hide();
+    w.show();
+    QStringList rows;
+    for (int i = 1; i < w.profile_combo->count(); ++i) rows << w.profile_combo->itemText(i);
+    EXPECT_EQ(rows, QStringList({QStringLiteral("Yeni"), QStringLiteral("Senkron")}));
+    EXPECT_EQ(w.current_profile_key(), QStringLiteral("Yeni"));
+    EXPECT_EQ(w.url_input->text(), panel_url());
+    EXPECT_FALSE(w.form_visible());
+    EXPECT_TRUE(w.btn_login->isEnabled());
+    EXPECT_EQ(w.btn_login->text(), t(QStringLiteral("login_btn_login_only")));
+    EXPECT_TRUE(w.profiles().contains("Senkron"));
+    EXPECT_FALSE(w.profiles().contains("Eski"));
+}
