@@ -4,6 +4,7 @@
 #include "ui/confirm_dialog.h"
 
 #include <QCheckBox>
+#include <QFontMetrics>
 #include <QMetaObject>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -11,6 +12,9 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <initializer_list>
 
 namespace orvu {
 namespace {
@@ -30,6 +34,16 @@ QPushButton:default { background: #3D7BFF; border-color: #3D7BFF; color: #ffffff
 QPushButton:default:hover { background: #5a8fff; }
 QPushButton:disabled { background: #2a2f3a; color: #94a3b8; }
 )";
+
+// Gives |button| one width, that of the widest of |texts| in its style.
+void fix_button_width(QPushButton* button, std::initializer_list<QString> texts) {
+    button->ensurePolished();
+    const QFontMetrics metrics = button->fontMetrics();
+    int widest = 0;
+    for (const QString& text : texts) widest = std::max(widest, metrics.horizontalAdvance(text));
+    constexpr int kPaddingAndBorder = 2 * 18 + 2 + 8;  // the style's padding, its border and a little air
+    button->setFixedWidth(widest + kPaddingAndBorder);
+}
 
 }  // namespace
 
@@ -77,6 +91,14 @@ OrvuAccountDialog::OrvuAccountDialog(OrvuAccount* account, QWidget* parent) : QD
     status_label->setTextFormat(Qt::PlainText);
     status_label->setWordWrap(true);
     status_label->setStyleSheet(QStringLiteral("font-size: 12px; color: #ff8a80;"));
+    status_label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    // The error line has its room kept, shown or not (two lines, the longest
+    // message's), so that it never moves or squeezes the controls around it.
+    status_label->ensurePolished();
+    status_label->setFixedHeight(2 * status_label->fontMetrics().lineSpacing());
+    QSizePolicy keep_room = status_label->sizePolicy();
+    keep_room.setRetainSizeWhenHidden(true);
+    status_label->setSizePolicy(keep_room);
     status_label->hide();
     column->addWidget(status_label);
     column->addSpacing(4);
@@ -89,6 +111,11 @@ OrvuAccountDialog::OrvuAccountDialog(OrvuAccount* account, QWidget* parent) : QD
     submit_button = new QPushButton(QStringLiteral("Giriş Yap"), this);
     submit_button->setDefault(true);
     submit_button->setMinimumHeight(36);
+    // Fixed widths: the submit button fits the longest of its texts, so the
+    // waiting text neither widens it nor moves "Kapat".
+    fix_button_width(close_button, {close_button->text()});
+    fix_button_width(submit_button, {QStringLiteral("Giriş Yap"), QStringLiteral("Hesap Oluştur"),
+                                     QStringLiteral("Çıkış Yap"), QStringLiteral("Lütfen bekleyin...")});
     buttons->addWidget(close_button);
     buttons->addWidget(submit_button);
     column->addLayout(buttons);

@@ -13,10 +13,14 @@
 #include "support/temp_app_dir.h"
 #include "support/wait_until.h"
 
+#include <QApplication>
+#include <QCheckBox>
 #include <QElapsedTimer>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace orvu;
@@ -184,4 +188,46 @@ TEST_F(AccountRequests, SignOutTakesEffectAtOnceAndSurvivesClosingTheDialog) {
     dialog.reset();
     EXPECT_FALSE(account->is_logged_in());
     EXPECT_FALSE(OrvuAccount(dir.path(), &HttpClient::shared(), QString::fromStdString(service.api_base())).is_logged_in());
+}
+
+TEST_F(AccountRequests, DialogControlsStayPutForTheWaitingTextAndErrors) {
+    peer.set_response("/api/login", dripping());
+    auto account = account_at(peer.base_url() + "/api");
+    account->set_request_timeout_ms(20000);
+    auto dialog = std::make_unique<OrvuAccountDialog>(account.get());
+    dialog->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
+    const std::vector<QWidget*> controls = {dialog->email_edit, dialog->password_edit, dialog->register_check,
+                                            dialog->close_button, dialog->submit_button};
+    auto geometries = [&] {
+        QApplication::processEvents();
+        std::vector<QRect> out;
+        for (QWidget* w : controls) out.push_back(w->geometry());
+        out.push_back(QRect(QPoint(), dialog->size()));
+        return out;
+    };
+    const std::vector<QRect> before = geometries();
+
+    // Every error message fits the room kept for it.
+    for (const char* code : {"invalid_email", "email_taken", "rate_limited", "network", "other"}) {
+        dialog->_show_error(QString::fromLatin1(code));
+        EXPECT_LE(dialog->status_label->heightForWidth(dialog->status_label->width()), dialog->status_label->height())
+            << code;
+        EXPECT_EQ(geometries(), before) << code;
+    }
+    // The missing-fields line, then the waiting text.
+    dialog->_submit();
+    EXPECT_FALSE(dialog->status_label->isHidden());
+    EXPECT_EQ(geometries(), before);
+    dialog->email_edit->setText(EMAIL);
+    dialog->password_edit->setText(PASSWORD);
+    dialog->register_check->setChecked(true);
+    EXPECT_EQ(geometries(), before);
+    dialog->_submit();
+    ASSERT_TRUE(dialog->busy());
+    EXPECT_EQ(dialog->submit_button->text(), QStringLiteral("Lütfen bekleyin..."));
+    EXPECT_EQ(geometries(), before);
+    const QFontMetrics metrics(dialog->submit_button->font());
+    EXPECT_LT(metrics.horizontalAdvance(dialog->submit_button->text()), dialog->submit_button->width());
+    dialog->close_button->click();
 }
