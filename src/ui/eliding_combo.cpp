@@ -1,5 +1,7 @@
 #include "ui/eliding_combo.h"
 
+#include "ui/combo_popup.h"
+
 #include <QFontMetrics>
 #include <QStyleOptionComboBox>
 #include <QStylePainter>
@@ -7,7 +9,7 @@
 
 namespace orvu {
 
-ElidingComboBox::ElidingComboBox(QWidget* parent) : QComboBox(parent) {}
+ElidingComboBox::ElidingComboBox(QWidget* parent) : QComboBox(parent) { round_combo_popup(this); }
 
 QRect ElidingComboBox::text_box() const {
     QStyleOptionComboBox opt;

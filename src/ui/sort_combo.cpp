@@ -1,6 +1,7 @@
 #include "ui/sort_combo.h"
 
 #include "ui/combo_delegate.h"
+#include "ui/combo_popup.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -14,6 +15,7 @@ ModernSortCombo::ModernSortCombo(QWidget* parent) : QComboBox(parent) {
     setItemDelegate(new ModernComboDelegate(this));
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_Hover, true);
+    round_combo_popup(this);
 }
 
 QString ModernSortCombo::face_text() const { return QStringLiteral("Sırala: ") + currentText(); }
