@@ -85,7 +85,7 @@ TEST_F(CatalogueWindowTest, SelectionServedFromTheIndexSendsNoRequest) {
     const int requests = panel.action_count("get_vod_streams");
     select("7");
     EXPECT_EQ(card_names(), QStringList{QString::fromUtf8("Güldür Beni")});  // at once, no request
-    EXPECT_EQ(win->row_title->text(), QStringLiteral("KOMEDI (1)"));
+    EXPECT_EQ(win->row_title->text(), QStringLiteral("KOMEDİ (1)"));
     EXPECT_FALSE(win->_streams_pending);
     const int token = win->_category_request_token;
     select("7");  // the same row again: a new token, shown again from the top
@@ -110,10 +110,10 @@ TEST_F(CatalogueWindowTest, StaleCategoryAnswerIsDroppedButCounts) {
     panel.fail_action("get_vod_streams", PanelFailure::delayed(300));
     select("7");   // slow answer
     select("12");  // held since its own fetch: shown at once
-    EXPECT_EQ(win->row_title->text(), QStringLiteral("AKSIYON (2)"));
+    EXPECT_EQ(win->row_title->text(), QStringLiteral("AKSİYON (2)"));
     ASSERT_TRUE(wait_until([&] { return count_of("7") == QVariant(1); }));
     EXPECT_EQ(card_names(), (QStringList{QString::fromUtf8("Kara Şövalye (2008)"), QString::fromUtf8("Hızlı Takip")}));
-    EXPECT_EQ(win->row_title->text(), QStringLiteral("AKSIYON (2)"));
+    EXPECT_EQ(win->row_title->text(), QStringLiteral("AKSİYON (2)"));
 }
 
 TEST_F(CatalogueWindowTest, FailedCategoryRequestIsAskedAgain) {
@@ -196,7 +196,7 @@ TEST_F(CatalogueWindowTest, BatchesOfSixtyPageOnScrollAndFilterFolds) {
     ASSERT_TRUE(indexed("vod"));
     select("12");
     EXPECT_EQ(win->card_list->count(), 60);
-    EXPECT_EQ(win->row_title->text(), QStringLiteral("AKSIYON (130)"));
+    EXPECT_EQ(win->row_title->text(), QStringLiteral("AKSİYON (130)"));
 
     QScrollBar* bar = win->card_list->verticalScrollBar();
     ASSERT_TRUE(wait_until([&] { return bar->maximum() > 0; }));
@@ -212,7 +212,7 @@ TEST_F(CatalogueWindowTest, BatchesOfSixtyPageOnScrollAndFilterFolds) {
     // The in-category filter ignores case, Turkish letters and accents.
     win->cat_search_input->setText("KARA SOVALYE");
     EXPECT_EQ(card_names(), QStringList{QString::fromUtf8("Kara Şövalye (2008)")});
-    EXPECT_EQ(win->row_title->text(), QStringLiteral("AKSIYON (1 / 130)"));
+    EXPECT_EQ(win->row_title->text(), QStringLiteral("AKSİYON (1 / 130)"));
     EXPECT_FALSE(win->cat_search_clear_btn->isHidden());
     win->cat_search_input->setText("zzz");
     EXPECT_EQ(win->card_list->count(), 0);

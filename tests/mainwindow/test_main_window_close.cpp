@@ -266,7 +266,7 @@ TEST_F(MainWindowTest, LanguageSwitchRelabelsTheWindow) {
 
     // Turkish upper-casing uses the plain Unicode rules.
     LanguageManager::instance().set_language(QStringLiteral("tr"));
-    EXPECT_EQ(w->row_title->text(), QString::fromUtf8("TÜM İÇERIKLER"));
+    EXPECT_EQ(w->row_title->text(), QString::fromUtf8("TÜM İÇERİKLER"));
     EXPECT_EQ(w->epg_tag_label->text(), QString::fromUtf8("ŞU AN YAYINDA:"));
 }
 

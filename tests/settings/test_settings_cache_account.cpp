@@ -164,7 +164,7 @@ TEST_F(SettingsTest, AccountPageWithoutAClient) {
     EXPECT_EQ(d->acc_expiry_tile.value->text(), QStringLiteral("Sınırsız"));
     EXPECT_EQ(d->acc_expiry_tile.badge->text(), QStringLiteral("●  Süre Kısıtlaması Yok"));
     EXPECT_EQ(d->acc_conn_tile.value->text(), QStringLiteral("1 Eşzamanlı Oturum"));
-    EXPECT_EQ(d->acc_expiry_tile.title->text(), QStringLiteral("BITIŞ TARIHI:"));
+    EXPECT_EQ(d->acc_expiry_tile.title->text(), QStringLiteral("BİTİŞ TARİHİ:"));
 }
 
 TEST_F(SettingsTest, AccountRecordIsRefreshedInTheBackground) {

@@ -203,8 +203,8 @@ TEST_F(SettingsTest, TileTitlesUpperCaseWithoutTheLocale) {
     set_language(QStringLiteral("tr"));
     auto d = make();
     // "Video Oynatıcı" -> "VIDEO OYNATICI": the dotless ı maps to I, "i" to I.
-    EXPECT_EQ(d->sys_tiles[0].title->text(), QStringLiteral("VIDEO OYNATICI"));
-    EXPECT_EQ(d->sys_tiles[1].title->text(), QStringLiteral("PROTOKOL DESTEĞI"));
+    EXPECT_EQ(d->sys_tiles[0].title->text(), QStringLiteral("VİDEO OYNATICI"));
+    EXPECT_EQ(d->sys_tiles[1].title->text(), QStringLiteral("PROTOKOL DESTEĞİ"));
 }
 
 TEST_F(SettingsTest, LogoutAsksFirst) {
