@@ -176,10 +176,14 @@ TEST_F(SettingsTest, PinThatCouldNotBeSavedIsAFailure) {
     when_modal<ParentalPinDialog>([&](ParentalPinDialog* v) {
         QTimer::singleShot(0, [&] {
             when_modal<ParentalPinDialog>([&](ParentalPinDialog* s) {
-                when_modal<ModernConfirmDialog>([&](ModernConfirmDialog* info) {
-                    info_shown = true;
-                    info->accept();
-                });
+                // Owned by the settings window: a notice that never comes
+                // leaves no waiting hook behind for the next test.
+                when_modal<ModernConfirmDialog>(
+                    [&](ModernConfirmDialog* info) {
+                        info_shown = true;
+                        info->accept();
+                    },
+                    d.get());
                 enter_pin(s, QStringLiteral("1357"));
                 error_text = s->err_lbl->text();
                 stayed_open = s->isVisible();

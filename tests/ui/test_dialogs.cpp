@@ -370,7 +370,7 @@ TEST_F(DialogTest, SetAsksForTheNewPinTwice) {
         EXPECT_TRUE(dialog.repeating());
         EXPECT_TRUE(dialog.pin_input->text().isEmpty());
         EXPECT_EQ(dialog.desc_lbl->text(), QString::fromUtf8(c.second_prompt));
-        EXPECT_FALSE(is_protected_pin(SettingsManager::instance().get_string(QString::fromLatin1(PARENTAL_PIN_KEY))));
+        EXPECT_FALSE(pin_matches(QStringLiteral("1122"), stored_parental_pin()));
         // A different second entry starts over with the first question.
         type_and_submit(dialog, QStringLiteral("1123"), false);
         EXPECT_EQ(dialog.result(), -1);
