@@ -12,6 +12,7 @@
 #include "player_bench_rig.h"
 
 #include "core/file_writer.h"
+#include "platform/memory.h"
 #include "support/media_fixtures.h"
 
 #include <QApplication>
@@ -266,6 +267,7 @@ BENCHMARK(BM_FilmToChannel)->Iterations(1)->UseManualTime()->Unit(benchmark::kMi
 }  // namespace
 
 int main(int argc, char** argv) {
+    limit_allocator_arenas();  // as the program starts
     qputenv("QT_LOGGING_RULES", "*.warning=false");
     TimingApp app(argc, argv);
     g_app = &app;

@@ -13,6 +13,7 @@
 
 #include "core/file_writer.h"
 #include "core/settings_manager.h"
+#include "platform/memory.h"
 #include "player/vlc_options.h"
 
 #include "support/media_fixtures.h"
@@ -156,6 +157,7 @@ BENCHMARK(BM_LiveStart)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterati
 }  // namespace
 
 int main(int argc, char** argv) {
+    limit_allocator_arenas();  // as the program starts
     qputenv("QT_LOGGING_RULES", "*.warning=false");
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);

@@ -9,12 +9,14 @@
 #include "app/single_instance.h"
 #include "app/startup_chain.h"
 #include "core/crash_log.h"
+#include "platform/memory.h"
 #include "platform/platform.h"
 #include "services/startup/orvu_startup_services.h"
 
 using namespace orvu;
 
 int main(int argc, char** argv) {
+    limit_allocator_arenas();  // before any thread: libVLC's come and go with every stream
     set_early_environment();
     install_crash_handlers();
 

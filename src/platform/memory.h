@@ -4,11 +4,28 @@
 // Reading a whole catalogue makes and frees tens of MB in small pieces on
 // worker threads; the allocator keeps such freed pages as its own until told
 // otherwise, so the program would stay as large as at its busiest moment.
+//
+// Playback does the same on many short-lived threads: each stream start
+// brings libVLC's input, decoder and output threads, which end with the
+// stream. The C library gives a thread its own allocation pool (arena) while
+// others are busy, up to eight per core, and a pool's freed memory stays
+// with the pool after its thread has ended; a few hundred quick channel
+// switches spread the process over dozens of pools, each holding pages that
+// no live thread uses.
 
 namespace orvu {
 
 // Returns the free pages of every allocator arena to the system (the
 // allocator's trim). Cheap next to the work that freed them; any thread.
 void release_free_memory();
+
+// Caps the allocator's arenas at a few for the whole process. To be called
+// first thing in main(), before any thread starts. A limit the user set
+// (MALLOC_ARENA_MAX, or glibc.malloc.arena_max in GLIBC_TUNABLES) is left
+// as it is.
+void limit_allocator_arenas();
+
+// The cap limit_allocator_arenas() sets.
+constexpr int kAllocatorArenas = 2;
 
 }  // namespace orvu
