@@ -1,5 +1,7 @@
 #include "core/panel_parse.h"
 
+#include "core/json_limits.h"
+
 #include <simdjson.h>
 
 #include <cstring>

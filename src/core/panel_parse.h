@@ -8,7 +8,8 @@
 
 namespace orvu {
 
-enum class PanelWalk { Array, NotArray };
+// TooDeep: a record nests deeper than the JSON limits allow.
+enum class PanelWalk { Array, NotArray, TooDeep };
 
 // One member of a JSON object, its value as written.
 struct JsonMember {
@@ -18,9 +19,10 @@ struct JsonMember {
 };
 
 struct PanelParser {
-    // Reads list._body as a JSON array into the list's spans and fields.
-    // Anything else (another JSON value, broken text) gives NotArray and leaves
-    // the list without records.
+    // Reads list._body as a JSON array into the list's spans and fields, with
+    // the JSON limits applied (lone surrogate escapes repaired in place).
+    // Anything else (another JSON value, broken text) gives NotArray, a too
+    // deeply nested record TooDeep; both leave the list without records.
     static PanelWalk walk(PanelList& list);
     // Splits the JSON object in |text| into its members. |readable| bytes
     // from text.data() must be readable (at least text.size() + 64).
