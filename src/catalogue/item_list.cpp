@@ -44,42 +44,47 @@ bool first_array_string(std::string_view arr, std::string* out) {
 
 QString from_utf8(std::string_view s) { return QString::fromUtf8(s.data(), int(s.size())); }
 
-// _pick_artwork over a compact record (strings, or the first element of a
-// list when that is a string): the chosen value as the panel gave it, which
-// _clean_img_url turns into the address again when the item is read.
-template <size_t N>
-std::string pick_artwork_raw(const PanelRecord& rec, const std::string_view (&keys)[N]) {
-    for (std::string_view key : keys) {
-        const FieldType t = rec.type(key);
+using Field = PanelRecord::Field;
+
+// _pick_artwork over the |n| fields of a compact record, in the order of
+// their keys (strings, or the first element of a list when that is a
+// string): the chosen value as the panel gave it, which _clean_img_url turns
+// into the address again when the item is read.
+std::string pick_artwork_raw(const Field* fields, size_t n) {
+    for (size_t k = 0; k < n; ++k) {
+        const FieldType t = fields[k].type();
         std::string raw;
-        if (t == FieldType::String) raw = rec.text(key);
-        else if (t != FieldType::Array || !first_array_string(rec.json_text(key), &raw)) continue;
-        if (rejected_artwork(_clean_img_url(from_utf8(raw)))) continue;
+        if (t == FieldType::String) raw = fields[k].text();
+        else if (t != FieldType::Array || !first_array_string(fields[k].json_text(), &raw)) continue;
+        // _clean_img_url keeps the end of the address (it only adds a base in
+        // front or wraps it in the image proxy's address), so the test reads
+        // the trimmed text without building the address.
+        if (rejected_artwork(_sanitize_text(from_utf8(raw)))) continue;
         return raw;
     }
     return std::string();
 }
 
 // One field as JSON; plain integers without the JSON parser.
-ordered_json field_json(const PanelRecord& rec, std::string_view key) {
-    const FieldType t = rec.type(key);
+ordered_json field_json(const Field& f) {
+    const FieldType t = f.type();
     if (t == FieldType::Missing) return nullptr;
-    if (t == FieldType::String) return rec.text(key);
+    if (t == FieldType::String) return f.text();
     if (t == FieldType::Number) {
-        const std::string_view v = rec.json_text(key);
+        const std::string_view v = f.json_text();
         long long n = 0;
         const auto r = std::from_chars(v.data(), v.data() + v.size(), n);
         if (r.ec == std::errc() && r.ptr == v.data() + v.size()) return n;
     }
-    return rec.value(key);
+    return f.value();
 }
 
 // Text of one field as _value_text gives it.
-QString field_text(const PanelRecord& rec, std::string_view key) {
-    const FieldType t = rec.type(key);
+QString field_text(const Field& f) {
+    const FieldType t = f.type();
     if (t == FieldType::Missing || t == FieldType::Null) return QString();
-    if (t == FieldType::String) return rec.qtext(key);
-    return _value_text(field_json(rec, key));
+    if (t == FieldType::String) return f.qtext();
+    return _value_text(field_json(f));
 }
 
 bool empty_value(const ordered_json& v) {
@@ -215,6 +220,26 @@ ItemBuilder::ItemBuilder(const QString& mode, Form form, const QString& category
     _text_memo.insert(QString(), 0);
     _folder_memo.emplace(std::string(), 0);
     if (form == Form::Category) _fixed_category = _text_slot(category_id);
+
+    // The keys add() reads, looked up together in one pass over each record.
+    auto put = [this](std::string_view key) {
+        _keys.push_back(key);
+        return _keys.size() - 1;
+    };
+    _k_name = put("name");
+    const std::string_view* art = _kind == 0 ? std::begin(kVodArt) : _kind == 1 ? std::begin(kSeriesArt) : std::begin(kLiveArt);
+    const std::string_view* art_end = _kind == 0 ? std::end(kVodArt) : _kind == 1 ? std::end(kSeriesArt) : std::end(kLiveArt);
+    _k_art = _keys.size();
+    _n_art = size_t(art_end - art);
+    for (const std::string_view* k = art; k != art_end; ++k) put(*k);
+    _k_back = _keys.size();
+    _n_back = 0;
+    if (_kind != 2)
+        for (std::string_view k : kBackdrop) put(k), ++_n_back;
+    _k_id = put(_kind == 1 ? "series_id" : "stream_id");
+    _k_rating = put("rating");
+    _k_ext = put("container_extension");
+    _k_category = put("category_id");
 }
 
 std::uint32_t ItemBuilder::_text_slot(const QString& text) {
@@ -266,11 +291,13 @@ size_t ItemBuilder::add(const PanelRecord& rec) {
     CompactItems& s = *_store;
     CompactItems::Row r;
     r.text = std::uint32_t(s._arena.size());
+    Field f[kMaxKeys];
+    rec.find_fields(_keys.data(), _keys.size(), f);
 
     // Name (clipped as every panel name is) and its search key.
-    const FieldType nt = rec.type("name");
+    const FieldType nt = f[_k_name].type();
     r.has_name = nt != FieldType::Missing && nt != FieldType::Null;
-    const QString name = r.has_name ? clip_panel_text(field_text(rec, "name"), PANEL_NAME_MAX_CHARS) : QString();
+    const QString name = r.has_name ? clip_panel_text(field_text(f[_k_name]), PANEL_NAME_MAX_CHARS) : QString();
     const QByteArray name_utf8 = name.toUtf8();
     s._arena.append(name_utf8.constData(), size_t(name_utf8.size()));
     r.name_len = std::uint32_t(name_utf8.size());
@@ -280,17 +307,15 @@ size_t ItemBuilder::add(const PanelRecord& rec) {
     }
 
     // Pictures.
-    const std::string art = _kind == 0 ? pick_artwork_raw(rec, kVodArt)
-                            : _kind == 1 ? pick_artwork_raw(rec, kSeriesArt)
-                                         : pick_artwork_raw(rec, kLiveArt);
+    const std::string art = pick_artwork_raw(f + _k_art, _n_art);
     if (!art.empty()) _put_picture(art, &r.art_folder, &r.art_len);
-    if (_kind != 2) {
-        const std::string back = pick_artwork_raw(rec, kBackdrop);
+    if (_n_back > 0) {
+        const std::string back = pick_artwork_raw(f + _k_back, _n_back);
         if (!back.empty()) _put_picture(back, &r.back_folder, &r.back_len);
     }
 
     // The id, in the panel's type.
-    const ordered_json id = field_json(rec, _kind == 1 ? "series_id" : "stream_id");
+    const ordered_json id = field_json(f[_k_id]);
     if (id.type() == ordered_json::value_t::number_integer) {
         r.id_kind = 1;
         r.id_num = id.get<std::int64_t>();
@@ -307,15 +332,17 @@ size_t ItemBuilder::add(const PanelRecord& rec) {
     }
 
     // Rating, extension and category.
-    if (_kind != 2 && rec.type("rating") != FieldType::Missing)
-        r.rating = _text_slot(rec.json_text("rating"), [&] { return _format_rating({field_json(rec, "rating")}); });
+    const Field& rating = f[_k_rating];
+    if (_kind != 2 && rating.type() != FieldType::Missing)
+        r.rating = _text_slot(rating.json_text(), [&] { return _format_rating({field_json(rating)}); });
     if (_kind == 0) {
-        const FieldType et = rec.type("container_extension");
+        const Field& ext = f[_k_ext];
+        const FieldType et = ext.type();
         if (et == FieldType::Missing || et == FieldType::Null) {
             r.ext = _text_slot(QStringLiteral("mp4"));
         } else {
-            r.ext = _text_slot(rec.json_text("container_extension"), [&] {
-                const QString e = field_text(rec, "container_extension");
+            r.ext = _text_slot(ext.json_text(), [&] {
+                const QString e = field_text(ext);
                 return e.isEmpty() ? QStringLiteral("mp4") : e;
             });
         }
@@ -323,12 +350,13 @@ size_t ItemBuilder::add(const PanelRecord& rec) {
     if (_form == Form::Category) {
         r.category = _fixed_category;
     } else {
-        const FieldType ct = rec.type("category_id");
+        const Field& cat = f[_k_category];
+        const FieldType ct = cat.type();
         if (ct == FieldType::Missing || ct == FieldType::Null) {
             r.category = _text_slot(QStringLiteral("0"));
         } else {
-            r.category = _text_slot(rec.json_text("category_id"), [&] {
-                const QString c = field_text(rec, "category_id");
+            r.category = _text_slot(cat.json_text(), [&] {
+                const QString c = field_text(cat);
                 return c.isEmpty() ? QStringLiteral("0") : c;
             });
         }

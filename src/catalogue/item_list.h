@@ -138,6 +138,10 @@ private:
     Form _form;
     int _kind = 0;  // 0 film, 1 series, 2 channel
     std::uint32_t _fixed_category = 0;
+    static constexpr size_t kMaxKeys = 12;
+    std::vector<std::string_view> _keys;  // the fields add() reads (at most kMaxKeys)
+    size_t _k_name = 0, _k_art = 0, _n_art = 0, _k_back = 0, _n_back = 0;  // where each lies in _keys
+    size_t _k_id = 0, _k_rating = 0, _k_ext = 0, _k_category = 0;
     std::unordered_map<std::string, std::uint32_t> _memo;   // raw JSON text of a repeated value -> slot
     std::unordered_map<std::string, std::uint32_t> _folder_memo;
     QHash<QString, std::uint32_t> _text_memo;

@@ -11,19 +11,29 @@ namespace orvu {
 
 const PanelField* PanelRecord::find(std::string_view key) const {
     const PanelSpan& s = _list->_spans[_index];
-    for (std::uint32_t i = 0; i < s.field_count; ++i) {
-        const PanelField& f = _list->_fields[s.first_field + i];
-        if (f.key_len == key.size() && key_of(f) == key) return &f;
-    }
+    auto f = _list->_fields.begin() + s.first_field;
+    for (std::uint32_t i = 0; i < s.field_count; ++i, ++f)
+        if (f->key_len == key.size() && key_of(*f) == key) return &*f;
     return nullptr;
+}
+
+void PanelRecord::find_fields(const std::string_view* keys, size_t n, Field* out) const {
+    for (size_t k = 0; k < n; ++k) out[k] = Field(_list, nullptr);
+    const PanelSpan& s = _list->_spans[_index];
+    auto f = _list->_fields.begin() + s.first_field;
+    size_t left = n;
+    for (std::uint32_t i = 0; i < s.field_count && left > 0; ++i, ++f) {
+        for (size_t k = 0; k < n; ++k) {
+            if (out[k]._f || f->key_len != keys[k].size() || key_of(*f) != keys[k]) continue;
+            out[k]._f = &*f;
+            --left;
+            break;  // keys are distinct: no other can match
+        }
+    }
 }
 
 std::string_view PanelRecord::key_of(const PanelField& f) const {
     return std::string_view(_list->_body.data() + f.key_off, f.key_len);
-}
-
-std::string_view PanelRecord::value_of(const PanelField& f) const {
-    return std::string_view(_list->_body.data() + f.val_off, f.val_len);
 }
 
 std::string_view PanelRecord::raw() const {
@@ -33,43 +43,42 @@ std::string_view PanelRecord::raw() const {
 
 bool PanelRecord::is_object() const { return _list->_spans[_index].is_object; }
 
-FieldType PanelRecord::type(std::string_view key) const {
-    const PanelField* f = find(key);
-    return f ? f->type : FieldType::Missing;
+// ---- PanelRecord::Field ---------------------------------------------------
+
+std::string_view PanelRecord::Field::_value() const {
+    return std::string_view(_list->_body.data() + _f->val_off, _f->val_len);
 }
 
-std::string PanelRecord::text(std::string_view key) const {
-    const PanelField* f = find(key);
-    if (!f || f->type == FieldType::Null) return {};
-    const std::string_view v = value_of(*f);
-    if (f->flags & 1) return json_unescape(v);
+FieldType PanelRecord::Field::type() const { return _f ? _f->type : FieldType::Missing; }
+
+std::string PanelRecord::Field::text() const {
+    if (!_f || _f->type == FieldType::Null) return {};
+    const std::string_view v = _value();
+    if (_f->flags & 1) return json_unescape(v);
     return std::string(v);
 }
 
-QString PanelRecord::qtext(std::string_view key) const {
-    const PanelField* f = find(key);
-    if (!f || f->type == FieldType::Null) return {};
-    const std::string_view v = value_of(*f);
-    if (f->flags & 1) {
+QString PanelRecord::Field::qtext() const {
+    if (!_f || _f->type == FieldType::Null) return {};
+    const std::string_view v = _value();
+    if (_f->flags & 1) {
         const std::string t = json_unescape(v);
         return QString::fromUtf8(t.data(), static_cast<int>(t.size()));
     }
     return QString::fromUtf8(v.data(), static_cast<int>(v.size()));
 }
 
-std::string_view PanelRecord::json_text(std::string_view key) const {
-    const PanelField* f = find(key);
-    if (!f) return {};
-    std::string_view v = value_of(*f);
-    if (f->type == FieldType::String) v = std::string_view(v.data() - 1, v.size() + 2);
+std::string_view PanelRecord::Field::json_text() const {
+    if (!_f) return {};
+    std::string_view v = _value();
+    if (_f->type == FieldType::String) v = std::string_view(v.data() - 1, v.size() + 2);
     return v;
 }
 
-ordered_json PanelRecord::value(std::string_view key) const {
-    const PanelField* f = find(key);
-    if (!f) return nullptr;
-    if (f->type == FieldType::String) return text(key);
-    const std::string_view v = value_of(*f);
+ordered_json PanelRecord::Field::value() const {
+    if (!_f) return nullptr;
+    if (_f->type == FieldType::String) return text();
+    const std::string_view v = _value();
     ordered_json out = ordered_json::parse(v.begin(), v.end(), nullptr, false);
     return out.is_discarded() ? ordered_json() : out;
 }
@@ -90,7 +99,8 @@ ordered_json PanelRecord::subset(const std::vector<std::string_view>& keys) cons
 std::vector<std::string_view> PanelRecord::keys() const {
     std::vector<std::string_view> out;
     const PanelSpan& s = _list->_spans[_index];
-    for (std::uint32_t i = 0; i < s.field_count; ++i) out.push_back(key_of(_list->_fields[s.first_field + i]));
+    auto f = _list->_fields.begin() + s.first_field;
+    for (std::uint32_t i = 0; i < s.field_count; ++i, ++f) out.push_back(key_of(*f));
     return out;
 }
 
@@ -259,17 +269,19 @@ PanelAnswer from_nlohmann(const std::string& body) {
 }  // namespace
 
 PanelAnswer parse_panel_answer(std::string body) {
-    // Limits first: a too deeply nested answer is malformed, and a lone
-    // surrogate escape becomes \ufffd so every later reader agrees on the record.
-    if (!scan_json_text(body.data(), body.size(), true).depth_ok) {
+    // The fast reader applies the JSON limits as it goes: a too deeply nested
+    // answer is malformed, and a lone surrogate escape becomes \ufffd so every
+    // later reader agrees on the record.
+    auto too_deep = [] {
         PanelAnswer out;
         out.kind = PanelAnswer::Kind::NotJson;
         out.error = json_too_deep_error();
         return out;
-    }
+    };
     auto list = std::make_shared<PanelList>();
     list->_body = std::move(body);
     const PanelWalk walk = PanelParser::walk(*list);
+    if (walk == PanelWalk::TooDeep) return too_deep();
     PanelAnswer out;
     if (walk == PanelWalk::Array) {
         out.kind = PanelAnswer::Kind::Array;
@@ -282,9 +294,10 @@ PanelAnswer parse_panel_answer(std::string body) {
         return out;
     }
     // Not a list (or text that the fast reader refuses): nlohmann decides and
-    // gives the error text.
+    // gives the error text, after the limits' pass over the whole text.
     std::string text = std::move(list->_body);
     list.reset();
+    if (!scan_json_text(text.data(), text.size(), true).depth_ok) return too_deep();
     return from_nlohmann(text);
 }
 

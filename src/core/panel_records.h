@@ -52,20 +52,43 @@ class PanelRecord {
 public:
     PanelRecord(const PanelList* list, std::uint32_t index) : _list(list), _index(index) {}
 
+    // One top-level field, found once and read as often as needed (the reads
+    // of PanelRecord below, without the search for the key).
+    class Field {
+    public:
+        Field() = default;
+        FieldType type() const;
+        std::string text() const;
+        QString qtext() const;
+        std::string_view json_text() const;
+        ordered_json value() const;
+
+    private:
+        friend class PanelRecord;
+        Field(const PanelList* list, const PanelField* field) : _list(list), _f(field) {}
+        std::string_view _value() const;  // strings: between the quotes
+        const PanelList* _list = nullptr;
+        const PanelField* _f = nullptr;  // null: missing
+    };
+
     // The record's JSON text as the panel sent it.
     std::string_view raw() const;
     bool is_object() const;
 
-    FieldType type(std::string_view key) const;
+    Field field(std::string_view key) const { return Field(_list, find(key)); }
+    // The first field of each of the |n| |keys|, in one pass over the record.
+    void find_fields(const std::string_view* keys, size_t n, Field* out) const;
+
+    FieldType type(std::string_view key) const { return field(key).type(); }
     bool has(std::string_view key) const { return type(key) != FieldType::Missing; }
     // Strings unescaped; numbers and booleans as written; arrays and objects as
     // JSON text; "" for null or a missing key.
-    std::string text(std::string_view key) const;
-    QString qtext(std::string_view key) const;
+    std::string text(std::string_view key) const { return field(key).text(); }
+    QString qtext(std::string_view key) const { return field(key).qtext(); }
     // The value's JSON text as written (strings with their quotes); "" when missing.
-    std::string_view json_text(std::string_view key) const;
+    std::string_view json_text(std::string_view key) const { return field(key).json_text(); }
     // One field as JSON (null when missing).
-    ordered_json value(std::string_view key) const;
+    ordered_json value(std::string_view key) const { return field(key).value(); }
     // The whole record as JSON (null when its text does not parse).
     ordered_json to_json() const;
     // An object holding only those of |keys| that the record has, in that order.
@@ -77,7 +100,6 @@ public:
 private:
     const PanelField* find(std::string_view key) const;
     std::string_view key_of(const PanelField& f) const;
-    std::string_view value_of(const PanelField& f) const;  // strings: between the quotes
     const PanelList* _list;
     std::uint32_t _index;
 };
@@ -123,6 +145,7 @@ public:
 
 private:
     friend class PanelRecord;
+    friend class PanelRecord::Field;
     friend struct PanelParser;
     friend PanelAnswer parse_panel_answer(std::string body);
     std::string _body;   // the answer's bytes (records point into it)
