@@ -6,8 +6,10 @@
 #include <QTextCodec>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <limits>
+#include <vector>
 
 namespace orvu {
 
@@ -257,6 +259,38 @@ QString finish_ascii(const QChar* data, int n) {
     return out;
 }
 
+// What NFKD followed by the ASCII filter leaves of one character below
+// U+0300. No character there is a combining mark, so the decomposition of a
+// text of such characters is the decompositions of its characters side by
+// side, and the table gives the same result as normalising the whole text.
+struct AsciiResidue {
+    char text[4];
+    std::uint8_t len;
+    bool known;  // false: more than four characters (never seen; normalised the long way)
+};
+constexpr int kResidueEnd = 0x300;
+
+const AsciiResidue* ascii_residues() {
+    static const std::vector<AsciiResidue> table = [] {
+        std::vector<AsciiResidue> t(kResidueEnd);
+        for (int c = 0; c < kResidueEnd; ++c) {
+            const QString nfkd = QString(QChar(c)).normalized(QString::NormalizationForm_KD);
+            AsciiResidue r{{0, 0, 0, 0}, 0, true};
+            for (QChar d : nfkd) {
+                if (d.unicode() >= 0x80) continue;
+                if (r.len == sizeof r.text) {
+                    r.known = false;
+                    break;
+                }
+                r.text[r.len++] = char(d.unicode());
+            }
+            t[size_t(c)] = r;
+        }
+        return t;
+    }();
+    return table.data();
+}
+
 }  // namespace
 
 QString _normalize_text(const QString& text) {
@@ -281,6 +315,26 @@ QString _normalize_text(const QString& text) {
             f[i] = QChar('i');
         }
     }
+    // Latin letters with marks (the usual case) come from a table; other
+    // scripts are normalised in full.
+    const AsciiResidue* residues = ascii_residues();
+    QString left(n * 4, Qt::Uninitialized);  // at most four per character
+    QChar* o = left.data();
+    int k = 0;
+    bool by_table = true;
+    for (int i = 0; i < n; ++i) {
+        const ushort c = f[i].unicode();
+        if (c < 0x80) {
+            o[k++] = f[i];
+            continue;
+        }
+        if (c >= kResidueEnd || !residues[c].known) {
+            by_table = false;
+            break;
+        }
+        for (int j = 0; j < residues[c].len; ++j) o[k++] = QChar(ushort(residues[c].text[j]));
+    }
+    if (by_table) return finish_ascii(left.constData(), k);
     const QString nfkd = folded.normalized(QString::NormalizationForm_KD);
     return finish_ascii(nfkd.constData(), nfkd.size());
 }

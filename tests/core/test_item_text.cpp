@@ -108,6 +108,34 @@ TEST(ItemText, NormalizeText) {
     EXPECT_EQ(_normalize_text(J("ŞİŞLİ")), Q("sisli"));
 }
 
+// Every Latin letter with marks, alone and between other letters, folds as
+// the whole text's compatibility decomposition with the non-ASCII dropped
+// (the Turkish letters first folded to their base letters).
+TEST(ItemText, NormalizeTextMatchesTheFullDecomposition) {
+    auto long_way = [](const QString& text) {
+        QString folded = text;
+        for (QChar& c : folded) {
+            const QString t = QString(c);
+            if (QStringLiteral("ıİ").contains(t)) c = QLatin1Char('i');
+            else if (QStringLiteral("ğĞ").contains(t)) c = QLatin1Char('g');
+            else if (QStringLiteral("üÜ").contains(t)) c = QLatin1Char('u');
+            else if (QStringLiteral("şŞ").contains(t)) c = QLatin1Char('s');
+            else if (QStringLiteral("öÖ").contains(t)) c = QLatin1Char('o');
+            else if (QStringLiteral("çÇ").contains(t)) c = QLatin1Char('c');
+        }
+        QString out;
+        for (QChar c : folded.normalized(QString::NormalizationForm_KD))
+            if (c.unicode() < 0x80) out += c.toLower();
+        return out.trimmed();
+    };
+    for (ushort c = 0x80; c < 0x400; ++c) {
+        for (const QString& text : {QString(QChar(c)), QStringLiteral("A") + QChar(c) + QStringLiteral("b"),
+                                    QChar(c) + QStringLiteral("\u0301x ") + QChar(c)}) {
+            EXPECT_EQ(_normalize_text(text), long_way(text)) << std::hex << c;
+        }
+    }
+}
+
 TEST(ItemText, CleanImgUrl) {
     struct Case { const char* in; QString out; };
     const Case cases[] = {
