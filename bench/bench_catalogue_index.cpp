@@ -4,12 +4,18 @@
 //   BM_BuildIndex        the three answers' bytes -> parsed lists -> ContentItem
 //                        index per category (what the three index jobs do once
 //                        the bytes have arrived; run one after the other here)
+//   BM_DomParse          the reference: a bare simdjson DOM parse of the same
+//                        bytes (one parser for the three answers, made in the
+//                        timing as a one-off parse makes it)
 //   BM_PlainSearch       one plain search over the 100,000 items
 //   BM_PresetSearch      one quick-genre search ("Aksiyon")
 //   BM_FilterSort        the grid's filter + name sort over the 60,000 channels
 //   BM_AppendBatch       one 60-card batch appended to a shown card grid and
 //                        painted, pictures already in the loader's memory
 //                        (downloaded once from a loopback peer): GUI-thread time
+//
+// The last line compares the medians of the index and of the DOM parse,
+// measured in turn in the same run: "index/dom parse: R".
 #include "core/item_text.h"
 #include "core/panel_records.h"
 #include "catalogue/catalogue_index.h"
@@ -28,7 +34,11 @@
 #include <QPainter>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <simdjson.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <map>
 
 using namespace orvu;
@@ -75,6 +85,29 @@ CatalogueCache& filled_cache() {
     return *cache;
 }
 
+// A copy of |bytes| as the HTTP client hands a body over: exact size plus the
+// parser's padding.
+std::string padded_copy(const std::string& bytes) {
+    std::string out;
+    out.reserve(bytes.size() + simdjson::SIMDJSON_PADDING);
+    out.append(bytes);
+    return out;
+}
+
+double median(std::vector<double> v) {
+    if (v.empty()) return 0.0;
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2.0;
+}
+
+// Wall times of the index and of the DOM parse, for the last line.
+std::vector<double> g_index_ms;
+std::vector<double> g_dom_ms;
+
+using Clock = std::chrono::steady_clock;
+double ms_since(Clock::time_point t) { return std::chrono::duration<double, std::milli>(Clock::now() - t).count(); }
+
 ItemList cache_items(const char* mode) { return filled_cache().all_items(QString::fromLatin1(mode)); }
 
 SearchSources no_sources() {
@@ -105,19 +138,23 @@ static void BM_BuildIndex(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         std::vector<std::string> copies;  // the answers as the HTTP client hands them over
-        for (const char* mode : {"vod", "series", "live"}) copies.push_back(answers().bytes.at(mode));
+        for (const char* mode : {"vod", "series", "live"}) copies.push_back(padded_copy(answers().bytes.at(mode)));
+        double ms = 0.0;
         state.ResumeTiming();
         std::vector<ModeIndex> idx;
         const char* modes[] = {"vod", "series", "live"};
         for (int m = 0; m < 3; ++m) {
+            const Clock::time_point t = Clock::now();
             PanelAnswer a = parse_panel_answer(std::move(copies[size_t(m)]));
             idx.push_back(build_mode_index(QString::fromLatin1(modes[m]), *a.list));
+            ms += ms_since(t);
             state.PauseTiming();  // the answer's bytes are let go after the index is built
             a = PanelAnswer();
             state.ResumeTiming();
         }
         benchmark::DoNotOptimize(idx);
         state.PauseTiming();  // freeing the previous index is not part of building one
+        g_index_ms.push_back(ms);
         items = 0;
         for (const ModeIndex& i : idx) items += i.all->size();
         idx.clear();
@@ -127,6 +164,33 @@ static void BM_BuildIndex(benchmark::State& state) {
     state.counters["MB"] = double(bytes) / 1e6;
 }
 BENCHMARK(BM_BuildIndex)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The reference: the same bytes through simdjson's DOM parser, nothing kept.
+static void BM_DomParse(benchmark::State& state) {
+    std::vector<simdjson::padded_string> texts;
+    for (const char* mode : {"vod", "series", "live"}) texts.emplace_back(answers().bytes.at(mode));
+    size_t elements = 0;
+    for (auto _ : state) {
+        const Clock::time_point t = Clock::now();
+        simdjson::dom::parser parser;
+        elements = 0;
+        for (const simdjson::padded_string& text : texts) {
+            simdjson::dom::array arr;
+            if (parser.parse(text).get_array().get(arr) != simdjson::SUCCESS) {
+                state.SkipWithError("the answer is not a JSON array");
+                return;
+            }
+            elements += arr.size();
+        }
+        benchmark::DoNotOptimize(elements);
+        g_dom_ms.push_back(ms_since(t));
+    }
+    state.counters["items"] = double(elements);
+}
+// The index and the parse in turn, twice, so that both see the same load.
+BENCHMARK(BM_DomParse)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_BuildIndex)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_DomParse)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // The parse alone, for the split of BM_BuildIndex.
 static void BM_ParseAnswers(benchmark::State& state) {
@@ -236,5 +300,11 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    if (!g_index_ms.empty() && !g_dom_ms.empty()) {
+        const double index_ms = median(g_index_ms), dom_ms = median(g_dom_ms);
+        std::printf("medians: parse and index %.1f ms, bare DOM parse %.1f ms\n"
+                    "index/dom parse: %.2f\n",
+                    index_ms, dom_ms, index_ms / dom_ms);
+    }
     return 0;
 }
