@@ -2,6 +2,7 @@
 
 #include "core/redact.h"
 #include "core/version.h"
+#include "platform/memory.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>
@@ -383,6 +384,7 @@ void VlcEngine::stop() {
     _queue().push({[player, bridge, generation] {
                      libvlc_media_player_stop(player);
                      bridge->generation.store(generation);
+                     release_free_memory();  // what the stream's threads freed
                  },
                  true});
 }

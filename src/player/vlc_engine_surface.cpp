@@ -5,6 +5,8 @@
 #include "player/subtitle_restyle.h"
 #include "player/vlc_engine.h"
 
+#include "platform/memory.h"
+
 #include <QByteArray>
 #include <vlc/vlc.h>
 
@@ -61,7 +63,11 @@ void VlcEngine::_switch_to(size_t index) {
     Slot& old = *_slots[_current];
     // The old stream stops on its own worker; whatever was still queued for
     // it goes.
-    old.queue->push_stream_start({[player = old.player] { libvlc_media_player_stop(player); }, false});
+    old.queue->push_stream_start({[player = old.player] {
+                                      libvlc_media_player_stop(player);
+                                      release_free_memory();  // what the stream's threads freed
+                                  },
+                                  false});
     old.retired = ++_retire_count;
     _current = index;
     _player = _slots[index]->player;
