@@ -75,17 +75,6 @@ struct Rig : bench::PlayerBenchRig {
         ok = true;
     }
 
-    // Runs the event loop until |done| holds; false on time-out.
-    bool pump_until(const std::function<bool()>& done, int timeout_ms) {
-        QElapsedTimer total;
-        total.start();
-        while (!done()) {
-            if (total.elapsed() > timeout_ms) return false;
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-        }
-        return true;
-    }
-
     // Starts |item| and waits for its first picture and first playing tick.
     bool start(const ordered_json& item) {
         const int p = pictures;
@@ -123,13 +112,6 @@ struct Rig : bench::PlayerBenchRig {
     void stop_and_settle() {
         controller->_stop_playback();
         pump_until([&] { return !engine->busy(); }, kTimeoutMs);
-    }
-
-    // Waits |ms| with the event loop running.
-    void dwell(int ms) {
-        QElapsedTimer timer;
-        timer.start();
-        pump_until([&] { return timer.elapsed() >= ms; }, ms + 1000);
     }
 };
 

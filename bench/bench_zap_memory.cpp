@@ -102,22 +102,6 @@ struct Rig : bench::PlayerBenchRig {
         ok = true;
     }
 
-    bool pump_until(const std::function<bool()>& done, int timeout_ms) {
-        QElapsedTimer total;
-        total.start();
-        while (!done()) {
-            if (total.elapsed() > timeout_ms) return false;
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-        }
-        return true;
-    }
-
-    void dwell(int ms) {
-        QElapsedTimer timer;
-        timer.start();
-        pump_until([&] { return timer.elapsed() >= ms; }, ms + 1000);
-    }
-
     // Asks for |item| and waits for its first picture.
     bool play_and_show(const ordered_json& item) {
         const int p = pictures;
