@@ -116,7 +116,9 @@ ordered_json normalize_episodes(const ordered_json& episodes) {
 }
 
 int series_season_count(const ordered_json& reply) {
-    return static_cast<int>(normalize_episodes(member(reply, "episodes")).size());
+    const ordered_json& episodes = member(reply, "episodes");
+    if (episodes.is_object()) return static_cast<int>(episodes.size());
+    return static_cast<int>(normalize_episodes(episodes).size());
 }
 
 // ---- one episode ------------------------------------------------------------------------
@@ -173,8 +175,8 @@ ordered_json make_episode_item(const ordered_json& episode, const QString& seaso
                                const EpisodeContext& context) {
     const QString num = QString::number(number);
     const QString title = text_of(episode, "title").trimmed();
-    const EpisodeLabel label =
-        _clean_episode_label(context.series_name, season_key.toStdString(), num.toStdString(), title);
+    const EpisodeLabel label = context.labels ? context.labels->clean(num, title)
+                                              : EpisodeLabelCleaner(context.series_name).clean(num, title);
 
     QString full = season_key + QStringLiteral(". Sezon ") + num + QStringLiteral(". Bölüm");
     if (!label.sub_title.isEmpty()) full += QStringLiteral(" — ") + label.sub_title;
@@ -220,7 +222,11 @@ ordered_json make_episode_item(const ordered_json& episode, const QString& seaso
 
 ordered_json build_episode_lists(const ordered_json& reply, const ordered_json& series) {
     ordered_json lists = ordered_json::object();
-    const ordered_json seasons = normalize_episodes(member(reply, "episodes"));
+    // An object is read where it stands; only a list is regrouped (a copy).
+    const ordered_json& episodes = member(reply, "episodes");
+    ordered_json regrouped;
+    if (!episodes.is_object()) regrouped = normalize_episodes(episodes);
+    const ordered_json& seasons = episodes.is_object() ? episodes : regrouped;
     if (seasons.empty()) return lists;
 
     EpisodeContext context;
@@ -229,9 +235,11 @@ ordered_json build_episode_lists(const ordered_json& reply, const ordered_json& 
     context.series_name = text_of(series, "name");
     context.series_backdrop =
         _pick_artwork(member(reply, "info"), {QStringLiteral("backdrop_path"), QStringLiteral("backdrop")});
+    const EpisodeLabelCleaner labels(context.series_name);
+    context.labels = &labels;
 
     for (const QString& season : season_keys_in_order(seasons)) {
-        const ordered_json& value = seasons[season.toStdString()];
+        const ordered_json& value = *seasons.find(season.toStdString());
         std::map<long long, ordered_json> kept;
         std::vector<const ordered_json*> unnumbered;
         for (const ordered_json* ep : season_elements(value)) {

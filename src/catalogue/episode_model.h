@@ -6,6 +6,7 @@
 // dropdown and the player's episode navigation.
 //
 // Pure functions over JSON; no widget headers.
+#include "core/episode_label.h"
 #include "core/json_io.h"
 
 #include <QString>
@@ -65,6 +66,8 @@ struct EpisodeContext {
     QString series_id;
     QString series_name;
     QString series_backdrop;  // the artwork of every card of the series when set
+    // Cleans the titles (made for series_name); one is made per call when null.
+    const EpisodeLabelCleaner* labels = nullptr;
 };
 ordered_json make_episode_item(const ordered_json& episode, const QString& season_key, long long number,
                                const EpisodeContext& context);

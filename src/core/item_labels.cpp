@@ -1,5 +1,5 @@
 // Episode labels and live channel names.
-#include "core/item_text.h"
+#include "core/episode_label.h"
 
 #include <QRegularExpression>
 
@@ -45,8 +45,45 @@ const QString kBolum = QStringLiteral("B[oö]l[uü]m");
 
 }  // namespace
 
-EpisodeLabel _clean_episode_label(const QString& series_name, const ordered_json& /*season_num*/,
-                                  const ordered_json& episode_num, const QString& raw_title) {
+namespace {
+
+bool ascii_digits(const QString& s) {
+    if (s.isEmpty()) return false;
+    for (QChar c : s)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9')) return false;
+    return true;
+}
+
+// Removes the matches of |re| whose first capture is |num|, then trims.
+QString remove_numbered_trim(const QString& text, const QRegularExpression& re, const QString& num) {
+    QString out;
+    int last = 0;
+    bool removed = false;
+    QRegularExpressionMatchIterator it = re.globalMatch(text);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        if (m.capturedRef(1) != num) continue;
+        out += text.midRef(last, m.capturedStart() - last);
+        last = m.capturedEnd();
+        removed = true;
+    }
+    if (!removed) return text.trimmed();
+    out += text.midRef(last);
+    return out.trimmed();
+}
+
+}  // namespace
+
+EpisodeLabelCleaner::EpisodeLabelCleaner(const QString& series_name) {
+    const QString series = series_name.trimmed();
+    _has_series = !series.isEmpty();
+    if (_has_series) {
+        _series = ci(literal_pattern(series));
+        _series.optimize();
+    }
+}
+
+EpisodeLabel EpisodeLabelCleaner::clean(const QString& episode_num, const QString& raw_title) const {
     static const QRegularExpression re_code = ci(QStringLiteral("\\bS\\d{1,2}\\s*E\\d{1,3}\\b"));
     static const QRegularExpression re_season_a = ci(QStringLiteral("\\b\\d{1,2}\\.\\s*Sezon\\b"));
     static const QRegularExpression re_season_b = ci(QStringLiteral("\\bSezon\\s*\\d{1,2}\\b"));
@@ -54,18 +91,31 @@ EpisodeLabel _clean_episode_label(const QString& series_name, const ordered_json
     static const QRegularExpression re_lead = ci(QStringLiteral("^[—\\-\\:\\._\\|\\s]+"));
     static const QRegularExpression re_trail = ci(QStringLiteral("[—\\-\\:\\._\\|\\s]+$"));
     static const QRegularExpression re_spaces = ci(QStringLiteral("\\s{2,}"));
+    // The episode's own number, in its four spellings; the digits found are
+    // compared with the number (a digit run at a word boundary is whole, so
+    // this removes exactly what the number written into the pattern would).
+    static const QRegularExpression re_num_bolum = ci(QStringLiteral("\\b(\\d+)\\.?\\s*") + kBolum + QStringLiteral("\\b"));
+    static const QRegularExpression re_bolum_num = ci(QStringLiteral("\\b") + kBolum + QStringLiteral("\\s*(\\d+)\\b"));
+    static const QRegularExpression re_episode_num =
+        ci(QStringLiteral("\\bEp") + kIClass + QStringLiteral("sode\\s*(\\d+)\\b"));
+    static const QRegularExpression re_ep_num = ci(QStringLiteral("\\bEp\\.?\\s*(\\d+)\\b"));
 
-    const QString num = _value_text(episode_num).trimmed();
+    const QString num = episode_num.trimmed();
     QString t = raw_title.trimmed();
 
-    const QString series = series_name.trimmed();
-    if (!series.isEmpty()) t = remove_trim(t, ci(literal_pattern(series)));
+    if (_has_series) t = remove_trim(t, _series);
 
     t = remove_trim(t, re_code);
     t = remove_trim(t, re_season_a);
     t = remove_trim(t, re_season_b);
 
-    if (!num.isEmpty()) {
+    if (ascii_digits(num)) {
+        t = remove_numbered_trim(t, re_num_bolum, num);
+        t = remove_numbered_trim(t, re_bolum_num, num);
+        t = remove_numbered_trim(t, re_episode_num, num);
+        t = remove_numbered_trim(t, re_ep_num, num);
+    } else if (!num.isEmpty()) {
+        // A number that is not plain digits (rare): its own patterns.
         const QString n = literal_pattern(num);
         t = remove_trim(t, ci(QStringLiteral("\\b") + n + QStringLiteral("\\.?\\s*") + kBolum + QStringLiteral("\\b")));
         t = remove_trim(t, ci(QStringLiteral("\\b") + kBolum + QStringLiteral("\\s*") + n + QStringLiteral("\\b")));
@@ -88,6 +138,11 @@ EpisodeLabel _clean_episode_label(const QString& series_name, const ordered_json
     const QString number_part = num.isEmpty() ? QStringLiteral("Bölüm") : num + QStringLiteral(". Bölüm");
     if (!t.isEmpty()) return {number_part + QStringLiteral(" — ") + t, t};
     return {number_part, QString()};
+}
+
+EpisodeLabel _clean_episode_label(const QString& series_name, const ordered_json& /*season_num*/,
+                                  const ordered_json& episode_num, const QString& raw_title) {
+    return EpisodeLabelCleaner(series_name).clean(_value_text(episode_num), raw_title);
 }
 
 ChannelNameParts parse_channel_name(const QString& name) {

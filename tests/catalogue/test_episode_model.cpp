@@ -3,6 +3,7 @@
 #include "catalogue/episode_model.h"
 
 #include "core/item_text.h"
+#include "support/big_series.h"
 
 #include <gtest/gtest.h>
 
@@ -233,4 +234,29 @@ TEST(EpisodeItem, SeriesBackdropOnEveryCard) {
         {"id":2,"episode_num":2}]}})");
     const ordered_json lists = build_episode_lists(reply, kSeries);
     for (const auto& ep : lists["1"]) EXPECT_EQ(ep["artwork_url"], "http://img.example.net/bd.jpg");
+}
+
+TEST(EpisodeLists, TenThousandEpisodesInBothSeasonForms) {
+    const ordered_json series = {{"type", "series"}, {"id", 7002}, {"name", orvu::test::BIG_SERIES_NAME}};
+    const ordered_json lists = build_episode_lists(orvu::test::big_series_reply(10, 1000), series);
+    QStringList expected_keys;
+    for (int s = 1; s <= 10; ++s) expected_keys << QString::number(s);
+    ASSERT_EQ(keys_of(lists), expected_keys);
+    for (int s = 1; s <= 10; ++s) {
+        SCOPED_TRACE(s);
+        const ordered_json& list = lists[std::to_string(s)];
+        ASSERT_EQ(list.size(), 1000u);
+        for (int n = 1; n <= 1000; ++n) {
+            const ordered_json& ep = list[size_t(n - 1)];
+            const QString sub = orvu::test::big_series_sub_title(s, n);
+            ASSERT_EQ(ep["episode_num"], std::to_string(n));
+            ASSERT_EQ(ep["id"], std::to_string(s * 100000 + n));
+            ASSERT_EQ(QString::fromStdString(ep["sub_title"].get<std::string>()), sub) << n;
+            ASSERT_EQ(QString::fromStdString(ep["name"].get<std::string>()),
+                      QString::number(n) + QStringLiteral(". Bölüm — ") + sub);
+            ASSERT_EQ(ep["season"], std::to_string(s));
+            ASSERT_EQ(ep["ext"], "mkv");
+        }
+    }
+    EXPECT_EQ(join_episode_lists(lists).size(), 10000u);
 }

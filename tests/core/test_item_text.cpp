@@ -218,6 +218,14 @@ TEST(ItemText, CleanEpisodeLabel) {
         {"Show", 6, "2024", "6. Bölüm", ""},
         {"A.B (C)", 1, "a.b (c) 1. Bölüm Başlangıç", "1. Bölüm — Başlangıç", "Başlangıç"},
         {"", nullptr, "", "Bölüm", ""},
+        // The episode's own number goes in every spelling; another number stays.
+        {"", 12, "Bölüm 12 Final", "12. Bölüm — Final", "Final"},
+        {"", 12, "Bölüm 112 Final", "12. Bölüm — Bölüm 112 Final", "Bölüm 112 Final"},
+        {"", 12, "Ep12 Ep120", "12. Bölüm — Ep120", "Ep120"},
+        {"", 12, "EPİSODE 12: Kapanış", "12. Bölüm — Kapanış", "Kapanış"},
+        {"", 12, "Episode 012 Kapanış", "12. Bölüm — Episode 012 Kapanış", "Episode 012 Kapanış"},
+        {"", 3, "Ep 3 ve Ep 3", "3. Bölüm — ve", "ve"},
+        {"", J("3a"), "Ep 3a Yol", "3a. Bölüm — Yol", "Yol"},
     };
     for (const auto& c : cases) {
         const EpisodeLabel l = _clean_episode_label(Q(c.series), 1, c.num, Q(c.title));
