@@ -10,6 +10,7 @@
 // "first picture quick/single: R" (switches 200 ms apart over single
 // starts). Needs an X server (DISPLAY); audio goes to libVLC's dummy output.
 #include "player_bench_rig.h"
+#include "timing_app.h"
 
 #include "core/file_writer.h"
 #include "platform/memory.h"
@@ -33,26 +34,7 @@ const ordered_json kChannelB = {{"type", "live"}, {"id", 1002}, {"name", "Kanal 
 const ordered_json kFilm = {{"type", "vod"}, {"id", 55}, {"name", "Film"}, {"ext", "mp4"}};
 constexpr int kTimeoutMs = 10000;
 
-// Times every event handled on the GUI thread (outermost only); the longest
-// since the last reset is the longest the event loop was held up.
-class TimingApp final : public QApplication {
-public:
-    using QApplication::QApplication;
-    bool notify(QObject* receiver, QEvent* event) override {
-        if (_depth > 0) return QApplication::notify(receiver, event);
-        ++_depth;
-        QElapsedTimer timer;
-        timer.start();
-        const bool result = QApplication::notify(receiver, event);
-        longest_ms = std::max(longest_ms, timer.nsecsElapsed() / 1e6);
-        --_depth;
-        return result;
-    }
-    double longest_ms = 0.0;
-
-private:
-    int _depth = 0;
-};
+using bench::TimingApp;
 
 TimingApp* g_app = nullptr;
 

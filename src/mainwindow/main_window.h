@@ -36,6 +36,7 @@
 #include "settings/settings_host.h"
 
 #include <QMainWindow>
+#include <QMetaType>
 #include <QPoint>
 #include <QPointer>
 #include <QString>
@@ -114,6 +115,17 @@ class VectorBackButton;
 class VectorSidebarButton;
 class VideoPlayerContainer;
 class XtreamAPI;
+
+// A series' details answer with its episode lists, both built on the pool.
+struct SeriesAnswer {
+    std::shared_ptr<const ordered_json> reply;
+    std::shared_ptr<const ordered_json> lists;
+};
+
+// Keeps |lists| as the episode lists of |series| (by its id and name),
+// dropping the lists of the series' older answers.
+void _keep_episode_lists(std::map<std::pair<QString, QString>, std::shared_ptr<const ordered_json>>& cache,
+                         const ordered_json& series, std::shared_ptr<const ordered_json> lists);
 
 class MainWindow : public QMainWindow, public PageHost, public CardHost, public RevealHost, public SettingsHost {
     Q_OBJECT
@@ -254,6 +266,9 @@ public:
     void _on_hero_content_opacity_step(const QVariant& value);
     // seasons and episodes (main_window_episodes.cpp)
     void _apply_series_episode_lists(const ordered_json& reply);
+    // The episode lists of |reply| for |series|: the ones built with the answer
+    // off the GUI thread when there are, else built here (and kept).
+    std::shared_ptr<const ordered_json> _episode_lists_of(const ordered_json& reply, const ordered_json& series);
     void _offer_episodes_to_player(const QString& series_id, const ordered_json& reply);
     void _build_season_dropdown();
     void _select_season(const QString& season_key);
@@ -418,6 +433,9 @@ public:
     // the catalogue lock; shared with the search jobs.
     std::shared_ptr<CatalogueCache> _catalogue = std::make_shared<CatalogueCache>();
     std::map<std::pair<QString, QString>, ordered_json> _details_cache;
+    // The episode lists of the series answers in _details_cache, built once per
+    // answer: (series id, series name) -> lists.
+    std::map<std::pair<QString, QString>, std::shared_ptr<const ordered_json>> _episode_lists_cache;
     std::map<QString, std::pair<double, ordered_json>> _epg_cache;
     std::map<QString, bool> _is_preloading;
     ItemList _active_stream_pool = empty_item_list();
@@ -633,3 +651,5 @@ private:
 };
 
 }  // namespace orvu
+
+Q_DECLARE_METATYPE(orvu::SeriesAnswer)

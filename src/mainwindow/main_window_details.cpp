@@ -393,15 +393,28 @@ void MainWindow::_request_item_details(const ordered_json& item) {
     if (!api || id.trimmed().isEmpty()) return;
 
     std::shared_ptr<XtreamAPI> client = api;
-    auto* task = new BackgroundTask([client, id, vod]() -> ordered_json {
-        return vod ? client->get_vod_info(id) : client->get_series_info(id);
+    // A series' episode lists are built with its answer, on the pool: a series
+    // of thousands of episodes takes long enough to stall the window.
+    const ordered_json series = vod ? ordered_json() : item;
+    auto* task = new BackgroundTask([client, id, vod, series]() -> QVariant {
+        if (vod) return QVariant::fromValue(client->get_vod_info(id));
+        SeriesAnswer answer;
+        auto reply = std::make_shared<ordered_json>(client->get_series_info(id));
+        answer.lists = std::make_shared<const ordered_json>(build_episode_lists(*reply, series));
+        answer.reply = std::move(reply);
+        return QVariant::fromValue(answer);
     });
-    connect(task->task_signals(), &TaskSignals::result, this, [this, token, key, vod](const QVariant& v) {
-        const ordered_json reply = v.value<ordered_json>();
-        if (vod)
-            _on_vod_details_fetched(reply, token, key);
-        else
-            _on_series_details_fetched(reply, token, key);
+    connect(task->task_signals(), &TaskSignals::result, this, [this, token, key, vod, series](const QVariant& v) {
+        if (vod) {
+            _on_vod_details_fetched(v.value<ordered_json>(), token, key);
+            return;
+        }
+        const SeriesAnswer answer = v.value<SeriesAnswer>();
+        if (!answer.reply) return;
+        const ordered_json& reply = *answer.reply;
+        if ((reply.is_object() || reply.is_array()) && !reply.empty())
+            _keep_episode_lists(_episode_lists_cache, series, answer.lists);
+        _on_series_details_fetched(reply, token, key);
     });
     connect(task->task_signals(), &TaskSignals::error, this, [this, token, key, vod](const QString&) {
         if (vod)
@@ -433,7 +446,7 @@ void MainWindow::_offer_episodes_to_player(const QString& series_id, const order
     series["type"] = "series";
     series["id"] = series_id.toStdString();
     series["name"] = json_text(playing, "series_name").toStdString();
-    _playback->offer_series_episodes(series_id, build_episode_lists(reply, series));
+    _playback->offer_series_episodes(series_id, *_episode_lists_of(reply, series));
 }
 
 void MainWindow::_apply_vod_details(const ordered_json& reply, int token) {

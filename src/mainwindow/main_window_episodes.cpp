@@ -4,6 +4,8 @@
 #include "mainwindow/main_window.h"
 
 #include "core/background_task.h"
+#include "core/id_form.h"
+#include "core/item_text.h"
 #include "core/stores.h"
 #include "core/text_case.h"
 #include "player/video_page.h"
@@ -24,8 +26,40 @@
 
 namespace orvu {
 
+namespace {
+
+std::pair<QString, QString> lists_key(const ordered_json& series) {
+    QString id = id_normal_form(json_member(series, "id"));
+    if (id.isEmpty()) id = id_normal_form(json_member(series, "series_id"));
+    return {id, json_text(series, "name")};
+}
+
+}  // namespace
+
+void _keep_episode_lists(std::map<std::pair<QString, QString>, std::shared_ptr<const ordered_json>>& cache,
+                         const ordered_json& series, std::shared_ptr<const ordered_json> lists) {
+    if (!lists) return;
+    const std::pair<QString, QString> key = lists_key(series);
+    // A new answer for the series: lists built from its older answer go.
+    for (auto it = cache.begin(); it != cache.end();)
+        it = it->first.first == key.first ? cache.erase(it) : std::next(it);
+    cache[key] = std::move(lists);
+}
+
+std::shared_ptr<const ordered_json> MainWindow::_episode_lists_of(const ordered_json& reply, const ordered_json& series) {
+    const bool kept = (reply.is_object() || reply.is_array()) && !reply.empty();
+    if (kept) {
+        const auto it = _episode_lists_cache.find(lists_key(series));
+        if (it != _episode_lists_cache.end()) return it->second;
+    }
+    auto lists = std::make_shared<const ordered_json>(build_episode_lists(reply, series));
+    // A kept answer is the one _details_cache holds for the series.
+    if (kept) _episode_lists_cache[lists_key(series)] = lists;
+    return lists;
+}
+
 void MainWindow::_apply_series_episode_lists(const ordered_json& reply) {
-    _current_episodes_data = build_episode_lists(reply, current_active_series);
+    _current_episodes_data = *_episode_lists_of(reply, current_active_series);
     const QString series_id = current_active_series.is_null()
                                   ? QString()
                                   : (json_text(current_active_series, "id").isEmpty()
