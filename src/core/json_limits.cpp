@@ -1,7 +1,9 @@
 #include "core/json_limits.h"
 
+#include <algorithm>
 #include <cstring>
 #include <stdexcept>
+#include <vector>
 
 namespace orvu {
 
@@ -119,6 +121,137 @@ void clip_walk(ordered_json& v, bool name_like) {
 }  // namespace
 
 void clip_panel_json_texts(ordered_json& value) { clip_walk(value, false); }
+
+namespace {
+
+// Bytes the escaped string unit at |p| (before |end|) decodes to, and its
+// length in the text.
+struct StringUnit {
+    size_t text_len;
+    size_t decoded;
+};
+
+StringUnit string_unit(const char* p, const char* end) {
+    const unsigned char c = static_cast<unsigned char>(*p);
+    if (c == '\\') {
+        if (end - p >= 6 && p[1] == 'u') {
+            const std::string_view rest(p, size_t(end - p));
+            const int cp = json_hex4(rest, 2);
+            if (cp < 0) return {2, 1};
+            if (is_high(cp) && end - p >= 12 && p[6] == '\\' && p[7] == 'u' && is_low(json_hex4(rest, 8)))
+                return {12, 4};
+            return {6, cp < 0x80 ? 1u : cp < 0x800 ? 2u : 3u};  // a lone surrogate becomes U+FFFD
+        }
+        return {size_t(std::min<ptrdiff_t>(2, end - p)), 1};
+    }
+    size_t n = 1;
+    if (c >= 0xF0) n = 4;
+    else if (c >= 0xE0) n = 3;
+    else if (c >= 0xC0) n = 2;
+    n = std::min<size_t>(n, size_t(end - p));
+    return {n, n};
+}
+
+bool is_name_key_text(std::string_view raw) {
+    if (raw.find('\\') == std::string_view::npos) return is_name_key(std::string(raw));
+    const ordered_json key = ordered_json::parse("\"" + std::string(raw) + "\"", nullptr, false);
+    return key.is_string() && is_name_key(key.get<std::string>());
+}
+
+}  // namespace
+
+void clip_panel_json_text(std::string& text) {
+    char* const base = text.data();
+    const char* const end = base + text.size();
+    // Per open container: '{' or '[', and whether its values are name-like
+    // (an array under a name key; an object's current member).
+    struct Level {
+        char kind;
+        bool name_like;
+    };
+    std::vector<Level> levels;
+    bool expect_key = false;
+    size_t write = 0;      // end of the kept text once something was cut
+    size_t keep_from = 0;  // start of the text not yet moved to |write|
+    bool cut = false;
+    const char* p = base;
+    while (p < end) {
+        const char c = *p;
+        if (c == '"') {
+            ++p;
+            // The closing quote: the first one after an even run of backslashes.
+            const char* content_end = end;
+            for (const char* from = p; from < end;) {
+                const char* hit = static_cast<const char*>(std::memchr(from, '"', size_t(end - from)));
+                if (!hit) break;
+                size_t slashes = 0;
+                for (const char* b = hit; b > p && b[-1] == '\\'; --b) ++slashes;
+                if (slashes % 2 == 0) {
+                    content_end = hit;
+                    break;
+                }
+                from = hit + 1;
+            }
+            const std::string_view raw(p, size_t(content_end - p));
+            if (!levels.empty() && levels.back().kind == '{' && expect_key) {
+                levels.back().name_like = is_name_key_text(raw);
+            } else {
+                const bool name_like = !levels.empty() && levels.back().name_like;
+                const size_t limit = name_like ? PANEL_NAME_MAX_BYTES : PANEL_TEXT_MAX_BYTES;
+                // Escapes never decode to more bytes than they take: a short
+                // text needs no count.
+                if (raw.size() > limit) {
+                    size_t decoded = 0;
+                    const char* q = p;
+                    while (q < content_end) {
+                        const StringUnit u = string_unit(q, content_end);
+                        if (decoded + u.decoded > limit) break;
+                        decoded += u.decoded;
+                        q += u.text_len;
+                    }
+                    if (q < content_end) {
+                        // Keep [keep_from, q), drop [q, content_end).
+                        const size_t keep_end = size_t(q - base);
+                        if (cut) std::memmove(base + write, base + keep_from, keep_end - keep_from);
+                        write += keep_end - keep_from;
+                        keep_from = size_t(content_end - base);
+                        cut = true;
+                    }
+                }
+            }
+            p = content_end < end ? content_end + 1 : end;
+            continue;
+        }
+        switch (c) {
+            case '{':
+                levels.push_back({'{', false});
+                expect_key = true;
+                break;
+            case '[':
+                levels.push_back({'[', !levels.empty() && levels.back().name_like});
+                expect_key = false;
+                break;
+            case '}':
+            case ']':
+                if (!levels.empty()) levels.pop_back();
+                expect_key = false;
+                break;
+            case ':':
+                expect_key = false;
+                break;
+            case ',':
+                expect_key = !levels.empty() && levels.back().kind == '{';
+                break;
+            default:
+                break;
+        }
+        ++p;
+    }
+    if (!cut) return;
+    const size_t rest = text.size() - keep_from;
+    std::memmove(base + write, base + keep_from, rest);
+    text.resize(write + rest);
+}
 
 std::string json_too_deep_error(int max_depth) {
     return "JSON nested deeper than " + std::to_string(max_depth) + " levels";

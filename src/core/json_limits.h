@@ -55,6 +55,13 @@ QString clip_panel_text(const QString& text, int max_chars);
 // |value| must be within the depth limit (it is walked recursively).
 void clip_panel_json_texts(ordered_json& value);
 
+// The same cut on JSON text, before it is parsed (list answers, whose records
+// keep their own text): every string value is cut at the same lengths, at a
+// character and escape boundary; keys, numbers and the structure are left as
+// they are. Text that is not JSON is left for the parser to refuse. One pass;
+// nothing is moved when no text is too long.
+void clip_panel_json_text(std::string& text);
+
 // The error text of a refused, too deeply nested text.
 std::string json_too_deep_error(int max_depth = JSON_MAX_DEPTH);
 

@@ -9,6 +9,7 @@
 
 #include <QPixmap>
 #include <QPointer>
+#include <QStringList>
 #include <QWidget>
 #include <optional>
 
@@ -114,6 +115,8 @@ private:
     void _paint_episode_pill(QPainter* p, const QRectF& slot) const;
     void _paint_heart(QPainter* p) const;
     QString _url;
+    QStringList _title_lines;     // the title as painted at _title_lines_width
+    int _title_lines_width = -1;
 };
 
 class ContinueCard final : public CardBase {

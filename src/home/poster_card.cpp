@@ -167,10 +167,15 @@ void PosterCard::paintEvent(QPaintEvent*) {
     }
     const QFont& font = font_cached(13.5, QFont::DemiBold);
     const QFontMetricsF fm(font);
-    const QString name = record_field_text(item, "name");
-    const QString title =
-        series ? name.simplified() : home::_title_with_year(name, record_field_text(item, "year"));
-    const QStringList lines = wrap_text(title, fm, pw - 20, 2);
+    // Measured once per width, not on every paint.
+    if (_title_lines_width != pw) {
+        const QString name = record_field_text(item, "name");
+        const QString title =
+            series ? name.simplified() : home::_title_with_year(name, record_field_text(item, "year"));
+        _title_lines = wrap_text(title, fm, pw - 20, 2);
+        _title_lines_width = pw;
+    }
+    const QStringList& lines = _title_lines;
     const double lh = fm.height() + 1;
     const double title_top = title_bottom - lines.size() * lh;
     double block_top = lines.isEmpty() ? title_bottom : title_top;

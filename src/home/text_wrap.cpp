@@ -3,10 +3,21 @@
 namespace orvu {
 
 QStringList wrap_text(const QString& text, const QFontMetricsF& fm, double width_in, int max_lines) {
-    const QString clean = text.simplified();
     const int width = int(width_in);
     QStringList lines;
-    if (clean.isEmpty() || width < 8 || max_lines < 1) return lines;
+    if (width < 8 || max_lines < 1) return lines;
+    // No visible character is narrower than 2 px in the fonts painted here, so
+    // only the first characters can show: the rest is cut before any work,
+    // and the cut stands as an ellipsis (the cost never grows with a text).
+    const int room = max_lines * (width / 2 + 2);
+    bool cut = text.size() > 4 * room;
+    QString clean = (cut ? text.left(4 * room) : text).simplified();
+    if (clean.size() > room) {
+        clean.truncate(clean.at(room - 1).isHighSurrogate() ? room - 1 : room);
+        cut = true;
+    }
+    if (cut) clean += QChar(0x2026);
+    if (clean.isEmpty()) return lines;
     const QStringList words = clean.split(QLatin1Char(' '), Qt::SkipEmptyParts);
     QString line;
     int i = 0;

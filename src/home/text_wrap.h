@@ -1,7 +1,8 @@
 #pragma once
 // Word wrap for painted text: at most |max_lines| lines of |width| pixels,
 // the last one ending in an ellipsis when words are left over. GUI thread
-// (it measures with the given font metrics).
+// (it measures with the given font metrics). Its cost is bounded by what
+// |max_lines| lines of |width| can show, however long |text| is.
 #include <QFontMetricsF>
 #include <QString>
 #include <QStringList>

@@ -1,11 +1,13 @@
 #include "core/api.h"
 #include "core/http_client.h"
+#include "core/json_limits.h"
 #include "core/settings_manager.h"
 #include "support/fake_panel.h"
 #include "support/gzip_bytes.h"
 #include "support/temp_app_dir.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -527,4 +529,34 @@ TEST_F(ApiTest, TricklingAnswerEndsAtTheDeadlineLikeAStall) {
     const AuthResult r = api->authenticate();
     EXPECT_FALSE(r.ok);
     EXPECT_TRUE(r.message.startsWith(QStringLiteral("Sunucuya bağlanılamadı: "))) << r.message.toStdString();
+}
+
+TEST_F(ApiTest, ListAnswersWithHugeTextsAreCutLikeOtherAnswers) {
+    // Names of 1 MB in a list: the records, what the offline cache keeps and
+    // what it gives back offline hold the cut texts only.
+    const std::string huge(1 << 20, 'x');
+    test::PanelCatalogue catalogue = test::small_catalogue();
+    for (auto& film : catalogue.vod_streams) {
+        film["name"] = "Ç" + huge;
+        film["plot"] = huge;
+    }
+    panel.set_catalogue(catalogue);
+    auto api = make();
+    const ItemFetch cat = api->fetch_vod_streams(QStringLiteral("12"));
+    ASSERT_TRUE(cat.ok);
+    ASSERT_EQ(cat.items->size(), 2u);
+    for (const PanelRecord& r : *cat.items) {
+        EXPECT_EQ(r.text("name"), "Ç" + huge.substr(0, PANEL_NAME_MAX_BYTES - 2));
+        EXPECT_EQ(r.text("plot"), huge.substr(0, PANEL_TEXT_MAX_BYTES));
+        EXPECT_LT(r.raw().size(), PANEL_NAME_MAX_BYTES + PANEL_TEXT_MAX_BYTES + 1000);
+    }
+    EXPECT_EQ(api->fetch_vod_streams().items->size(), 3u);
+    api->cache().wait_for_saves();
+    EXPECT_LT(QFileInfo(cache_path()).size(), 64 * 1024);
+
+    auto offline = make(dead_url());
+    ASSERT_TRUE(offline->authenticate().ok);
+    const ordered_json films = offline->fetch_vod_streams(QStringLiteral("12")).items->to_json();
+    ASSERT_EQ(films.size(), 2u);
+    EXPECT_EQ(films[0]["name"].get<std::string>().size(), PANEL_NAME_MAX_BYTES);
 }

@@ -77,3 +77,38 @@ TEST(JsonLimits, RecordWithLoneSurrogateIsKeptWithTheReplacementCharacter) {
     // A lone half that reaches the unescaper by another road decodes to U+FFFD too.
     EXPECT_EQ(json_unescape("x\\udc01y"), "x\xEF\xBF\xBDy");
 }
+
+TEST(JsonLimits, ListTextIsCutAsTheParsedAnswersAre) {
+    // Cutting the text and cutting the parsed tree give the same values, at
+    // escape and character boundaries alike.
+    const std::string n(PANEL_NAME_MAX_BYTES, 'n');
+    const std::string t(PANEL_TEXT_MAX_BYTES, 't');
+    const std::string texts[] = {
+        R"([{"name":")" + n + R"(xyz","plot":")" + t + R"(xyz","stream_id":1}])",
+        R"([{"name":")" + n.substr(2) + R"(\u00e7\u00e7","title":")" + n.substr(1) + R"(\n\n"}])",
+        R"([{"name":")" + n.substr(3) + R"(\ud83d\ude00x"}])",             // a pair is never split
+        R"([{"name":")" + n.substr(1) + "\xc3\xa7\xc3\xa7" + R"("}])",     // nor a UTF-8 character
+        R"([{"na\u006de":")" + n + R"(long","o":{"name":")" + n + R"(long","x":")" + n + R"(long"}}])",
+        R"([{"category_name":[")" + n + R"(long",{"x":")" + n + R"(kept"}]}])",
+        R"({"series_name":")" + n + R"(long","list":[")" + t + R"(long"]})",
+        R"(")" + t + R"(long")",
+        R"([{"name":"short","plot":"also short"}])",
+        R"([{"name":"a\"b\\","title":")" + n + R"(\"\\"}])",
+    };
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text.substr(0, 60));
+        ordered_json tree = ordered_json::parse(text);
+        clip_panel_json_texts(tree);
+        std::string cut = text;
+        clip_panel_json_text(cut);
+        const ordered_json from_text = ordered_json::parse(cut, nullptr, false);
+        ASSERT_FALSE(from_text.is_discarded()) << cut.substr(0, 200);
+        EXPECT_EQ(from_text, tree);
+    }
+    // Not JSON: nothing is read past the end, and the parser still refuses it.
+    for (std::string broken : {std::string("[{\"name\":\"") + n + "xx", std::string("{\"name\":\"\\"),
+                               std::string("]]}}\"")}) {
+        clip_panel_json_text(broken);
+        EXPECT_TRUE(ordered_json::parse(broken, nullptr, false).is_discarded());
+    }
+}
