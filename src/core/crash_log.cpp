@@ -11,10 +11,12 @@
 #include <cxxabi.h>
 #include <execinfo.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -171,7 +173,7 @@ void _on_fatal_signal(int sig, siginfo_t*, void*) {
         const int count = backtrace(frames, 48);
         const int index = g_fatal_path_index.load();
         if (index >= 0) {
-            const int fd = ::open(g_fatal_log_path[index], O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+            const int fd = ::open(g_fatal_log_path[index], O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0644);
             if (fd >= 0) {
                 _write_fatal_report(fd, sig, frames, count);
                 ::close(fd);
@@ -215,17 +217,37 @@ QString crash_log_path() {
     return QDir(get_user_data_dir()).filePath(QString::fromLatin1(CRASH_LOG_FILE_NAME));
 }
 
+bool append_local_file(const QString& path, const QByteArray& bytes) {
+    const QByteArray native = QFile::encodeName(path);
+    // O_NONBLOCK: opening a pipe for writing fails at once (no reader) instead
+    // of waiting for one.
+    const int fd = ::open(native.constData(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0644);
+    if (fd < 0) return false;
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    qint64 done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        done += n;
+    }
+    return true;
+}
+
 void log_debug(const QString& message) {
     try {
         const QByteArray bytes = redact(message).toUtf8() + '\n';
         const QString path = crash_log_path();
         _remember_log_path(path);
         std::lock_guard<std::mutex> lock(_log_mutex());
-        QFile f(path);
-        if (!f.open(QIODevice::WriteOnly | QIODevice::Append))
-            return;
-        f.write(bytes);
-        f.close();
+        append_local_file(path, bytes);
     } catch (...) {
     }
 }

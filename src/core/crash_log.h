@@ -3,6 +3,7 @@
 // every handler. Entries are appended in UTF-8, one message and a line feed
 // each, with no time stamps; the file is never truncated or rotated. Every
 // entry asks get_user_data_dir() anew, and any failure to write is ignored.
+#include <QByteArray>
 #include <QString>
 
 #include <exception>
@@ -17,6 +18,11 @@ QString crash_log_path();
 // Appends |message| (credentials stripped by redact()) and a line feed.
 // Never fails; safe from any thread.
 void log_debug(const QString& message);
+
+// Appends |bytes| to a log file of the program's, creating it when missing.
+// Only a regular file is written, and opening never waits: a pipe or a device
+// in its place is left alone. False when nothing was written.
+bool append_local_file(const QString& path, const QByteArray& bytes);
 
 // The full text of an error: its kind, its message, and the trace of where it
 // was thrown (the catch site's trace when the throw site is not known).

@@ -2,6 +2,7 @@
 
 #include "core/json_limits.h"
 #include "core/panel_parse.h"
+#include "core/store_file.h"
 #include "core/version.h"
 
 #include <QCoreApplication>
@@ -65,20 +66,35 @@ std::shared_ptr<ProviderCache> ProviderCache::load(const Paths& paths) {
     std::shared_ptr<ProviderCache> c(new ProviderCache());
     c->_default_path = paths.default_path;
     for (const QString& path : paths.candidates) {
-        if (!QFileInfo(path).isFile()) continue;
+        // Non-blocking and regular files only: a pipe in the file's place
+        // must not hold the start.
+        const LocalFile file = read_local_file(path);
+        if (file.outcome == LocalFileOutcome::Missing) continue;
         c->_cache_file_path = path;
-        QFile f(path);
-        if (!f.open(QIODevice::ReadOnly)) break;
-        const std::optional<QByteArray> capped = read_capped(f);
-        if (!capped) break;  // too large counts as broken
-        const QByteArray& bytes = *capped;
+        // An unreadable file gives no cache and is kept aside before the next
+        // save replaces it: it may be the only copy of the catalogue.
+        auto broken = [&](const QString& why) {
+            c->_file_guard.note_read(StoreReadOutcome::Unreadable);
+            log_unreadable_store("provider cache: ", path, why);
+        };
+        if (file.outcome != LocalFileOutcome::Ok) {  // too large counts as broken
+            broken(file.error);
+            break;
+        }
+        const QByteArray& bytes = file.bytes;
         std::string text(bytes.constData(), static_cast<size_t>(bytes.size()));
         text.reserve(text.size() + 64);
         const char* buffer_end = text.data() + text.capacity();
         std::vector<JsonMember> members;
         // Too deep counts as broken; lone surrogate escapes are repaired as in answers.
-        if (!scan_json_text(text.data(), text.size(), true).depth_ok) break;
-        if (!PanelParser::split_object(text, text.capacity(), members)) break;  // broken or not an object
+        if (!scan_json_text(text.data(), text.size(), true).depth_ok) {
+            broken(QString::fromStdString(json_too_deep_error()));
+            break;
+        }
+        if (!PanelParser::split_object(text, text.capacity(), members)) {
+            broken(QStringLiteral("the file does not hold a JSON object"));
+            break;
+        }
         c->_is_object = true;
         for (JsonMember& m : members) {
             const bool seen = std::find(c->_order.begin(), c->_order.end(), m.key) != c->_order.end();
@@ -86,6 +102,7 @@ std::shared_ptr<ProviderCache> ProviderCache::load(const Paths& paths) {
             if (m.key == "categories") {
                 c->_has_categories = true;
                 ordered_json v = ordered_json::parse(m.raw.begin(), m.raw.end(), nullptr, false);
+                if (!v.is_discarded()) clip_panel_json_texts(v);
                 c->_categories = v.is_discarded() ? ordered_json::object() : std::move(v);
             } else if (m.key == "streams") {
                 c->_has_streams = true;
@@ -98,7 +115,10 @@ std::shared_ptr<ProviderCache> ProviderCache::load(const Paths& paths) {
                         StreamEntry se;
                         se.key = e.key;
                         if (e.kind == 'a') {
-                            PanelAnswer a = parse_panel_answer(std::string(e.raw));
+                            // A file written before answers were cut may hold longer texts.
+                            std::string raw(e.raw);
+                            clip_panel_json_text(raw);
+                            PanelAnswer a = parse_panel_answer(std::move(raw));
                             if (a.kind == PanelAnswer::Kind::Array) se.list = a.list;
                             else se.other = std::string(e.raw);
                         } else {
@@ -283,6 +303,7 @@ bool ProviderCache::save_now() {
     // Another save already wrote this state of the tree.
     if (_saved_generation == _generation && target == _cache_file_path && QFileInfo::exists(target)) return true;
     const std::string text = _serialize_locked();
+    if (target == _cache_file_path) _file_guard.before_write(target, "provider cache: ");
     const SaveResult r = save_file_atomic(target, QByteArray(text.data(), static_cast<int>(text.size())));
     if (!r.ok) return false;
     _cache_file_path = target;

@@ -11,6 +11,7 @@
 // Stores hand the save to a short-lived detached thread and return at once.
 #include "core/json_io.h"
 #include "core/panel_records.h"
+#include "core/store_file.h"
 
 #include <QString>
 #include <QStringList>
@@ -55,9 +56,10 @@ public:
     // data directory.
     static Paths default_paths();
 
-    // Loads the first existing candidate (_load_cache). A candidate that does
-    // not parse gives no cache but stays the file path, so the next save
-    // replaces it; a value that is not an object counts as no cache.
+    // Loads the first existing candidate (_load_cache). A candidate that cannot
+    // be read (it does not parse, is not an object, is too large, or is no
+    // regular file) gives no cache but stays the file path: the next save moves
+    // it aside as "<name>.broken" and writes a new one in its place.
     static std::shared_ptr<ProviderCache> load(const Paths& paths);
 
     ~ProviderCache();
@@ -124,6 +126,7 @@ private:
     std::vector<StreamEntry> _streams;
     std::vector<Member> _others;
     QString _cache_file_path;
+    StoreFileGuard _file_guard;  // the file found at load could not be read
     QString _default_path;
     QString _cache_timestamp = QString::fromUtf8(CACHE_TIME_UNKNOWN);
     unsigned long long _generation = 0;

@@ -14,6 +14,10 @@
 #include <climits>
 #include <mutex>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace orvu {
 
 const char* const APP_NAME = "orvu Player";
@@ -56,14 +60,18 @@ bool _probe_writable(const QString& dir) {
     if (dir.isEmpty())
         return false;
     const QString probe = QDir(dir).filePath(QStringLiteral(".write_test"));
-    QFile f(probe);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    // Never waits: a pipe in the probe's place fails the open at once, as a
+    // folder there does; only a regular file counts.
+    const int fd = ::open(QFile::encodeName(probe).constData(),
+                          O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0644);
+    if (fd < 0)
         return false;
-    const bool wrote = f.write("1", 1) == 1;
-    f.close();
-    const bool flushed = f.error() == QFileDevice::NoError;
-    const bool removed = QFile::remove(probe);
-    return wrote && flushed && removed;
+    struct stat st {};
+    const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    const bool wrote = regular && ::write(fd, "1", 1) == 1;
+    const bool closed = ::close(fd) == 0;
+    const bool removed = regular && QFile::remove(probe);
+    return wrote && closed && removed;
 }
 
 // Base folder of the per-user data directory: LOCALAPPDATA when set, else the

@@ -3,8 +3,8 @@
 #include "catalogue/home_rules.h"
 #include "core/id_form.h"
 #include "core/item_text.h"
+#include "core/store_file.h"
 
-#include <QFile>
 
 namespace orvu {
 
@@ -47,11 +47,20 @@ QByteArray dump_json_spaced(const ordered_json& value) {
 HomeCache::HomeCache(QString file_path) : path(std::move(file_path)) { _load(); }
 
 void HomeCache::_load() {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return;
-    if (file.size() > MAX_FILE_BYTES) return;
-    const std::optional<ordered_json> parsed = parse_json(file.read(MAX_FILE_BYTES));
-    if (!parsed || !parsed->is_object()) return;
+    // Regular files only, opened without waiting: a pipe or a device in the
+    // file's place counts as unreadable, as a broken or oversized file does,
+    // and is kept aside before the next save writes a new file.
+    const LocalFile file = read_local_file(path, MAX_FILE_BYTES);
+    if (file.outcome == LocalFileOutcome::Missing) return;
+    std::optional<ordered_json> parsed;
+    if (file.outcome == LocalFileOutcome::Ok) parsed = parse_json(file.bytes);
+    if (!parsed || !parsed->is_object()) {
+        _file_guard.note_read(StoreReadOutcome::Unreadable);
+        log_unreadable_store("home cache: ", path,
+                             file.outcome == LocalFileOutcome::Ok ? QStringLiteral("the file does not hold a JSON object")
+                                                                  : file.error);
+        return;
+    }
     const ordered_json& series = home::field(*parsed, "series");
     if (series.is_object())
         for (auto it = series.begin(); it != series.end(); ++it)
@@ -114,7 +123,9 @@ SaveResult HomeCache::save() {
         _series.pop_front();
     }
     try {
-        return save_file_atomic(path, serialize());
+        const QByteArray text = serialize();
+        _file_guard.before_write(path, "home cache: ");
+        return save_file_atomic(path, text);
     } catch (const std::exception& e) {
         SaveResult failed;
         failed.error = QString::fromUtf8(e.what());

@@ -12,6 +12,7 @@
 // series written from least to most recently set. It holds no credentials.
 #include "catalogue/home_parsers.h"
 #include "core/json_io.h"
+#include "core/store_file.h"
 
 #include <QHash>
 #include <QString>
@@ -27,10 +28,13 @@ namespace orvu {
 class HomeCache final {
 public:
     static constexpr int MAX_SERIES = 400;
-    // A larger file is not read (it is replaced at the next save).
+    // A larger file is not read (it is kept aside at the next save).
     static constexpr qint64 MAX_FILE_BYTES = 16LL * 1024 * 1024;
 
-    // Reads the file; a missing or unreadable one gives an empty cache.
+    // Reads the file; a missing or unreadable one gives an empty cache. An
+    // unreadable one (broken, too large, or no regular file: it is never
+    // opened in a way that waits) is moved aside as "<path>.broken" right
+    // before the next save writes a new file.
     explicit HomeCache(QString path);
     HomeCache(const HomeCache&) = delete;
     HomeCache& operator=(const HomeCache&) = delete;
@@ -59,6 +63,7 @@ private:
     void _load();
 
     mutable std::mutex _lock;
+    StoreFileGuard _file_guard;
     using SeriesEntry = std::pair<QString, home::SeriesLatestMeta>;
     std::list<SeriesEntry> _series;
     QHash<QString, std::list<SeriesEntry>::iterator> _series_index;

@@ -5,7 +5,10 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <fcntl.h>
 #include <mutex>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <sodium.h>
 
 namespace orvu {
@@ -41,8 +44,17 @@ std::optional<QByteArray> _load_or_make_key() {
     const QString path = _key_path_locked();
     QFile in(path);
     if (in.exists()) {
-        if (!in.open(QIODevice::ReadOnly))
+        // Without waiting, and a regular file only: a pipe or a device in the
+        // key's place is no key (and is left alone, as a wrong one is).
+        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+        if (fd < 0)
             return std::nullopt;
+        struct stat st {};
+        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+            !in.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+            ::close(fd);
+            return std::nullopt;
+        }
         const QByteArray key = in.read(crypto_secretbox_KEYBYTES + 1);
         if (key.size() == static_cast<int>(crypto_secretbox_KEYBYTES))
             return key;

@@ -145,11 +145,11 @@ bool cache_file_present(const QString& path) {
 }
 
 QImage read_cached_image(const QString& path, int max_width, const QSize& cover_hint, QByteArray* bytes_out) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return QImage();
-    const qint64 size = file.size();
-    if (size <= IMAGE_MIN_BYTES || size > IMAGE_MAX_BODY_BYTES) return QImage();
-    const QByteArray bytes = file.readAll();
+    // The program's one file reader: regular files only, never a wait on a
+    // pipe or a device standing in a cache file's place.
+    const LocalFile file = read_local_file(path, IMAGE_MAX_BODY_BYTES);
+    if (file.outcome != LocalFileOutcome::Ok || file.bytes.size() <= IMAGE_MIN_BYTES) return QImage();
+    const QByteArray& bytes = file.bytes;
     if (bytes_out) *bytes_out = bytes;
     return decode_image_checked(bytes, max_width, cover_hint);
 }

@@ -1,4 +1,6 @@
 #include "core/provider_cache.h"
+#include "core/json_limits.h"
+#include "support/pipe_guard.h"
 #include "support/temp_app_dir.h"
 
 #include <QDateTime>
@@ -174,4 +176,59 @@ TEST_F(ProviderCacheTest, DeeplyNestedFileCountsAsNoCache) {
     auto cache = ProviderCache::load(paths());
     EXPECT_FALSE(cache->present());
     EXPECT_EQ(cache->categories("vod").size(), 0u);
+}
+
+TEST_F(ProviderCacheTest, AnUnreadableFileIsKeptAsideBeforeTheNextSave) {
+    // The offline cache may be the only copy of the catalogue: a file that
+    // cannot be read is moved aside whole, never written over. A pipe in its
+    // place is not waited for.
+    struct Case {
+        const char* what;
+        std::string text;  // empty: a pipe
+    };
+    const Case cases[] = {
+        {"broken text", "{\"categories\":{\"vod\":[{\"category_id\":\"1\"}"},
+        {"not an object", "[1,2]"},
+        {"nested too deeply", "{\"categories\":" + std::string(100000, '[') + std::string(100000, ']') + "}"},
+        {"a pipe", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(dir.filePath("data")).removeRecursively();
+        QDir(dir.path()).mkpath("data");
+        if (c.text.empty())
+            ASSERT_TRUE(test::make_fifo(data_path()));
+        else
+            write(data_path(), c.text);
+        std::shared_ptr<ProviderCache> cache;
+        EXPECT_TRUE(test::returns_without_a_writer(data_path(), [&] { cache = ProviderCache::load(paths()); }));
+        ASSERT_TRUE(cache);
+        EXPECT_FALSE(cache->present());
+        EXPECT_EQ(cache->file_path(), data_path());
+        EXPECT_FALSE(QFileInfo::exists(data_path() + ".broken")) << "nothing moves before a save";
+
+        cache->store_categories("live", ordered_json::parse(R"([{"category_id":"3"}])"));
+        cache->wait_for_saves();
+        EXPECT_EQ(read(data_path()), R"({"categories":{"live":[{"category_id":"3"}]},"streams":{}})");
+        if (c.text.empty())
+            EXPECT_TRUE(test::is_fifo(data_path() + ".broken"));
+        else
+            EXPECT_EQ(read(data_path() + ".broken"), c.text);
+        // Only the file found unreadable is kept aside, once.
+        cache->store_categories("vod", ordered_json::parse(R"([{"category_id":"4"}])"));
+        cache->wait_for_saves();
+        EXPECT_FALSE(QFileInfo::exists(data_path() + ".broken.2"));
+    }
+}
+
+TEST_F(ProviderCacheTest, LongTextsOfAnOlderFileAreCutOnLoad) {
+    const std::string huge(100000, 'x');
+    write(data_path(), R"({"categories":{"vod":[{"category_id":"1","category_name":")" + huge +
+                           R"("}]},"streams":{"vod_1":[{"stream_id":1,"name":")" + huge + R"("}]}})");
+    auto cache = ProviderCache::load(paths());
+    ASSERT_TRUE(cache->present());
+    EXPECT_EQ(cache->categories("vod")[0]["category_name"].get<std::string>().size(), PANEL_NAME_MAX_BYTES);
+    const ordered_json films = cache->offline_category("vod", "1")->to_json();
+    ASSERT_EQ(films.size(), 1u);
+    EXPECT_EQ(films[0]["name"].get<std::string>().size(), PANEL_NAME_MAX_BYTES);
 }

@@ -1,10 +1,14 @@
 // home_cache.json: exact form, round trip, trimming, broken files, atomic save.
 #include "home/home_cache.h"
+#include "support/pipe_guard.h"
 #include "support/temp_app_dir.h"
 
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QFileInfo>
+
+#include <memory>
 
 using namespace orvu;
 using orvu::home::SeriesLatestMeta;
@@ -99,4 +103,33 @@ TEST(HomeCache, FailedSaveLeavesTheOldFile) {
     cache.set_series(u("1"), meta("A"));
     EXPECT_FALSE(cache.save().ok);
     EXPECT_EQ(dir.read_file("home_cache.json"), QByteArray(R"({"series": {}, "backdrops": {}})"));
+}
+
+TEST(HomeCache, AnUnreadableFileIsKeptAsideAndAPipeIsNeverWaitedFor) {
+    struct Case {
+        const char* what;
+        const char* text;  // null: a pipe
+    };
+    for (const Case& c : {Case{"broken", "{\"series\": {\"1\": "}, Case{"not an object", "[1]"}, Case{"a pipe", nullptr}}) {
+        SCOPED_TRACE(c.what);
+        test::ScopedAppDir dir;
+        const QString path = dir.file_path("home_cache.json");
+        if (c.text)
+            ASSERT_TRUE(dir.write_file("home_cache.json", c.text));
+        else
+            ASSERT_TRUE(test::make_fifo(path));
+        std::unique_ptr<HomeCache> cache;
+        EXPECT_TRUE(test::returns_without_a_writer(path, [&] { cache = std::make_unique<HomeCache>(path); }));
+        ASSERT_TRUE(cache);
+        EXPECT_EQ(cache->series_count(), 0);
+        cache->set_series(u("5"), meta("S1 E2"));
+        ASSERT_TRUE(cache->save().ok);
+        if (c.text)
+            EXPECT_EQ(dir.read_file("home_cache.json.broken"), QByteArray(c.text));
+        else
+            EXPECT_TRUE(test::is_fifo(path + ".broken"));
+        EXPECT_TRUE(dir.read_file("home_cache.json").startsWith("{\"series\": {\"5\": "));
+        ASSERT_TRUE(cache->save().ok);
+        EXPECT_FALSE(QFileInfo::exists(path + ".broken.2")) << "kept aside once";
+    }
 }

@@ -4,6 +4,7 @@
 #include "ui/hero_backdrop.h"
 #include "ui/image_fetch.h"
 #include "support/fake_http.h"
+#include "support/pipe_guard.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -439,4 +440,23 @@ TEST_F(BackdropTest, DeletedWidgetIsSkipped) {
     doomed.reset();
     ASSERT_TRUE(settle());
     EXPECT_TRUE(loader->backdrop_cache_contains(address("/gone.jpg")));
+}
+
+TEST(ImageCacheFile, OnlyARegularFileIsReadAndAPipeIsNotWaitedFor) {
+    QTemporaryDir dir;
+    const QString picture = dir.filePath("picture.png");
+    const QByteArray png = QByteArray::fromStdString(image_bytes(64, 48, Qt::red));
+    {
+        QFile f(picture);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(png + QByteArray(2048, '\0'));  // past the least size a cache file has
+    }
+    EXPECT_EQ(read_cached_image(picture).size(), QSize(64, 48));
+
+    const QString pipe = dir.filePath("pipe.png");
+    ASSERT_TRUE(test::make_fifo(pipe));
+    QImage from_pipe;
+    EXPECT_TRUE(test::returns_without_a_writer(pipe, [&] { from_pipe = read_cached_image(pipe); }));
+    EXPECT_TRUE(from_pipe.isNull());
+    EXPECT_FALSE(cache_file_present(pipe));
 }

@@ -153,10 +153,8 @@ std::optional<QPixmap> splash_logo_pixmap(int width, double dpr) {
 
 void _splash_log(const QString& message) {
     try {
-        QFile f(QDir(get_user_data_dir()).filePath(QString::fromLatin1(CRASH_LOG_FILE_NAME)));
-        if (!f.open(QIODevice::WriteOnly | QIODevice::Append))
-            return;
-        f.write((QStringLiteral("SPLASH: ") + message + QLatin1Char('\n')).toUtf8());
+        append_local_file(QDir(get_user_data_dir()).filePath(QString::fromLatin1(CRASH_LOG_FILE_NAME)),
+                          (QStringLiteral("SPLASH: ") + message + QLatin1Char('\n')).toUtf8());
     } catch (...) {
     }
 }
