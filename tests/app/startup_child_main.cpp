@@ -15,6 +15,7 @@
 #include "core/version.h"
 #include "platform/platform.h"
 
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QThreadPool>
 #include <QTimer>
@@ -113,6 +114,21 @@ int main(int argc, char** argv) {
     }
     if (role == QLatin1String("exit")) {
         std::exit(5);  // the process-exit hook turns this into the clean-up's 0
+    }
+    if (role == QLatin1String("busy")) {
+        // The GUI thread never comes back to its event loop; a minute later
+        // the child gives up by itself (code 4), so a signal that cannot end
+        // it fails the test rather than hanging it.
+        QTimer::singleShot(0, [] {
+            say("ready");
+            QElapsedTimer busy;
+            busy.start();
+            while (busy.elapsed() < 60000) {
+            }
+            std::_Exit(4);
+        });
+        app.exec();
+        return 3;
     }
     if (role == QLatin1String("signal") || role == QLatin1String("instance")) {
         QWidget window;

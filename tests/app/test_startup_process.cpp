@@ -115,6 +115,20 @@ TEST(StartupProcess, EveryWayOutRunsTheCleanupOnceAndEndsWithCodeZero) {
     }
 }
 
+TEST(StartupProcess, AQuitSignalEndsTheProcessWhileTheGuiThreadIsBusy) {
+    // The GUI thread never reads its signal pipe: the watch thread ends the
+    // process with the shell's code for SIGTERM. (A child that is not ended
+    // gives up by itself after a minute with code 4.)
+    QTemporaryDir dir;
+    QProcess child;
+    child.start(child_program(), {QStringLiteral("busy"), dir.path()});
+    ASSERT_TRUE(wait_ready(child));
+    ::kill(static_cast<pid_t>(child.processId()), SIGTERM);
+    ASSERT_TRUE(child.waitForFinished(120000));
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(child.exitCode(), 128 + SIGTERM);
+}
+
 TEST(StartupProcess, SecondStartRaisesTheFirstAndEndsAtOnce) {
     QTemporaryDir dir, locks;
     QProcess first;
