@@ -49,6 +49,51 @@ bool write_zip(const QString& path, const std::vector<ZipEntry>& entries) {
     return ok;
 }
 
+namespace {
+
+quint32 le32(const QByteArray& b, qint64 at) {
+    if (at < 0 || at + 4 > b.size()) return 0;
+    const auto* p = reinterpret_cast<const unsigned char*>(b.constData() + at);
+    return quint32(p[0]) | quint32(p[1]) << 8 | quint32(p[2]) << 16 | quint32(p[3]) << 24;
+}
+quint32 le16(const QByteArray& b, qint64 at) {
+    if (at < 0 || at + 2 > b.size()) return 0;
+    const auto* p = reinterpret_cast<const unsigned char*>(b.constData() + at);
+    return quint32(p[0]) | quint32(p[1]) << 8;
+}
+void put32(QByteArray& b, qint64 at, quint32 v) {
+    for (int i = 0; i < 4; ++i) b[int(at + i)] = char((v >> (8 * i)) & 0xff);
+}
+
+}  // namespace
+
+bool set_declared_size(const QString& path, const QString& name, quint32 size) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return false;
+    QByteArray b = f.readAll();
+    f.close();
+    const QByteArray wanted = name.toUtf8();
+    bool found = false;
+    for (qint64 i = 0; i + 46 <= b.size(); ++i) {
+        if (le32(b, i) != 0x02014b50u) continue;
+        const quint32 name_len = le16(b, i + 28);
+        if (b.mid(int(i + 46), int(name_len)) != wanted) continue;
+        found = true;
+        const quint32 compressed = le32(b, i + 20);
+        put32(b, i + 24, size);
+        const qint64 local = le32(b, i + 42);
+        if (le32(b, local) != 0x04034b50u) return false;
+        if (le32(b, local + 22) != 0) put32(b, local + 22, size);
+        if (le16(b, local + 6) & 0x8) {
+            qint64 desc = local + 30 + le16(b, local + 26) + le16(b, local + 28) + compressed;
+            if (le32(b, desc) == 0x08074b50u) desc += 4;
+            put32(b, desc + 8, size);
+        }
+    }
+    if (!found || !f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
+    return f.write(b) == b.size();
+}
+
 SigningKey make_signing_key() {
     if (sodium_init() < 0)
         return {};

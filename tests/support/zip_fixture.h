@@ -19,6 +19,11 @@ struct ZipEntry {
 // Writes |entries| in order; false on failure.
 bool write_zip(const QString& path, const std::vector<ZipEntry>& entries);
 
+// Rewrites the uncompressed size that the zip at |path| declares for entry
+// |name| (central directory, local header and data descriptor) to |size|,
+// leaving its data as it is: an entry that inflates past what it declares.
+bool set_declared_size(const QString& path, const QString& name, quint32 size);
+
 struct SigningKey {
     QByteArray public_key;  // 32 bytes
     QByteArray secret_key;  // 64 bytes

@@ -149,12 +149,25 @@ PackageDownloadResult run_package_download(const QString& address_in, const Pack
     }
     HttpClient& client = o.client ? *o.client : HttpClient::shared();
     QString dir = o.destination_path.isEmpty() ? o.destination_dir : QFileInfo(o.destination_path).absolutePath();
-    if (dir.isEmpty())
+    bool made_dir = false;
+    if (dir.isEmpty()) {
         dir = make_private_update_dir();
+        made_dir = !dir.isEmpty();
+    }
     if (dir.isEmpty()) {
         out.error = QStringLiteral("Geçici indirme klasörü oluşturulamadı.");
         return out;
     }
+    // A download that did not end with a package leaves no folder of ours behind.
+    struct DropFolder {
+        const QString& dir;
+        const bool& made;
+        const PackageDownloadResult& result;
+        ~DropFolder() {
+            if (made && !result.ok)
+                QDir(dir).removeRecursively();
+        }
+    } drop_folder{dir, made_dir, out};
     const QString part = QDir(dir).filePath(QStringLiteral("download.part"));
     HttpCookies cookies;
 

@@ -14,12 +14,15 @@ namespace orvu {
 UpdateLaunch prepare_update_launch(const QString& package, const QString& signature, const QString& offered_version,
                                    const QByteArray& public_key, qint64 wait_pid) {
     UpdateLaunch out;
+    const QString work_dir = QFileInfo(package).absolutePath();
     if (!package.toLower().endsWith(QLatin1String(".zip"))) {
         out.error_line = QStringLiteral("Kurulum başlatılamadı: ") +
                          QStringLiteral("bu sistemde kurulum programları çalıştırılmaz, yalnızca ZIP paketleri uygulanır");
+        // A refused package is never applied: its private folder goes with it.
+        if (is_private_dir(work_dir))
+            QDir(work_dir).removeRecursively();
         return out;
     }
-    const QString work_dir = QFileInfo(package).absolutePath();
     if (!is_private_dir(work_dir)) {
         out.error_line = QStringLiteral("Güncelleme başlatılamadı: paket özel bir klasörde değil");
         return out;
@@ -27,6 +30,8 @@ UpdateLaunch prepare_update_launch(const QString& package, const QString& signat
     const QString refused = check_update_package(package, signature, public_key, offered_version);
     if (!refused.isEmpty()) {
         out.error_line = QStringLiteral("Güncelleme başlatılamadı: ") + refused;
+        // A refused package is never applied: its private folder goes with it.
+        QDir(work_dir).removeRecursively();
         return out;
     }
     const QString app_dir = get_app_dir();

@@ -493,7 +493,10 @@ TEST_F(ApplierRun, FailedApplyLeavesTheOldInstallWhole) {
         const char* what;
         std::vector<ZipEntry> entries;
         bool sign;
+        const char* inflates = nullptr;  // an entry that declares 1,000 bytes and inflates past them
     };
+    std::vector<ZipEntry> bomb = new_version();
+    bomb.push_back({"orvu-player-1.0.13-linux/big.bin", QByteArray(4 << 20, '\0')});
     std::vector<ZipEntry> climbing = new_version();
     climbing.push_back({"orvu-player-1.0.13-linux/../../escape", "x"});
     std::vector<ZipEntry> older = new_version();
@@ -506,12 +509,21 @@ TEST_F(ApplierRun, FailedApplyLeavesTheOldInstallWhole) {
         {"an entry climbs out", climbing, true},
         {"older than offered", older, true},
         {"a copy fails midway", clash, true},
+        {"an entry inflates past its declared size", bomb, true, "orvu-player-1.0.13-linux/big.bin"},
     };
     const auto before = snapshot(install);
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         QFile::remove(install + "/restarted.txt");
+        // Each failure takes its private folder with it: a new one per row.
+        QDir(work).removeRecursively();
+        work = make_private_update_dir();
+        ASSERT_FALSE(work.isEmpty());
         ApplyPlan p = plan_for(row.entries, row.sign);
+        if (row.inflates) {
+            ASSERT_TRUE(orvu::test::set_declared_size(p.package, row.inflates, 1000));
+            p.signature = orvu::test::sign_file(p.package, key.secret_key);  // signed as it is
+        }
         p.wait_ms = 100;
         EXPECT_EQ(run_applier(p), 1);
         EXPECT_EQ(wait_for_file(install + "/restarted.txt"), "1.0.12\n") << "the old version restarts";
@@ -520,7 +532,7 @@ TEST_F(ApplierRun, FailedApplyLeavesTheOldInstallWhole) {
         EXPECT_FALSE(QFileInfo::exists(root.filePath("escape")));
         EXPECT_EQ(QDir(root.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name),
                   QStringList({"Orvu Player's folder", "iptv_update.log"}));
-        EXPECT_TRUE(QFileInfo::exists(p.package)) << "the package stays after a failure";
+        EXPECT_FALSE(QFileInfo::exists(work)) << "nothing of the failed update stays: package, extract, folder";
         EXPECT_TRUE(QString::fromUtf8(read_all(p.log_path)).contains("HATA: "));
     }
 }

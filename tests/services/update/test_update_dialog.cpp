@@ -148,6 +148,8 @@ TEST_F(UpdateDialogTest, ApplyRefusals) {
         EXPECT_TRUE(d->downloaded_file.endsWith(row.name));
         d->download_btn->click();
         EXPECT_TRUE(d->status_lbl->text().startsWith(row.error_start)) << d->status_lbl->text().toStdString();
+        EXPECT_FALSE(QFileInfo::exists(QFileInfo(d->downloaded_file).absolutePath()))
+            << "a refused package leaves no private folder behind";
         EXPECT_TRUE(d->download_btn->isEnabled());
         QTest::qWait(900);
         EXPECT_FALSE(quit);

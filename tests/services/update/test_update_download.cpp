@@ -271,3 +271,39 @@ TEST_F(UpdateDownload, FailuresAndCancel) {
     EXPECT_TRUE(cancelled.cancelled);
     EXPECT_TRUE(cancelled.error.isEmpty());
 }
+
+TEST_F(UpdateDownload, AFailedDownloadLeavesNoFolderBehind) {
+    // The private folder is made in the temporary directory: here one of the test's own.
+    QTemporaryDir temp;
+    ASSERT_TRUE(temp.isValid());
+    const QByteArray old_tmp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(temp.path()));
+    const auto left = [&] {
+        return QDir(temp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    };
+    https.set_response("/missing", FakeResponse::text("nope", 404));
+    FakeResponse page{200, "<html><body>no form here</body></html>"};
+    page.content_type = "text/html";
+    https.set_response("/page", page);
+    for (const char* path : {"/missing", "/page"}) {
+        SCOPED_TRACE(path);
+        PackageDownloadOptions o;
+        o.ca_file = tls.cert;
+        const PackageDownloadResult r = run_package_download(QString::fromStdString(https.base_url() + path), o);
+        EXPECT_FALSE(r.ok);
+        EXPECT_EQ(left(), QStringList());
+    }
+    // A package that came keeps its private folder.
+    https.set_response("/pkg", package("zipbytes", "attachment; filename=p.zip"));
+    PackageDownloadOptions o;
+    o.ca_file = tls.cert;
+    const PackageDownloadResult ok = run_package_download(QString::fromStdString(https.base_url() + "/pkg"), o);
+    ASSERT_TRUE(ok.ok) << ok.error.toStdString();
+    EXPECT_EQ(left().size(), 1);
+    EXPECT_TRUE(is_private_dir(QFileInfo(ok.path).absolutePath()));
+    QDir(QFileInfo(ok.path).absolutePath()).removeRecursively();
+    if (old_tmp.isNull())
+        qunsetenv("TMPDIR");
+    else
+        qputenv("TMPDIR", old_tmp);
+}

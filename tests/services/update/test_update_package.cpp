@@ -7,6 +7,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using namespace orvu;
@@ -98,6 +99,25 @@ TEST_F(UpdatePackage, GuardsRefuseTheWholePackage) {
         const QString sig = orvu::test::sign_file(path, key.secret_key);
         EXPECT_NE(check_update_package(path, sig, key.public_key, "1.0.13"), QString());
     }
+}
+
+TEST_F(UpdatePackage, AnEntryThatInflatesPastItsDeclaredSizeLeavesNothingBehind) {
+    std::vector<ZipEntry> entries = good_entries();
+    entries.push_back({"App/big.bin", QByteArray(4 << 20, '\0')});
+    entries.push_back({"App/z-after.txt", "after"});
+    const QString path = zip(entries);
+    ASSERT_TRUE(orvu::test::set_declared_size(path, "App/big.bin", 1000));
+    const ZipListing listing = list_zip(path);
+    ASSERT_TRUE(listing.ok) << listing.error.toStdString();
+    ASSERT_LT(listing.total_size, 2000);
+
+    const QString out = dir.filePath("out");
+    qint64 most = 0;
+    const QString error = extract_zip(path, out, [&](qint64 done, qint64) { most = std::max(most, done); });
+    EXPECT_TRUE(error.startsWith("Paket reddedildi: bildirilen boyutundan büyük ZIP girdisi: App/big.bin"))
+        << error.toStdString();
+    EXPECT_LE(most, listing.total_size) << "not one block past the declared size is written";
+    EXPECT_FALSE(QFileInfo::exists(out)) << "the refused extraction is removed";
 }
 
 TEST_F(UpdatePackage, ExtractKeepsTheProgramRunnable) {

@@ -248,10 +248,17 @@ ApplyOutcome run_apply(const ApplyPlan& plan, const ApplyHooks& given) {
     const QString extract = QDir(plan.work_dir).filePath(QStringLiteral("iptv_update_extracted"));
     const QString program = QDir(install).filePath(plan.program);
 
+    // Set once the work folder is known to be the package's private folder:
+    // only then is it ours to remove.
+    bool work_dir_ours = false;
     auto fail = [&](const QString& message) {
         outcome.error = message;
         append_update_log(plan.log_path, QStringLiteral("HATA: ") + message);
         QDir(staged).removeRecursively();
+        // Nothing of a failed update stays behind: the extracted files, the
+        // package and its private folder go (the log is kept elsewhere).
+        if (work_dir_ours)
+            QDir(plan.work_dir).removeRecursively();
         if (!QFileInfo::exists(install) && QFileInfo::exists(aside))
             QDir().rename(aside, install);
         if (view) {
@@ -262,7 +269,7 @@ ApplyOutcome run_apply(const ApplyPlan& plan, const ApplyHooks& given) {
             view->SetStatus(QStringLiteral("Hata: ") + message);
         }
         pause_or_pump(hooks, plan.fail_pause_ms);
-        // The old version comes back; the package stays for a look.
+        // The old version comes back.
         if (QFileInfo(program).isFile()) {
             append_update_log(plan.log_path, QStringLiteral("Eski surum baslatiliyor"));
             outcome.restarted = hooks.start(program, install);
@@ -281,6 +288,7 @@ ApplyOutcome run_apply(const ApplyPlan& plan, const ApplyHooks& given) {
     }
     if (!is_private_dir(plan.work_dir) || QFileInfo(plan.package).absolutePath() != QDir(plan.work_dir).absolutePath())
         return fail(QStringLiteral("paket özel bir klasörde değil"));
+    work_dir_ours = true;
     const auto key = QByteArray::fromBase64Encoding(plan.public_key.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
     const QString refused = check_update_package(plan.package, plan.signature, key ? key.decoded : QByteArray(),
                                                  plan.offered_version);

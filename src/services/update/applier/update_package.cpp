@@ -216,13 +216,10 @@ bool read_zip_entry(const QString& path, const QString& name, qint64 cap, QByteA
     return false;
 }
 
-QString extract_zip(const QString& path, const QString& dest, const ExtractProgress& progress) {
-    // The whole listing is checked first, so a refused package writes nothing.
-    const ZipListing listing = list_zip(path);
-    if (!listing.ok)
-        return listing.error;
-    if (!QDir().mkpath(dest))
-        return QStringLiteral("klasör oluşturulamadı: %1").arg(dest);
+namespace {
+
+QString extract_into(const QString& path, const QString& dest, const ZipListing& listing,
+                     const ExtractProgress& progress) {
     const QString root = QDir(dest).absolutePath();
     QString error;
     ArchivePtr a = open_zip(path, &error);
@@ -253,8 +250,17 @@ QString extract_zip(const QString& path, const QString& dest, const ExtractProgr
         QFile out(target);
         if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
             return QStringLiteral("dosya yazılamadı: %1").arg(target);
+        // An entry holds what its header declares and not one byte more: a
+        // block that would pass that size is refused before it is written.
+        const qint64 declared = archive_entry_size_is_set(e) ? archive_entry_size(e) : -1;
+        if (declared < 0)
+            return QStringLiteral("Paket reddedildi: boyutu bildirilmemiş ZIP girdisi: %1").arg(name);
+        qint64 entry_written = 0;
         la_ssize_t got;
         while ((got = archive_read_data(a.get(), buf.get(), BLOCK)) > 0) {
+            entry_written += got;
+            if (entry_written > declared)
+                return QStringLiteral("Paket reddedildi: bildirilen boyutundan büyük ZIP girdisi: %1").arg(name);
             written += got;
             if (written > MAX_UNPACKED)
                 return QStringLiteral("Paket reddedildi: açılmış hali çok büyük");
@@ -278,6 +284,22 @@ QString extract_zip(const QString& path, const QString& dest, const ExtractProgr
     if (r != ARCHIVE_EOF)
         return QStringLiteral("ZIP okunamadı: %1").arg(QString::fromUtf8(archive_error_string(a.get())));
     return QString();
+}
+
+}  // namespace
+
+QString extract_zip(const QString& path, const QString& dest, const ExtractProgress& progress) {
+    // The whole listing is checked first, so a refused package writes nothing.
+    const ZipListing listing = list_zip(path);
+    if (!listing.ok)
+        return listing.error;
+    if (!QDir().mkpath(dest))
+        return QStringLiteral("klasör oluşturulamadı: %1").arg(dest);
+    const QString error = extract_into(path, dest, listing, progress);
+    // A refusal half way leaves nothing of the package behind.
+    if (!error.isEmpty())
+        QDir(dest).removeRecursively();
+    return error;
 }
 
 QString check_update_package(const QString& path, const QString& signature_base64, const QByteArray& public_key,
