@@ -118,7 +118,7 @@ class XtreamAPI;
 
 // A series' details answer with its episode lists, both built on the pool.
 struct SeriesAnswer {
-    std::shared_ptr<const ordered_json> reply;
+    std::shared_ptr<ordered_json> reply;
     std::shared_ptr<const ordered_json> lists;
 };
 
@@ -256,7 +256,7 @@ public:
     void _set_hero_title_text(const QString& text, bool is_live = false);
     void _request_item_details(const ordered_json& item);
     void _on_vod_details_fetched(const ordered_json& reply, int token, const std::pair<QString, QString>& key);
-    void _on_series_details_fetched(const ordered_json& reply, int token, const std::pair<QString, QString>& key);
+    void _on_series_details_fetched(ordered_json reply, int token, const std::pair<QString, QString>& key);
     void _apply_vod_details(const ordered_json& reply, int token);
     void _apply_series_details(const ordered_json& reply, int token);
     void _trigger_hero_content_fade_in(double start = 0.25, int duration_ms = 260);

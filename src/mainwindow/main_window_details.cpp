@@ -411,10 +411,11 @@ void MainWindow::_request_item_details(const ordered_json& item) {
         }
         const SeriesAnswer answer = v.value<SeriesAnswer>();
         if (!answer.reply) return;
-        const ordered_json& reply = *answer.reply;
+        ordered_json& reply = *answer.reply;
         if ((reply.is_object() || reply.is_array()) && !reply.empty())
             _keep_episode_lists(_episode_lists_cache, series, answer.lists);
-        _on_series_details_fetched(reply, token, key);
+        // Moved, not copied: a long series' answer is large.
+        _on_series_details_fetched(std::move(reply), token, key);
     });
     connect(task->task_signals(), &TaskSignals::error, this, [this, token, key, vod](const QString&) {
         if (vod)
@@ -430,9 +431,9 @@ void MainWindow::_on_vod_details_fetched(const ordered_json& reply, int token, c
     _apply_vod_details(reply, token);
 }
 
-void MainWindow::_on_series_details_fetched(const ordered_json& reply, int token,
-                                            const std::pair<QString, QString>& key) {
-    if ((reply.is_object() || reply.is_array()) && !reply.empty()) _details_cache[key] = reply;
+void MainWindow::_on_series_details_fetched(ordered_json answer, int token, const std::pair<QString, QString>& key) {
+    const bool keep = (answer.is_object() || answer.is_array()) && !answer.empty();
+    const ordered_json& reply = keep ? (_details_cache[key] = std::move(answer)) : answer;
     _offer_episodes_to_player(key.second, reply);
     _apply_series_details(reply, token);
 }
