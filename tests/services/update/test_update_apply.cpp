@@ -144,6 +144,8 @@ struct ApplierRun : ::testing::Test {
                 {"orvu-player-1.0.13-linux/assets/new.png", "added"}};
     }
     ApplyPlan plan_for(const std::vector<ZipEntry>& entries, bool sign = true) {
+        // A failed run takes its private folder with it: the next plan gets a new one.
+        if (!QFileInfo::exists(work)) work = make_private_update_dir();
         ApplyPlan p;
         p.package = QDir(work).filePath("orvu.zip");
         EXPECT_TRUE(orvu::test::write_zip(p.package, entries));
@@ -515,10 +517,6 @@ TEST_F(ApplierRun, FailedApplyLeavesTheOldInstallWhole) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         QFile::remove(install + "/restarted.txt");
-        // Each failure takes its private folder with it: a new one per row.
-        QDir(work).removeRecursively();
-        work = make_private_update_dir();
-        ASSERT_FALSE(work.isEmpty());
         ApplyPlan p = plan_for(row.entries, row.sign);
         if (row.inflates) {
             ASSERT_TRUE(orvu::test::set_declared_size(p.package, row.inflates, 1000));
