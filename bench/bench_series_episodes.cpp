@@ -23,6 +23,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <memory>
 
@@ -31,6 +32,8 @@ using namespace orvu;
 namespace {
 
 bench::TimingApp* g_app = nullptr;
+struct Window;
+Window* g_window = nullptr;
 constexpr int kTimeoutMs = 60000;
 
 const ordered_json kSeries = {{"type", "series"}, {"id", "7002"}, {"name", test::BIG_SERIES_NAME}};
@@ -58,6 +61,7 @@ struct Window {
     std::unique_ptr<MainWindow> win;
 
     Window() {
+        g_window = this;
         test::PanelCatalogue catalogue = test::small_catalogue();
         catalogue.series_info["7002"] = test::big_series_reply(10, 1000);
         panel.set_catalogue(catalogue);
@@ -69,8 +73,13 @@ struct Window {
         win->resize(1400, 900);
         win->show();
         pump_until([&] { return win->home_page && win->home_page->background_idle(); });
+        // The browse page of the series, as after a click on its sidebar button.
+        win->switch_mode(QStringLiteral("series"));
+        pump_until([&] { return win->card_list && win->card_list->count() > 0; });
+        pump_for(1500);  // the first card's own details come and go
     }
     ~Window() {
+        g_window = nullptr;
         win->hide();
         win.reset();
         QThreadPool::globalInstance()->waitForDone(10000);
@@ -94,8 +103,15 @@ struct Window {
         t.start();
         action();
         const double call_ms = t.nsecsElapsed() / 1e6;
-        if (!pump_until(done)) return -1.0;
+        if (!pump_until(done)) {
+            std::fprintf(stderr, "step not done: %d cards, %d seasons\n", g_window ? g_window->win->card_list->count() : -1,
+                         g_window ? int(g_window->win->_current_episodes_data.size()) : -1);
+            return -1.0;
+        }
         pump_for(300);
+        if (qEnvironmentVariableIsSet("ORVU_BENCH_VERBOSE"))
+            std::fprintf(stderr, "call %.1f ms, longest event %.1f ms (type %d to %s)\n", call_ms, g_app->longest_ms,
+                         g_app->longest_event, g_app->longest_receiver);
         return std::max(call_ms, g_app->longest_ms);
     }
 };

@@ -4,6 +4,7 @@
 // longest the event loop was held up.
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEvent>
 
 #include <algorithm>
 
@@ -17,12 +18,21 @@ public:
         ++_depth;
         QElapsedTimer timer;
         timer.start();
+        const int type = event->type();
+        const char* what = receiver ? receiver->metaObject()->className() : "";
         const bool result = QApplication::notify(receiver, event);
-        longest_ms = std::max(longest_ms, timer.nsecsElapsed() / 1e6);
+        const double ms = timer.nsecsElapsed() / 1e6;
+        if (ms > longest_ms) {
+            longest_ms = ms;
+            longest_event = type;
+            longest_receiver = what;
+        }
         --_depth;
         return result;
     }
     double longest_ms = 0.0;
+    int longest_event = 0;              // QEvent::Type of the longest
+    const char* longest_receiver = "";  // its receiver's class
 
 private:
     int _depth = 0;

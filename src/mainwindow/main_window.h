@@ -119,8 +119,12 @@ class XtreamAPI;
 // A series' details answer with its episode lists, both built on the pool.
 struct SeriesAnswer {
     std::shared_ptr<ordered_json> reply;
-    std::shared_ptr<const ordered_json> lists;
+    std::shared_ptr<const ordered_json> lists;  // kept for the series
+    std::shared_ptr<ordered_json> current;      // a copy for the season view, moved in
 };
+
+// (series id, series name): the key of a series' kept episode lists.
+std::pair<QString, QString> _episode_lists_key(const ordered_json& series);
 
 // Keeps |lists| as the episode lists of |series| (by its id and name),
 // dropping the lists of the series' older answers.
@@ -272,6 +276,9 @@ public:
     void _offer_episodes_to_player(const QString& series_id, const ordered_json& reply);
     void _build_season_dropdown();
     void _select_season(const QString& season_key);
+    // Asks the artwork loader for the season view's cards [from, from + a batch)
+    // and schedules the next batch; a newer season view (generation) stops it.
+    void _request_episode_cards(int generation, int from);
     void _on_season_combo_changed(int index);
     void _back_to_series_list();
     // The first steps of _back_to_series_list: the episode view's controls go,
@@ -420,6 +427,7 @@ public:
     ordered_json _current_episodes_data = ordered_json::object();
     QString _active_season = QStringLiteral("1");
     QString _card_list_season;  // the season whose episode cards the card list holds
+    int _episode_cards_generation = 0;  // the season view whose card pictures are being asked for
 
     // ---- request tokens --------------------------------------------------------
     int _category_request_token = 0;
@@ -436,6 +444,8 @@ public:
     // The episode lists of the series answers in _details_cache, built once per
     // answer: (series id, series name) -> lists.
     std::map<std::pair<QString, QString>, std::shared_ptr<const ordered_json>> _episode_lists_cache;
+    // The lists that came with the answer being applied, for the season view.
+    std::pair<std::pair<QString, QString>, std::shared_ptr<ordered_json>> _incoming_episode_lists;
     std::map<QString, std::pair<double, ordered_json>> _epg_cache;
     std::map<QString, bool> _is_preloading;
     ItemList _active_stream_pool = empty_item_list();

@@ -400,7 +400,9 @@ void MainWindow::_request_item_details(const ordered_json& item) {
         if (vod) return QVariant::fromValue(client->get_vod_info(id));
         SeriesAnswer answer;
         auto reply = std::make_shared<ordered_json>(client->get_series_info(id));
-        answer.lists = std::make_shared<const ordered_json>(build_episode_lists(*reply, series));
+        auto lists = std::make_shared<ordered_json>(build_episode_lists(*reply, series));
+        answer.current = std::make_shared<ordered_json>(*lists);  // the season view's own copy
+        answer.lists = std::move(lists);
         answer.reply = std::move(reply);
         return QVariant::fromValue(answer);
     });
@@ -414,6 +416,7 @@ void MainWindow::_request_item_details(const ordered_json& item) {
         ordered_json& reply = *answer.reply;
         if ((reply.is_object() || reply.is_array()) && !reply.empty())
             _keep_episode_lists(_episode_lists_cache, series, answer.lists);
+        _incoming_episode_lists = {_episode_lists_key(series), answer.current};
         // Moved, not copied: a long series' answer is large.
         _on_series_details_fetched(std::move(reply), token, key);
     });

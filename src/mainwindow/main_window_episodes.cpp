@@ -23,23 +23,22 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QStackedWidget>
+#include <QTimer>
+
+#include <algorithm>
 
 namespace orvu {
 
-namespace {
-
-std::pair<QString, QString> lists_key(const ordered_json& series) {
+std::pair<QString, QString> _episode_lists_key(const ordered_json& series) {
     QString id = id_normal_form(json_member(series, "id"));
     if (id.isEmpty()) id = id_normal_form(json_member(series, "series_id"));
     return {id, json_text(series, "name")};
 }
 
-}  // namespace
-
 void _keep_episode_lists(std::map<std::pair<QString, QString>, std::shared_ptr<const ordered_json>>& cache,
                          const ordered_json& series, std::shared_ptr<const ordered_json> lists) {
     if (!lists) return;
-    const std::pair<QString, QString> key = lists_key(series);
+    const std::pair<QString, QString> key = _episode_lists_key(series);
     // A new answer for the series: lists built from its older answer go.
     for (auto it = cache.begin(); it != cache.end();)
         it = it->first.first == key.first ? cache.erase(it) : std::next(it);
@@ -49,17 +48,23 @@ void _keep_episode_lists(std::map<std::pair<QString, QString>, std::shared_ptr<c
 std::shared_ptr<const ordered_json> MainWindow::_episode_lists_of(const ordered_json& reply, const ordered_json& series) {
     const bool kept = (reply.is_object() || reply.is_array()) && !reply.empty();
     if (kept) {
-        const auto it = _episode_lists_cache.find(lists_key(series));
+        const auto it = _episode_lists_cache.find(_episode_lists_key(series));
         if (it != _episode_lists_cache.end()) return it->second;
     }
     auto lists = std::make_shared<const ordered_json>(build_episode_lists(reply, series));
     // A kept answer is the one _details_cache holds for the series.
-    if (kept) _episode_lists_cache[lists_key(series)] = lists;
+    if (kept) _episode_lists_cache[_episode_lists_key(series)] = lists;
     return lists;
 }
 
 void MainWindow::_apply_series_episode_lists(const ordered_json& reply) {
-    _current_episodes_data = *_episode_lists_of(reply, current_active_series);
+    if (_incoming_episode_lists.second && _incoming_episode_lists.first == _episode_lists_key(current_active_series)) {
+        // The copy made on the pool with the answer: moved in, not copied here.
+        _current_episodes_data = std::move(*_incoming_episode_lists.second);
+    } else {
+        _current_episodes_data = *_episode_lists_of(reply, current_active_series);
+    }
+    _incoming_episode_lists = {};
     const QString series_id = current_active_series.is_null()
                                   ? QString()
                                   : (json_text(current_active_series, "id").isEmpty()
@@ -126,11 +131,13 @@ void MainWindow::_select_season(const QString& season_key) {
     }
     _set_row_title(display_upper(title));
 
-    ordered_json episodes = ordered_json::array();
+    static const ordered_json no_episodes = ordered_json::array();
+    const ordered_json* found = &no_episodes;  // read in place: a season can hold a thousand episodes
     if (_current_episodes_data.is_object()) {
         const auto it = _current_episodes_data.find(season_key.toStdString());
-        if (it != _current_episodes_data.end() && it->is_array()) episodes = *it;
+        if (it != _current_episodes_data.end() && it->is_array()) found = &*it;
     }
+    const ordered_json& episodes = *found;
     if (ep_counter_label) {
         ep_counter_label->setTextFormat(Qt::PlainText);
         ep_counter_label->setText(QString::number(episodes.size()) + QStringLiteral(" Bölüm"));
@@ -143,19 +150,35 @@ void MainWindow::_select_season(const QString& season_key) {
     _card_list_season = season_key;
     card_list->setUpdatesEnabled(false);
     card_list->clear();
-    const QSize icon(252, 142);
     for (const ordered_json& ep : episodes) {
         auto* row = new QListWidgetItem(card_list);
         row->setData(Qt::UserRole, QVariant::fromValue(ep));
         row->setSizeHint(QSize(276, 174));
-        if (artwork_loader)
-            artwork_loader->load_item_card(row, json_text(ep, "artwork_url"), icon, json_text(ep, "name"), QString(),
-                                           QStringLiteral("episode"));
     }
     card_list->setUpdatesEnabled(true);
+    // Every card is in the grid at once; their pictures are asked for a batch
+    // per turn of the event loop, so a season of a thousand episodes never
+    // holds the window while its cards are drawn.
+    _request_episode_cards(++_episode_cards_generation, 0);
+}
+
+void MainWindow::_request_episode_cards(int generation, int from) {
+    if (generation != _episode_cards_generation || !series_view_active || !card_list || !artwork_loader) return;
+    constexpr int kBatch = 24;
+    const int end = std::min(card_list->count(), from + kBatch);
+    const QSize icon(252, 142);
+    for (int i = from; i < end; ++i) {
+        QListWidgetItem* row = card_list->item(i);
+        const ordered_json ep = row->data(Qt::UserRole).value<ordered_json>();
+        artwork_loader->load_item_card(row, json_text(ep, "artwork_url"), icon, json_text(ep, "name"), QString(),
+                                       QStringLiteral("episode"));
+    }
+    if (end < card_list->count())
+        QTimer::singleShot(0, this, [this, generation, end] { _request_episode_cards(generation, end); });
 }
 
 void MainWindow::_leave_episode_view() {
+    ++_episode_cards_generation;  // no more of the season's card pictures are asked for
     series_view_active = false;
     _card_list_season.clear();
     _drill_down_on_load = false;
