@@ -35,6 +35,7 @@ const ordered_json kFilm = {{"type", "vod"}, {"id", 55}, {"name", "Film"}, {"ext
 constexpr int kTimeoutMs = 10000;
 
 using bench::TimingApp;
+using bench::pump_until;
 
 TimingApp* g_app = nullptr;
 

@@ -38,15 +38,7 @@ constexpr int kTimeoutMs = 60000;
 
 const ordered_json kSeries = {{"type", "series"}, {"id", "7002"}, {"name", test::BIG_SERIES_NAME}};
 
-bool pump_until(const std::function<bool()>& done, int timeout_ms = kTimeoutMs) {
-    QElapsedTimer total;
-    total.start();
-    while (!done()) {
-        if (total.elapsed() > timeout_ms) return false;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-    }
-    return true;
-}
+bool pump_until(const std::function<bool()>& done) { return bench::pump_until(done, kTimeoutMs); }
 
 void pump_for(int ms) {
     QElapsedTimer t;
