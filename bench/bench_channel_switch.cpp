@@ -162,7 +162,7 @@ void BM_SingleStart(benchmark::State& state) {
     for (auto _ : state) {
         for (int i = 0; i < 20; ++i) {
             g_rig->stop_and_settle();
-            g_rig->dwell(100);
+            bench::dwell(100);
             if (!switch_once(state, f, i)) return;
         }
         g_rig->stop_and_settle();
@@ -187,7 +187,7 @@ void BM_ChannelSwitch(benchmark::State& state) {
             return;
         }
         for (int i = 0; i < 20; ++i) {
-            g_rig->dwell(after_ms);
+            bench::dwell(after_ms);
             if (!switch_once(state, f, i)) return;
         }
         g_rig->stop_and_settle();
@@ -216,7 +216,7 @@ void BM_FilmToChannel(benchmark::State& state) {
                 state.SkipWithError("the film did not play within 10 s");
                 return;
             }
-            g_rig->dwell(1000);
+            bench::dwell(1000);
             if (!f.add(g_rig->switch_to(kChannelA))) {
                 state.SkipWithError("the channel did not show a picture within 10 s");
                 return;

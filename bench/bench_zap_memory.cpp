@@ -107,7 +107,7 @@ struct Rig : bench::PlayerBenchRig {
         const int p = pictures;
         host->item = item;
         controller->play_current_item();
-        return pump_until([&] { return pictures > p; }, kTimeoutMs);
+        return bench::pump_until([&] { return pictures > p; }, kTimeoutMs);
     }
 };
 
@@ -125,24 +125,24 @@ void BM_ZapMemory(benchmark::State& state) {
             state.SkipWithError("the first channel did not show a picture within 10 s");
             return;
         }
-        g_rig->dwell(g_settle_ms);
+        bench::dwell(g_settle_ms);
         samples.push_back(sample(0));
         for (int i = 1; i <= g_switches; ++i) {
             g_rig->host->item = channel(i % kChannels);
             g_rig->controller->play_current_item();
-            g_rig->dwell(g_apart_ms);
+            bench::dwell(g_apart_ms);
             if (i % 200 == 0 || i == g_switches) {
                 // The last channel shows its picture and plays on for a while.
-                if (!g_rig->pump_until([&] { return g_rig->engine->state() == EngineState::Playing; }, kTimeoutMs)) {
+                if (!bench::pump_until([&] { return g_rig->engine->state() == EngineState::Playing; }, kTimeoutMs)) {
                     state.SkipWithError("a channel did not play within 10 s");
                     return;
                 }
-                g_rig->dwell(g_settle_ms);
+                bench::dwell(g_settle_ms);
                 samples.push_back(sample(i));
             }
         }
         g_rig->controller->_stop_playback();
-        g_rig->pump_until([&] { return !g_rig->engine->busy(); }, kTimeoutMs);
+        bench::pump_until([&] { return !g_rig->engine->busy(); }, kTimeoutMs);
     }
     for (const Sample& s : samples)
         std::printf("after %4d switches: %7.1f MB resident, %3ld threads, %3ld descriptors\n", s.switches,

@@ -4,15 +4,13 @@
 // libVLC player of the engine tests (tests/support/real_player_rig.h) shown
 // at 640 x 360. Members go away in the reverse order: the player first, the
 // panel and the files after it.
+#include "event_wait.h"
 #include "support/fake_panel.h"
 #include "support/real_player_rig.h"
 #include "support/temp_app_dir.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QTemporaryDir>
 
-#include <functional>
 #include <memory>
 
 namespace orvu::bench {
@@ -37,24 +35,6 @@ struct PlayerBenchRig : BenchStreams, test::RealPlayerRig {
         engine = make_engine();
         if (!engine->is_valid()) return false;
         return show_player(*panel, kUser, kPass, dir.file_path("history.json"), 640, 360);
-    }
-
-    // Runs the event loop until |done| holds; false on time-out.
-    static bool pump_until(const std::function<bool()>& done, int timeout_ms) {
-        QElapsedTimer total;
-        total.start();
-        while (!done()) {
-            if (total.elapsed() > timeout_ms) return false;
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-        }
-        return true;
-    }
-
-    // Waits |ms| with the event loop running.
-    static void dwell(int ms) {
-        QElapsedTimer timer;
-        timer.start();
-        pump_until([&] { return timer.elapsed() >= ms; }, ms + 1000);
     }
 };
 

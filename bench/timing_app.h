@@ -1,13 +1,12 @@
 #pragma once
 // The application object of the GUI benchmarks: it times every event handled
 // on the GUI thread (outermost only); the longest since the last reset is the
-// longest the event loop was held up. And the wait that runs the loop.
+// longest the event loop was held up.
+#include "event_wait.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEvent>
-
-#include <algorithm>
-#include <functional>
 
 namespace orvu::bench {
 
@@ -38,16 +37,5 @@ public:
 private:
     int _depth = 0;
 };
-
-// Runs the event loop until |done| holds; false on time-out.
-inline bool pump_until(const std::function<bool()>& done, int timeout_ms) {
-    QElapsedTimer total;
-    total.start();
-    while (!done()) {
-        if (total.elapsed() > timeout_ms) return false;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-    }
-    return true;
-}
 
 }  // namespace orvu::bench
