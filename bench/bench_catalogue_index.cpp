@@ -5,8 +5,8 @@
 //                        index per category (what the three index jobs do once
 //                        the bytes have arrived; run one after the other here)
 //   BM_DomParse          the reference: a bare simdjson DOM parse of the same
-//                        bytes (one parser for the three answers, made in the
-//                        timing as a one-off parse makes it)
+//                        bytes (one parser, warmed once, for the three answers)
+//   BM_DomParseFresh     the same with a parser made inside the timing
 //   BM_PlainSearch       one plain search over the 100,000 items
 //   BM_PresetSearch      one quick-genre search ("Aksiyon")
 //   BM_FilterSort        the grid's filter + name sort over the 60,000 channels
@@ -103,7 +103,8 @@ double median(std::vector<double> v) {
 
 // Wall times of the index and of the DOM parse, for the last line.
 std::vector<double> g_index_ms;
-std::vector<double> g_dom_ms;
+std::vector<double> g_dom_ms;        // one warmed parser
+std::vector<double> g_dom_fresh_ms;  // a parser made each time
 
 using Clock = std::chrono::steady_clock;
 double ms_since(Clock::time_point t) { return std::chrono::duration<double, std::milli>(Clock::now() - t).count(); }
@@ -166,13 +167,20 @@ static void BM_BuildIndex(benchmark::State& state) {
 BENCHMARK(BM_BuildIndex)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // The reference: the same bytes through simdjson's DOM parser, nothing kept.
-static void BM_DomParse(benchmark::State& state) {
+// |fresh|: a parser made inside the timing, as a one-off parse makes it (its
+// buffers are touched for the first time); otherwise one parser warmed once
+// and reused, so the figure is the parse alone.
+void dom_parse(benchmark::State& state, bool fresh, std::vector<double>& out) {
     std::vector<simdjson::padded_string> texts;
     for (const char* mode : {"vod", "series", "live"}) texts.emplace_back(answers().bytes.at(mode));
     size_t elements = 0;
+    simdjson::dom::parser warm;
+    if (!fresh)
+        for (const simdjson::padded_string& text : texts) (void)warm.parse(text);
     for (auto _ : state) {
         const Clock::time_point t = Clock::now();
-        simdjson::dom::parser parser;
+        simdjson::dom::parser made;
+        simdjson::dom::parser& parser = fresh ? made : warm;
         elements = 0;
         for (const simdjson::padded_string& text : texts) {
             simdjson::dom::array arr;
@@ -183,14 +191,19 @@ static void BM_DomParse(benchmark::State& state) {
             elements += arr.size();
         }
         benchmark::DoNotOptimize(elements);
-        g_dom_ms.push_back(ms_since(t));
+        out.push_back(ms_since(t));
     }
     state.counters["items"] = double(elements);
 }
-// The index and the parse in turn, twice, so that both see the same load.
+
+static void BM_DomParse(benchmark::State& state) { dom_parse(state, false, g_dom_ms); }
+static void BM_DomParseFresh(benchmark::State& state) { dom_parse(state, true, g_dom_fresh_ms); }
+// The index and the parses in turn, twice, so that all see the same load.
 BENCHMARK(BM_DomParse)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_DomParseFresh)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_BuildIndex)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_DomParse)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_DomParseFresh)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // The parse alone, for the split of BM_BuildIndex.
 static void BM_ParseAnswers(benchmark::State& state) {
@@ -302,9 +315,10 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     if (!g_index_ms.empty() && !g_dom_ms.empty()) {
         const double index_ms = median(g_index_ms), dom_ms = median(g_dom_ms);
-        std::printf("medians: parse and index %.1f ms, bare DOM parse %.1f ms\n"
+        const double fresh_ms = g_dom_fresh_ms.empty() ? 0.0 : median(g_dom_fresh_ms);
+        std::printf("medians: parse and index %.1f ms, bare DOM parse %.1f ms (a fresh parser each time: %.1f ms)\n"
                     "index/dom parse: %.2f\n",
-                    index_ms, dom_ms, index_ms / dom_ms);
+                    index_ms, dom_ms, fresh_ms, index_ms / dom_ms);
     }
     return 0;
 }
