@@ -36,6 +36,16 @@ namespace orvu {
 
 namespace {
 
+// The download button's own look (the apply step gives it another).
+QString download_button_style() {
+    return QStringLiteral(
+        "QPushButton{background:qlineargradient(x1:0,y1:0,x2:1,y2:0,stop:0 #0a84ff,stop:1 #0071e3);color:#ffffff;"
+        "border:1px solid rgba(255,255,255,0.16);border-radius:12px;font-size:14px;font-weight:700;padding:0 22px;}"
+        "QPushButton:hover{background:qlineargradient(x1:0,y1:0,x2:1,y2:0,stop:0 #2b95ff,stop:1 #0a84ff);}"
+        "QPushButton:pressed{background:#0066cc;}"
+        "QPushButton:disabled{background:rgba(255,255,255,0.06);color:#64748b;border:none;}");
+}
+
 QLabel* _label(const QString& text, const QString& style, QWidget* parent, double letter_spacing = 0) {
     auto* l = new QLabel(text, parent);
     l->setTextFormat(Qt::PlainText);
@@ -245,12 +255,7 @@ void UpdateDialog::_build_ui() {
     download_btn->setMinimumWidth(260);
     download_btn->setFixedHeight(46);
     download_btn->setCursor(Qt::PointingHandCursor);
-    download_btn->setStyleSheet(QStringLiteral(
-        "QPushButton{background:qlineargradient(x1:0,y1:0,x2:1,y2:0,stop:0 #0a84ff,stop:1 #0071e3);color:#ffffff;"
-        "border:1px solid rgba(255,255,255,0.16);border-radius:12px;font-size:14px;font-weight:700;padding:0 22px;}"
-        "QPushButton:hover{background:qlineargradient(x1:0,y1:0,x2:1,y2:0,stop:0 #2b95ff,stop:1 #0a84ff);}"
-        "QPushButton:pressed{background:#0066cc;}"
-        "QPushButton:disabled{background:rgba(255,255,255,0.06);color:#64748b;border:none;}"));
+    download_btn->setStyleSheet(download_button_style());
     auto* glow = new QGraphicsDropShadowEffect(download_btn);
     glow->setBlurRadius(26);
     glow->setOffset(0, 5);
@@ -462,6 +467,14 @@ void UpdateDialog::_launch_update_and_quit() {
     if (!error.isEmpty()) {
         _set_status(error, QString::fromLatin1(STATUS_ERROR));
         download_btn->setEnabled(true);
+        // A refused package is removed with its folder: the button offers a
+        // new download instead of applying a file that is gone.
+        if (!QFileInfo(downloaded_file).isFile()) {
+            downloaded_file.clear();
+            _apply_mode = false;
+            download_btn->setText(t(QStringLiteral("update_btn_download")));
+            download_btn->setStyleSheet(download_button_style());
+        }
         return;
     }
     QTimer::singleShot(800, this, [this] {

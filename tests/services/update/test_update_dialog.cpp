@@ -2,6 +2,7 @@
 // buttons in each state, and the whole road from an offered update to the
 // restarted new version against a loopback https peer and the real applier.
 #include "services/update/update_dialog.h"
+#include "core/i18n.h"
 
 #include "services/update/applier/update_package.h"
 #include "services/update/update_download.h"
@@ -146,13 +147,18 @@ TEST_F(UpdateDialogTest, ApplyRefusals) {
         d->download_btn->click();
         ASSERT_TRUE(test::wait_until([&] { return !d->downloaded_file.isEmpty(); })) << d->status_lbl->text().toStdString();
         EXPECT_TRUE(d->downloaded_file.endsWith(row.name));
+        const QString folder = QFileInfo(d->downloaded_file).absolutePath();
         d->download_btn->click();
         EXPECT_TRUE(d->status_lbl->text().startsWith(row.error_start)) << d->status_lbl->text().toStdString();
-        EXPECT_FALSE(QFileInfo::exists(QFileInfo(d->downloaded_file).absolutePath()))
-            << "a refused package leaves no private folder behind";
+        EXPECT_FALSE(QFileInfo::exists(folder)) << "a refused package leaves no private folder behind";
         EXPECT_TRUE(d->download_btn->isEnabled());
+        // The package is gone, so the button offers the download again.
+        EXPECT_TRUE(d->downloaded_file.isEmpty());
+        EXPECT_EQ(d->download_btn->text(), t(QStringLiteral("update_btn_download")));
         QTest::qWait(900);
         EXPECT_FALSE(quit);
+        d->download_btn->click();
+        EXPECT_TRUE(test::wait_until([&] { return !d->downloaded_file.isEmpty(); })) << d->status_lbl->text().toStdString();
     }
     auto d = dialog(manifest("/none"));
     d->downloaded_file = app.file_path("gone.zip");
