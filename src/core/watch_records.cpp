@@ -5,7 +5,6 @@
 
 #include <QStringList>
 #include <QUrl>
-#include <QRegularExpression>
 #include <QUrlQuery>
 #include <algorithm>
 #include <cmath>
@@ -101,11 +100,17 @@ WatchProgress with_duration(double pos, double dur) {
     return {ratio, p, d, false};
 }
 
+// A key's address without its query and fragment. Called for every record
+// a scan looks at, so no pattern is built here.
+QString address_path(const QString& key) {
+    for (int i = 0; i < key.size(); ++i)
+        if (key[i] == QLatin1Char('?') || key[i] == QLatin1Char('#')) return key.left(i);
+    return key;
+}
+
 // The last path segment of a key without its extension ("55" of ".../movie/55.mkv").
 QString last_segment_stem(const QString& key) {
-    QString path = key;
-    const int cut = path.indexOf(QRegularExpression(QStringLiteral("[?#]")));
-    if (cut >= 0) path.truncate(cut);
+    const QString path = address_path(key);
     QString seg = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
     const int dot = seg.lastIndexOf(QLatin1Char('.'));
     if (dot > 0) seg.truncate(dot);
@@ -119,9 +124,7 @@ qint64 last_updated_of(const ordered_json& rec) {
 // The kind an address names by its section: the later of "/movie/" and
 // "/series/" in its path.
 WatchKind kind_of_address(const QString& key) {
-    QString path = key;
-    const int cut = path.indexOf(QRegularExpression(QStringLiteral("[?#]")));
-    if (cut >= 0) path.truncate(cut);
+    const QString path = address_path(key);
     const int film = path.lastIndexOf(QLatin1String("/movie/"));
     const int episode = path.lastIndexOf(QLatin1String("/series/"));
     if (film < 0 && episode < 0) return WatchKind::Unknown;
