@@ -117,14 +117,16 @@ protected:
         return nullptr;
     }
 
-    // The names on the grid's cards, in order.
-    QStringList card_names() {
+    // Field |key| of the grid's cards, in order.
+    QStringList card_fields(const char* key) {
         QStringList out;
         for (int i = 0; i < win->card_list->count(); ++i)
             out << QString::fromStdString(
-                win->card_list->item(i)->data(Qt::UserRole).value<ordered_json>().value("name", std::string()));
+                win->card_list->item(i)->data(Qt::UserRole).value<ordered_json>().value(key, std::string()));
         return out;
     }
+    // The names on the grid's cards, in order.
+    QStringList card_names() { return card_fields("name"); }
 
     ScopedAppDir dir;
     FakePanel panel;

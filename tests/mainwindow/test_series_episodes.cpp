@@ -31,13 +31,7 @@ protected:
             win->on_item_clicked(&row);
     }
     // The ids on the card list, in order.
-    QStringList card_ids() {
-        QStringList ids;
-        for (int i = 0; i < win->card_list->count(); ++i)
-            ids << QString::fromStdString(
-                win->card_list->item(i)->data(Qt::UserRole).value<ordered_json>().value("id", std::string()));
-        return ids;
-    }
+    QStringList card_ids() { return card_fields("id"); }
     static QStringList season_ids(int season) {
         QStringList ids;
         for (int n = 1; n <= 1000; ++n) ids << QString::number(season * 100000 + n);
