@@ -351,9 +351,15 @@ bool SettingsManager::is_adult_name(const QString& name) {
     if (name.isEmpty())
         return false;
     // Folded, so that the Turkish capitals of "YETİŞKİN" match "yetişkin".
+    static const QStringList folded_keywords = [] {
+        QStringList out;
+        for (const QString& keyword : ADULT_KEYWORDS())
+            out << fold_case(keyword);
+        return out;
+    }();
     const QString folded = fold_case(name).trimmed();
-    for (const QString& keyword : ADULT_KEYWORDS()) {
-        if (folded.contains(fold_case(keyword)))
+    for (const QString& keyword : folded_keywords) {
+        if (folded.contains(keyword))
             return true;
     }
     return false;
