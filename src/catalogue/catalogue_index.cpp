@@ -45,6 +45,7 @@ ModeIndex build_mode_index(const QString& mode, const PanelList& records) {
     out.ok = true;
     // One store for the mode; every category's list is a selection of its rows.
     ItemBuilder builder(mode, ItemBuilder::Form::Index);
+    builder.reserve(records.size());
     std::vector<std::vector<std::uint32_t>> groups;  // by category slot of the store
     std::vector<std::uint32_t> order;                // category slots in the order first seen
     for (const PanelRecord rec : records) {
@@ -74,6 +75,7 @@ ModeIndex build_mode_index(const QString& mode, const PanelList& records) {
 
 WholeList build_index_list(const QString& mode, const PanelList& records) {
     ItemBuilder builder(mode, ItemBuilder::Form::Index);
+    builder.reserve(records.size());
     for (const PanelRecord rec : records)
         if (rec.is_object()) builder.add(rec);
     if (builder.size() == 0) return WholeList{empty_item_list(), SearchKeys::build(ItemVector())};

@@ -2,7 +2,9 @@
 
 #include "core/json_limits.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cstring>
 
 namespace orvu {
 
@@ -46,23 +48,71 @@ QString from_utf8(std::string_view s) { return QString::fromUtf8(s.data(), int(s
 
 using Field = PanelRecord::Field;
 
+bool all_ascii(std::string_view s) {
+    const char* p = s.data();
+    size_t n = s.size();
+    std::uint64_t seen = 0;
+    for (; n >= 8; p += 8, n -= 8) {
+        std::uint64_t w;
+        std::memcpy(&w, p, 8);
+        seen |= w;
+    }
+    for (; n > 0; ++p, --n) seen |= static_cast<unsigned char>(*p);
+    return (seen & 0x8080808080808080ull) == 0;
+}
+
+inline bool ascii_space(char c) { return c == ' ' || (c >= 0x09 && c <= 0x0d); }
+
+bool ends_with(std::string_view s, std::string_view end) {
+    return s.size() >= end.size() && s.substr(s.size() - end.size()) == end;
+}
+
+// rejected_artwork(_sanitize_text(text)) for a text written in ASCII, read
+// on its bytes.
+bool rejected_ascii_artwork(std::string_view s) {
+    while (!s.empty() && ascii_space(s.front())) s.remove_prefix(1);
+    while (!s.empty() && ascii_space(s.back())) s.remove_suffix(1);
+    if (s.empty()) return true;
+    if (s.size() <= 5) {
+        char low[5];
+        for (size_t i = 0; i < s.size(); ++i) low[i] = (s[i] >= 'A' && s[i] <= 'Z') ? char(s[i] + 32) : s[i];
+        const std::string_view l(low, s.size());
+        if (l == "null" || l == "none" || l == "false") return true;
+    }
+    return ends_with(s, "/None") || ends_with(s, "/null") || ends_with(s, "placeholder.png");
+}
+
 // _pick_artwork over the |n| fields of a compact record, in the order of
 // their keys (strings, or the first element of a list when that is a
-// string): the chosen value as the panel gave it, which _clean_img_url turns
-// into the address again when the item is read.
-std::string pick_artwork_raw(const Field* fields, size_t n) {
+// string): the chosen value as the panel gave it, in |out|, which
+// _clean_img_url turns into the address again when the item is read. False
+// (and |out| empty) when none is taken.
+bool pick_artwork_raw(const Field* fields, size_t n, std::string& out) {
     for (size_t k = 0; k < n; ++k) {
         const FieldType t = fields[k].type();
-        std::string raw;
-        if (t == FieldType::String) raw = fields[k].text();
-        else if (t != FieldType::Array || !first_array_string(fields[k].json_text(), &raw)) continue;
+        out.clear();
+        if (t == FieldType::String) fields[k].append_text(out);
+        else if (t != FieldType::Array || !first_array_string(fields[k].json_text(), &out)) continue;
         // _clean_img_url keeps the end of the address (it only adds a base in
         // front or wraps it in the image proxy's address), so the test reads
         // the trimmed text without building the address.
-        if (rejected_artwork(_sanitize_text(from_utf8(raw)))) continue;
-        return raw;
+        const bool rejected =
+            all_ascii(out) ? rejected_ascii_artwork(out) : rejected_artwork(_sanitize_text(from_utf8(out)));
+        if (!rejected) return true;
     }
-    return std::string();
+    out.clear();
+    return false;
+}
+
+// A JSON number written as a plain integer that fits.
+bool plain_integer(const Field& f, std::int64_t* out) {
+    if (f.type() != FieldType::Number) return false;
+    const std::string_view v = f.json_text();
+    long long n = 0;
+    const auto r = std::from_chars(v.data(), v.data() + v.size(), n);
+    if (r.ec != std::errc() || r.ptr != v.data() + v.size()) return false;
+    *out = n;
+    return true;
 }
 
 // One field as JSON; plain integers without the JSON parser.
@@ -106,6 +156,14 @@ bool SearchKeys::append(const QString& key) {
         if (c.unicode() >= 0x80) return false;
     _starts.push_back(std::uint32_t(_text.size()));
     for (QChar c : key) _text.push_back(char(c.unicode()));
+    _text.push_back('\n');
+    return true;
+}
+
+bool SearchKeys::append_latin_name(std::string_view utf8, size_t max_chars) {
+    const auto at = std::uint32_t(_text.size());
+    if (!normalize_latin_utf8(utf8, max_chars, _text)) return false;
+    _starts.push_back(at);
     _text.push_back('\n');
     return true;
 }
@@ -218,21 +276,22 @@ ItemBuilder::ItemBuilder(const QString& mode, Form form, const QString& category
     s._texts.push_back(QString());
     s._folders.push_back(std::string());
     _text_memo.insert(QString(), 0);
-    _folder_memo.emplace(std::string(), 0);
+    _folder_memo.insert(std::string_view(), 0);
     if (form == Form::Category) _fixed_category = _text_slot(category_id);
 
     // The keys add() reads, looked up together in one pass over each record.
-    auto put = [this](std::string_view key) {
-        _keys.push_back(key);
-        return _keys.size() - 1;
+    std::vector<std::string_view> keys;
+    auto put = [&keys](std::string_view key) {
+        keys.push_back(key);
+        return keys.size() - 1;
     };
     _k_name = put("name");
     const std::string_view* art = _kind == 0 ? std::begin(kVodArt) : _kind == 1 ? std::begin(kSeriesArt) : std::begin(kLiveArt);
     const std::string_view* art_end = _kind == 0 ? std::end(kVodArt) : _kind == 1 ? std::end(kSeriesArt) : std::end(kLiveArt);
-    _k_art = _keys.size();
+    _k_art = keys.size();
     _n_art = size_t(art_end - art);
     for (const std::string_view* k = art; k != art_end; ++k) put(*k);
-    _k_back = _keys.size();
+    _k_back = keys.size();
     _n_back = 0;
     if (_kind != 2)
         for (std::string_view k : kBackdrop) put(k), ++_n_back;
@@ -240,6 +299,7 @@ ItemBuilder::ItemBuilder(const QString& mode, Form form, const QString& category
     _k_rating = put("rating");
     _k_ext = put("container_extension");
     _k_category = put("category_id");
+    _keys = PanelKeys(std::move(keys));
 }
 
 std::uint32_t ItemBuilder::_text_slot(const QString& text) {
@@ -252,52 +312,113 @@ std::uint32_t ItemBuilder::_text_slot(const QString& text) {
     return slot;
 }
 
-std::uint32_t ItemBuilder::_text_slot(std::string_view raw, const std::function<QString()>& make) {
+// ---- raw text memo ---------------------------------------------------------------
+
+std::uint32_t RawTextMemo::_hash(std::string_view raw) {
+    std::uint32_t h = 2166136261u;  // FNV-1a
+    for (const char c : raw) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
+    return h;
+}
+
+std::int64_t RawTextMemo::find(std::string_view raw) const {
+    if (_table.empty()) return -1;
+    const std::uint32_t h = _hash(raw);
+    const size_t mask = _table.size() - 1;
+    for (size_t i = h & mask;; i = (i + 1) & mask) {
+        const std::uint32_t e = _table[i];
+        if (e == 0) return -1;
+        const Entry& en = _entries[e - 1];
+        if (en.hash == h && std::string_view(_pool).substr(en.off, en.len) == raw) return en.slot;
+    }
+}
+
+void RawTextMemo::_place(std::uint32_t entry) {
+    const size_t mask = _table.size() - 1;
+    size_t i = _entries[entry].hash & mask;
+    while (_table[i] != 0) i = (i + 1) & mask;
+    _table[i] = entry + 1;
+}
+
+void RawTextMemo::insert(std::string_view raw, std::uint32_t slot) {
+    if (_pool.size() + raw.size() > 0xFFFFFFF0u) return;  // not kept: found again the long way
+    _entries.push_back(Entry{std::uint32_t(_pool.size()), std::uint32_t(raw.size()), slot, _hash(raw)});
+    _pool.append(raw);
+    if (_entries.size() * 2 > _table.size()) {  // at most half full
+        _table.assign(std::max<size_t>(64, _table.size() * 2), 0);
+        for (std::uint32_t e = 0; e < _entries.size(); ++e) _place(e);
+    } else {
+        _place(std::uint32_t(_entries.size() - 1));
+    }
+}
+
+void RawTextMemo::clear() {
+    _pool = std::string();
+    _entries = std::vector<Entry>();
+    _table = std::vector<std::uint32_t>();
+}
+
+// ---- builder (continued) -------------------------------------------------------------
+
+template <typename Make>
+std::uint32_t ItemBuilder::_memo_slot(Memo& memo, std::string_view raw, const Make& make) {
     // Ratings, extensions and category ids repeat across a list: each distinct
     // JSON text is turned into its text once.
-    const std::string key(raw);
-    const auto it = _memo.find(key);
-    if (it != _memo.end()) return it->second;
+    const std::int64_t known = memo.find(raw);
+    if (known >= 0) return std::uint32_t(known);
     const std::uint32_t slot = _text_slot(make());
-    if (_memo.size() < kMaxSlots) _memo.emplace(key, slot);
+    if (memo.size() < kMaxSlots) memo.insert(raw, slot);
     return slot;
+}
+
+std::uint32_t ItemBuilder::_fixed_slot(std::int64_t& cached, const QString& text) {
+    if (cached < 0) cached = _text_slot(text);
+    return std::uint32_t(cached);
 }
 
 std::uint32_t ItemBuilder::_folder_slot(std::string_view folder) {
-    const std::string key(folder);
-    const auto it = _folder_memo.find(key);
-    if (it != _folder_memo.end()) return it->second;
+    const std::int64_t known = _folder_memo.find(folder);
+    if (known >= 0) return std::uint32_t(known);
     std::vector<std::string>& folders = _store->_folders;
     if (folders.size() >= kMaxSlots) return 0;
     const auto slot = std::uint32_t(folders.size());
-    folders.push_back(key);
-    _folder_memo.emplace(key, slot);
+    folders.emplace_back(folder);
+    _folder_memo.insert(folder, slot);
     return slot;
 }
 
-void ItemBuilder::_put_picture(const std::string& raw, std::uint32_t* folder, std::uint32_t* len) {
+void ItemBuilder::_put_picture(std::string_view raw, std::uint32_t* folder, std::uint32_t* len) {
     // Addresses of one list share a few folders: the folder is stored once.
     const size_t slash = raw.rfind('/');
     size_t cut = 0;
-    if (slash != std::string::npos) {
-        *folder = _folder_slot(std::string_view(raw).substr(0, slash + 1));
+    if (slash != std::string_view::npos) {
+        *folder = _folder_slot(raw.substr(0, slash + 1));
         if (*folder != 0) cut = slash + 1;
     }
-    _store->_arena.append(raw, cut, std::string::npos);
+    _store->_arena.append(raw.substr(cut));
     *len = std::uint32_t(raw.size() - cut);
 }
 
-size_t ItemBuilder::add(const PanelRecord& rec) {
-    CompactItems& s = *_store;
-    CompactItems::Row r;
-    r.text = std::uint32_t(s._arena.size());
-    Field f[kMaxKeys];
-    rec.find_fields(_keys.data(), _keys.size(), f);
-
+void ItemBuilder::_put_name(const Field& f, CompactItems::Row& r) {
     // Name (clipped as every panel name is) and its search key.
-    const FieldType nt = f[_k_name].type();
+    CompactItems& s = *_store;
+    const FieldType nt = f.type();
     r.has_name = nt != FieldType::Missing && nt != FieldType::Null;
-    const QString name = r.has_name ? clip_panel_text(field_text(f[_k_name]), PANEL_NAME_MAX_CHARS) : QString();
+    if (nt == FieldType::String) {
+        // Most names: short, Latin, valid UTF-8, so its bytes are what the
+        // text's UTF-8 would be, and the key is made on them.
+        std::string_view bytes;
+        if (!f.plain_string(&bytes)) {
+            _name.clear();
+            f.append_text(_name);
+            bytes = _name;
+        }
+        if (s._keys->append_latin_name(bytes, size_t(PANEL_NAME_MAX_CHARS))) {
+            s._arena.append(bytes);
+            r.name_len = std::uint32_t(bytes.size());
+            return;
+        }
+    }
+    const QString name = r.has_name ? clip_panel_text(field_text(f), PANEL_NAME_MAX_CHARS) : QString();
     const QByteArray name_utf8 = name.toUtf8();
     s._arena.append(name_utf8.constData(), size_t(name_utf8.size()));
     r.name_len = std::uint32_t(name_utf8.size());
@@ -305,43 +426,58 @@ size_t ItemBuilder::add(const PanelRecord& rec) {
         // Not ASCII (never made by _normalize_text): kept apart so that reads stay right.
         s._keys->append(QString());
     }
+}
+
+void ItemBuilder::reserve(size_t n) {
+    _store->_rows.reserve(n);
+    _store->_keys->reserve(n);
+}
+
+size_t ItemBuilder::add(const PanelRecord& rec) {
+    CompactItems& s = *_store;
+    CompactItems::Row r;
+    r.text = std::uint32_t(s._arena.size());
+    Field f[kMaxKeys];
+    rec.find_fields(_keys, f);
+    _put_name(f[_k_name], r);
 
     // Pictures.
-    const std::string art = pick_artwork_raw(f + _k_art, _n_art);
-    if (!art.empty()) _put_picture(art, &r.art_folder, &r.art_len);
-    if (_n_back > 0) {
-        const std::string back = pick_artwork_raw(f + _k_back, _n_back);
-        if (!back.empty()) _put_picture(back, &r.back_folder, &r.back_len);
-    }
+    if (pick_artwork_raw(f + _k_art, _n_art, _picture)) _put_picture(_picture, &r.art_folder, &r.art_len);
+    if (_n_back > 0 && pick_artwork_raw(f + _k_back, _n_back, _picture))
+        _put_picture(_picture, &r.back_folder, &r.back_len);
 
     // The id, in the panel's type.
-    const ordered_json id = field_json(f[_k_id]);
-    if (id.type() == ordered_json::value_t::number_integer) {
+    if (plain_integer(f[_k_id], &r.id_num)) {
         r.id_kind = 1;
-        r.id_num = id.get<std::int64_t>();
-    } else if (id.is_string()) {
-        r.id_kind = 2;
-        const std::string& t = id.get_ref<const std::string&>();
-        s._arena.append(t);
-        r.id_len = std::uint32_t(t.size());
-    } else if (!id.is_null()) {
-        r.id_kind = 3;
-        const std::string t = id.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-        s._arena.append(t);
-        r.id_len = std::uint32_t(t.size());
+    } else {
+        const ordered_json id = field_json(f[_k_id]);
+        if (id.type() == ordered_json::value_t::number_integer) {
+            r.id_kind = 1;
+            r.id_num = id.get<std::int64_t>();
+        } else if (id.is_string()) {
+            r.id_kind = 2;
+            const std::string& t = id.get_ref<const std::string&>();
+            s._arena.append(t);
+            r.id_len = std::uint32_t(t.size());
+        } else if (!id.is_null()) {
+            r.id_kind = 3;
+            const std::string t = id.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+            s._arena.append(t);
+            r.id_len = std::uint32_t(t.size());
+        }
     }
 
     // Rating, extension and category.
     const Field& rating = f[_k_rating];
     if (_kind != 2 && rating.type() != FieldType::Missing)
-        r.rating = _text_slot(rating.json_text(), [&] { return _format_rating({field_json(rating)}); });
+        r.rating = _memo_slot(_rating_memo, rating.json_text(), [&] { return _format_rating({field_json(rating)}); });
     if (_kind == 0) {
         const Field& ext = f[_k_ext];
         const FieldType et = ext.type();
         if (et == FieldType::Missing || et == FieldType::Null) {
-            r.ext = _text_slot(QStringLiteral("mp4"));
+            r.ext = _fixed_slot(_mp4_slot, QStringLiteral("mp4"));
         } else {
-            r.ext = _text_slot(ext.json_text(), [&] {
+            r.ext = _memo_slot(_ext_memo, ext.json_text(), [&] {
                 const QString e = field_text(ext);
                 return e.isEmpty() ? QStringLiteral("mp4") : e;
             });
@@ -353,9 +489,9 @@ size_t ItemBuilder::add(const PanelRecord& rec) {
         const Field& cat = f[_k_category];
         const FieldType ct = cat.type();
         if (ct == FieldType::Missing || ct == FieldType::Null) {
-            r.category = _text_slot(QStringLiteral("0"));
+            r.category = _fixed_slot(_zero_slot, QStringLiteral("0"));
         } else {
-            r.category = _text_slot(cat.json_text(), [&] {
+            r.category = _memo_slot(_category_memo, cat.json_text(), [&] {
                 const QString c = field_text(cat);
                 return c.isEmpty() ? QStringLiteral("0") : c;
             });
@@ -371,7 +507,9 @@ std::shared_ptr<const CompactItems> ItemBuilder::finish() {
     _store->_texts.shrink_to_fit();
     _store->_folders.shrink_to_fit();
     _store->_keys->shrink();
-    _memo.clear();
+    _rating_memo.clear();
+    _ext_memo.clear();
+    _category_memo.clear();
     _folder_memo.clear();
     _text_memo.clear();
     std::shared_ptr<const CompactItems> out = std::move(_store);

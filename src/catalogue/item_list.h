@@ -31,7 +31,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace orvu {
@@ -58,7 +57,11 @@ public:
     }
     // Appends one key; false when it is not ASCII.
     bool append(const QString& key);
+    // Appends the key of the name written as |utf8| when normalize_latin_utf8
+    // can make it; otherwise false, and nothing appended.
+    bool append_latin_name(std::string_view utf8, size_t max_chars);
     size_t memory_bytes() const { return _text.capacity() + _starts.capacity() * sizeof(std::uint32_t); }
+    void reserve(size_t keys) { _starts.reserve(keys); }
     void shrink() {
         _text.shrink_to_fit();
         _starts.shrink_to_fit();
@@ -109,6 +112,28 @@ private:
     std::shared_ptr<SearchKeys> _keys = std::make_shared<SearchKeys>();
 };
 
+// Slots of short raw texts (JSON values, picture folders), looked up
+// without making a string of the text: an open-addressing table over one
+// block holding the texts.
+class RawTextMemo final {
+public:
+    // The slot kept for |raw|, or -1.
+    std::int64_t find(std::string_view raw) const;
+    void insert(std::string_view raw, std::uint32_t slot);
+    size_t size() const { return _entries.size(); }
+    void clear();
+
+private:
+    struct Entry {
+        std::uint32_t off, len, slot, hash;
+    };
+    static std::uint32_t _hash(std::string_view raw);
+    void _place(std::uint32_t entry);
+    std::string _pool;
+    std::vector<Entry> _entries;
+    std::vector<std::uint32_t> _table;  // entry index + 1, 0 when free; a power of two long
+};
+
 // Builds one list of one mode from compact panel records. Not shared between
 // threads.
 class ItemBuilder final {
@@ -121,6 +146,8 @@ public:
     ItemBuilder(const ItemBuilder&) = delete;
     ItemBuilder& operator=(const ItemBuilder&) = delete;
 
+    // Room for |n| items.
+    void reserve(size_t n);
     // Appends the item of |record| (an object record); returns its row.
     size_t add(const PanelRecord& record);
     size_t size() const { return _store->_rows.size(); }
@@ -130,21 +157,33 @@ public:
     std::shared_ptr<const CompactItems> finish();
 
 private:
+    using Memo = RawTextMemo;
     std::uint32_t _text_slot(const QString& text);
-    std::uint32_t _text_slot(std::string_view raw, const std::function<QString()>& make);
+    // The slot of the text |make| gives for a value written as |raw|, made
+    // once per distinct |raw| of one field.
+    template <typename Make>
+    std::uint32_t _memo_slot(Memo& memo, std::string_view raw, const Make& make);
+    std::uint32_t _fixed_slot(std::int64_t& cached, const QString& text);
     std::uint32_t _folder_slot(std::string_view folder);
-    void _put_picture(const std::string& raw, std::uint32_t* folder, std::uint32_t* len);
+    void _put_picture(std::string_view raw, std::uint32_t* folder, std::uint32_t* len);
+    void _put_name(const PanelRecord::Field& name, CompactItems::Row& r);
     std::shared_ptr<CompactItems> _store = std::make_shared<CompactItems>();
     Form _form;
     int _kind = 0;  // 0 film, 1 series, 2 channel
     std::uint32_t _fixed_category = 0;
     static constexpr size_t kMaxKeys = 12;
-    std::vector<std::string_view> _keys;  // the fields add() reads (at most kMaxKeys)
+    PanelKeys _keys;  // the fields add() reads (at most kMaxKeys)
     size_t _k_name = 0, _k_art = 0, _n_art = 0, _k_back = 0, _n_back = 0;  // where each lies in _keys
     size_t _k_id = 0, _k_rating = 0, _k_ext = 0, _k_category = 0;
-    std::unordered_map<std::string, std::uint32_t> _memo;   // raw JSON text of a repeated value -> slot
-    std::unordered_map<std::string, std::uint32_t> _folder_memo;
+    // Raw JSON text of a repeated value -> slot, one table per field: the
+    // same text means another thing in each ("" is no rating but the "mp4"
+    // extension and the "0" category).
+    Memo _rating_memo, _ext_memo, _category_memo;
+    Memo _folder_memo;
     QHash<QString, std::uint32_t> _text_memo;
+    std::int64_t _mp4_slot = -1, _zero_slot = -1;  // the fallbacks' slots once made
+    std::string _picture;  // the picture in hand
+    std::string _name;     // the name in hand, when written with escapes
 };
 
 // A list of items (see the top of this file).

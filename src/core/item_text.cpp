@@ -339,6 +339,47 @@ QString _normalize_text(const QString& text) {
     return finish_ascii(nfkd.constData(), nfkd.size());
 }
 
+bool normalize_latin_utf8(std::string_view utf8, size_t max_chars, std::string& out) {
+    // The same steps as above on the bytes: the fold, the table, then
+    // finish_ascii (whose drop of non-ASCII has nothing left to drop).
+    const AsciiResidue* residues = ascii_residues();
+    const size_t start = out.size();
+    auto fail = [&] {
+        out.resize(start);
+        return false;
+    };
+    size_t chars = 0;
+    for (size_t i = 0; i < utf8.size(); ++chars) {
+        if (chars >= max_chars) return fail();
+        const auto c = static_cast<unsigned char>(utf8[i]);
+        if (c < 0x80) {
+            out.push_back(char(c));
+            ++i;
+            continue;
+        }
+        // Below U+0300 in UTF-8: a lead byte C2..CB and one continuation byte.
+        if (c < 0xC2 || c > 0xCB || i + 1 >= utf8.size()) return fail();
+        const auto d = static_cast<unsigned char>(utf8[i + 1]);
+        if ((d & 0xC0) != 0x80) return fail();
+        const auto cp = char16_t(((c & 0x1F) << 6) | (d & 0x3F));
+        i += 2;
+        if (const char16_t f = turkish_fold(cp)) {
+            out.push_back(char(f));
+            continue;
+        }
+        const AsciiResidue& r = residues[cp];
+        if (!r.known) return fail();
+        out.append(r.text, r.len);
+    }
+    size_t b = start, e = out.size();
+    while (b < e && is_trim_space(ushort(out[b]))) ++b;
+    while (e > b && is_trim_space(ushort(out[e - 1]))) --e;
+    out.erase(e);
+    out.erase(start, b - start);
+    for (size_t i = start; i < out.size(); ++i) out[i] = char(ascii_lower(ushort(out[i])));
+    return true;
+}
+
 QString _normalize_text(const ordered_json& value) {
     if (value.is_null() || (value.is_boolean() && !value.get<bool>())) return QString();
     return _normalize_text(text_of(value));

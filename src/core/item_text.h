@@ -9,6 +9,9 @@
 #include "core/json_io.h"
 
 #include <QString>
+
+#include <string>
+#include <string_view>
 #include <QStringList>
 #include <functional>
 #include <initializer_list>
@@ -72,6 +75,11 @@ inline QString _clean_credits(const char* text, int max_names = 7) {
 QString _normalize_text(const QString& text);
 QString _normalize_text(const ordered_json& value);
 inline QString _normalize_text(const char* text) { return _normalize_text(QString::fromUtf8(text)); }
+// _normalize_text of the text written as |utf8|, appended to |out|, when that
+// text is valid UTF-8 of at most |max_chars| characters, all below U+0300
+// (ASCII and Latin letters with marks: most names); otherwise false, with
+// |out| as it was.
+bool normalize_latin_utf8(std::string_view utf8, size_t max_chars, std::string& out);
 
 // ---- image addresses ---------------------------------------------------------
 

@@ -82,6 +82,37 @@ JsonScan scan_json_text(char* text, size_t size, bool repair, int max_depth) {
     return out;
 }
 
+size_t repair_lone_surrogates(char* content, size_t size) {
+    const std::string_view all(content, size);
+    size_t repaired = 0;
+    for (size_t i = 0; i + 1 < size; ++i) {
+        const void* bs = std::memchr(content + i, '\\', size - i);
+        if (!bs) break;
+        i = size_t(static_cast<const char*>(bs) - content);
+        if (i + 1 >= size) break;
+        if (content[i + 1] != 'u') {
+            ++i;  // past the escaped character
+            continue;
+        }
+        // Only D800..DFFF matter: first digit d, second 8..f.
+        const char d0 = i + 2 < size ? content[i + 2] : 0;
+        if (d0 != 'd' && d0 != 'D') continue;
+        const int cp = json_hex4(all, i + 2);
+        if (cp < 0) continue;
+        if (is_high(cp) && i + 11 < size && content[i + 6] == '\\' && content[i + 7] == 'u' &&
+            is_low(json_hex4(all, i + 8))) {
+            i += 11;  // a proper pair
+            continue;
+        }
+        if (is_high(cp) || is_low(cp)) {
+            std::memcpy(content + i + 2, "fffd", 4);
+            ++repaired;
+        }
+        i += 5;
+    }
+    return repaired;
+}
+
 bool json_depth_ok(std::string_view text, int max_depth) {
     // The scan without repair never writes.
     return scan_json_text(const_cast<char*>(text.data()), text.size(), false, max_depth).depth_ok;

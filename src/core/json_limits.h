@@ -33,6 +33,9 @@ struct JsonScan {
 // (strings skipped) and, when |repair| is set, rewrites lone surrogate escapes
 // as \ufffd. Text that is not JSON is left to the parser to refuse.
 JsonScan scan_json_text(char* text, size_t size, bool repair, int max_depth = JSON_MAX_DEPTH);
+// The repair of scan_json_text for the content of one string (between its
+// quotes): lone surrogate escapes rewritten as \ufffd; returns how many.
+size_t repair_lone_surrogates(char* content, size_t size);
 // Depth check only (the text is not changed).
 bool json_depth_ok(std::string_view text, int max_depth = JSON_MAX_DEPTH);
 // The value of the four hex digits of a \u escape that start at |i| of |s|;

@@ -17,16 +17,35 @@ const PanelField* PanelRecord::find(std::string_view key) const {
     return nullptr;
 }
 
-void PanelRecord::find_fields(const std::string_view* keys, size_t n, Field* out) const {
+PanelKeys::PanelKeys(std::vector<std::string_view> keys) : _keys(std::move(keys)) {
+    if (_keys.size() > 32) _keys.resize(32);
+    for (size_t k = 0; k < _keys.size(); ++k) {
+        const std::uint32_t bit = std::uint32_t(1) << k;
+        if (_keys[k].size() < kShort) _by_length[_keys[k].size()] |= bit;
+        else _long |= bit;
+    }
+}
+
+void PanelRecord::find_fields(const PanelKeys& keys, Field* out) const {
+    const size_t n = keys.size();
     for (size_t k = 0; k < n; ++k) out[k] = Field(_list, nullptr);
+    if (n == 0) return;
     const PanelSpan& s = _list->_spans[_index];
-    auto f = _list->_fields.begin() + s.first_field;
-    size_t left = n;
-    for (std::uint32_t i = 0; i < s.field_count && left > 0; ++i, ++f) {
-        for (size_t k = 0; k < n; ++k) {
-            if (out[k]._f || f->key_len != keys[k].size() || key_of(*f) != keys[k]) continue;
-            out[k]._f = &*f;
-            --left;
+    const PanelField* f = _list->_fields.data() + s.first_field;
+    const PanelField* const end = f + s.field_count;
+    const char* body = _list->_body.data();
+    const std::uint32_t all = n == 32 ? ~std::uint32_t(0) : (std::uint32_t(1) << n) - 1;
+    std::uint32_t found = 0;
+    for (; f != end && found != all; ++f) {
+        const size_t len = f->key_len;
+        std::uint32_t maybe = (len < PanelKeys::kShort ? keys._by_length[len] : keys._long) & ~found;
+        while (maybe) {
+            const int k = __builtin_ctz(maybe);
+            maybe &= maybe - 1;
+            const std::string_view want = keys._keys[size_t(k)];
+            if (want.size() != len || std::memcmp(body + f->key_off, want.data(), len) != 0) continue;
+            out[k]._f = f;
+            found |= std::uint32_t(1) << k;
             break;  // keys are distinct: no other can match
         }
     }
@@ -66,6 +85,19 @@ QString PanelRecord::Field::qtext() const {
         return QString::fromUtf8(t.data(), static_cast<int>(t.size()));
     }
     return QString::fromUtf8(v.data(), static_cast<int>(v.size()));
+}
+
+bool PanelRecord::Field::plain_string(std::string_view* out) const {
+    if (!_f || _f->type != FieldType::String || (_f->flags & 1)) return false;
+    *out = _value();
+    return true;
+}
+
+void PanelRecord::Field::append_text(std::string& out) const {
+    if (!_f || _f->type == FieldType::Null) return;
+    const std::string_view v = _value();
+    if (_f->flags & 1) json_unescape_append(v, out);
+    else out.append(v);
 }
 
 std::string_view PanelRecord::Field::json_text() const {
@@ -182,64 +214,79 @@ std::shared_ptr<const PanelList> PanelList::concat(const std::vector<std::shared
 
 namespace {
 
-void append_utf8(std::string& out, unsigned cp) {
+// Writes |cp| as UTF-8 at |o|; returns the end.
+char* put_utf8(char* o, unsigned cp) {
     if (cp < 0x80) {
-        out.push_back(static_cast<char>(cp));
+        *o++ = static_cast<char>(cp);
     } else if (cp < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        *o++ = static_cast<char>(0xC0 | (cp >> 6));
+        *o++ = static_cast<char>(0x80 | (cp & 0x3F));
     } else if (cp < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        *o++ = static_cast<char>(0xE0 | (cp >> 12));
+        *o++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        *o++ = static_cast<char>(0x80 | (cp & 0x3F));
     } else {
-        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        *o++ = static_cast<char>(0xF0 | (cp >> 18));
+        *o++ = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        *o++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        *o++ = static_cast<char>(0x80 | (cp & 0x3F));
     }
+    return o;
 }
 
 }  // namespace
 
 std::string json_unescape(std::string_view s) {
     std::string out;
-    out.reserve(s.size());
-    for (size_t i = 0; i < s.size(); ++i) {
+    json_unescape_append(s, out);
+    return out;
+}
+
+void json_unescape_append(std::string_view s, std::string& out) {
+    // No escape is shorter than what it stands for (\uXXXX gives at most
+    // three bytes, a pair of them four), so the text fits in its own size.
+    const size_t at = out.size();
+    out.resize(at + s.size());
+    char* const begin = &out[at];
+    char* o = begin;
+    const size_t n = s.size();
+    for (size_t i = 0; i < n;) {
         const char c = s[i];
-        if (c != '\\' || i + 1 >= s.size()) {
-            out.push_back(c);
+        if (c != '\\' || i + 1 >= n) {  // a backslash at the very end stays as it is
+            *o++ = c;
+            ++i;
             continue;
         }
-        const char e = s[++i];
+        const char e = s[i + 1];
+        i += 2;  // past the escape's letter
         switch (e) {
-        case 'n': out.push_back('\n'); break;
-        case 't': out.push_back('\t'); break;
-        case 'r': out.push_back('\r'); break;
-        case 'b': out.push_back('\b'); break;
-        case 'f': out.push_back('\f'); break;
+        case 'n': *o++ = '\n'; break;
+        case 't': *o++ = '\t'; break;
+        case 'r': *o++ = '\r'; break;
+        case 'b': *o++ = '\b'; break;
+        case 'f': *o++ = '\f'; break;
         case 'u': {
-            int cp = json_hex4(s, i + 1);
+            int cp = json_hex4(s, i);
             if (cp < 0) {
-                out.push_back('u');
+                *o++ = 'u';
                 break;
             }
             i += 4;
-            if (cp >= 0xD800 && cp < 0xDC00 && i + 2 < s.size() && s[i + 1] == '\\' && s[i + 2] == 'u') {
-                const int lo = json_hex4(s, i + 3);
+            if (cp >= 0xD800 && cp < 0xDC00 && i + 1 < n && s[i] == '\\' && s[i + 1] == 'u') {
+                const int lo = json_hex4(s, i + 2);
                 if (lo >= 0xDC00 && lo < 0xE000) {
                     cp = 0x10000 + ((cp - 0xD800) << 10) + (lo - 0xDC00);
                     i += 6;
                 }
             }
             if (cp >= 0xD800 && cp < 0xE000) cp = 0xFFFD;  // a lone half of a pair is no character
-            append_utf8(out, static_cast<unsigned>(cp));
+            o = put_utf8(o, static_cast<unsigned>(cp));
             break;
         }
-        default: out.push_back(e); break;  // \" \\ \/
+        default: *o++ = e; break;  // \" \\ \/
         }
     }
-    return out;
+    out.resize(at + size_t(o - begin));
 }
 
 // ---- parsing --------------------------------------------------------------

@@ -15,7 +15,6 @@
 #include <QString>
 
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -48,6 +47,24 @@ struct PanelSpan {
     std::uint32_t is_object : 1;
 };
 
+// Keys looked up together in records (PanelRecord::find_fields), grouped by
+// length once so that each field of a record is held against the few keys
+// of its length. At most 32 keys; the texts must outlive the set.
+class PanelKeys {
+public:
+    PanelKeys() = default;
+    explicit PanelKeys(std::vector<std::string_view> keys);
+    size_t size() const { return _keys.size(); }
+    std::string_view operator[](size_t k) const { return _keys[k]; }
+
+private:
+    friend class PanelRecord;
+    static constexpr size_t kShort = 64;
+    std::vector<std::string_view> _keys;
+    std::uint32_t _by_length[kShort] = {};  // bit k: key k has that length
+    std::uint32_t _long = 0;                // keys of kShort bytes or more
+};
+
 class PanelRecord {
 public:
     PanelRecord(const PanelList* list, std::uint32_t index) : _list(list), _index(index) {}
@@ -62,6 +79,11 @@ public:
         QString qtext() const;
         std::string_view json_text() const;
         ordered_json value() const;
+        // A string's bytes between the quotes when it holds no escape; false
+        // for any other field.
+        bool plain_string(std::string_view* out) const;
+        // Appends what text() gives to |out|, without a text of its own.
+        void append_text(std::string& out) const;
 
     private:
         friend class PanelRecord;
@@ -76,8 +98,9 @@ public:
     bool is_object() const;
 
     Field field(std::string_view key) const { return Field(_list, find(key)); }
-    // The first field of each of the |n| |keys|, in one pass over the record.
-    void find_fields(const std::string_view* keys, size_t n, Field* out) const;
+    // The first field of each of |keys| (out[k] for keys[k]), in one pass
+    // over the record.
+    void find_fields(const PanelKeys& keys, Field* out) const;
 
     FieldType type(std::string_view key) const { return field(key).type(); }
     bool has(std::string_view key) const { return type(key) != FieldType::Missing; }
@@ -149,7 +172,7 @@ private:
     friend struct PanelParser;
     friend PanelAnswer parse_panel_answer(std::string body);
     std::string _body;   // the answer's bytes (records point into it)
-    std::deque<PanelField> _fields;
+    std::vector<PanelField> _fields;
     std::vector<PanelSpan> _spans;
 };
 
@@ -167,5 +190,7 @@ PanelAnswer parse_panel_answer(std::string body);
 
 // The text of a JSON string's content (between the quotes), escapes resolved.
 std::string json_unescape(std::string_view content);
+// The same, appended to |out|.
+void json_unescape_append(std::string_view content, std::string& out);
 
 }  // namespace orvu

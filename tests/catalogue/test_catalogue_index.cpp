@@ -139,9 +139,26 @@ TEST(ModeIndex, SharedStoredListsReadAsTheirItems) {
              R"J({"stream_id":"77","name":"Ş\u00f6l\"en\" \/ 4K","stream_icon":"a.png","category_id":5,"rating":"7,25"})J",
              R"J({"stream_id":12.5,"stream_icon":["http://img.example/x/1.jpg"],"rating":null,"container_extension":null})J",
              R"J({"stream_id":18446744073709551615,"name":"Büyük Kimlik (2001)","cover":"https://image.tmdb.org/t/p/w500/k.jpg"})J",
-             R"J({"series_id":"s-1","name":"","backdrop_path":["/t/p/w1280/b.jpg"],"category_id":null})J"}) {
+             R"J({"series_id":"s-1","name":"","backdrop_path":["/t/p/w1280/b.jpg"],"category_id":null})J",
+             // The same raw text in the rating, the extension and the category:
+             // each field reads its own text.
+             R"J({"stream_id":300,"series_id":300,"name":"  Sekiz\t ","rating":"8","category_id":"8","stream_icon":" NULL "})J",
+             R"J({"stream_id":301,"series_id":301,"name":"Bos","rating":"","container_extension":"","category_id":""})J",
+             R"J({"stream_id":302,"series_id":302,"name":"Yine","rating":"8","container_extension":"8","category_id":"8"})J",
+             // Pictures refused and taken, with escapes; ids as a second start reads them.
+             R"J({"stream_id":200.0,"series_id":" 205 ","name":"\u00c7ay","stream_icon":"http:\/\/img.example\/None",
+                  "cover":"x\/placeholder.png","cover_big":" http:\/\/img.example\/c\/b.jpg ","logo":"\/l.png",
+                  "movie_image":"http:\/\/img.example\/\u00e7\/m.jpg","backdrop":"\/b\/d.jpg"})J",
+             R"J({"stream_id":-7,"series_id":-7,"name":"A\u0130B","stream_icon":["  none "],"cover":"n\u00fcll",
+                  "cover_big":"http:\/\/img.example\/null","logo":"L","rating":"7,25"})J"}) {
         for (auto* list : {&cat.live_streams, &cat.vod_streams, &cat.series})
             list->push_back(test::panel_json::parse(extra));
+    }
+    for (auto* list : {&cat.live_streams, &cat.vod_streams, &cat.series}) {
+        test::panel_json r;
+        r["stream_id"] = r["series_id"] = 303;
+        r["name"] = std::string(320, 'a') + " Uzun";  // clipped to the longest name kept
+        list->push_back(r);
     }
     const std::pair<const char*, const test::panel_json*> kinds[] = {
         {"live", &cat.live_streams}, {"vod", &cat.vod_streams}, {"series", &cat.series}};
@@ -157,6 +174,10 @@ TEST(ModeIndex, SharedStoredListsReadAsTheirItems) {
         ItemVector one_by_one;
         for (const auto& r : *records) one_by_one.push_back(build_index_item(r, mode));
         ASSERT_EQ(json_of(*idx.all), json_of(ItemSeq(one_by_one))) << mode_name;
+        // The same records as a PHP panel writes them ("\/", "\u00e7").
+        const PanelAnswer escaped = parse_panel_answer(test::php_escape_json(records->dump()));
+        ASSERT_EQ(escaped.kind, PanelAnswer::Kind::Array);
+        EXPECT_EQ(json_of(*build_mode_index(mode, *escaped.list).all), json_of(ItemSeq(one_by_one))) << mode_name;
 
         for (auto c = idx.by_category.constBegin(); c != idx.by_category.constEnd(); ++c) {
             ItemVector expected;

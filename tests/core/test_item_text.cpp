@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string>
+#include <vector>
 
 using namespace orvu;
 
@@ -133,6 +136,28 @@ TEST(ItemText, NormalizeTextMatchesTheFullDecomposition) {
                                     QChar(c) + QStringLiteral("\u0301x ") + QChar(c)}) {
             EXPECT_EQ(_normalize_text(text), long_way(text)) << std::hex << c;
         }
+    }
+}
+
+// The key made on a name's bytes is the key of the name's text, or is not
+// made at all (the text is then normalised as a QString).
+TEST(ItemText, LatinKeyOnTheBytesMatchesTheTextsKey) {
+    std::vector<std::string> texts = {
+        "İstanbul Şehri", "ÇAĞRI", "Amélie", "  Plain ASCII Title  ", "\u00a0No\u00a0Break ", "\tTab\r\n",
+        "ıIiİ", "", " ", "Ǆemal", "Москва 2024", "Ｆｉｌｍ", "e\u0301", "\xff", "a\xc3", "\xc0\xaf",
+        "\xc3\x28", "TR: Kayıp (1967)", std::string(300, 'a'), std::string(301, 'a'), std::string(150, '\xc3') + "x",
+    };
+    for (ushort c = 0x80; c < 0x300; ++c) texts.push_back((QStringLiteral("A") + QChar(c) + QStringLiteral("b ")).toStdString());
+    for (const std::string& t : texts) {
+        std::string key = "kept|";
+        const bool made = normalize_latin_utf8(t, 300, key);
+        const QString text = QString::fromUtf8(t.data(), int(t.size()));
+        if (made) EXPECT_EQ(QString::fromStdString(key), "kept|" + _normalize_text(text)) << t;
+        else EXPECT_EQ(key, "kept|") << t;
+        // Short Latin texts written properly are always made on the bytes.
+        const bool latin = text.toUtf8().toStdString() == t && text.size() <= 300 &&
+                           std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x300; });
+        EXPECT_EQ(made, latin) << t;
     }
 }
 

@@ -51,6 +51,13 @@ TEST(JsonLimits, LoneSurrogateEscapesBecomeTheReplacementCharacter) {
         EXPECT_EQ(text, c.out) << c.in;
         // nlohmann refuses the lone halves; after the repair every text parses.
         EXPECT_NO_THROW((void)ordered_json::parse(text)) << c.in;
+        // The same texts as a record's key or value, as a list's reader repairs them.
+        auto as_record = [](const std::string& t) {
+            return t[0] == '{' ? "[" + t + "]" : "[{\"v\":" + t.substr(1, t.size() - 2) + "}]";
+        };
+        const PanelAnswer a = parse_panel_answer(as_record(c.in));
+        ASSERT_EQ(a.kind, PanelAnswer::Kind::Array) << c.in;
+        EXPECT_EQ(a.list->array_text(), as_record(c.out)) << c.in;
     }
 }
 
