@@ -1,12 +1,15 @@
 // The whole-catalogue index of 100,000 records (60k channels, 20k films,
 // 20k series) and the global search over it.
 //
-//   BM_BuildIndex        the three answers' bytes -> parsed lists -> ContentItem
-//                        index per category (what the three index jobs do once
-//                        the bytes have arrived; run one after the other here)
-//   BM_DomParse          the reference: a bare simdjson DOM parse of the same
-//                        bytes (one parser, warmed once, for the three answers)
-//   BM_DomParseFresh     the same with a parser made inside the timing
+//   BM_BuildIndex        the three answers' bytes -> long texts cut -> parsed
+//                        lists -> ContentItem index per category (what the three
+//                        index jobs do once the bytes have arrived; run one
+//                        after the other here)
+//   BM_DomParseFresh     the reference: a bare simdjson DOM parse of the same
+//                        bytes as a one-off parse does it, with a parser made
+//                        for the answers (as the index jobs make theirs)
+//   BM_DomParse          the same with one parser warmed once and reused: the
+//                        parse alone, its buffers already in place
 //   BM_PlainSearch       one plain search over the 100,000 items
 //   BM_PresetSearch      one quick-genre search ("Aksiyon")
 //   BM_FilterSort        the grid's filter + name sort over the 60,000 channels
@@ -14,8 +17,9 @@
 //                        painted, pictures already in the loader's memory
 //                        (downloaded once from a loopback peer): GUI-thread time
 //
-// The last line compares the medians of the index and of the DOM parse,
-// measured in turn in the same run: "index/dom parse: R".
+// The last line compares the medians of the index and of the one-off DOM
+// parse, measured in turn in the same run: "index/dom parse: R" (the line
+// before it gives the ratio to the warmed parser too).
 #include "core/item_text.h"
 #include "core/panel_records.h"
 #include "catalogue/catalogue_index.h"
@@ -146,7 +150,7 @@ static void BM_BuildIndex(benchmark::State& state) {
         const char* modes[] = {"vod", "series", "live"};
         for (int m = 0; m < 3; ++m) {
             const Clock::time_point t = Clock::now();
-            PanelAnswer a = parse_panel_answer(std::move(copies[size_t(m)]));
+            PanelAnswer a = parse_clipped_panel_answer(std::move(copies[size_t(m)]));
             idx.push_back(build_mode_index(QString::fromLatin1(modes[m]), *a.list));
             ms += ms_since(t);
             state.PauseTiming();  // the answer's bytes are let go after the index is built
@@ -209,7 +213,7 @@ BENCHMARK(BM_DomParseFresh)->Unit(benchmark::kMillisecond)->Iterations(5);
 static void BM_ParseAnswers(benchmark::State& state) {
     for (auto _ : state) {
         for (const char* mode : {"vod", "series", "live"}) {
-            PanelAnswer a = parse_panel_answer(answers().bytes.at(mode));
+            PanelAnswer a = parse_clipped_panel_answer(answers().bytes.at(mode));
             benchmark::DoNotOptimize(a);
         }
     }
@@ -313,12 +317,13 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    if (!g_index_ms.empty() && !g_dom_ms.empty()) {
-        const double index_ms = median(g_index_ms), dom_ms = median(g_dom_ms);
-        const double fresh_ms = g_dom_fresh_ms.empty() ? 0.0 : median(g_dom_fresh_ms);
-        std::printf("medians: parse and index %.1f ms, bare DOM parse %.1f ms (a fresh parser each time: %.1f ms)\n"
+    if (!g_index_ms.empty() && !g_dom_fresh_ms.empty()) {
+        const double index_ms = median(g_index_ms), fresh_ms = median(g_dom_fresh_ms);
+        const double warm_ms = g_dom_ms.empty() ? 0.0 : median(g_dom_ms);
+        std::printf("medians: parse and index %.1f ms, bare DOM parse %.1f ms (one parser warmed and reused: %.1f ms, "
+                    "index/warmed parse %.2f)\n"
                     "index/dom parse: %.2f\n",
-                    index_ms, dom_ms, fresh_ms, index_ms / dom_ms);
+                    index_ms, fresh_ms, warm_ms, warm_ms > 0 ? index_ms / warm_ms : 0.0, index_ms / fresh_ms);
     }
     return 0;
 }

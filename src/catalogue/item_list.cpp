@@ -37,7 +37,9 @@ bool first_array_string(std::string_view arr, std::string* out) {
             ++i;
         } else if (arr[i] == '"') {
             const std::string_view content = arr.substr(begin, i - begin);
-            *out = escaped ? json_unescape(content) : std::string(content);
+            out->clear();
+            if (escaped) json_unescape_append(content, *out);
+            else out->assign(content.data(), content.size());
             return true;
         }
     }
@@ -315,20 +317,41 @@ std::uint32_t ItemBuilder::_text_slot(const QString& text) {
 // ---- raw text memo ---------------------------------------------------------------
 
 std::uint32_t RawTextMemo::_hash(std::string_view raw) {
-    std::uint32_t h = 2166136261u;  // FNV-1a
-    for (const char c : raw) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
-    return h;
+    // Eight bytes at a time, each word mixed in by a multiply and a shift.
+    std::uint64_t h = 0x9E3779B97F4A7C15ull ^ raw.size();
+    size_t i = 0;
+    for (; i + 8 <= raw.size(); i += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, raw.data() + i, 8);
+        h = (h ^ w) * 0xBF58476D1CE4E5B9ull;
+        h ^= h >> 31;
+    }
+    if (i < raw.size()) {
+        std::uint64_t w = 0;
+        std::memcpy(&w, raw.data() + i, raw.size() - i);
+        h = (h ^ w) * 0xBF58476D1CE4E5B9ull;
+        h ^= h >> 31;
+    }
+    return std::uint32_t(h ^ (h >> 32));
 }
 
 std::int64_t RawTextMemo::find(std::string_view raw) const {
     if (_table.empty()) return -1;
+    // The same text as the last one found (a list's pictures share a folder).
+    if (_last < _entries.size()) {
+        const Entry& en = _entries[_last];
+        if (en.len == raw.size() && std::string_view(_pool).substr(en.off, en.len) == raw) return en.slot;
+    }
     const std::uint32_t h = _hash(raw);
     const size_t mask = _table.size() - 1;
     for (size_t i = h & mask;; i = (i + 1) & mask) {
         const std::uint32_t e = _table[i];
         if (e == 0) return -1;
         const Entry& en = _entries[e - 1];
-        if (en.hash == h && std::string_view(_pool).substr(en.off, en.len) == raw) return en.slot;
+        if (en.hash == h && std::string_view(_pool).substr(en.off, en.len) == raw) {
+            _last = e - 1;
+            return en.slot;
+        }
     }
 }
 
@@ -353,6 +376,7 @@ void RawTextMemo::insert(std::string_view raw, std::uint32_t slot) {
 
 void RawTextMemo::clear() {
     _pool = std::string();
+    _last = std::uint32_t(-1);
     _entries = std::vector<Entry>();
     _table = std::vector<std::uint32_t>();
 }

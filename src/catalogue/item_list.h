@@ -132,6 +132,7 @@ private:
     std::string _pool;
     std::vector<Entry> _entries;
     std::vector<std::uint32_t> _table;  // entry index + 1, 0 when free; a power of two long
+    mutable std::uint32_t _last = std::uint32_t(-1);  // the entry found last
 };
 
 // Builds one list of one mode from compact panel records. Not shared between

@@ -248,8 +248,7 @@ std::optional<PanelAnswer> XtreamAPI::_get_list(const std::string& action, const
     HttpResponse r = _request(p, timeout_ms < 0 ? limits.request_ms : timeout_ms, limits.deadline_ms);
     if (r.answered() && r.status == 200) {
         // Texts are cut as in every other answer, before a record keeps its text.
-        clip_panel_json_text(r.body);
-        PanelAnswer a = parse_panel_answer(std::move(r.body));
+        PanelAnswer a = parse_clipped_panel_answer(std::move(r.body));
         r.body.clear();
         const bool parsed = a.kind != PanelAnswer::Kind::NotJson;
         _apply_outcome(r, parsed, a.error);

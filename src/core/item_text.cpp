@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -344,6 +345,9 @@ bool normalize_latin_utf8(std::string_view utf8, size_t max_chars, std::string& 
     // finish_ascii (whose drop of non-ASCII has nothing left to drop).
     const AsciiResidue* residues = ascii_residues();
     const size_t start = out.size();
+    out.resize(start + utf8.size() * 2);  // a character's two bytes give at most four letters
+    char* const begin = &out[start];
+    char* o = begin;
     auto fail = [&] {
         out.resize(start);
         return false;
@@ -353,7 +357,7 @@ bool normalize_latin_utf8(std::string_view utf8, size_t max_chars, std::string& 
         if (chars >= max_chars) return fail();
         const auto c = static_cast<unsigned char>(utf8[i]);
         if (c < 0x80) {
-            out.push_back(char(c));
+            *o++ = char(ascii_lower(c));
             ++i;
             continue;
         }
@@ -364,19 +368,19 @@ bool normalize_latin_utf8(std::string_view utf8, size_t max_chars, std::string& 
         const auto cp = char16_t(((c & 0x1F) << 6) | (d & 0x3F));
         i += 2;
         if (const char16_t f = turkish_fold(cp)) {
-            out.push_back(char(f));
+            *o++ = char(f);
             continue;
         }
         const AsciiResidue& r = residues[cp];
         if (!r.known) return fail();
-        out.append(r.text, r.len);
+        for (int k = 0; k < r.len; ++k) *o++ = char(ascii_lower(ushort(r.text[k])));
     }
-    size_t b = start, e = out.size();
-    while (b < e && is_trim_space(ushort(out[b]))) ++b;
-    while (e > b && is_trim_space(ushort(out[e - 1]))) --e;
-    out.erase(e);
-    out.erase(start, b - start);
-    for (size_t i = start; i < out.size(); ++i) out[i] = char(ascii_lower(ushort(out[i])));
+    char* b = begin;
+    char* e = o;
+    while (b < e && is_trim_space(ushort(*b))) ++b;
+    while (e > b && is_trim_space(ushort(e[-1]))) --e;
+    if (b > begin) std::memmove(begin, b, size_t(e - b));
+    out.resize(start + size_t(e - b));
     return true;
 }
 

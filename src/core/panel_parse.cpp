@@ -4,9 +4,55 @@
 
 #include <simdjson.h>
 
+#include <algorithm>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace orvu {
+
+namespace {
+
+// Whether the content of a string inside an answer's text holds a
+// backslash (an escape); a lone surrogate escape in it is repaired. Reads up
+// to 15 bytes past the content, which the answer's padding allows.
+bool check_padded_string(char* content, size_t size) {
+    // A backslash followed by "ud" or "uD" may start a surrogate escape; any
+    // other (or the second of an escaped pair, taken here too) cannot, and
+    // taking one too many costs only the exact look of the repair.
+    bool escaped = false, surrogate = false;
+#if defined(__SSE2__)
+    const __m128i backslash = _mm_set1_epi8('\\'), u = _mm_set1_epi8('u'), d = _mm_set1_epi8('d');
+    const __m128i lower = _mm_set1_epi8(0x20);
+    for (size_t i = 0; i < size; i += 16) {
+        auto at = [&](size_t k) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(content + i + k)); };
+        const __m128i bs = _mm_cmpeq_epi8(at(0), backslash);
+        unsigned hits = unsigned(_mm_movemask_epi8(bs));
+        const __m128i esc_d = _mm_and_si128(_mm_and_si128(bs, _mm_cmpeq_epi8(at(1), u)),
+                                            _mm_cmpeq_epi8(_mm_or_si128(at(2), lower), d));
+        unsigned sur = unsigned(_mm_movemask_epi8(esc_d));
+        if (size - i < 16) {
+            const unsigned keep = (1u << (size - i)) - 1;
+            hits &= keep;
+            sur &= keep;
+        }
+        escaped |= hits != 0;
+        surrogate |= sur != 0;
+    }
+#else
+    for (size_t p = 0; p < size; ++p) {
+        if (content[p] != '\\') continue;
+        escaped = true;
+        if (p + 2 < size && content[p + 1] == 'u' && (content[p + 2] | 0x20) == 'd') surrogate = true;
+    }
+#endif
+    if (surrogate) repair_lone_surrogates(content, size);
+    return escaped;
+}
+
+}  // namespace
 
 #define ORVU_WALK_NAME walk_builtin
 #define ORVU_SPLIT_NAME split_builtin
@@ -14,9 +60,12 @@ namespace orvu {
 #undef ORVU_WALK_NAME
 #undef ORVU_SPLIT_NAME
 
-PanelWalk PanelParser::walk(PanelList& list) {
+PanelWalk PanelParser::walk(PanelList& list, size_t* longest) {
+    size_t ignored = 0;
+    size_t& l = longest ? *longest : ignored;
+    l = 0;
     if (list._body.size() >= 0xFFFFFFF0u) return PanelWalk::NotArray;
-    return walk_builtin(list._body, list._fields, list._spans);
+    return walk_builtin(list._body, list._fields, list._spans, l);
 }
 
 bool PanelParser::split_object(std::string_view text, size_t readable, std::vector<JsonMember>& out) {

@@ -2,6 +2,7 @@
 // Internal: the fast reader that fills a PanelList from its answer bytes.
 #include "core/panel_records.h"
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,10 +24,15 @@ struct PanelParser {
     // the JSON limits applied (lone surrogate escapes repaired in place).
     // Anything else (another JSON value, broken text) gives NotArray, a too
     // deeply nested record TooDeep; both leave the list without records.
-    static PanelWalk walk(PanelList& list);
+    // |longest|, when given, receives the length of the longest text that
+    // a cut of long texts could shorten: a string value's content, a nested
+    // value's or a record's text when the record is no object (0 when none).
+    static PanelWalk walk(PanelList& list, size_t* longest = nullptr);
     // Splits the JSON object in |text| into its members. |readable| bytes
     // from text.data() must be readable (at least text.size() + 64).
     // False when |text| is not one JSON object.
+    // The answer a walk of |list| gave.
+    static PanelAnswer answer(std::shared_ptr<PanelList> list, PanelWalk walk);
     static bool split_object(std::string_view text, size_t readable, std::vector<JsonMember>& out);
 };
 

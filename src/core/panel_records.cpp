@@ -17,8 +17,39 @@ const PanelField* PanelRecord::find(std::string_view key) const {
     return nullptr;
 }
 
+namespace {
+
+// Whether the |len| bytes at |a| and |b| are the same, both readable for
+// eight bytes past |len| (a key inside a parsed answer, whose text is padded;
+// a padded copy of a wanted key).
+bool same_padded(const char* a, const char* b, size_t len) {
+    size_t i = 0;
+    for (; i + 8 <= len; i += 8) {
+        std::uint64_t x, y;
+        std::memcpy(&x, a + i, 8);
+        std::memcpy(&y, b + i, 8);
+        if (x != y) return false;
+    }
+    if (i == len) return true;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    std::uint64_t x, y;
+    std::memcpy(&x, a + i, 8);
+    std::memcpy(&y, b + i, 8);
+    return ((x ^ y) & (~std::uint64_t(0) >> (8 * (8 - (len - i))))) == 0;
+#else
+    return std::memcmp(a + i, b + i, len - i) == 0;
+#endif
+}
+
+}  // namespace
+
 PanelKeys::PanelKeys(std::vector<std::string_view> keys) : _keys(std::move(keys)) {
     if (_keys.size() > 32) _keys.resize(32);
+    for (std::string_view k : _keys) {
+        _starts.push_back(std::uint32_t(_padded.size()));
+        _padded.append(k);
+        _padded.append(8, '\0');
+    }
     for (size_t k = 0; k < _keys.size(); ++k) {
         const std::uint32_t bit = std::uint32_t(1) << k;
         if (_keys[k].size() < kShort) _by_length[_keys[k].size()] |= bit;
@@ -42,8 +73,9 @@ void PanelRecord::find_fields(const PanelKeys& keys, Field* out) const {
         while (maybe) {
             const int k = __builtin_ctz(maybe);
             maybe &= maybe - 1;
-            const std::string_view want = keys._keys[size_t(k)];
-            if (want.size() != len || std::memcmp(body + f->key_off, want.data(), len) != 0) continue;
+            if (keys._keys[size_t(k)].size() != len ||
+                !same_padded(body + f->key_off, keys._padded.data() + keys._starts[size_t(k)], len))
+                continue;
             out[k]._f = f;
             found |= std::uint32_t(1) << k;
             break;  // keys are distinct: no other can match
@@ -251,11 +283,16 @@ void json_unescape_append(std::string_view s, std::string& out) {
     char* o = begin;
     const size_t n = s.size();
     for (size_t i = 0; i < n;) {
-        const char c = s[i];
-        if (c != '\\' || i + 1 >= n) {  // a backslash at the very end stays as it is
-            *o++ = c;
-            ++i;
-            continue;
+        // The plain bytes up to the next escape, in one piece.
+        const void* hit = std::memchr(s.data() + i, '\\', n - i);
+        const size_t bs = hit ? size_t(static_cast<const char*>(hit) - s.data()) : n;
+        std::memcpy(o, s.data() + i, bs - i);
+        o += bs - i;
+        i = bs;
+        if (i >= n) break;
+        if (i + 1 >= n) {  // a backslash at the very end stays as it is
+            *o++ = '\\';
+            break;
         }
         const char e = s[i + 1];
         i += 2;  // past the escape's letter
@@ -315,19 +352,13 @@ PanelAnswer from_nlohmann(const std::string& body) {
 
 }  // namespace
 
-PanelAnswer parse_panel_answer(std::string body) {
-    // The fast reader applies the JSON limits as it goes: a too deeply nested
-    // answer is malformed, and a lone surrogate escape becomes \ufffd so every
-    // later reader agrees on the record.
+PanelAnswer PanelParser::answer(std::shared_ptr<PanelList> list, PanelWalk walk) {
     auto too_deep = [] {
         PanelAnswer out;
         out.kind = PanelAnswer::Kind::NotJson;
         out.error = json_too_deep_error();
         return out;
     };
-    auto list = std::make_shared<PanelList>();
-    list->_body = std::move(body);
-    const PanelWalk walk = PanelParser::walk(*list);
     if (walk == PanelWalk::TooDeep) return too_deep();
     PanelAnswer out;
     if (walk == PanelWalk::Array) {
@@ -346,6 +377,32 @@ PanelAnswer parse_panel_answer(std::string body) {
     list.reset();
     if (!scan_json_text(text.data(), text.size(), true).depth_ok) return too_deep();
     return from_nlohmann(text);
+}
+
+PanelAnswer parse_panel_answer(std::string body) {
+    // The fast reader applies the JSON limits as it goes: a too deeply nested
+    // answer is malformed, and a lone surrogate escape becomes \ufffd so every
+    // later reader agrees on the record.
+    auto list = std::make_shared<PanelList>();
+    list->_body = std::move(body);
+    const PanelWalk walk = PanelParser::walk(*list);
+    return PanelParser::answer(std::move(list), walk);
+}
+
+PanelAnswer parse_clipped_panel_answer(std::string body) {
+    auto list = std::make_shared<PanelList>();
+    list->_body = std::move(body);
+    size_t longest = 0;
+    const PanelWalk walk = PanelParser::walk(*list, &longest);
+    // No text longer than the shortest cut: the cut would change nothing.
+    if (walk == PanelWalk::Array && longest <= PANEL_NAME_MAX_BYTES) return PanelParser::answer(std::move(list), walk);
+    // Otherwise the texts are cut first, as everywhere, and the answer read
+    // again (a walk's repairs are the ones the reader makes anyway, and keep
+    // every text's length).
+    std::string text = std::move(list->_body);
+    list.reset();
+    clip_panel_json_text(text);
+    return parse_panel_answer(std::move(text));
 }
 
 }  // namespace orvu

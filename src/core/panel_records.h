@@ -61,6 +61,8 @@ private:
     friend class PanelRecord;
     static constexpr size_t kShort = 64;
     std::vector<std::string_view> _keys;
+    std::string _padded;                 // the keys back to back, each followed by eight zero bytes
+    std::vector<std::uint32_t> _starts;  // where key k begins in _padded
     std::uint32_t _by_length[kShort] = {};  // bit k: key k has that length
     std::uint32_t _long = 0;                // keys of kShort bytes or more
 };
@@ -171,6 +173,7 @@ private:
     friend class PanelRecord::Field;
     friend struct PanelParser;
     friend PanelAnswer parse_panel_answer(std::string body);
+    friend PanelAnswer parse_clipped_panel_answer(std::string body);
     std::string _body;   // the answer's bytes (records point into it)
     std::vector<PanelField> _fields;
     std::vector<PanelSpan> _spans;
@@ -187,6 +190,9 @@ struct PanelAnswer {
 
 // Reads |body| (taken over). The fast path needs no copy of the bytes.
 PanelAnswer parse_panel_answer(std::string body);
+// The same after clip_panel_json_text(body), as every list from outside is
+// read: in one pass over the bytes when no text is long enough to be cut.
+PanelAnswer parse_clipped_panel_answer(std::string body);
 
 // The text of a JSON string's content (between the quotes), escapes resolved.
 std::string json_unescape(std::string_view content);

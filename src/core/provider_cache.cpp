@@ -116,9 +116,7 @@ std::shared_ptr<ProviderCache> ProviderCache::load(const Paths& paths) {
                         se.key = e.key;
                         if (e.kind == 'a') {
                             // A file written before answers were cut may hold longer texts.
-                            std::string raw(e.raw);
-                            clip_panel_json_text(raw);
-                            PanelAnswer a = parse_panel_answer(std::move(raw));
+                            PanelAnswer a = parse_clipped_panel_answer(std::string(e.raw));
                             if (a.kind == PanelAnswer::Kind::Array) se.list = a.list;
                             else se.other = std::string(e.raw);
                         } else {

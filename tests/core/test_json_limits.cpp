@@ -102,6 +102,29 @@ TEST(JsonLimits, ListTextIsCutAsTheParsedAnswersAre) {
         R"([{"name":"short","plot":"also short"}])",
         R"([{"name":"a\"b\\","title":")" + n + R"(\"\\"}])",
     };
+    // A list read in one pass is the list read after the cut.
+    auto same_answer = [](const std::string& text) {
+        SCOPED_TRACE(text.substr(0, 60));
+        std::string cut = text;
+        clip_panel_json_text(cut);
+        const PanelAnswer two_passes = parse_panel_answer(cut);
+        const PanelAnswer one_pass = parse_clipped_panel_answer(text);
+        ASSERT_EQ(one_pass.kind, two_passes.kind);
+        if (one_pass.kind == PanelAnswer::Kind::Array) EXPECT_EQ(one_pass.list->array_text(), two_passes.list->array_text());
+        EXPECT_EQ(one_pass.other, two_passes.other);
+        EXPECT_EQ(one_pass.error.empty(), two_passes.error.empty());
+    };
+    const std::string more[] = {
+        R"([{"name":"x","c":[")" + n + R"(long"]},{"name":"\ud800)" + n + R"("}])",
+        R"([{"name":"\ud800 short"},"a string record",[1,2]])",
+        R"([{"plot":")" + t + R"("}, {"k":)" + std::string(300, '[') + std::string(300, ']') + "}]",
+        "[" + std::string(400, '[') + std::string(400, ']') + "]",
+        R"([{"name":")" + n + "xx",
+        "[]",
+    };
+    for (const std::string& text : texts) same_answer(text);
+    for (const std::string& text : more) same_answer(text);
+
     for (const std::string& text : texts) {
         SCOPED_TRACE(text.substr(0, 60));
         ordered_json tree = ordered_json::parse(text);
