@@ -4,7 +4,8 @@
 // sign-in does: the three whole-catalogue index jobs on the process-wide pool
 // and the home page's two feeds on a pool of three, all at once. The indexes
 // are then stored in a CatalogueCache (as the main window does) and the feed
-// results kept (as the home page does).
+// results kept (as the home page does). The allocator's pools are capped as
+// the program caps them.
 //
 // Printed: the answers' bytes, the wall time of the road (first pass, and the
 // median of further passes, each building everything afresh), the resident
@@ -14,6 +15,7 @@
 #include "core/settings_manager.h"
 #include "catalogue/catalogue_index.h"
 #include "catalogue/home_feeds.h"
+#include "platform/memory.h"
 #include "panel_process.h"
 #include "support/temp_app_dir.h"
 
@@ -81,6 +83,7 @@ Held build(XtreamAPI& api, QThreadPool& home_pool) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    limit_allocator_arenas();  // as the program does first thing
     bench::PanelProcess panel(kUser, kPass, kLive, kVod, kSeries, 2024);
     if (!panel.ok()) {
         std::fprintf(stderr, "cannot start the fake panel\n");
