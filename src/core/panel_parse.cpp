@@ -52,6 +52,38 @@ bool check_padded_string(char* content, size_t size) {
     return escaped;
 }
 
+// The closing quote of a key whose text starts at |k| (past its opening
+// quote), inside an answer's padded text; |unicode_escape| is set when the
+// key holds a \u escape.
+const char* padded_key_end(const char* k, bool& unicode_escape) {
+#if defined(__SSE2__)
+    const __m128i quote = _mm_set1_epi8('"'), backslash = _mm_set1_epi8('\\');
+    for (;;) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(k));
+        const unsigned quotes = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, quote)));
+        const unsigned escapes = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, backslash)));
+        if (escapes == 0 || (quotes != 0 && __builtin_ctz(quotes) < __builtin_ctz(escapes))) {
+            if (quotes != 0) return k + __builtin_ctz(quotes);
+            k += 16;
+            continue;
+        }
+        k += __builtin_ctz(escapes);  // an escape first: stepped over whole
+        unicode_escape |= k[1] == 'u';
+        k += 2;
+    }
+#else
+    while (*k != '"') {
+        if (*k == '\\') {
+            unicode_escape |= k[1] == 'u';
+            k += 2;
+        } else {
+            ++k;
+        }
+    }
+    return k;
+#endif
+}
+
 }  // namespace
 
 #define ORVU_WALK_NAME walk_builtin
