@@ -183,14 +183,14 @@ StringUnit string_unit(const char* p, const char* end) {
     return {n, n};
 }
 
+}  // namespace
+
 bool is_name_key_text(std::string_view raw) {
     if (raw.find('\\') == std::string_view::npos)
         return raw == "name" || raw == "title" || raw == "category_name" || raw == "o_name" || raw == "series_name";
     const ordered_json key = ordered_json::parse("\"" + std::string(raw) + "\"", nullptr, false);
     return key.is_string() && is_name_key(key.get<std::string>());
 }
-
-}  // namespace
 
 void clip_panel_json_text(std::string& text) {
     char* const base = text.data();

@@ -64,6 +64,9 @@ void clip_panel_json_texts(ordered_json& value);
 // they are. Text that is not JSON is left for the parser to refuse. One pass;
 // nothing is moved when no text is too long.
 void clip_panel_json_text(std::string& text);
+// Whether a key, as written in JSON (escapes and all), names a text cut to
+// PANEL_NAME_MAX_BYTES.
+bool is_name_key_text(std::string_view raw);
 
 // The error text of a refused, too deeply nested text.
 std::string json_too_deep_error(int max_depth = JSON_MAX_DEPTH);

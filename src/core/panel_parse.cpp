@@ -92,12 +92,12 @@ const char* padded_key_end(const char* k, bool& unicode_escape) {
 #undef ORVU_WALK_NAME
 #undef ORVU_SPLIT_NAME
 
-PanelWalk PanelParser::walk(PanelList& list, size_t* longest) {
-    size_t ignored = 0;
-    size_t& l = longest ? *longest : ignored;
-    l = 0;
+PanelWalk PanelParser::walk(PanelList& list, bool* may_cut) {
+    bool ignored = false;
+    bool& cut = may_cut ? *may_cut : ignored;
+    cut = false;
     if (list._body.size() >= 0xFFFFFFF0u) return PanelWalk::NotArray;
-    return walk_builtin(list._body, list._fields, list._spans, l);
+    return walk_builtin(list._body, list._fields, list._spans, cut);
 }
 
 bool PanelParser::split_object(std::string_view text, size_t readable, std::vector<JsonMember>& out) {

@@ -24,10 +24,11 @@ struct PanelParser {
     // the JSON limits applied (lone surrogate escapes repaired in place).
     // Anything else (another JSON value, broken text) gives NotArray, a too
     // deeply nested record TooDeep; both leave the list without records.
-    // |longest|, when given, receives the length of the longest text that
-    // a cut of long texts could shorten: a string value's content, a nested
-    // value's or a record's text when the record is no object (0 when none).
-    static PanelWalk walk(PanelList& list, size_t* longest = nullptr);
+    // |may_cut|, when given, is set when clip_panel_json_text could shorten
+    // a text of the list: a string value longer than its key's limit, or a
+    // nested value or a record that is no object longer than the shortest
+    // limit (their texts are not looked into).
+    static PanelWalk walk(PanelList& list, bool* may_cut = nullptr);
     // Splits the JSON object in |text| into its members. |readable| bytes
     // from text.data() must be readable (at least text.size() + 64).
     // False when |text| is not one JSON object.

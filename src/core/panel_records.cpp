@@ -392,10 +392,10 @@ PanelAnswer parse_panel_answer(std::string body) {
 PanelAnswer parse_clipped_panel_answer(std::string body) {
     auto list = std::make_shared<PanelList>();
     list->_body = std::move(body);
-    size_t longest = 0;
-    const PanelWalk walk = PanelParser::walk(*list, &longest);
-    // No text longer than the shortest cut: the cut would change nothing.
-    if (walk == PanelWalk::Array && longest <= PANEL_NAME_MAX_BYTES) return PanelParser::answer(std::move(list), walk);
+    bool may_cut = false;
+    const PanelWalk walk = PanelParser::walk(*list, &may_cut);
+    // No text long enough for its cut: the cut would change nothing.
+    if (walk == PanelWalk::Array && !may_cut) return PanelParser::answer(std::move(list), walk);
     // Otherwise the texts are cut first, as everywhere, and the answer read
     // again (a walk's repairs are the ones the reader makes anyway, and keep
     // every text's length).

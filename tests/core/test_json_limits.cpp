@@ -121,6 +121,11 @@ TEST(JsonLimits, ListTextIsCutAsTheParsedAnswersAre) {
         "[" + std::string(400, '[') + std::string(400, ']') + "]",
         R"([{"name":")" + n + "xx",
         "[]",
+        // Long texts under their own limit, and the same texts one byte over it.
+        R"([{"plot":")" + t + R"(","name":")" + n + R"(","ti\u0074le":")" + n + R"("}])",
+        R"([{"plot":")" + t + R"(x","name":"a"}])",
+        R"([{"ti\u0074le":")" + n + R"(x"}])",
+        R"([{"o_name":")" + n + R"(x","category_name":")" + n + R"(x"}])",
     };
     for (const std::string& text : texts) same_answer(text);
     for (const std::string& text : more) same_answer(text);
