@@ -316,7 +316,18 @@ std::uint32_t ItemBuilder::_text_slot(const QString& text) {
 
 // ---- raw text memo ---------------------------------------------------------------
 
+std::uint64_t RawTextMemo::_word(std::string_view raw) {
+    if (raw.size() > kShortText) return 0;
+    std::uint64_t w = 0;
+    std::memcpy(&w, raw.data(), raw.size());
+    return w | (std::uint64_t(raw.size() + 1) << 56);  // never 0
+}
+
 std::uint32_t RawTextMemo::_hash(std::string_view raw) {
+    if (const std::uint64_t w = _word(raw)) {
+        const std::uint64_t h = w * 0xBF58476D1CE4E5B9ull;
+        return std::uint32_t((h ^ (h >> 31)) >> 16);
+    }
     // Eight bytes at a time, each word mixed in by a multiply and a shift.
     std::uint64_t h = 0x9E3779B97F4A7C15ull ^ raw.size();
     size_t i = 0;
@@ -337,6 +348,15 @@ std::uint32_t RawTextMemo::_hash(std::string_view raw) {
 
 std::int64_t RawTextMemo::find(std::string_view raw) const {
     if (_table.empty()) return -1;
+    if (const std::uint64_t w = _word(raw)) {
+        // A short text (a rating, a category id): its bytes are the key.
+        const size_t mask = _table.size() - 1;
+        for (size_t i = _hash(raw) & mask;; i = (i + 1) & mask) {
+            const std::uint32_t e = _table[i];
+            if (e == 0) return -1;
+            if (_entries[e - 1].word == w) return _entries[e - 1].slot;
+        }
+    }
     // The same text as the last one found (a list's pictures share a folder).
     if (_last < _entries.size()) {
         const Entry& en = _entries[_last];
@@ -364,7 +384,7 @@ void RawTextMemo::_place(std::uint32_t entry) {
 
 void RawTextMemo::insert(std::string_view raw, std::uint32_t slot) {
     if (_pool.size() + raw.size() > 0xFFFFFFF0u) return;  // not kept: found again the long way
-    _entries.push_back(Entry{std::uint32_t(_pool.size()), std::uint32_t(raw.size()), slot, _hash(raw)});
+    _entries.push_back(Entry{std::uint32_t(_pool.size()), std::uint32_t(raw.size()), slot, _hash(raw), _word(raw)});
     _pool.append(raw);
     if (_entries.size() * 2 > _table.size()) {  // at most half full
         _table.assign(std::max<size_t>(64, _table.size() * 2), 0);

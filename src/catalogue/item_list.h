@@ -126,7 +126,11 @@ public:
 private:
     struct Entry {
         std::uint32_t off, len, slot, hash;
+        std::uint64_t word;  // a short text's _word, else 0
     };
+    static constexpr size_t kShortText = 7;
+    // A text of at most kShortText bytes as one word (with its length), else 0.
+    static std::uint64_t _word(std::string_view raw);
     static std::uint32_t _hash(std::string_view raw);
     void _place(std::uint32_t entry);
     std::string _pool;
