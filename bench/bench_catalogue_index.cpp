@@ -10,6 +10,10 @@
 //                        for the answers (as the index jobs make theirs)
 //   BM_DomParse          the same with one parser warmed once and reused: the
 //                        parse alone, its buffers already in place
+//   BM_IndexBesideParse  the three above in turn within each iteration (its
+//                        time is the index's), each after the allocator's free
+//                        pages went back to the system, as after every index
+//                        job of the program: the figures of the last line
 //   BM_PlainSearch       one plain search over the 100,000 items
 //   BM_PresetSearch      one quick-genre search ("Aksiyon")
 //   BM_FilterSort        the grid's filter + name sort over the 60,000 channels
@@ -18,12 +22,14 @@
 //                        (downloaded once from a loopback peer): GUI-thread time
 //
 // The last line compares the medians of the index and of the one-off DOM
-// parse, measured in turn in the same run: "index/dom parse: R" (the line
-// before it gives the ratio to the warmed parser too).
+// parse, measured in turn within each iteration of BM_IndexBesideParse:
+// "index/dom parse: R" (the line before it gives the ratio to the warmed
+// parser too).
 #include "core/item_text.h"
 #include "core/panel_records.h"
 #include "catalogue/catalogue_index.h"
 #include "catalogue/grid_logic.h"
+#include "platform/memory.h"
 #include "support/fake_panel.h"
 
 #include "ui/artwork_loader.h"
@@ -136,78 +142,123 @@ void search_loop(benchmark::State& state, const SearchRequest& req) {
 
 }  // namespace
 
+namespace {
+
+// One build of the three indexes from the answers as the HTTP client hands
+// them over; the wall time of the parse and index alone (the copies are made,
+// and the answers and indexes let go, outside it).
+double timed_index(size_t* items) {
+    std::vector<std::string> copies;
+    for (const char* mode : {"vod", "series", "live"}) copies.push_back(padded_copy(answers().bytes.at(mode)));
+    const char* modes[] = {"vod", "series", "live"};
+    std::vector<ModeIndex> idx;
+    double ms = 0.0;
+    for (int m = 0; m < 3; ++m) {
+        const Clock::time_point t = Clock::now();
+        PanelAnswer a = parse_clipped_panel_answer(std::move(copies[size_t(m)]));
+        idx.push_back(build_mode_index(QString::fromLatin1(modes[m]), *a.list));
+        ms += ms_since(t);
+    }
+    benchmark::DoNotOptimize(idx);
+    *items = 0;
+    for (const ModeIndex& i : idx) *items += i.all->size();
+    return ms;
+}
+
+// The reference: the same bytes through simdjson's DOM parser, nothing kept.
+// With |warm| null, a parser made inside the timing, as a one-off parse makes
+// it (its buffers are touched for the first time); otherwise that parser,
+// warmed once and reused, so the figure is the parse alone. -1 when an answer
+// is not an array.
+struct DomTexts {
+    std::vector<simdjson::padded_string> texts;
+    DomTexts() {
+        for (const char* mode : {"vod", "series", "live"}) texts.emplace_back(answers().bytes.at(mode));
+    }
+};
+double timed_dom(const DomTexts& in, simdjson::dom::parser* warm, size_t* elements) {
+    const Clock::time_point t = Clock::now();
+    simdjson::dom::parser made;
+    simdjson::dom::parser& parser = warm ? *warm : made;
+    *elements = 0;
+    for (const simdjson::padded_string& text : in.texts) {
+        simdjson::dom::array arr;
+        if (parser.parse(text).get_array().get(arr) != simdjson::SUCCESS) return -1.0;
+        *elements += arr.size();
+    }
+    benchmark::DoNotOptimize(*elements);
+    return ms_since(t);
+}
+
+simdjson::dom::parser& warmed_parser(const DomTexts& in) {
+    static simdjson::dom::parser* p = [&] {
+        auto* parser = new simdjson::dom::parser;
+        for (const simdjson::padded_string& text : in.texts) (void)parser->parse(text);
+        return parser;
+    }();
+    return *p;
+}
+
+}  // namespace
+
 static void BM_BuildIndex(benchmark::State& state) {
     size_t bytes = 0;
     for (const auto& [m, b] : answers().bytes) bytes += b.size();
     size_t items = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        std::vector<std::string> copies;  // the answers as the HTTP client hands them over
-        for (const char* mode : {"vod", "series", "live"}) copies.push_back(padded_copy(answers().bytes.at(mode)));
-        double ms = 0.0;
-        state.ResumeTiming();
-        std::vector<ModeIndex> idx;
-        const char* modes[] = {"vod", "series", "live"};
-        for (int m = 0; m < 3; ++m) {
-            const Clock::time_point t = Clock::now();
-            PanelAnswer a = parse_clipped_panel_answer(std::move(copies[size_t(m)]));
-            idx.push_back(build_mode_index(QString::fromLatin1(modes[m]), *a.list));
-            ms += ms_since(t);
-            state.PauseTiming();  // the answer's bytes are let go after the index is built
-            a = PanelAnswer();
-            state.ResumeTiming();
-        }
-        benchmark::DoNotOptimize(idx);
-        state.PauseTiming();  // freeing the previous index is not part of building one
-        g_index_ms.push_back(ms);
-        items = 0;
-        for (const ModeIndex& i : idx) items += i.all->size();
-        idx.clear();
-        state.ResumeTiming();
-    }
+    for (auto _ : state) state.SetIterationTime(timed_index(&items) / 1000.0);
     state.counters["items"] = double(items);
     state.counters["MB"] = double(bytes) / 1e6;
 }
-BENCHMARK(BM_BuildIndex)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-// The reference: the same bytes through simdjson's DOM parser, nothing kept.
-// |fresh|: a parser made inside the timing, as a one-off parse makes it (its
-// buffers are touched for the first time); otherwise one parser warmed once
-// and reused, so the figure is the parse alone.
-void dom_parse(benchmark::State& state, bool fresh, std::vector<double>& out) {
-    std::vector<simdjson::padded_string> texts;
-    for (const char* mode : {"vod", "series", "live"}) texts.emplace_back(answers().bytes.at(mode));
+void dom_parse(benchmark::State& state, bool fresh) {
+    const DomTexts texts;
+    simdjson::dom::parser* warm = fresh ? nullptr : &warmed_parser(texts);
     size_t elements = 0;
-    simdjson::dom::parser warm;
-    if (!fresh)
-        for (const simdjson::padded_string& text : texts) (void)warm.parse(text);
     for (auto _ : state) {
-        const Clock::time_point t = Clock::now();
-        simdjson::dom::parser made;
-        simdjson::dom::parser& parser = fresh ? made : warm;
-        elements = 0;
-        for (const simdjson::padded_string& text : texts) {
-            simdjson::dom::array arr;
-            if (parser.parse(text).get_array().get(arr) != simdjson::SUCCESS) {
-                state.SkipWithError("the answer is not a JSON array");
-                return;
-            }
-            elements += arr.size();
+        const double ms = timed_dom(texts, warm, &elements);
+        if (ms < 0) {
+            state.SkipWithError("the answer is not a JSON array");
+            return;
         }
-        benchmark::DoNotOptimize(elements);
-        out.push_back(ms_since(t));
+        state.SetIterationTime(ms / 1000.0);
     }
     state.counters["items"] = double(elements);
 }
 
-static void BM_DomParse(benchmark::State& state) { dom_parse(state, false, g_dom_ms); }
-static void BM_DomParseFresh(benchmark::State& state) { dom_parse(state, true, g_dom_fresh_ms); }
-// The index and the parses in turn, twice, so that all see the same load.
-BENCHMARK(BM_DomParse)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_DomParseFresh)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_BuildIndex)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_DomParse)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_DomParseFresh)->Unit(benchmark::kMillisecond)->Iterations(5);
+static void BM_DomParse(benchmark::State& state) { dom_parse(state, false); }
+static void BM_DomParseFresh(benchmark::State& state) { dom_parse(state, true); }
+
+// The three in turn within each iteration, so that all see the same moment
+// of a machine whose speed changes under them: the figures of the last line.
+static void BM_IndexBesideParse(benchmark::State& state) {
+    const DomTexts texts;
+    simdjson::dom::parser& warm = warmed_parser(texts);
+    size_t items = 0, elements = 0;
+    for (auto _ : state) {
+        // Each starts as the program's index jobs do: the allocator's free
+        // pages handed back to the system after the work before.
+        release_free_memory();
+        const double index_ms = timed_index(&items);
+        release_free_memory();
+        const double fresh_ms = timed_dom(texts, nullptr, &elements);
+        release_free_memory();
+        const double warm_ms = timed_dom(texts, &warm, &elements);
+        if (fresh_ms < 0 || warm_ms < 0) {
+            state.SkipWithError("the answer is not a JSON array");
+            return;
+        }
+        g_index_ms.push_back(index_ms);
+        g_dom_fresh_ms.push_back(fresh_ms);
+        g_dom_ms.push_back(warm_ms);
+        state.SetIterationTime(index_ms / 1000.0);
+    }
+    state.counters["items"] = double(items);
+}
+
+BENCHMARK(BM_BuildIndex)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK(BM_DomParse)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK(BM_DomParseFresh)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK(BM_IndexBesideParse)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(15);
 
 // The parse alone, for the split of BM_BuildIndex.
 static void BM_ParseAnswers(benchmark::State& state) {

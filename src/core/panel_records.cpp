@@ -367,6 +367,11 @@ PanelAnswer PanelParser::answer(std::shared_ptr<PanelList> list, PanelWalk walk)
             out.list = PanelList::empty();
         } else {
             list->_spans.shrink_to_fit();
+            // The field table was reserved generously. A small one (a
+            // category, which the cache may keep) is brought down to its
+            // size; a whole catalogue's is read and let go, and copying it
+            // would cost more than the pages it leaves unwritten.
+            if (list->_fields.capacity() * sizeof(PanelField) <= (size_t(4) << 20)) list->_fields.shrink_to_fit();
             out.list = std::move(list);
         }
         return out;
