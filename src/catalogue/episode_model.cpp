@@ -15,13 +15,6 @@ namespace {
 
 constexpr long long kOtherSeason = 9999;
 
-bool all_ascii_digits(const QString& s) {
-    if (s.isEmpty()) return false;
-    for (QChar c : s)
-        if (c < QLatin1Char('0') || c > QLatin1Char('9')) return false;
-    return true;
-}
-
 // Digits to a number, saturating at |cap| (the texts can be any length).
 long long digits_value(const QString& s, long long cap = std::numeric_limits<long long>::max()) {
     long long v = 0;

@@ -19,13 +19,6 @@ const QRegularExpression::PatternOptions kUnicode = QRegularExpression::UseUnico
 
 QString collapse_spaces(const QString& text) { return text.simplified(); }
 
-bool all_digits(const QString& text) {
-    if (text.isEmpty()) return false;
-    for (QChar c : text)
-        if (c < QLatin1Char('0') || c > QLatin1Char('9')) return false;
-    return true;
-}
-
 // Python-like truthiness of a JSON value.
 bool truthy(const ordered_json& v) {
     switch (v.type()) {
@@ -184,7 +177,7 @@ QString _first(std::initializer_list<ordered_json> values) {
 
 QString _year_of(const QString& name, const QString& year) {
     const QString y = year.trimmed();
-    if (y.size() >= 4 && all_digits(y.left(4))) return y.left(4);
+    if (y.size() >= 4 && all_ascii_digits(y.left(4))) return y.left(4);
     static const QRegularExpression paren(QStringLiteral("\\((\\d{4})\\)"));
     const QRegularExpressionMatch m = paren.match(name);
     if (m.hasMatch()) return m.captured(1);
@@ -262,7 +255,7 @@ QString _fmt_duration(const QString& raw) {
         }
         if (absurd) return QString();
         seconds = nums[0] * 3600 + nums[1] * 60 + nums[2];
-    } else if (all_digits(s)) {
+    } else if (all_ascii_digits(s)) {
         if (read_part(s, &seconds) < 0) return QString();
         if (seconds < 400) seconds *= 60;
     } else {

@@ -2,6 +2,7 @@
 
 #include "core/api_util.h"
 #include "core/id_form.h"
+#include "core/item_text.h"
 #include "core/json_limits.h"
 #include "core/redact.h"
 #include "core/settings_manager.h"
@@ -326,13 +327,6 @@ ordered_json XtreamAPI::get_short_epg(const QString& stream_id, int limit) {
 
 namespace {
 
-bool all_digits(const QString& s) {
-    if (s.isEmpty()) return false;
-    for (QChar c : s)
-        if (c < QLatin1Char('0') || c > QLatin1Char('9')) return false;
-    return true;
-}
-
 bool valid_extension(const QString& s) {
     if (s.isEmpty() || s.size() > 8) return false;
     for (QChar c : s) {
@@ -347,7 +341,7 @@ bool valid_extension(const QString& s) {
 
 QString XtreamAPI::_address(const char* kind, const QString& raw_id, const QString& ext) const {
     const QString id = id_normal_form(raw_id);
-    if (!all_digits(id) || !valid_extension(ext)) return {};
+    if (!all_ascii_digits(id) || !valid_extension(ext)) return {};
     return base_url + QLatin1Char('/') + QLatin1String(kind) + QLatin1Char('/') +
            QString::fromLatin1(QUrl::toPercentEncoding(username)) + QLatin1Char('/') +
            QString::fromLatin1(QUrl::toPercentEncoding(password)) + QLatin1Char('/') + id + QLatin1Char('.') + ext;

@@ -1,6 +1,8 @@
 // Episode labels and live channel names.
 #include "core/episode_label.h"
 
+#include "core/item_text.h"
+
 #include <QRegularExpression>
 
 namespace orvu {
@@ -42,17 +44,6 @@ QString remove_trim(const QString& text, const QRegularExpression& re) {
 }
 
 const QString kBolum = QStringLiteral("B[oö]l[uü]m");
-
-}  // namespace
-
-namespace {
-
-bool ascii_digits(const QString& s) {
-    if (s.isEmpty()) return false;
-    for (QChar c : s)
-        if (c < QLatin1Char('0') || c > QLatin1Char('9')) return false;
-    return true;
-}
 
 // Removes the matches of |re| whose first capture is |num|, then trims.
 QString remove_numbered_trim(const QString& text, const QRegularExpression& re, const QString& num) {
@@ -109,7 +100,7 @@ EpisodeLabel EpisodeLabelCleaner::clean(const QString& episode_num, const QStrin
     t = remove_trim(t, re_season_a);
     t = remove_trim(t, re_season_b);
 
-    if (ascii_digits(num)) {
+    if (all_ascii_digits(num)) {
         t = remove_numbered_trim(t, re_num_bolum, num);
         t = remove_numbered_trim(t, re_bolum_num, num);
         t = remove_numbered_trim(t, re_episode_num, num);

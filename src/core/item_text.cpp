@@ -24,13 +24,6 @@ const char* const kTmdbDomains[] = {"tmdb.org", "themoviedb.org"};
 
 bool is_ascii_digit(QChar c) { return c.unicode() >= '0' && c.unicode() <= '9'; }
 
-bool all_ascii_digits(const QString& s) {
-    if (s.isEmpty()) return false;
-    for (QChar c : s) {
-        if (!is_ascii_digit(c)) return false;
-    }
-    return true;
-}
 
 QString text_of(const ordered_json& v) { return _value_text(v); }
 
@@ -78,6 +71,14 @@ bool read_decimal(const QString& text, double* out) {
 QString two_digits(qint64 v) { return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0')); }
 
 }  // namespace
+
+bool all_ascii_digits(const QString& s) {
+    if (s.isEmpty()) return false;
+    for (QChar c : s) {
+        if (!is_ascii_digit(c)) return false;
+    }
+    return true;
+}
 
 // ---- plain texts -----------------------------------------------------------
 

@@ -68,6 +68,9 @@ inline QString _clean_credits(const char* text, int max_names = 7) {
     return _clean_credits(QString::fromUtf8(text), max_names);
 }
 
+// Whether |s| is one or more ASCII digits and nothing else.
+bool all_ascii_digits(const QString& s);
+
 // ---- search key -------------------------------------------------------------
 
 // Turkish letters folded (ı İ I -> i, ğ -> g, ü -> u, ş -> s, ö -> o, ç -> c),

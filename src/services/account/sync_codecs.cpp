@@ -23,18 +23,9 @@ QString _field_text(const ordered_json& obj, const char* key) {
     return it == obj.end() ? QString() : _text(*it);
 }
 
-bool _all_digits(const QString& text) {
-    if (text.isEmpty())
-        return false;
-    for (const QChar c : text)
-        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-            return false;
-    return true;
-}
-
 // A decimal id as a JSON number when it fits, else the text.
 ordered_json _id_value(const QString& text) {
-    if (_all_digits(text)) {
+    if (all_ascii_digits(text)) {
         bool ok = false;
         const qlonglong n = text.toLongLong(&ok);
         if (ok)
