@@ -15,9 +15,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -38,7 +41,28 @@ void wait_for_x_server() {
 void stop_private_display(pid_t pid) {
     if (pid <= 0) return;
     ::kill(pid, SIGTERM);
+    // A server that does not end on its own within ten seconds is killed.
+    for (int i = 0; i < 200; ++i) {
+        if (::waitpid(pid, nullptr, WNOHANG) != 0) return;
+        ::usleep(50 * 1000);
+    }
+    ::kill(pid, SIGKILL);
     ::waitpid(pid, nullptr, 0);
+}
+
+// Where the program stands on its way out, for the watch below.
+std::atomic<const char*> g_leaving{"the application's teardown"};
+
+// Once every test has run, the verdict is known: a teardown that hangs (a
+// library's or the server's) must not turn it into a time-out. Past a
+// minute the program says where it stood and leaves with the tests' result.
+void watch_the_way_out(int result) {
+    std::thread([result] {
+        std::this_thread::sleep_for(std::chrono::seconds(60));
+        std::fprintf(stderr, "test program: still in %s a minute after its tests; leaving\n", g_leaving.load());
+        std::fflush(stderr);
+        ::_exit(result);
+    }).detach();
 }
 
 // The test programs of a parallel run share nothing on a display of their
@@ -110,8 +134,12 @@ int main(int argc, char** argv) {
         // (no compositor, as on plain Xvfb) ask for it themselves.
         orvu::CompositorWatch::instance().force_for_tests(true);
         result = RUN_ALL_TESTS();
+        std::fflush(stdout);
+        watch_the_way_out(result);
     }
     // The server goes after the application has let go of it.
+    g_leaving = "the display server's stop";
     stop_private_display(display);
+    g_leaving = "the program's exit";
     return result;
 }
