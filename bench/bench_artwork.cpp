@@ -3,7 +3,9 @@
 // cards delivered per second from the network, from the disk cache and from
 // memory, the GUI thread's busy time per 60-card batch (requests plus handling
 // the reports) and its longest single stall (one batch of requests, or one
-// turn of the event loop).
+// turn of the event loop). The last line gives the GUI thread's time per
+// batch from the disk cache (a grid scrolled over pictures seen before) over
+// one frame at 60 Hz: "GUI time per 60 cards from disk/16.7 ms: R".
 #include "ui/artwork_loader.h"
 #include "ui/card_art.h"
 #include "ui/image_fetch.h"
@@ -22,6 +24,7 @@
 #include <QThread>
 #include <algorithm>
 #include <benchmark/benchmark.h>
+#include <cstdio>
 #include <ctime>
 #include <memory>
 #include <vector>
@@ -160,6 +163,8 @@ GuiTime request_batches(Grid& g, int first, int count, Wait wait) {
     return gui;
 }
 
+double g_disk_gui_ms_per_60 = -1.0;  // for the last line
+
 void report(benchmark::State& state, const GuiTime& gui, int cards) {
     const double batches = state.iterations() * (cards / double(BATCH));
     state.SetItemsProcessed(state.iterations() * cards);
@@ -211,6 +216,7 @@ void BM_CardsFromDisk(benchmark::State& state) {
         state.ResumeTiming();
     }
     report(state, gui, POSTERS);
+    g_disk_gui_ms_per_60 = gui.busy / (state.iterations() * (POSTERS / double(BATCH)));
 }
 BENCHMARK(BM_CardsFromDisk)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
 
@@ -255,5 +261,7 @@ int main(int argc, char** argv) {
     host();
     benchmark::RunSpecifiedBenchmarks();
     host().server.reset();
+    if (g_disk_gui_ms_per_60 >= 0)
+        std::printf("GUI time per 60 cards from disk/16.7 ms: %.2f\n", g_disk_gui_ms_per_60 / (1000.0 / 60.0));
     return 0;
 }

@@ -7,7 +7,8 @@
 //   answer bytes, wall time of the whole road, time after the bytes arrived
 //   (parse + search keys), and the peak memory growth (getrusage) against
 //   the answers' byte size. Targets: <= 300 ms after the bytes arrive,
-//   <= 3x the answers' size in memory.
+//   <= 3x the answers' size in memory. The last line gives the first of them
+//   over its target: "parse and search keys/300 ms: R".
 #include "core/api.h"
 #include "core/http_client.h"
 #include "core/item_text.h"
@@ -65,6 +66,9 @@ size_t normalize_all(const PanelList& list, std::vector<QString>& keys) {
     return list.size();
 }
 
+// After the bytes arrived, for the last line.
+double g_after_bytes_ms = -1.0;
+
 // One measured pass of the whole road, printed once.
 void report_figures() {
     const long rss_before = current_rss_kb();
@@ -111,6 +115,7 @@ void report_figures() {
         parsed += normalize_all(*a.list, keys2);
     }
     const double after_bytes_ms = ms_since(t2);
+    g_after_bytes_ms = after_bytes_ms;
 
     std::printf("catalogue: %zu records (%d live, %d films, %d series), answers %.1f MB\n", n, kLive, kVod, kSeries,
                 bytes / 1e6);
@@ -186,5 +191,7 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    // The last line: parse and search keys after the bytes arrived, over the 300 ms target.
+    if (g_after_bytes_ms >= 0) std::printf("parse and search keys/300 ms: %.2f\n", g_after_bytes_ms / 300.0);
     return 0;
 }

@@ -3,6 +3,7 @@
 // loopback image host: cold (empty data directory: no home cache, no pictures
 // on disk) and warm (the home cache and the pictures of an earlier run on
 // disk). Each iteration signs in with a new client and builds a new page.
+// The last line compares the medians: "first view warm/cold: R".
 #include "core/api.h"
 #include "core/stores.h"
 #include "home/home_jobs.h"
@@ -24,7 +25,10 @@
 #include <QElapsedTimer>
 #include <QImage>
 
+#include <algorithm>
+#include <cstdio>
 #include <memory>
+#include <vector>
 
 using namespace orvu;
 using orvu::test::FakeHttpServer;
@@ -113,6 +117,14 @@ double sign_in_to_first_view(const QString& data_dir) {
     return elapsed;
 }
 
+// Every iteration's time, for the last line's medians.
+std::vector<double> g_cold_ms, g_warm_ms;
+
+double median_of(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0.0 : (v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2.0);
+}
+
 void BM_SignInToFirstViewCold(benchmark::State& state) {
     for (auto _ : state) {
         test::ScopedAppDir dir;
@@ -121,6 +133,7 @@ void BM_SignInToFirstViewCold(benchmark::State& state) {
             state.SkipWithError("first view not ready");
             return;
         }
+        g_cold_ms.push_back(ms);
         state.SetIterationTime(ms / 1000.0);
     }
 }
@@ -139,6 +152,7 @@ void BM_SignInToFirstViewWarm(benchmark::State& state) {
             state.SkipWithError("first view not ready");
             return;
         }
+        g_warm_ms.push_back(ms);
         state.SetIterationTime(ms / 1000.0);
     }
 }
@@ -159,5 +173,10 @@ int main(int argc, char** argv) {
     }
     set_fallback_proxy_base(QString());
     benchmark::Shutdown();
+    if (!g_cold_ms.empty() && !g_warm_ms.empty()) {
+        const double cold = median_of(g_cold_ms), warm = median_of(g_warm_ms);
+        std::printf("first view medians: cold %.0f ms, warm %.0f ms\nfirst view warm/cold: %.2f\n", cold, warm,
+                    warm / cold);
+    }
     return 0;
 }

@@ -1,7 +1,8 @@
 // Idle cost of the home widgets: a page with the showcase (five films with
 // pictures), its dots and three rails is shown, then hidden as when another
 // tab is chosen, and the process's CPU time is measured while the event loop
-// runs for 30 s (ORVU_IDLE_SECONDS overrides). Target: under 1 s of CPU.
+// runs for 30 s (ORVU_IDLE_SECONDS overrides). Target: under 1 s of CPU;
+// the last line gives the CPU time over it: "CPU while hidden/1 s: R".
 // Run under an X server (Xvfb).
 #include "home/ambient_glow.h"
 #include "home/hero_carousel.h"
@@ -17,6 +18,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <benchmark/benchmark.h>
+#include <cstdio>
 #include <sys/resource.h>
 
 using namespace orvu;
@@ -35,6 +37,8 @@ public:
     MemoryImages source;
     HomeImageSource* images() override { return &source; }
 };
+
+double g_cpu_s = -1.0;  // for the last line
 
 double cpu_seconds() {
     rusage ru{};
@@ -96,6 +100,7 @@ void BM_HomeHiddenIdleCpu(benchmark::State& state) {
         run_loop_ms(seconds * 1000);
         const double used = cpu_seconds() - before;
         state.counters["cpu_s"] = used;
+        g_cpu_s = used;
         state.counters["timer_running"] = hero->timer()->isActive() ? 1 : 0;
     }
 }
@@ -108,5 +113,6 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
+    if (g_cpu_s >= 0) std::printf("CPU while hidden/1 s: %.3f\n", g_cpu_s);
     return 0;
 }

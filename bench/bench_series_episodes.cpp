@@ -5,7 +5,8 @@
 // selecting it first (answer, lists and season view in one go). For each
 // step: the longest time the GUI thread was held up, the click call itself or
 // the longest single event handled until the step is done and 300 ms more.
-// Target: at most 100 ms each. Needs an X server (DISPLAY).
+// Target: at most 100 ms each; the last line gives the worst of all steps
+// over it: "longest GUI block/100 ms: R". Needs an X server (DISPLAY).
 #include "timing_app.h"
 
 #include "core/api.h"
@@ -108,6 +109,8 @@ struct Window {
     }
 };
 
+double g_worst_ms = -1.0;  // the worst step of all, for the last line
+
 void BM_SelectThenOpen(benchmark::State& state) {
     double select = 0.0, open = 0.0;
     for (auto _ : state) {
@@ -125,6 +128,7 @@ void BM_SelectThenOpen(benchmark::State& state) {
     }
     state.counters["select_longest_block_ms"] = select;
     state.counters["open_longest_block_ms"] = open;
+    g_worst_ms = std::max({g_worst_ms, select, open});
 }
 BENCHMARK(BM_SelectThenOpen)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
 
@@ -142,6 +146,7 @@ void BM_OpenDirectly(benchmark::State& state) {
         open = std::max(open, o);
     }
     state.counters["open_longest_block_ms"] = open;
+    g_worst_ms = std::max(g_worst_ms, open);
 }
 BENCHMARK(BM_OpenDirectly)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
 
@@ -156,5 +161,6 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    if (g_worst_ms >= 0) std::printf("longest GUI block/100 ms: %.2f\n", g_worst_ms / 100.0);
     return 0;
 }

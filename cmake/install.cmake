@@ -3,6 +3,15 @@
 #   <prefix>/orvu-update-applier    the update applier, started by the program
 #   <prefix>/assets/                pictures and icons
 #   <prefix>/VERSION                the version this tree holds
+#   <prefix>/share/applications/orvu-player.desktop
+#                                   the desktop entry (Exec: the full path of
+#                                   <prefix>/orvu-player; just orvu-player in
+#                                   the archives)
+#   <prefix>/share/icons/hicolor/<n>x<n>/apps/orvu-player.png
+#                                   the icon in the freedesktop sizes
+# scripts/install copies the last two under ~/.local/share, where the desktop
+# finds them. They are the component "desktop", which a development build
+# can install alone (the test app.desktop_entry does).
 # `cmake --install` and the CPack archives (.tar.gz, and .zip for update
 # packages) take this tree; both need a release build (ORVU_PACKAGED on).
 if(CMAKE_INSTALL_PREFIX_INITIALIZED_TO_DEFAULT)
@@ -16,6 +25,9 @@ endif()
 install(TARGETS orvu-player orvu-update-applier RUNTIME DESTINATION .)
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/assets/ DESTINATION assets)
 install(FILES ${CMAKE_BINARY_DIR}/VERSION DESTINATION .)
+install(CODE "set(ORVU_DESKTOP_TEMPLATE \"${CMAKE_SOURCE_DIR}/packaging/orvu-player.desktop.in\")" COMPONENT desktop)
+install(SCRIPT ${CMAKE_SOURCE_DIR}/cmake/install_desktop_entry.cmake COMPONENT desktop)
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/packaging/icons/ DESTINATION share/icons COMPONENT desktop)
 
 set(CPACK_PACKAGE_NAME "orvu-player")
 set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")

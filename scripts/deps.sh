@@ -11,6 +11,7 @@ ORVU_PACKAGES=(
   libsodium-dev libarchive-dev libxcb1-dev
   libgtest-dev libgmock-dev libcpp-httplib-dev libssl-dev libbenchmark-dev
   xvfb xauth x11-utils xdotool imagemagick fonts-dejavu fonts-noto-color-emoji ffmpeg
+  desktop-file-utils
 )
 
 orvu_install_deps() {
@@ -30,11 +31,31 @@ orvu_install_deps() {
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
-orvu_build() {
+# orvu_build ROOT [TARGET...]: configures build/ (or $ORVU_BUILD_DIR) on its
+# first use, with the settings in $ORVU_CMAKE_ARGS, and builds the named
+# targets, or everything without any, on $ORVU_JOBS jobs (default: one per
+# core).
+orvu_configure() {
   local root="$1"
   local build="${ORVU_BUILD_DIR:-$root/build}"
   if [ ! -f "$build/build.ninja" ]; then
-    cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+    # shellcheck disable=SC2086  # the settings are words
+    cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo ${ORVU_CMAKE_ARGS:-}
   fi
-  cmake --build "$build" --parallel "$(nproc)"
+}
+
+# True when the configured build folder of ROOT has the target NAME.
+orvu_has_target() {
+  local build="${ORVU_BUILD_DIR:-$1/build}"
+  grep -q "^build $2: phony" "$build/build.ninja" 2>/dev/null
+}
+
+orvu_build() {
+  local root="$1"
+  shift
+  orvu_configure "$root"
+  local build="${ORVU_BUILD_DIR:-$root/build}"
+  local targets=()
+  if [ $# -gt 0 ]; then targets=(--target "$@"); fi
+  cmake --build "$build" --parallel "${ORVU_JOBS:-$(nproc)}" "${targets[@]}"
 }

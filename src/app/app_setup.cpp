@@ -36,6 +36,7 @@ void set_application_names() {
     QApplication::setApplicationName(name);
     QApplication::setApplicationDisplayName(name);
     QApplication::setOrganizationName(QString::fromLatin1(ORGANIZATION_NAME));
+    QGuiApplication::setDesktopFileName(QString::fromLatin1(DESKTOP_FILE_NAME));
 }
 
 void set_up_application(QApplication& app) {

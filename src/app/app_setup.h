@@ -9,6 +9,10 @@ namespace orvu {
 
 inline constexpr const char* APP_USER_MODEL_ID = "orvu.player.1.0";
 inline constexpr const char* ORGANIZATION_NAME = "orvu";
+// The desktop entry's name (orvu-player.desktop, packaging/): the windows
+// announce it, and their X11 class (WM_CLASS) is the application name
+// APP_NAME, which the entry names as its StartupWMClass.
+inline constexpr const char* DESKTOP_FILE_NAME = "orvu-player";
 inline constexpr const char* QT_LOGGING_RULES_VALUE = "qt.gui.icc=false;*.warning=false";
 
 // Before the application object exists: quiet Qt's warnings.
@@ -22,7 +26,8 @@ QString find_window_icon(const QString& app_dir);
 // Returns the path set, or empty.
 QString set_media_plugin_path(const QString& app_dir);
 
-// Application and display name APP_NAME, organisation "orvu".
+// Application and display name APP_NAME (so every window's X11 class is
+// APP_NAME), organisation "orvu", desktop entry DESKTOP_FILE_NAME.
 void set_application_names();
 
 // Quit rule (off until the login window or the revealed main window is

@@ -319,7 +319,7 @@ std::uint32_t ItemBuilder::_text_slot(const QString& text) {
 std::uint64_t RawTextMemo::_word(std::string_view raw) {
     if (raw.size() > kShortText) return 0;
     std::uint64_t w = 0;
-    std::memcpy(&w, raw.data(), raw.size());
+    if (!raw.empty()) std::memcpy(&w, raw.data(), raw.size());  // an empty view may have no data pointer
     return w | (std::uint64_t(raw.size() + 1) << 56);  // never 0
 }
 

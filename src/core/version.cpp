@@ -22,6 +22,7 @@ namespace orvu {
 
 const char* const APP_NAME = "orvu Player";
 const char* const APP_VERSION = "1.0.12";
+const char* const PORTABLE_MARKER = "portable";
 
 namespace {
 
@@ -139,7 +140,10 @@ void set_app_dir_override(const QString& dir) {
 
 QString get_user_data_dir() {
     const QString app_dir = get_app_dir();
-    {
+    // Only a folder marked portable keeps the data beside the program: a
+    // development build's bin folder and a user's own install are writable
+    // too, and the data must outlive both.
+    if (!app_dir.isEmpty() && QFileInfo(QDir(app_dir).filePath(QString::fromLatin1(PORTABLE_MARKER))).isFile()) {
         std::lock_guard<std::mutex> lock(_probe_mutex());
         if (_probe_writable(app_dir))
             return app_dir;

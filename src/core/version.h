@@ -15,8 +15,13 @@ QString get_app_dir();
 // Test seam: makes |dir| the install directory; empty restores the real one.
 void set_app_dir_override(const QString& dir);
 
+// A file of this name in the install directory marks a portable install.
+extern const char* const PORTABLE_MARKER;  // "portable"
+
 // The data directory, evaluated anew on every call: the install directory when
-// a probe file can be written there, else the per-user folder named APP_NAME.
+// it holds the file PORTABLE_MARKER and a probe file can be written there,
+// else the per-user folder named APP_NAME ($XDG_DATA_HOME/orvu Player, by
+// default ~/.local/share/orvu Player; LOCALAPPDATA comes first when set).
 QString get_user_data_dir();
 
 // True in a development run: the endpoint overrides in config.json /

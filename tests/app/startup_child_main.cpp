@@ -15,15 +15,20 @@
 #include "core/version.h"
 #include "platform/platform.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QFile>
 #include <QThreadPool>
 #include <QTimer>
 #include <QWidget>
 
+#include <xcb/xcb.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
+#include <string>
 
 using namespace orvu;
 
@@ -67,6 +72,12 @@ int main(int argc, char** argv) {
         return 64;
     const QString role = QString::fromLocal8Bit(argv[1]);
     set_app_dir_override(QString::fromLocal8Bit(argv[2]));
+    {
+        // A portable install: the crash log lands in the test's folder.
+        QFile marker(QDir(QString::fromLocal8Bit(argv[2])).filePath(QString::fromLatin1(PORTABLE_MARKER)));
+        if (marker.open(QIODevice::WriteOnly))
+            marker.close();
+    }
     const QString lock_dir = argc > 3 ? QString::fromLocal8Bit(argv[3]) : QString();
     set_early_environment();
     install_crash_handlers();
@@ -129,6 +140,36 @@ int main(int argc, char** argv) {
         });
         app.exec();
         return 3;
+    }
+    if (role == QLatin1String("wm-class")) {
+        // The X11 class of a window of the program, read back from the
+        // server: "wm-class <instance>|<class>".
+        QWidget window;
+        window.setWindowTitle(QString::fromUtf8(APP_NAME));
+        window.resize(200, 100);
+        window.show();
+        const auto id = static_cast<xcb_window_t>(window.winId());
+        QTimer::singleShot(200, [id] {
+            std::string line = "wm-class ";
+            xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+            if (c && !xcb_connection_has_error(c)) {
+                const xcb_get_property_cookie_t cookie =
+                    xcb_get_property(c, 0, id, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 256);
+                if (xcb_get_property_reply_t* reply = xcb_get_property_reply(c, cookie, nullptr)) {
+                    const char* bytes = static_cast<const char*>(xcb_get_property_value(reply));
+                    std::string value(bytes, static_cast<size_t>(xcb_get_property_value_length(reply)));
+                    if (!value.empty() && value.back() == '\0') value.pop_back();
+                    for (char& ch : value)
+                        if (ch == '\0') ch = '|';
+                    line += value;
+                    free(reply);
+                }
+            }
+            if (c) xcb_disconnect(c);
+            say(line.c_str());
+            QCoreApplication::exit(0);
+        });
+        return app.exec();
     }
     if (role == QLatin1String("signal") || role == QLatin1String("instance")) {
         QWidget window;

@@ -54,6 +54,30 @@ Finished finish(QProcess& p) {
 
 }  // namespace
 
+TEST(StartupProcess, TheWindowsClassIsTheDesktopEntrysStartupWMClass) {
+    // The desktop entry (packaging/orvu-player.desktop.in) names the class
+    // that the program's windows carry, so the desktop puts them under its
+    // icon and name.
+    QFile entry(QStringLiteral(ORVU_DESKTOP_TEMPLATE));
+    ASSERT_TRUE(entry.open(QIODevice::ReadOnly));
+    QString wm_class;
+    for (const QByteArray& line : entry.readAll().split('\n'))
+        if (line.startsWith("StartupWMClass="))
+            wm_class = QString::fromUtf8(line.mid(int(sizeof "StartupWMClass=") - 1));
+    ASSERT_FALSE(wm_class.isEmpty());
+
+    QTemporaryDir dir;
+    QProcess child;
+    child.start(child_program(), {QStringLiteral("wm-class"), dir.path()});
+    const Finished done = finish(child);
+    EXPECT_EQ(done.code, 0);
+    const QString out = QString::fromUtf8(child.readAllStandardOutput()).trimmed();
+    ASSERT_TRUE(out.startsWith(QStringLiteral("wm-class "))) << out.toStdString();
+    const QStringList parts = out.mid(9).split(QLatin1Char('|'));
+    ASSERT_EQ(parts.size(), 2) << out.toStdString();
+    EXPECT_EQ(parts[1], wm_class);  // the class (the instance is the program file's name)
+}
+
 TEST(StartupProcess, ErrorEscapingAnEventHandlerIsLoggedWithItsTraceAndTheLoopGoesOn) {
     QTemporaryDir dir;
     QProcess child;

@@ -64,6 +64,24 @@ TEST(DataDir, WritableInstallDirIsTheDataDirAndLeavesNoProbe) {
     EXPECT_FALSE(QFileInfo::exists(app.file_path(".write_test")));
 }
 
+TEST(DataDir, WritableInstallDirWithoutTheMarkerIsNotTheDataDir) {
+    // A development build's bin folder, or an install in the user's home: the
+    // data goes to the per-user folder, so that removing the build or the
+    // install leaves it.
+    QTemporaryDir xdg;
+    EnvGuard g_local("LOCALAPPDATA"), g_xdg("XDG_DATA_HOME");
+    g_local.unset();
+    g_xdg.set(xdg.path());
+    ScopedAppDir app;
+    app.make_not_portable();
+    const QString expected = QDir(xdg.path()).filePath("orvu Player");
+    EXPECT_EQ(get_user_data_dir(), expected);
+    EXPECT_FALSE(QFileInfo::exists(app.file_path(".write_test")));
+    // The marker as a folder does not count.
+    QDir(app.path()).mkpath(PORTABLE_MARKER);
+    EXPECT_EQ(get_user_data_dir(), expected);
+}
+
 TEST(DataDir, FallbackFolderUnderEachBase) {
     // The install directory refuses the probe in every row; the rows differ in
     // which environment decides the per-user base.

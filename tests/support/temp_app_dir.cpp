@@ -13,6 +13,10 @@ namespace orvu::test {
 
 ScopedAppDir::ScopedAppDir() {
     reset_singletons();
+    // A portable install: its own folder is the data directory.
+    QFile marker(_dir.filePath(QString::fromLatin1(PORTABLE_MARKER)));
+    if (marker.open(QIODevice::WriteOnly))
+        marker.close();
     set_app_dir_override(_dir.path());
     // Sealing keys stay inside the test's folder, never in the user's home.
     set_protection_key_dir(_dir.filePath(QStringLiteral(".seal")));
@@ -43,6 +47,10 @@ QString ScopedAppDir::make_install_dir_read_only() {
 
 void ScopedAppDir::make_install_dir_writable() {
     QDir(_dir.path()).rmdir(QStringLiteral(".write_test"));
+}
+
+void ScopedAppDir::make_not_portable() {
+    QFile::remove(_dir.filePath(QString::fromLatin1(PORTABLE_MARKER)));
 }
 
 void ScopedAppDir::reset_singletons() {

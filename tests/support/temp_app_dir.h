@@ -1,7 +1,8 @@
 #pragma once
 // A temporary install directory for one test: it is set as the app dir (and,
-// being writable, is also the data directory) for the scope, and the settings
-// and translation singletons start afresh on entry and on exit.
+// marked portable and writable, is also the data directory) for the scope,
+// and the settings and translation singletons start afresh on entry and on
+// exit.
 #include <QByteArray>
 #include <QString>
 #include <QTemporaryDir>
@@ -31,6 +32,9 @@ public:
     QString make_install_dir_read_only();
     // Undoes make_install_dir_read_only's probe block.
     void make_install_dir_writable();
+    // Removes the portable marker: the folder is then an ordinary install,
+    // whose data lives in the per-user folder however writable it is.
+    void make_not_portable();
 
     // Drops the settings and translation singletons so the next use reloads.
     static void reset_singletons();

@@ -1,8 +1,10 @@
 // Draws the program's brand images: the application icon (a silver disc with
 // a play cut-out and an orbit ring on a dark tile) and the "orvu PLAYER"
-// wordmark. Usage: orvu-make-assets <out-dir> [<ico-sizes-dir>]
+// wordmark. Usage: orvu-make-assets <out-dir> [<ico-sizes-dir> [<icon-theme-dir>]]
 //   <out-dir>/icon.png (256 x 256) and <out-dir>/logo.png;
-//   <ico-sizes-dir>/icon-<n>.png for the sizes packed into icon.ico.
+//   <ico-sizes-dir>/icon-<n>.png for the sizes packed into icon.ico;
+//   <icon-theme-dir>/hicolor/<n>x<n>/apps/orvu-player.png in the freedesktop
+//   sizes, for the desktop entry (packaging/icons).
 #include <QDir>
 #include <QFont>
 #include <QFontMetricsF>
@@ -152,7 +154,7 @@ bool save(const QImage& image, const QString& path) {
 int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);
     if (argc < 2) {
-        std::fprintf(stderr, "usage: %s <out-dir> [<ico-sizes-dir>]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s <out-dir> [<ico-sizes-dir> [<icon-theme-dir>]]\n", argv[0]);
         return 2;
     }
     const QDir out(QString::fromLocal8Bit(argv[1]));
@@ -164,6 +166,14 @@ int main(int argc, char** argv) {
         QDir().mkpath(sizes.path());
         for (int size : {16, 24, 32, 48, 64, 128, 256}) {
             ok = save(draw_icon(size), sizes.filePath(QStringLiteral("icon-%1.png").arg(size))) && ok;
+        }
+    }
+    if (argc > 3) {
+        const QDir theme(QString::fromLocal8Bit(argv[3]));
+        for (int size : {16, 22, 24, 32, 48, 64, 128, 256, 512}) {
+            const QString dir = theme.filePath(QStringLiteral("hicolor/%1x%1/apps").arg(size));
+            QDir().mkpath(dir);
+            ok = save(draw_icon(size), QDir(dir).filePath(QStringLiteral("orvu-player.png"))) && ok;
         }
     }
     return ok ? 0 : 1;

@@ -144,6 +144,8 @@ int main(int argc, char** argv) {
         QFile::copy(QStringLiteral(ORVU_SOURCE_DIR "/assets/") + QLatin1String(name),
                     app_dir.filePath(QStringLiteral("assets/") + QLatin1String(name)));
     }
+    QFile marker(app_dir.filePath(QString::fromLatin1(PORTABLE_MARKER)));  // a portable install
+    if (marker.open(QIODevice::WriteOnly)) marker.close();
     set_app_dir_override(app_dir.path());
     if (args.contains(QStringLiteral("--en"))) set_language(QStringLiteral("en"));
 
