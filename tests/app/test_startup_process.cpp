@@ -75,7 +75,7 @@ TEST(StartupProcess, TheWindowsClassIsTheDesktopEntrysStartupWMClass) {
     ASSERT_TRUE(out.startsWith(QStringLiteral("wm-class "))) << out.toStdString();
     const QStringList parts = out.mid(9).split(QLatin1Char('|'));
     ASSERT_EQ(parts.size(), 2) << out.toStdString();
-    EXPECT_EQ(parts[1], wm_class);  // the class (the instance is the program file's name)
+    EXPECT_EQ(parts[1].toStdString(), wm_class.toStdString());  // the class (the instance is the program file's name)
 }
 
 TEST(StartupProcess, ErrorEscapingAnEventHandlerIsLoggedWithItsTraceAndTheLoopGoesOn) {
