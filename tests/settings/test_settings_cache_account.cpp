@@ -197,7 +197,9 @@ TEST_F(SettingsTest, AccountRecordIsRefreshedInTheBackground) {
 
 TEST_F(SettingsTest, RefreshThatFindsTheWindowGoneIsDropped) {
     orvu::test::FakePanel panel;
-    panel.fail_action("", orvu::test::PanelFailure::delayed(300));
+    // The answer outlasts the dialog's life however slowly the machine builds
+    // and closes it (the sanitizer build takes seconds).
+    panel.fail_action("", orvu::test::PanelFailure::delayed(2000));
     auto api = std::make_shared<XtreamAPI>(QString::fromStdString(panel.base_url()), QStringLiteral("demo"),
                                            QStringLiteral("secret"));
     std::weak_ptr<XtreamAPI> weak = api;
