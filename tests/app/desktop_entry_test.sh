@@ -4,10 +4,11 @@
 # temporary prefixes, the entry passes desktop-file-validate, its Exec names
 # the installed program by its full path (quoted when the path needs it),
 # and the icons stand in the freedesktop sizes.
-#   desktop_entry_test.sh BUILD-DIR SOURCE-DIR
+#   desktop_entry_test.sh BUILD-DIR SOURCE-DIR [CMAKE]
 set -euo pipefail
 build="$1"
 source_dir="$2"
+cmake="${3:-cmake}"
 tmp="$(mktemp -d)"
 trap 'rm -rf "$tmp"' EXIT
 failures=0
@@ -20,7 +21,7 @@ fi
 
 check_prefix() {
   local prefix="$1" expected_exec="$2"
-  cmake --install "$build" --prefix "$prefix" --component desktop >"$tmp/install.log" 2>&1 ||
+  "$cmake" --install "$build" --prefix "$prefix" --component desktop >"$tmp/install.log" 2>&1 ||
     { cat "$tmp/install.log" >&2; fail "install into $prefix"; return; }
   local entry="$prefix/share/applications/orvu-player.desktop"
   [ -f "$entry" ] || { fail "no $entry"; return; }
