@@ -113,14 +113,18 @@ QString SettingsNavButton::shown_text() const {
 // ---- status badge ---------------------------------------------------------------------------
 
 ModernStatusBadge::ModernStatusBadge(bool is_active, const QString& text, QWidget* parent)
-    : QWidget(parent), _is_active(is_active), _text(text) {
+    : QWidget(parent), _tone(is_active ? AccountTone::Good : AccountTone::Bad), _text(text) {
     setFixedHeight(28);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
 void ModernStatusBadge::set_status(bool is_active, const QString& text) {
-    _is_active = is_active;
-    _text = text;
+    set_look({text, is_active ? AccountTone::Good : AccountTone::Bad});
+}
+
+void ModernStatusBadge::set_look(const AccountStatusLook& look) {
+    _tone = look.tone;
+    _text = look.text;
     updateGeometry();
     update();
 }
@@ -135,10 +139,27 @@ void ModernStatusBadge::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
-    const QColor fill = _is_active ? QColor(16, 185, 129, 26) : QColor(239, 68, 68, 26);
-    const QColor border = _is_active ? QColor(52, 211, 153, 75) : QColor(248, 113, 113, 75);
-    const QColor dot = QColor(_is_active ? QStringLiteral("#10b981") : QStringLiteral("#ef4444"));
-    const QColor text = QColor(_is_active ? QStringLiteral("#34d399") : QStringLiteral("#f87171"));
+    QColor fill, border, dot, text;
+    switch (_tone) {
+    case AccountTone::Good:
+        fill = QColor(16, 185, 129, 26);
+        border = QColor(52, 211, 153, 75);
+        dot = QColor(QStringLiteral("#10b981"));
+        text = QColor(QStringLiteral("#34d399"));
+        break;
+    case AccountTone::Warn:
+        fill = QColor(245, 158, 11, 26);
+        border = QColor(251, 191, 36, 75);
+        dot = QColor(QStringLiteral("#f59e0b"));
+        text = QColor(QStringLiteral("#fbbf24"));
+        break;
+    case AccountTone::Bad:
+        fill = QColor(239, 68, 68, 26);
+        border = QColor(248, 113, 113, 75);
+        dot = QColor(QStringLiteral("#ef4444"));
+        text = QColor(QStringLiteral("#f87171"));
+        break;
+    }
     const QRectF pill = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     const double radius = height() / 2.0 - 0.5;
     p.setPen(QPen(border, 1));

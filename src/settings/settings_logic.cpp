@@ -183,6 +183,18 @@ QDateTime parse_date_text(const QString& text) {
     return {};
 }
 
+// The expiry that |raw| names: invalid for no limit and for a text that
+// matches no layout.
+QDateTime expiry_moment(const ordered_json& raw) {
+    if (is_no_limit(raw)) return {};
+    const QString text = text_form(raw).trimmed();
+    static const QRegularExpression digits_only(QStringLiteral("^[0-9]+$"));
+    QDateTime expiry;
+    if (digits_only.match(text).hasMatch()) expiry = from_unix_digits(text);
+    if (!expiry.isValid()) expiry = parse_date_text(text);
+    return expiry;
+}
+
 }  // namespace
 
 ExpiryInfo _format_expiry_info(const ordered_json& raw, bool is_tr, const QDateTime& now_in) {
@@ -235,6 +247,36 @@ QString clean_panel_address(const QString& address) {
 bool is_active_status(const QString& status) {
     const QString lower = status.toLower();
     return lower == QLatin1String("active") || lower == QLatin1String("active/active");
+}
+
+AccountStatusLook account_status_look(const ordered_json& user_info, bool is_tr, const QDateTime& now_in) {
+    const QString status = account_status_text(user_info).trimmed();
+    const QString lower = status.toLower();
+    auto look = [is_tr](const char* tr_text, const char* en_text, AccountTone tone) {
+        return AccountStatusLook{QString::fromUtf8(is_tr ? tr_text : en_text), tone};
+    };
+    if (lower == QLatin1String("banned")) return look("Engellendi", "Banned", AccountTone::Bad);
+    if (lower == QLatin1String("disabled")) return look("Devre Dışı", "Disabled", AccountTone::Bad);
+    const ordered_json raw =
+        user_info.is_object() && user_info.contains("exp_date") ? user_info["exp_date"] : ordered_json();
+    const QDateTime expiry = expiry_moment(raw);
+    const QDateTime now = now_in.isValid() ? now_in : QDateTime::currentDateTime();
+    // The date decides over a status that still says active.
+    if (lower == QLatin1String("expired") || (expiry.isValid() && now.msecsTo(expiry) < 0))
+        return look("Süresi Doldu", "Expired", AccountTone::Bad);
+    if (is_active_status(lower))
+        return {lookup_text(is_tr ? QStringLiteral("tr") : QStringLiteral("en"),
+                            QStringLiteral("settings_account_active")),
+                AccountTone::Good};
+    // The provider client's own statuses while it answers from the offline cache.
+    if (lower.startsWith(QLatin1String("active (")) || lower.startsWith(QLatin1String("active(")))
+        return look("Aktif (Önbellek)", "Active (Cached)", AccountTone::Warn);
+    if (status.isEmpty()) return look("Bilinmiyor", "Unknown", AccountTone::Warn);
+    // A status of the panel's own wording: shown as it is, not as a verdict.
+    constexpr int kMax = 28;
+    QString shown = status.simplified();
+    if (shown.size() > kMax) shown = shown.left(kMax - 1).trimmed() + QStringLiteral("…");
+    return {shown, AccountTone::Warn};
 }
 
 QString account_status_text(const ordered_json& user_info) {
