@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -343,6 +344,14 @@ TEST_F(LoginWindowTest, UnreachablePanelSignsInOnlyFromItsOwnCache) {
             EXPECT_TRUE(w.error_lbl->text().startsWith(QStringLiteral("Giriş başarısız: Sunucuya bağlanılamadı: ")))
                 << w.error_lbl->text().toStdString();
             EXPECT_EQ(active(), c.active);  // the profile that was active stays so
+            const QString shots = qEnvironmentVariable("ORVU_SHOT_DIR");  // to look at
+            if (!shots.isEmpty()) {
+                QDir().mkpath(shots);
+                w.setAttribute(Qt::WA_DontShowOnScreen, true);
+                w.show();
+                QApplication::processEvents();
+                w.grab().save(QDir(shots).filePath(QStringLiteral("login_unreachable_other_cache.png")));
+            }
         }
         if (signed_in) signed_in->cache().wait_for_saves();
     }
