@@ -155,11 +155,76 @@ TEST(CardArt, WrapAndElideLines) {
     EXPECT_TRUE(wide[0].endsWith(QChar(0x2026)));
     EXPECT_LE(fm.horizontalAdvance(wide[0]), 40);
 
-    // A first line made of one too-wide word stays whole.
+    // A first line made of one too-wide word is cut too; the rest follows below.
     const QStringList first_wide = _wrap_and_elide_lines(fm, QStringLiteral("Supercalifragilistic ab cd"), 40);
     ASSERT_EQ(first_wide.size(), 2);
-    EXPECT_EQ(first_wide[0], QStringLiteral("Supercalifragilistic"));
+    EXPECT_TRUE(first_wide[0].endsWith(QChar(0x2026)));
+    EXPECT_TRUE(QStringLiteral("Supercalifragilistic").startsWith(first_wide[0].chopped(1)));
+    EXPECT_LE(fm.horizontalAdvance(first_wide[0]), 40);
     EXPECT_EQ(first_wide[1], QStringLiteral("ab cd"));
+}
+
+// The title rules on a real font (DejaVu Sans, the test machine's): each line
+// fits the limit, a cut line ends in "…", and what is shown is the text's start.
+TEST(CardArt, WrapAndElideLinesOnAFont) {
+    QFont f(QStringLiteral("DejaVu Sans"));
+    f.setPixelSize(14);
+    f.setBold(true);
+    const QFontMetrics fm(f);
+    const QString dots(QChar(0x2026));
+    struct Case {
+        const char* what;
+        QString text;
+        int width;
+        int lines;     // lines expected
+        bool cut;      // whether the text is shown cut
+    };
+    const QString film = QString::fromUtf8("\xF0\x9F\x8E\xAC");
+    const std::vector<Case> cases = {
+        {"long single word", QStringLiteral("Antidisestablishmentarianism"), 130, 1, true},
+        {"two lines, the second cut", QStringLiteral("Yüzüklerin Efendisi Kralın Dönüşü Genişletilmiş Sürüm"), 130, 2, true},
+        {"two lines, nothing cut", QStringLiteral("Kara Şövalye Yükseliyor"), 130, 2, false},
+        {"Turkish dotted and dotless i", QStringLiteral("İstanbul Işıkları Altında Çığlık Şöleni"), 130, 2, true},
+        {"emoji in a title", film + QStringLiteral(" Sinema Gecesi ") + film + QStringLiteral(" Özel Gösterim"), 130, 2, true},
+        {"one short word", QStringLiteral("Ev"), 130, 1, false},
+    };
+    for (const Case& c : cases) {
+        const QStringList lines = _wrap_and_elide_lines(fm, c.text, c.width, 2);
+        ASSERT_EQ(lines.size(), c.lines) << c.what;
+        bool any_cut = false;
+        for (const QString& line : lines) {
+            EXPECT_LE(fm.horizontalAdvance(line), c.width) << c.what << ": " << line.toStdString();
+            any_cut = any_cut || line.endsWith(dots);
+        }
+        EXPECT_EQ(any_cut, c.cut) << c.what;
+        EXPECT_TRUE(c.text.startsWith(lines.first().endsWith(dots) ? lines.first().chopped(1) : lines.first()))
+            << c.what;
+    }
+}
+
+// A title too wide for the card never reaches past the title box: before,
+// a long word or a live name was drawn centred and cut at both card edges.
+TEST(CardArt, LongTitlesStayInsideTheirBox) {
+    const QString word = QStringLiteral("Supercalifragilisticexpialidocious");
+    const QImage poster = compose(QPixmap(), QSize(150, 225), word + QStringLiteral(" Geri Dönüyor"), QString(), "vod");
+    // The box is (10, h - 52, w - 20, 48): nothing bright in the margins beside it.
+    EXPECT_EQ(bright_pixels(poster, QRect(1, 225 - 52, 8, 48), 150), 0);
+    EXPECT_EQ(bright_pixels(poster, QRect(141, 225 - 52, 8, 48), 150), 0);
+    EXPECT_GT(bright_pixels(poster, QRect(10, 225 - 52, 130, 48)), 20);
+
+    const QImage live = compose(QPixmap(), QSize(252, 142), word + word, QString(), "live");
+    // The footer's name box is (10, h - 36, w - 20, 36).
+    EXPECT_EQ(bright_pixels(live, QRect(1, 142 - 34, 8, 30), 150), 0);
+    EXPECT_EQ(bright_pixels(live, QRect(243, 142 - 34, 8, 30), 150), 0);
+    EXPECT_GT(bright_pixels(live, QRect(10, 142 - 36, 232, 36), 180), 20);
+    // With a country tag the name starts beside the chip and ends inside the box.
+    const QImage tagged = compose(QPixmap(), QSize(252, 142), QStringLiteral("TR: ") + word + word, QString(), "live");
+    EXPECT_EQ(bright_pixels(tagged, QRect(243, 142 - 34, 8, 30), 150), 0);
+
+    // An episode title too long for its two lines ends inside (14, h - 40, w - 28, 34).
+    const QImage episode = compose(QPixmap(), QSize(252, 142), word + QStringLiteral(" ") + word, QString(), "episode");
+    EXPECT_EQ(bright_pixels(episode, QRect(239, 142 - 40, 10, 34), 150), 0);
+    EXPECT_GT(bright_pixels(episode, QRect(14, 142 - 40, 224, 34)), 20);
 }
 
 TEST(CardArt, PosterWithArtworkShadesAndRatingChip) {
