@@ -4,7 +4,9 @@
 
 #include <QImage>
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
+#include <vector>
 #include <gtest/gtest.h>
 
 using namespace orvu;
@@ -202,29 +204,76 @@ TEST(CardArt, WrapAndElideLinesOnAFont) {
     }
 }
 
-// A title too wide for the card never reaches past the title box: before,
-// a long word or a live name was drawn centred and cut at both card edges.
-TEST(CardArt, LongTitlesStayInsideTheirBox) {
+// Whether the text drawn in the rows [top, top + height) of |img| ends in
+// "…": the last three columns with bright ink hold only a dot, a few pixels
+// high and sitting on the line's baseline (the lowest ink of most columns),
+// where a letter would reach up to its x-height (and an "r"'s hook stays up
+// there).
+bool ends_in_dots(const QImage& img, int top, int height, int level = 150) {
+    auto bright = [&](int x, int y) {
+        const QColor c = img.pixelColor(x, y);
+        return c.red() > level && c.green() > level && c.blue() > level;
+    };
+    std::vector<int> lowest;  // per column with ink: its lowest bright row
+    int last = -1;
+    for (int x = 0; x < img.width(); ++x) {
+        int low = -1;
+        for (int y = top; y < top + height; ++y)
+            if (bright(x, y)) low = y;
+        if (low >= 0) {
+            lowest.push_back(low);
+            last = x;
+        }
+    }
+    if (last < 2 || lowest.empty()) return false;
+    std::vector<int> sorted = lowest;
+    std::nth_element(sorted.begin(), sorted.begin() + sorted.size() / 2, sorted.end());
+    const int baseline = sorted[sorted.size() / 2];
+    int lo = top + height, hi = top - 1;
+    for (int x = last - 2; x <= last; ++x)
+        for (int y = top; y < top + height; ++y)
+            if (bright(x, y)) {
+                lo = std::min(lo, y);
+                hi = std::max(hi, y);
+            }
+    return hi >= lo && hi - lo + 1 <= 4 && std::abs(hi - baseline) <= 1;
+}
+
+// Titles too wide for the card: cut with "…" at the end, inside the title's
+// box. Before, a long word or a live name was drawn centred and cut at both
+// edges of its box, with no "…" (an episode title simply cut at the right).
+TEST(CardArt, LongTitlesEndInAnEllipsisInsideTheirBox) {
     const QString word = QStringLiteral("Supercalifragilisticexpialidocious");
+    const int poster_l = QFontMetrics(card_font(10.5, false, QFont::Bold)).height();
+    const int name_l = QFontMetrics(card_font(9.2, false, QFont::DemiBold)).height();
+    const int episode_l = QFontMetrics(card_font(10.0, false, QFont::DemiBold)).height();
+
+    // Poster: box (10, h - 52, w - 20, 48), two lines; the long word is the
+    // first, cut, and the rest follows whole on the second.
     const QImage poster = compose(QPixmap(), QSize(150, 225), word + QStringLiteral(" Geri Dönüyor"), QString(), "vod");
-    // The box is (10, h - 52, w - 20, 48): nothing bright in the margins beside it.
+    const int poster_top = 225 - 52 + std::max(0, (48 - 2 * poster_l) / 2);
+    EXPECT_TRUE(ends_in_dots(poster, poster_top, poster_l));
+    EXPECT_FALSE(ends_in_dots(poster, poster_top + poster_l, poster_l));
     EXPECT_EQ(bright_pixels(poster, QRect(1, 225 - 52, 8, 48), 150), 0);
     EXPECT_EQ(bright_pixels(poster, QRect(141, 225 - 52, 8, 48), 150), 0);
-    EXPECT_GT(bright_pixels(poster, QRect(10, 225 - 52, 130, 48)), 20);
 
+    // Live, centred name and name beside a country tag: one line in the footer.
+    const int name_top = 142 - 36 + (36 - name_l) / 2;
     const QImage live = compose(QPixmap(), QSize(252, 142), word + word, QString(), "live");
-    // The footer's name box is (10, h - 36, w - 20, 36).
-    EXPECT_EQ(bright_pixels(live, QRect(1, 142 - 34, 8, 30), 150), 0);
-    EXPECT_EQ(bright_pixels(live, QRect(243, 142 - 34, 8, 30), 150), 0);
-    EXPECT_GT(bright_pixels(live, QRect(10, 142 - 36, 232, 36), 180), 20);
-    // With a country tag the name starts beside the chip and ends inside the box.
+    EXPECT_TRUE(ends_in_dots(live, name_top, name_l));
     const QImage tagged = compose(QPixmap(), QSize(252, 142), QStringLiteral("TR: ") + word + word, QString(), "live");
+    EXPECT_TRUE(ends_in_dots(tagged, name_top, name_l));
     EXPECT_EQ(bright_pixels(tagged, QRect(243, 142 - 34, 8, 30), 150), 0);
+    // A name that fits is shown whole.
+    EXPECT_FALSE(ends_in_dots(compose(QPixmap(), QSize(252, 142), QStringLiteral("Haber"), QString(), "live"),
+                              name_top, name_l));
 
-    // An episode title too long for its two lines ends inside (14, h - 40, w - 28, 34).
+    // Episode: two lines in (14, h - 40, w - 28, 34), each a cut word.
     const QImage episode = compose(QPixmap(), QSize(252, 142), word + QStringLiteral(" ") + word, QString(), "episode");
+    const int episode_top = 142 - 40 + std::max(0, (34 - 2 * episode_l) / 2);
+    EXPECT_TRUE(ends_in_dots(episode, episode_top, episode_l));
+    EXPECT_TRUE(ends_in_dots(episode, episode_top + episode_l, episode_l));
     EXPECT_EQ(bright_pixels(episode, QRect(239, 142 - 40, 10, 34), 150), 0);
-    EXPECT_GT(bright_pixels(episode, QRect(14, 142 - 40, 224, 34)), 20);
 }
 
 TEST(CardArt, PosterWithArtworkShadesAndRatingChip) {
