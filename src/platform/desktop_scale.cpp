@@ -15,6 +15,10 @@ const std::vector<const char*>& qt_scale_variables() {
     return names;
 }
 
+QString qpa_platform_name(const QString& value) {
+    return value.section(QLatin1Char(';'), 0, 0).section(QLatin1Char(':'), 0, 0).trimmed().toLower();
+}
+
 double scale_factor_for_dpi(double dpi) {
     if (!std::isfinite(dpi) || dpi <= 0)
         return 1.0;
@@ -39,13 +43,6 @@ double limit_scale_to_room(double factor, const QSize& screen) {
 
 namespace {
 
-// The plug-in name of a QT_QPA_PLATFORM value: its first entry ("wayland;xcb"),
-// without the plug-in's options ("xcb:foo=1").
-QString platform_name(const QString& value) {
-    QString name = value.section(QLatin1Char(';'), 0, 0).section(QLatin1Char(':'), 0, 0).trimmed().toLower();
-    return name;
-}
-
 QByteArray factor_text(double factor) {
     return QByteArray::number(std::round(factor * 100.0) / 100.0, 'g', 6);
 }
@@ -61,7 +58,7 @@ DesktopScaleDecision decide_desktop_scale(const DesktopScaleInput& input) {
         d.reason = QStringLiteral("desktop scale: left to Qt (%1)").arg(set.join(QLatin1Char(' ')));
         return d;
     }
-    const QString platform = platform_name(input.platform);
+    const QString platform = qpa_platform_name(input.platform);
     if (!platform.isEmpty() && platform != QLatin1String("xcb")) {
         d.reason = QStringLiteral("desktop scale: left to Qt (platform %1)").arg(platform);
         return d;

@@ -62,6 +62,10 @@ struct DesktopScaleDecision {
     std::vector<std::pair<QByteArray, QByteArray>> environment;
 };
 
+// The plug-in a QT_QPA_PLATFORM value names, lower-cased: its first entry
+// ("wayland;xcb" names wayland) without the plug-in's options ("xcb:foo").
+QString qpa_platform_name(const QString& value);
+
 // Xft.dpi to a factor: dpi / 96 rounded to the nearest quarter (half-way
 // rounds up: 108 dpi gives 1.25), never below 1 (a dpi under 96 leaves the
 // program at its design size) nor above DESKTOP_MAX_SCALE. Not a finite

@@ -69,9 +69,8 @@ DesktopScaleDecision apply_desktop_scale() {
             input.set_variables.emplace(QString::fromLatin1(name), qEnvironmentVariable(name));
     }
     // Only what the decision needs: no connection when the scale is the user's.
-    const bool platform_ok = input.platform.isEmpty() ||
-                             input.platform.section(QLatin1Char(';'), 0, 0).section(QLatin1Char(':'), 0, 0).trimmed()
-                                     .compare(QLatin1String("xcb"), Qt::CaseInsensitive) == 0;
+    const QString platform = qpa_platform_name(input.platform);
+    const bool platform_ok = platform.isEmpty() || platform == QLatin1String("xcb");
     if (input.set_variables.empty() && platform_ok) {
         const XFacts facts = read_x_facts();
         input.have_display = facts.have_display;
