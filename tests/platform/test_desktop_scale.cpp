@@ -1,6 +1,6 @@
 // The desktop scale decision without a screen: Xft.dpi to a factor, the
 // room limit, Qt's variables left alone, the platforms it applies to, and
-// reading Xft.dpi from the X resources' text. One test reads the resources
+// reading Xft.dpi from the X resources' text; then the whole step against resources
 // of the test's own X server.
 #include "platform/desktop_scale.h"
 
