@@ -1,7 +1,7 @@
 // The desktop scale decision without a screen: Xft.dpi to a factor, the
 // room limit, Qt's variables left alone, the platforms it applies to, and
-// reading Xft.dpi from the X resources' text; then the whole step against resources
-// of the test's own X server.
+// reading Xft.dpi from the X resources' text; then the whole step against
+// X servers of its own.
 #include "platform/desktop_scale.h"
 
 #include <QProcess>
