@@ -4,6 +4,7 @@
 #include "ui/text_lines.h"
 #include "ui/theme.h"
 
+#include <QGuiApplication>
 #include <QHash>
 #include <QLinearGradient>
 #include <QPainter>
@@ -43,15 +44,22 @@ QString rating_text_of(const QVariant& rating) {
     return rating.toString();
 }
 
+// The card's size in the picture's own pixels (its device pixel ratio over).
+QSize device_size(const QPainter& p, int w, int h) {
+    const double dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+    return QSize(std::max(1, qRound(w * dpr)), std::max(1, qRound(h * dpr)));
+}
+
 void cover_crop(QPainter& p, const QPixmap& art, int w, int h) {
-    if (art.width() == w && art.height() == h) {
-        p.drawPixmap(0, 0, art);
+    const QSize d = device_size(p, w, h);
+    if (art.width() == d.width() && art.height() == d.height()) {
+        p.drawPixmap(QRectF(0, 0, w, h), art, QRectF(art.rect()));
         return;
     }
-    const QPixmap scaled = art.scaled(w, h, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
-    const int sx = (scaled.width() - w) / 2;
-    const int sy = (scaled.height() - h) / 2;
-    p.drawPixmap(0, 0, scaled, sx, sy, w, h);
+    const QPixmap scaled = art.scaled(d.width(), d.height(), Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+    const int sx = (scaled.width() - d.width()) / 2;
+    const int sy = (scaled.height() - d.height()) / 2;
+    p.drawPixmap(QRectF(0, 0, w, h), scaled, QRectF(sx, sy, d.width(), d.height()));
 }
 
 // |text| on one line of |width|, cut with "…" when it is wider.
@@ -150,10 +158,13 @@ void compose_live(QPainter& p, const QPixmap& art, int w, int h, const QString& 
         const int max_w = static_cast<int>(pod.width() - 22);
         const int max_h = static_cast<int>(pod.height() - 16);
         if (max_w > 0 && max_h > 0) {
-            const QPixmap logo = art.scaled(max_w, max_h, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-            const int lx = static_cast<int>(pod.x() + (pod.width() - logo.width()) / 2.0);
-            const int ly = static_cast<int>(pod.y() + (pod.height() - logo.height()) / 2.0);
-            const QRectF lr(lx, ly, logo.width(), logo.height());
+            const QSize d = device_size(p, max_w, max_h);
+            const QPixmap logo = art.scaled(d.width(), d.height(), Qt::KeepAspectRatio, Qt::SmoothTransformation);
+            const double k = double(max_w) / d.width();  // the logo's pixels to the card's
+            const int logo_w = std::max(1, qRound(logo.width() * k)), logo_h = std::max(1, qRound(logo.height() * k));
+            const int lx = static_cast<int>(pod.x() + (pod.width() - logo_w) / 2.0);
+            const int ly = static_cast<int>(pod.y() + (pod.height() - logo_h) / 2.0);
+            const QRectF lr(lx, ly, logo_w, logo_h);
             p.setPen(Qt::NoPen);
             p.setBrush(rgba(0, 0, 0, 110));
             p.drawRoundedRect(lr.adjusted(-1.5, 0, 1.5, 2.5), 8.5, 8.5);
@@ -161,7 +172,7 @@ void compose_live(QPainter& p, const QPixmap& art, int w, int h, const QString& 
             QPainterPath clip;
             clip.addRoundedRect(lr, 8, 8);
             p.setClipPath(clip, Qt::IntersectClip);
-            p.drawPixmap(lx, ly, logo);
+            p.drawPixmap(lr, logo, QRectF(logo.rect()));
             p.restore();
             p.setPen(QPen(rgba(255, 255, 255, 28), 1.0));
             p.setBrush(Qt::NoBrush);
@@ -416,11 +427,25 @@ QStringList _wrap_and_elide_lines(const QFontMetrics& fm, const QString& text, d
     return wrap_and_elide(text, limit, line_limit, [&fm](const QString& s) { return double(fm.horizontalAdvance(s)); });
 }
 
+namespace {
+double g_card_ratio_for_tests = 0;
+}  // namespace
+
+void set_card_pixel_ratio_for_tests(double ratio) { g_card_ratio_for_tests = ratio; }
+
+double card_pixel_ratio() {
+    const double dpr = g_card_ratio_for_tests > 0 ? g_card_ratio_for_tests : qApp ? qApp->devicePixelRatio() : 1.0;
+    return dpr > 1.0 ? dpr : 1.0;
+}
+
 QPixmap compose_unified_pixmap(const QPixmap& artwork, const QSize& size, const QString& title,
                                const QString& rating, const QString& item_type) {
     const int w = std::max(1, size.width()), h = std::max(1, size.height());
-    QPixmap pm(w, h);
-    pm.setDevicePixelRatio(1.0);
+    // Made at the screen's pixel ratio: on a scaled desktop its texts and
+    // artwork are as sharp as what is painted around it.
+    const double dpr = card_pixel_ratio();
+    QPixmap pm(std::max(1, qRound(w * dpr)), std::max(1, qRound(h * dpr)));
+    pm.setDevicePixelRatio(dpr);
     pm.fill(Qt::transparent);
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing, true);

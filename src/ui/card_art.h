@@ -70,8 +70,15 @@ int static_placeholder_count();
 QStringList _wrap_and_elide_lines(const QFontMetrics& fm, const QString& text, double width_limit,
                                   int line_limit = 2);
 
-// The finished card picture of |size| for |item_type| ("episode", "live",
-// anything else: poster). |artwork| may be null or empty (kind's glyph card).
+// The pixel ratio card pictures are made at: the application's (its
+// screens' highest), at least 1.
+double card_pixel_ratio();
+// Test seam: card pictures at |ratio| (0: the application's again).
+void set_card_pixel_ratio_for_tests(double ratio);
+
+// The finished card picture of |size| (logical pixels) for |item_type|
+// ("episode", "live", anything else: poster), made at card_pixel_ratio().
+// |artwork| may be null or empty (kind's glyph card).
 QPixmap compose_unified_pixmap(const QPixmap& artwork, const QSize& size, const QString& title,
                                const QString& rating, const QString& item_type);
 

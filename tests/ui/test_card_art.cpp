@@ -276,6 +276,37 @@ TEST(CardArt, LongTitlesEndInAnEllipsisInsideTheirBox) {
     EXPECT_EQ(bright_pixels(episode, QRect(239, 142 - 40, 10, 34), 150), 0);
 }
 
+// On a scaled desktop (device pixel ratio 2) the card picture has twice the
+// pixels in each direction and shows the same card: the same colours at the
+// same logical places, with the title's text inside the same box.
+TEST(CardArt, PicturesAtTheScreensPixelRatio) {
+    const QSize size(150, 225);
+    const QString title = QStringLiteral("Supercalifragilisticexpialidocious Geri Dönüyor");
+    const QImage one = compose(solid(600, 900, QColor(220, 30, 30)), size, title, QStringLiteral("8.4"), "vod");
+    set_card_pixel_ratio_for_tests(2.0);
+    const QPixmap pm = compose_unified_pixmap(solid(600, 900, QColor(220, 30, 30)), size, title, QStringLiteral("8.4"), "vod");
+    const QPixmap live = compose_unified_pixmap(solid(200, 200, QColor(30, 60, 230)), QSize(252, 142),
+                                                QStringLiteral("TR: Haber 24"), QString(), "live");
+    set_card_pixel_ratio_for_tests(0);
+    EXPECT_EQ(pm.size(), size * 2);
+    EXPECT_DOUBLE_EQ(pm.devicePixelRatioF(), 2.0);
+    const QImage two = pm.toImage().convertToFormat(QImage::Format_ARGB32);
+    for (const QPoint at : {QPoint(75, 90), QPoint(12, 20), QPoint(140, 20), QPoint(75, 222), QPoint(0, 0)}) {
+        const QColor a = one.pixelColor(at), b = two.pixelColor(at * 2);
+        EXPECT_NEAR(a.red(), b.red(), 24) << at.x() << "," << at.y();
+        EXPECT_NEAR(a.alpha(), b.alpha(), 24) << at.x() << "," << at.y();
+    }
+    // The title stays in its box: nothing bright in the margins beside it.
+    EXPECT_EQ(bright_pixels(two, QRect(2, 2 * (225 - 52), 16, 96), 150), 0);
+    EXPECT_EQ(bright_pixels(two, QRect(282, 2 * (225 - 52), 16, 96), 150), 0);
+    EXPECT_GT(bright_pixels(two, QRect(20, 2 * (225 - 52), 260, 96)), 80);
+    // The channel logo is drawn at the same logical place, sharp: the pod's centre is the logo's blue.
+    EXPECT_EQ(live.size(), QSize(504, 284));
+    const QImage l = live.toImage();
+    EXPECT_GT(qBlue(l.pixel(252, 112)), 200);
+    EXPECT_LT(qRed(l.pixel(252, 112)), 60);
+}
+
 TEST(CardArt, PosterWithArtworkShadesAndRatingChip) {
     const QSize size(150, 225);
     const QImage with = compose(solid(600, 900, QColor(220, 30, 30)), size, QString(), QStringLiteral("8.4"), "vod");
