@@ -163,7 +163,8 @@ StoreSalvage set_aside_unreadable_store(const QString& path, int partial_levels,
     if (out.kept_as.isEmpty()) return out;
     const LocalFile copy = read_local_file(out.kept_as);
     if (copy.outcome == LocalFileOutcome::Ok) out.doc = salvage_json_object(copy.bytes, partial_levels);
-    const QString line = QStringLiteral("%1what could still be read of %2 is taken back").arg(QString::fromUtf8(who), out.kept_as);
+    const QString line =
+        QStringLiteral("%1what could still be read of %2 is taken back").arg(QString::fromUtf8(who), out.kept_as);
     std::fprintf(stderr, "%s\n", line.toUtf8().constData());
     log_debug(line);
     return out;

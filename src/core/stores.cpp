@@ -257,10 +257,6 @@ SaveResult save_store_changes(const SaveTarget& t, ItemMap (&maps)[3], std::vect
     return {true, {}};
 }
 
-// Loads the three kinds of the store file at |path| into |maps|: a list kind
-// goes through |take_list|, a map kind keeps its own keys, and a kind that is
-// missing or neither leaves memory with what it holds. |error_prefix| starts
-// the log line of a file that cannot be read.
 // An unreadable store file at load: it is set aside at once (kept, never
 // deleted), and the store goes on with what memory holds and, for entries
 // memory lacks, what can still be read of the copy (whole items only); that
