@@ -308,6 +308,10 @@ TEST_F(SettingsTest, WhileTheLockIsOnTheBuiltInPinIsAskedBeforeANewOne) {
     modes.clear();
     when_modal<ParentalPinDialog>([&modes](ParentalPinDialog* v) {
         modes << v->mode;
+        if (v->mode != QLatin1String("verify")) {  // a new PIN asked without the one in force
+            v->reject();
+            return;
+        }
         QTimer::singleShot(0, [&modes] {
             when_modal<ParentalPinDialog>([&modes](ParentalPinDialog* s) {
                 modes << s->mode;
@@ -323,7 +327,7 @@ TEST_F(SettingsTest, WhileTheLockIsOnTheBuiltInPinIsAskedBeforeANewOne) {
     EXPECT_TRUE(pin_matches(QStringLiteral("2468"), stored_parental_pin()));
     answer_wrong(QString::fromLatin1(DEFAULT_PARENTAL_PIN));
     QTest::mousePress(d->par_enable_switch, Qt::LeftButton);
-    EXPECT_TRUE(enabled());
+    ASSERT_TRUE(enabled());
     answer_pin(QStringLiteral("2468"));
     QTest::mousePress(d->par_enable_switch, Qt::LeftButton);
     EXPECT_FALSE(enabled());
