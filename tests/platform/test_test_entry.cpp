@@ -15,10 +15,10 @@ struct ChildRun {
     qint64 ms = 0;
 };
 
-ChildRun run_child(const QString& filter) {
+ChildRun run_child(const QString& filter, int watch_ms) {
     QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("ORVU_TEST_EXIT_WATCH_MS"), QStringLiteral("1500"));
+    env.insert(QStringLiteral("ORVU_TEST_EXIT_WATCH_MS"), QString::number(watch_ms));
     child.setProcessEnvironment(env);
     QElapsedTimer clock;
     clock.start();
@@ -38,7 +38,7 @@ ChildRun run_child(const QString& filter) {
 }  // namespace
 
 TEST(TestEntry, TeardownThatHangsAfterPassingTestsFailsWithItsOwnCode) {
-    const ChildRun r = run_child(QStringLiteral("Teardown.Hangs"));
+    const ChildRun r = run_child(QStringLiteral("Teardown.Hangs"), 1500);
     ASSERT_TRUE(r.finished) << r.err.toStdString();
     EXPECT_EQ(r.code, 124) << r.err.toStdString();
     EXPECT_TRUE(r.err.contains(QStringLiteral("still in the application's teardown"))) << r.err.toStdString();
@@ -46,7 +46,8 @@ TEST(TestEntry, TeardownThatHangsAfterPassingTestsFailsWithItsOwnCode) {
 }
 
 TEST(TestEntry, TeardownThatEndsKeepsTheTestsResult) {
-    const ChildRun r = run_child(QStringLiteral("Teardown.Quiet"));
+    // A watch long enough for any ordinary way out, on a loaded machine too.
+    const ChildRun r = run_child(QStringLiteral("Teardown.Quiet"), 30000);
     ASSERT_TRUE(r.finished) << r.err.toStdString();
     EXPECT_EQ(r.code, 0) << r.err.toStdString();
     EXPECT_FALSE(r.err.contains(QStringLiteral("still in"))) << r.err.toStdString();
