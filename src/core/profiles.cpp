@@ -63,8 +63,21 @@ ordered_json load_profiles() {
     const QString path = profiles_read_path();
     QString error;
     std::optional<ordered_json> doc = _read_profiles_file(path, &error);
-    if (!doc)
+    if (!doc) {
         log_unreadable_store("[Profiles] ", path, error);
+        // The data directory's own file is set aside at once (kept) and the
+        // profiles that can still be read of the copy (whole ones only) are
+        // written back as the file; the install copy is only read.
+        if (path == profiles_file_path()) {
+            const StoreSalvage salvage = set_aside_unreadable_store(path, 1, "[Profiles] ");
+            if (!salvage.kept_as.isEmpty()) {
+                const SaveResult saved = save_json_atomic(path, salvage.doc, 2, /*private_file=*/true);
+                if (!saved.ok)
+                    log_unreadable_store("[Profiles] ", path, saved.error);
+                return salvage.doc;
+            }
+        }
+    }
     return doc ? std::move(*doc) : ordered_json::object();
 }
 

@@ -113,8 +113,11 @@ bool wait_for_process_exit(qint64 pid, int timeout_ms);
 // thread that calls this, through a self-pipe read by a QSocketNotifier; the
 // signal handler itself only writes one byte. Needs a QCoreApplication. A
 // second call replaces the callback. False when the handlers could not be
-// installed.
-bool install_quit_signal_handlers(std::function<void(int)> on_signal);
+// installed. A signal that the thread does not take within 3 s (it is busy)
+// ends the process from a watch thread, with 128 + the signal's number,
+// after |before_forced_exit| has run there (it must bound its own wait).
+bool install_quit_signal_handlers(std::function<void(int)> on_signal,
+                                  std::function<void()> before_forced_exit = {});
 
 // ---------------------------------------------------------------------------
 // Windows-only identity and look calls (no-ops on Linux)
