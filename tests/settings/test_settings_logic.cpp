@@ -173,3 +173,18 @@ TEST(OptionValues, TypedComparisonAndTextMatch) {
     EXPECT_EQ(option_to_json(QVariant(30)), ordered_json(30));
     EXPECT_EQ(option_to_json(QVariant(QStringLiteral("box"))), ordered_json("box"));
 }
+
+// The GPU decoder choice keeps its stored value "dxva2" and is named after
+// the decoder it gives on this platform (VA-API; DirectX on Windows).
+TEST(PreferenceControls, TheGpuDecoderChoiceNamesThisPlatformsDecoder) {
+    const PreferenceControl* hw = preference_control(QStringLiteral("player.hw_acceleration"));
+    ASSERT_NE(hw, nullptr);
+    QStringList values, labels;
+    for (const SettingOption& o : hw->options) {
+        values << o.value.toString();
+        labels << o.label;
+    }
+    EXPECT_EQ(values, (QStringList{"auto", "dxva2", "none"}));
+    EXPECT_EQ(labels, (QStringList{QStringLiteral("Otomatik (GPU)"), QStringLiteral("VA-API"),
+                                   QStringLiteral("Devre Dışı (CPU)")}));
+}
