@@ -64,14 +64,14 @@ TEST(AppSetup, WindowTitlesReachTheDisplayAsTheyAreGiven) {
         w.setWindowTitle(title);
         w.resize(200, 120);
         w.show();
-        EXPECT_EQ(x_title_of(w), title);
+        EXPECT_EQ(x_title_of(w).toStdString(), title.toStdString());
     }
     QDialog d;
     d.setWindowTitle(dialog_title);
     d.show();
-    EXPECT_EQ(x_title_of(d), dialog_title);
+    EXPECT_EQ(x_title_of(d).toStdString(), dialog_title.toStdString());
 
     LoginWindow login;
     login.show();
-    EXPECT_EQ(x_title_of(login), QStringLiteral("orvu Player - Giriş"));
+    EXPECT_EQ(x_title_of(login).toStdString(), std::string("orvu Player - Giriş"));
 }
