@@ -1,12 +1,13 @@
 // A film played on the real libVLC engine with the program's own audio
 // output choice (no dummy output): nothing of libVLC or of the libraries
-// under it reaches the terminal, while the debug switch is not set. On a machine
-// without a sound device (as the test machines are) the sound library does
-// report its errors: they reach the engine's log instead.
+// under it reaches the terminal, while the debug switch is not set. On a
+// machine without a sound device (as the test machines are) the sound
+// library does report its errors: they reach the engine's log instead.
 #include "core/settings_manager.h"
 #include "player/vlc_engine.h"
 #include "player/vlc_options.h"
 #include "support/media_fixtures.h"
+#include "support/stderr_capture.h"
 #include "support/temp_app_dir.h"
 #include "support/wait_until.h"
 
@@ -16,37 +17,14 @@
 #include <QUrl>
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <mutex>
 #include <string>
 
 using namespace orvu;
+using test::stderr_during;
 
 namespace {
-
-// What the process writes on stderr while |run| runs.
-std::string stderr_during(const std::function<void()>& run) {
-    std::fflush(stderr);
-    char path[] = "/tmp/orvu-stderr-XXXXXX";
-    const int file = ::mkstemp(path);
-    if (file < 0) return "<no capture>";
-    const int saved = ::dup(STDERR_FILENO);
-    ::dup2(file, STDERR_FILENO);
-    run();
-    std::fflush(stderr);
-    ::dup2(saved, STDERR_FILENO);
-    ::close(saved);
-    std::string out;
-    ::lseek(file, 0, SEEK_SET);
-    char buf[4096];
-    for (ssize_t n; (n = ::read(file, buf, sizeof buf)) > 0;) out.append(buf, static_cast<size_t>(n));
-    ::close(file);
-    ::unlink(path);
-    return out;
-}
 
 // A sound card, or a sound server the audio output could reach instead.
 bool has_sound_output() {
