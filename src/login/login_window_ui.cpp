@@ -278,6 +278,8 @@ void LoginWindow::_build_ui() {
     connect(btn_edit, &QPushButton::clicked, this, &LoginWindow::_toggle_edit_mode);
     connect(btn_delete, &QPushButton::clicked, this, &LoginWindow::_delete_current_profile);
     connect(btn_login, &QPushButton::clicked, this, &LoginWindow::handle_login);
+    // Enter in the password field signs in as the button does.
+    connect(password_input, &QLineEdit::returnPressed, this, &LoginWindow::handle_login);
     connect(profile_combo, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
             &LoginWindow::_on_profile_selected);
 }

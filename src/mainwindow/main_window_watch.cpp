@@ -16,6 +16,7 @@
 #include "services/account/sync_codecs.h"
 #include "ui/smooth_list.h"
 #include "ui/theme.h"
+#include "ui/widget_helpers.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -159,13 +160,15 @@ void MainWindow::_on_card_context_menu(const QPoint& pos) {
     menu->setStyleSheet(CARD_MENU_QSS);
     QPointer<QListWidget> list(card_list);
     QListWidgetItem* const clicked = row;
-    QAction* play = menu->addAction(QString::fromUtf8("▶  Oynat"));
+    QAction* play = menu->addAction(shown_as_is(QString::fromUtf8("▶  Oynat")));
     menu->addSeparator();
     QAction* mark = nullptr;
     QAction* reset = nullptr;
     for (CardMenuEntry entry : card_menu_entries(get_watch_progress(item))) {
-        if (entry == CardMenuEntry::MarkWatched) mark = menu->addAction(QString::fromUtf8("✓  İzlendi Olarak İşaretle"));
-        if (entry == CardMenuEntry::Reset) reset = menu->addAction(QString::fromUtf8("🔄  İzleme Geçmişini Sıfırla"));
+        if (entry == CardMenuEntry::MarkWatched)
+            mark = menu->addAction(shown_as_is(QString::fromUtf8("✓  İzlendi Olarak İşaretle")));
+        if (entry == CardMenuEntry::Reset)
+            reset = menu->addAction(shown_as_is(QString::fromUtf8("🔄  İzleme Geçmişini Sıfırla")));
     }
     // The choice acts as soon as it is made; the item is re-found afterwards,
     // since the list may have been refilled while the menu was open.

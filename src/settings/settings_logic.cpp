@@ -20,6 +20,14 @@ SettingOption opt(const char* value, const char* label) {
     return {QVariant(QString::fromUtf8(value)), QString::fromUtf8(label)};
 }
 
+// The stored choice "dxva2" is the platform's own GPU decoder (see the
+// engine arguments, player/vlc_options): DirectX on Windows, VA-API here.
+#if defined(Q_OS_WIN)
+constexpr const char* GPU_DECODER_LABEL = "DirectX";
+#else
+constexpr const char* GPU_DECODER_LABEL = "VA-API";
+#endif
+
 QVector<PreferenceControl> build_controls() {
     using K = PreferenceKind;
     QVector<PreferenceControl> c;
@@ -52,7 +60,7 @@ QVector<PreferenceControl> build_controls() {
     add(3, K::Segments, "player.buffer_size", "settings_buffer_size", 1000,
         {opt(500, "500 ms"), opt(1000, "1000 ms"), opt(2000, "2000 ms"), opt(5000, "5000 ms")});
     add(3, K::Segments, "player.hw_acceleration", "settings_hw_accel", "auto",
-        {opt("auto", "Otomatik (GPU)"), opt("dxva2", "DirectX"), opt("none", "Devre Dışı (CPU)")});
+        {opt("auto", "Otomatik (GPU)"), opt("dxva2", GPU_DECODER_LABEL), opt("none", "Devre Dışı (CPU)")});
     add(3, K::Segments, "player.aspect_ratio", "settings_aspect_ratio", "default",
         {opt("default", "Otomatik"), opt("16:9", "16:9"), opt("4:3", "4:3"), opt("21:9", "21:9")});
     // Page 4, playback.

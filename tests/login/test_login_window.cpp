@@ -568,3 +568,29 @@ TEST_F(LoginWindowTest, ShownAgainListsTheProfilesOfTheFileAsItIsNow) {
     EXPECT_TRUE(w.profiles().contains("Senkron"));
     EXPECT_FALSE(w.profiles().contains("Eski"));
 }
+
+// Enter in the password field signs in as the button does; Enter again while
+// signed in does nothing, and Enter with a field missing asks for it.
+TEST_F(LoginWindowTest, EnterInThePasswordFieldSignsIn) {
+    LoginWindow w;
+    w.show();
+    QSignalSpy spy(&w, &LoginWindow::login_success);
+    fill(w, QStringLiteral("Ev"), panel_url(), QStringLiteral("demo"), QString());
+    w.activateWindow();
+    w.password_input->setFocus();
+    QTest::keyClick(w.password_input, Qt::Key_Return);
+    EXPECT_EQ(spy.count(), 0);
+    EXPECT_FALSE(w.error_lbl->isHidden()) << "the missing password is asked for";
+    EXPECT_TRUE(panel.api_requests().empty());
+
+    QTest::keyClicks(w.password_input, QStringLiteral("secret"));
+    QTest::keyClick(w.password_input, Qt::Key_Return);
+    ASSERT_EQ(spy.count(), 1);
+    EXPECT_EQ(spy.at(0).at(1).toMap().value(QStringLiteral("password")).toString(), QStringLiteral("secret"));
+    EXPECT_TRUE(file_profiles().contains("Ev"));
+    EXPECT_EQ(active(), "Ev");
+    EXPECT_FALSE(w.btn_login->isEnabled());
+
+    QTest::keyClick(w.password_input, Qt::Key_Enter);
+    EXPECT_EQ(spy.count(), 1) << "signed in: a second Enter does nothing";
+}

@@ -235,3 +235,18 @@ TEST(AccountStatusBadge, StatusesByDates) {
     // The expiry tile agrees with the badge on a passed date.
     EXPECT_EQ(_format_expiry_info(past, true, NOW).badge_text, QStringLiteral("Süresi Doldu"));
 }
+
+// The GPU decoder choice keeps its stored value "dxva2" and is named after
+// the decoder it gives on this platform (VA-API; DirectX on Windows).
+TEST(PreferenceControls, TheGpuDecoderChoiceNamesThisPlatformsDecoder) {
+    const PreferenceControl* hw = preference_control(QStringLiteral("player.hw_acceleration"));
+    ASSERT_NE(hw, nullptr);
+    QStringList values, labels;
+    for (const SettingOption& o : hw->options) {
+        values << o.value.toString();
+        labels << o.label;
+    }
+    EXPECT_EQ(values, (QStringList{"auto", "dxva2", "none"}));
+    EXPECT_EQ(labels, (QStringList{QStringLiteral("Otomatik (GPU)"), QStringLiteral("VA-API"),
+                                   QStringLiteral("Devre Dışı (CPU)")}));
+}
