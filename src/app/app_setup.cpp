@@ -34,7 +34,15 @@ QString set_media_plugin_path(const QString& app_dir) {
 void set_application_names() {
     const QString name = QString::fromUtf8(APP_NAME);
     QApplication::setApplicationName(name);
+#if defined(Q_OS_WIN)
     QApplication::setApplicationDisplayName(name);
+#else
+    // Qt's X11 and Wayland layers append a display name that is set to every
+    // window title not ending in it (" — orvu Player" after the login
+    // window's, the settings' and the dialogs' titles): unset, the display
+    // name still reads APP_NAME (the application name) and every window
+    // keeps the title it gives itself.
+#endif
     QApplication::setOrganizationName(QString::fromLatin1(ORGANIZATION_NAME));
     QGuiApplication::setDesktopFileName(QString::fromLatin1(DESKTOP_FILE_NAME));
 }

@@ -26,8 +26,10 @@ QString find_window_icon(const QString& app_dir);
 // Returns the path set, or empty.
 QString set_media_plugin_path(const QString& app_dir);
 
-// Application and display name APP_NAME (so every window's X11 class is
-// APP_NAME), organisation "orvu", desktop entry DESKTOP_FILE_NAME.
+// Application name APP_NAME (so every window's X11 class is APP_NAME),
+// organisation "orvu", desktop entry DESKTOP_FILE_NAME. Only Windows sets the
+// display name explicitly: elsewhere Qt would append it to every window
+// title; it falls back to the application name, the same text.
 void set_application_names();
 
 // Quit rule (off until the login window or the revealed main window is

@@ -1,6 +1,7 @@
 #include "app/cleanup.h"
 
 #include "core/crash_log.h"
+#include "core/file_writer.h"
 #include "platform/platform.h"
 
 #include <QCoreApplication>
@@ -24,6 +25,10 @@ void Cleanup::run() {
         } catch (...) {
         }
     }
+    // What the release and the program before it queued on the file writer
+    // (the playing film's last position, a save that failed before) lands
+    // before the process ends: at most QUIT_SAVE_WAIT_MS more.
+    shared_file_writer().flush(QUIT_SAVE_WAIT_MS);
     if (_lock) {
         _lock->release();
         _lock = nullptr;
@@ -47,7 +52,10 @@ void install_cleanup_hooks() {
     if (QCoreApplication* app = QCoreApplication::instance())
         QObject::connect(app, &QCoreApplication::aboutToQuit, app, [] { app_cleanup().run(); });
     std::atexit(_cleanup_at_exit);
-    install_quit_signal_handlers([](int) { app_cleanup().run(); });  // a failure is ignored
+    // A signal the busy GUI thread does not take still lets the writer's
+    // queued saves land (bounded) before the process ends.
+    install_quit_signal_handlers([](int) { app_cleanup().run(); },  // a failure is ignored
+                                 [] { shared_file_writer().flush(Cleanup::QUIT_SAVE_WAIT_MS); });
 }
 
 }  // namespace orvu

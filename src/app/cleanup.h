@@ -1,7 +1,8 @@
 #pragma once
 // The one clean-up at exit. It may be entered from the application's
 // aboutToQuit, the process-exit hook or a quit signal; only the first entry
-// runs it, and it ends the process at once with exit code 0.
+// runs it, and it ends the process with exit code 0 once the file writer's
+// queued saves have landed (at most Cleanup::QUIT_SAVE_WAIT_MS more).
 #include <atomic>
 #include <functional>
 
@@ -11,6 +12,9 @@ class InstanceLock;
 
 class Cleanup {
 public:
+    // How long the end waits for the file writer's queued saves.
+    static constexpr int QUIT_SAVE_WAIT_MS = 3000;
+
     // Step 3 and 4 (status poll, playback); set once the chain exists.
     void set_release_resources(std::function<void()> release) { _release = std::move(release); }
     // Step 5: the single-instance lock held since start-up (may be null).

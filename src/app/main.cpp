@@ -9,15 +9,19 @@
 #include "app/single_instance.h"
 #include "app/startup_chain.h"
 #include "core/crash_log.h"
+#include "platform/desktop_scale.h"
 #include "platform/memory.h"
 #include "platform/platform.h"
 #include "services/startup/orvu_startup_services.h"
+#include "ui/window_fit_guard.h"
 
 using namespace orvu;
 
 int main(int argc, char** argv) {
     limit_allocator_arenas();  // before any thread: libVLC's come and go with every stream
     set_early_environment();
+    // The desktop's scale, read before the application object reads Qt's variables.
+    const DesktopScaleDecision desktop_scale = apply_desktop_scale();
     install_crash_handlers();
 
     std::unique_ptr<InstanceLock> instance_lock = ensure_single_instance();
@@ -26,6 +30,9 @@ int main(int argc, char** argv) {
     set_app_user_model_id(QString::fromLatin1(APP_USER_MODEL_ID));
 
     OrvuApplication app(argc, argv);
+    forget_desktop_scale_environment(desktop_scale);
+    log_debug(desktop_scale.reason);
+    WindowFitGuard::install();  // every window's first size and minimum within its screen
     set_application_names();
     log_debug(QStringLiteral("2. QApplication olustu"));
     set_up_application(app);

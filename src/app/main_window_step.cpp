@@ -41,7 +41,11 @@ void MainWindowAdapter::start_reveal(QWidget* splash, QWidget* login_window, std
 void MainWindowAdapter::release_playback() {
     if (!_window) return;
     try {
-        _window->_stop_playback();
+        _window->_stop_playback();  // the playing film's last position, queued on the file writer
+    } catch (...) {
+    }
+    try {
+        _window->save_pending_at_quit();  // what failed to save before; the clean-up flushes the writer
     } catch (...) {
     }
     try {

@@ -4,6 +4,8 @@
 #include "core/item_text.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <mutex>
 
 namespace orvu {
@@ -103,6 +105,49 @@ QDateTime parse_epg_time(const ordered_json& value) {
     return t;
 }
 
+QDateTime parse_epg_timestamp(const ordered_json& value) {
+    static constexpr qint64 kLast = 253402300799LL;  // 9999-12-31 23:59:59 UTC
+    qint64 secs = 0;
+    if (value.is_number_unsigned()) {
+        const auto u = value.get<std::uint64_t>();
+        if (u > std::uint64_t(kLast)) return QDateTime();
+        secs = qint64(u);
+    } else if (value.is_number_integer()) {
+        secs = value.get<std::int64_t>();
+    } else if (value.is_number_float()) {
+        const double d = value.get<double>();
+        if (!std::isfinite(d) || d != std::floor(d) || d > double(kLast)) return QDateTime();
+        secs = qint64(d);
+    } else if (value.is_string()) {
+        const QString text = QString::fromStdString(value.get<std::string>()).trimmed();
+        if (text.isEmpty() || text.size() > 12) return QDateTime();
+        for (const QChar c : text)
+            if (c < QLatin1Char('0') || c > QLatin1Char('9')) return QDateTime();
+        secs = text.toLongLong();
+    } else {
+        return QDateTime();
+    }
+    if (secs <= 0 || secs > kLast) return QDateTime();
+    return QDateTime::fromSecsSinceEpoch(secs, Qt::LocalTime);
+}
+
+namespace {
+
+// A programme time: the time stamp when readable, else the text.
+QDateTime programme_time(const ordered_json& entry, const char* stamp_key, const char* text_key) {
+    const auto stamp = entry.find(stamp_key);
+    if (stamp != entry.end()) {
+        const QDateTime t = parse_epg_timestamp(*stamp);
+        if (t.isValid()) return t;
+    }
+    const auto text = entry.find(text_key);
+    return text != entry.end() ? parse_epg_time(*text) : QDateTime();
+}
+
+bool timed(const EpgProgramme& p) { return p.start.isValid() && p.end.isValid() && p.end > p.start; }
+
+}  // namespace
+
 QVector<EpgProgramme> epg_programmes(const ordered_json& reply, int limit) {
     const ordered_json* list = nullptr;
     if (reply.is_object()) {
@@ -122,12 +167,51 @@ QVector<EpgProgramme> epg_programmes(const ordered_json& reply, int limit) {
                 p.has_title = true;
                 p.title = _decode_epg_title(*title);
             }
-            const auto start = entry.find("start");
-            if (start != entry.end()) p.start = parse_epg_time(*start);
-            const auto end = entry.find("end");
-            if (end != entry.end()) p.end = parse_epg_time(*end);
+            p.start = programme_time(entry, "start_timestamp", "start");
+            p.end = programme_time(entry, "stop_timestamp", "end");
         }
         out.push_back(p);
+    }
+    return out;
+}
+
+EpgNowNext epg_now_next(const QVector<EpgProgramme>& programmes, const QDateTime& now) {
+    EpgNowNext out;
+    if (std::none_of(programmes.begin(), programmes.end(), timed)) {
+        // Nothing to place in time: the panel's order.
+        if (!programmes.isEmpty()) {
+            out.has_now = true;
+            out.now = programmes.at(0);
+        }
+        if (programmes.size() >= 2) {
+            out.has_next = true;
+            out.next = programmes.at(1);
+        }
+        return out;
+    }
+    int on_air = -1;
+    for (int i = 0; i < programmes.size() && on_air < 0; ++i) {
+        const EpgProgramme& p = programmes.at(i);
+        if (timed(p) && p.start <= now && now < p.end) on_air = i;
+    }
+    const QDateTime after = on_air >= 0 ? programmes.at(on_air).start : now;
+    int next = -1;
+    for (int i = 0; i < programmes.size(); ++i) {
+        const EpgProgramme& p = programmes.at(i);
+        if (i == on_air || !p.start.isValid() || p.start <= after) continue;
+        if (next < 0 || p.start < programmes.at(next).start) next = i;
+    }
+    // A programme right after the one on air whose start cannot be read
+    // still follows it.
+    if (next < 0 && on_air >= 0 && on_air + 1 < programmes.size() && !programmes.at(on_air + 1).start.isValid())
+        next = on_air + 1;
+    if (on_air >= 0) {
+        out.has_now = true;
+        out.now = programmes.at(on_air);
+    }
+    if (next >= 0) {
+        out.has_next = true;
+        out.next = programmes.at(next);
     }
     return out;
 }
@@ -193,11 +277,35 @@ EpgCardState epg_no_programme_state(const QDateTime& now, const EpgClientState& 
     return s;
 }
 
-EpgCardState epg_card_state(const ordered_json& reply, const QDateTime& now, const EpgClientState& client) {
-    const QVector<EpgProgramme> progs = epg_programmes(reply, 2);
-    if (progs.isEmpty()) return epg_no_programme_state(now, client);
+namespace {
 
-    const EpgProgramme& cur = progs.first();
+// The next line: "SIRADA:", the start when known, and the title, escaped.
+void set_next_line(EpgCardState& s, const EpgProgramme& next) {
+    const QString title = epg_short_next_title(next.has_title ? next.title : QString());
+    QString html = QStringLiteral("<b style='color:#c084fc;'>SIRADA:</b> ");
+    if (next.start.isValid())
+        html += QStringLiteral("<span style='color:#e2e8f0;'>") + hhmm(next.start) + QStringLiteral("</span> • ");
+    html += title.toHtmlEscaped();
+    s.sub_visible = true;
+    s.sub_icon = EpgIcon::Next;
+    s.next_text = html;
+    s.next_is_rich = true;
+}
+
+}  // namespace
+
+EpgCardState epg_card_state(const ordered_json& reply, const QDateTime& now, const EpgClientState& client) {
+    const QVector<EpgProgramme> progs = epg_programmes(reply);
+    if (progs.isEmpty()) return epg_no_programme_state(now, client);
+    const EpgNowNext chosen = epg_now_next(progs, now);
+    if (!chosen.has_now) {
+        // The listing has ended, or its first programme is still to come.
+        EpgCardState s = epg_no_programme_state(now, client);
+        if (chosen.has_next) set_next_line(s, chosen.next);
+        return s;
+    }
+
+    const EpgProgramme& cur = chosen.now;
     EpgCardState s;
     s.tag_icon = EpgIcon::Broadcast;
     s.tag = QStringLiteral("ŞU AN YAYINDA");
@@ -209,20 +317,10 @@ EpgCardState epg_card_state(const ordered_json& reply, const QDateTime& now, con
         s.time_text = QStringLiteral("Canlı Yayın");
         s.progress = 0.5;
     }
-    if (progs.size() >= 2) {
-        const EpgProgramme& next = progs.at(1);
-        const QString title = epg_short_next_title(next.has_title ? next.title : QString());
-        QString html = QStringLiteral("<b style='color:#c084fc;'>SIRADA:</b> ");
-        if (next.start.isValid())
-            html += QStringLiteral("<span style='color:#e2e8f0;'>") + hhmm(next.start) + QStringLiteral("</span> • ");
-        html += title.toHtmlEscaped();
-        s.sub_visible = true;
-        s.sub_icon = EpgIcon::Next;
-        s.next_text = html;
-        s.next_is_rich = true;
-    } else {
+    if (chosen.has_next)
+        set_next_line(s, chosen.next);
+    else
         s.sub_visible = false;
-    }
     return s;
 }
 

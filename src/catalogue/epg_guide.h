@@ -39,11 +39,37 @@ struct EpgProgramme {
     QDateTime end;
 };
 
-// The first two programmes of an answer: an object's `epg_listings`, or the
-// answer itself when it is a list; none otherwise.
-QVector<EpgProgramme> epg_programmes(const ordered_json& reply, int limit = 2);
+// The most programmes of one answer that are read (the client asks for 4).
+inline constexpr int EPG_LISTING_MAX = 64;
+
+// The first |limit| programmes of an answer, in the panel's order: an
+// object's `epg_listings`, or the answer itself when it is a list; none
+// otherwise. Start and end come from `start_timestamp` and `stop_timestamp`
+// (seconds since the epoch, shown in local time) when they are readable,
+// else from the texts `start` and `end`: a panel may write the texts in
+// another zone than its time stamps.
+QVector<EpgProgramme> epg_programmes(const ordered_json& reply, int limit = EPG_LISTING_MAX);
 // "%Y-%m-%d %H:%M:%S" read as local time; invalid when unreadable.
 QDateTime parse_epg_time(const ordered_json& value);
+// Seconds since the epoch, as a number or as a text of decimal digits
+// (blanks around allowed), as a local time; invalid when missing, not a whole
+// number above 0, or past the year 9999.
+QDateTime parse_epg_timestamp(const ordered_json& value);
+
+// The programme on air at a moment and the one after it.
+struct EpgNowNext {
+    bool has_now = false;
+    EpgProgramme now;
+    bool has_next = false;
+    EpgProgramme next;
+};
+// Chosen from |programmes| at |now|: on air is the first whose start is at or
+// before |now| and whose end is after it; next is the one that starts
+// soonest after the programme on air started (after |now| when none is on
+// air), or, failing that, the one listed right after the programme on air
+// when its start cannot be read. When no programme has both times readable,
+// the panel's order stands: the first is on air and the second next.
+EpgNowNext epg_now_next(const QVector<EpgProgramme>& programmes, const QDateTime& now);
 // (now - start) / (end - start) clamped to 0.05..0.95 when end is after
 // start; 0.5 otherwise or when a time is unreadable.
 double epg_progress(const QDateTime& start, const QDateTime& end, const QDateTime& now);
@@ -80,8 +106,9 @@ struct EpgClientState {
 
 // Before the answer: "ŞU AN YAYINDA", loading texts, "Canlı • HH:MM".
 EpgCardState epg_waiting_state(const QDateTime& now);
-// For an answer (any shape) at |now|: the programme on air and the next one,
-// or the no-programme look of |client|.
+// For an answer (any shape) at |now|: the programme on air at |now| and the
+// next one (epg_now_next), or the no-programme look of |client| (with the
+// next programme on its next line when one is coming).
 EpgCardState epg_card_state(const ordered_json& reply, const QDateTime& now, const EpgClientState& client);
 EpgCardState epg_no_programme_state(const QDateTime& now, const EpgClientState& client);
 

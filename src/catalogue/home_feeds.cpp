@@ -77,7 +77,7 @@ ordered_json make_film_item(const ordered_json& r) {
     item["year"] = s(_year_of(field(r, "name"), field(r, "year")));
     item["plot"] = s(_first({field(r, "plot"), field(r, "description")}));
     item["category_id"] = field(r, "category_id");
-    item["_added"] = _to_int(with_fallback(r, "added", "added_at"));
+    item["_added"] = _date_secs(with_fallback(r, "added", "added_at"));
     return item;
 }
 
@@ -93,7 +93,7 @@ ordered_json make_series_item(const ordered_json& r) {
     item["year"] = s(_year_of(_value_text(field(r, "name")),
                               _first({field(r, "year"), field(r, "releaseDate"), field(r, "release_date")})));
     item["category_id"] = field(r, "category_id");
-    item["_modified"] = _to_int(with_fallback(r, "last_modified", "added"));
+    item["_modified"] = _date_secs(with_fallback(r, "last_modified", "added"));
     return item;
 }
 
@@ -150,7 +150,7 @@ FilmFeed build_film_feed(const PanelList& records, const ordered_json& vod_categ
             ++feed.dropped;
             continue;
         }
-        kept.emplace_back(_to_int(with_fallback(r, "added", "added_at")), std::uint32_t(i));
+        kept.emplace_back(_date_secs(with_fallback(r, "added", "added_at")), std::uint32_t(i));
     }
     newest_first(kept);
     const size_t n = std::min<size_t>(kept.size(), size_t(VOD_POOL));
@@ -168,7 +168,7 @@ SeriesFeed build_series_feed(const std::optional<ordered_json>& target, const Pa
         const PanelRecord rec = records[i];
         if (!rec.is_object() || blank_field(rec, "series_id")) continue;
         const ordered_json r = rec.subset(series_sort_keys());
-        keyed.emplace_back(_to_int(with_fallback(r, "last_modified", "added")), std::uint32_t(i));
+        keyed.emplace_back(_date_secs(with_fallback(r, "last_modified", "added")), std::uint32_t(i));
         if (!base_names) continue;
         const QString name = _value_text(field(r, "name"));
         if (name.trimmed().isEmpty()) continue;

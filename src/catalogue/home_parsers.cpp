@@ -95,8 +95,9 @@ std::optional<NormalisedEpisode> _norm_episode(const QString& season_key, const 
                      field(inf, "stream_id")});
     const QString ext = _first({field(ep, "container_extension"), field(inf, "container_extension")});
     out.ext = ext.isEmpty() ? QStringLiteral("mp4") : ext;
-    out.added =
-        _to_int(_first({field(ep, "added"), field(inf, "added"), field(ep, "added_date"), field(ep, "date")}));
+    const QString added =
+        _first({field(ep, "added"), field(inf, "added"), field(ep, "added_date"), field(ep, "date")});
+    out.added = _date_secs(ordered_json(added.toStdString()));
     out.image = _first({field(inf, "movie_image"), field(ep, "movie_image"), field(inf, "cover"), field(ep, "cover")});
     return out;
 }

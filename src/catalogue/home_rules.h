@@ -61,6 +61,13 @@ QString _norm_tr(const QString& text);
 qint64 _to_int(const ordered_json& value, qint64 fallback = 0);
 qint64 _to_int(const QString& text, qint64 fallback = 0);
 
+// A date as a panel sends it (a film's `added`, a series' `last_modified`,
+// an episode's `added`), in Unix seconds: a number, or a text of one, as
+// _to_int reads it; or a date text "yyyy-MM-dd", alone or with a time
+// "HH:mm" or "HH:mm:ss" after a blank or a "T", read as local time. 0 for
+// anything else and for a moment not after 1970.
+qint64 _date_secs(const ordered_json& value);
+
 // Local date "dd.MM.yyyy" of Unix seconds; "" when not positive or invalid.
 QString _fmt_date(qint64 unix_seconds);
 

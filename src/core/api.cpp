@@ -4,6 +4,7 @@
 #include "core/id_form.h"
 #include "core/item_text.h"
 #include "core/json_limits.h"
+#include "core/profiles.h"
 #include "core/redact.h"
 #include "core/settings_manager.h"
 
@@ -21,6 +22,24 @@ std::mutex& defaults_mutex() {
 ApiTimeouts& default_timeouts() {
     static ApiTimeouts t;
     return t;
+}
+
+// The offline cache this client may read: the one written for its panel
+// address and user name, or one written before owners were recorded when
+// this account is the profile that was active (auth.active_profile, or the
+// first profile while none was chosen, as the automatic sign-in picks it).
+CacheOwner cache_owner(const QString& base_url, const QString& username) {
+    CacheOwner owner;
+    owner.id = panel_account_digest(base_url, username);
+    try {
+        const std::optional<AutoLoginCandidate> active = _auto_login_candidate(
+            load_profiles(), SettingsManager::instance().get(QStringLiteral("auth.active_profile"), nullptr));
+        owner.legacy_ok = active && panel_account_key(active->url, active->username) ==
+                                        panel_account_key(base_url, username);
+    } catch (...) {
+        owner.legacy_ok = false;
+    }
+    return owner;
 }
 
 }  // namespace
@@ -67,7 +86,7 @@ XtreamAPI::XtreamAPI(const QString& base_url_, const QString& username_, const Q
       username(username_),
       password(password_),
       _http(std::make_unique<HttpClient>()),
-      _cache(ProviderCache::load(cache_paths)) {
+      _cache(ProviderCache::load(cache_paths, cache_owner(base_url, username))) {
     std::lock_guard<std::mutex> g(defaults_mutex());
     _timeouts = default_timeouts();
 }

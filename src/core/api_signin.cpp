@@ -29,9 +29,12 @@ bool auth_is_one(const ordered_json& user_info) {
 ordered_json XtreamAPI::_get_fallback_user_info(const QString& status) const {
     try {
         const ordered_json profiles = load_profiles();
+        const QString account = panel_account_key(base_url, username);
         if (profiles.is_object()) {
+            // Only this panel's account: the same user name on another panel
+            // is another account, with its own dates and limits.
             for (const auto& p : profiles) {
-                if (!p.is_object() || profile_field(p, "username") != username) continue;
+                if (!p.is_object() || profile_account_key(p) != account) continue;
                 auto ui = p.find("user_info");
                 if (ui == p.end() || !ui->is_object() || ui->empty()) continue;
                 ordered_json out = *ui;
@@ -54,11 +57,13 @@ ordered_json XtreamAPI::_get_fallback_user_info(const QString& status) const {
 
 void XtreamAPI::_update_profiles(const ordered_json& user_info) const {
     try {
+        const QString account = panel_account_key(base_url, username);
         update_profiles_file([&](ordered_json& profiles) {
             bool changed = false;
             if (!profiles.is_object()) return false;
             for (auto& p : profiles) {
-                if (!p.is_object() || profile_field(p, "username") != username) continue;
+                // Profiles of this panel account only (see _get_fallback_user_info).
+                if (!p.is_object() || profile_account_key(p) != account) continue;
                 if (p.contains("user_info") && p["user_info"] == user_info) continue;
                 p["user_info"] = user_info;
                 changed = true;

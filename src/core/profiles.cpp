@@ -3,6 +3,7 @@
 #include "core/store_file.h"
 #include "core/version.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -62,8 +63,21 @@ ordered_json load_profiles() {
     const QString path = profiles_read_path();
     QString error;
     std::optional<ordered_json> doc = _read_profiles_file(path, &error);
-    if (!doc)
+    if (!doc) {
         log_unreadable_store("[Profiles] ", path, error);
+        // The data directory's own file is set aside at once (kept) and the
+        // profiles that can still be read of the copy (whole ones only) are
+        // written back as the file; the install copy is only read.
+        if (path == profiles_file_path()) {
+            const StoreSalvage salvage = set_aside_unreadable_store(path, 1, "[Profiles] ");
+            if (!salvage.kept_as.isEmpty()) {
+                const SaveResult saved = save_json_atomic(path, salvage.doc, 2, /*private_file=*/true);
+                if (!saved.ok)
+                    log_unreadable_store("[Profiles] ", path, saved.error);
+                return salvage.doc;
+            }
+        }
+    }
     return doc ? std::move(*doc) : ordered_json::object();
 }
 
@@ -90,6 +104,30 @@ QString profile_field(const ordered_json& profile, const char* key) {
     if (it->is_number())
         return QString::fromStdString(it->dump());
     return QString();
+}
+
+QString panel_account_key(const QString& url, const QString& username) {
+    QString address = url.trimmed();
+    while (address.endsWith(QLatin1Char('/')))
+        address.chop(1);
+    // Scheme and host name are case-insensitive; the path is not.
+    const int scheme_end = address.indexOf(QLatin1String("://"));
+    const int host_from = scheme_end >= 0 ? scheme_end + 3 : 0;
+    int host_end = address.indexOf(QLatin1Char('/'), host_from);
+    if (host_end < 0)
+        host_end = address.size();
+    address = address.left(host_end).toLower() + address.mid(host_end);
+    // A line break cannot be part of either, so the pair reads back one way only.
+    return address + QLatin1Char('\n') + username.trimmed();
+}
+
+QString profile_account_key(const ordered_json& profile) {
+    return panel_account_key(profile_field(profile, "url"), profile_field(profile, "username"));
+}
+
+std::string panel_account_digest(const QString& url, const QString& username) {
+    const QByteArray text = QByteArrayLiteral("orvu-panel-account:1\n") + panel_account_key(url, username).toUtf8();
+    return QCryptographicHash::hash(text, QCryptographicHash::Sha256).toHex().toStdString();
 }
 
 std::optional<AutoLoginCandidate> _auto_login_candidate(const ordered_json& profiles,

@@ -11,6 +11,7 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <string>
 
 namespace orvu {
 
@@ -37,6 +38,17 @@ ordered_json make_provider_profile(const QString& name, const QString& url, cons
 // A text field of a profile: the string as it is, a number as its JSON text,
 // anything else (absent, null, object...) as "".
 QString profile_field(const ordered_json& profile, const char* key);
+
+// One panel account as a text: the panel address (blanks and every trailing
+// "/" removed, scheme and host lower-cased) and the user name (blanks
+// removed). Two profiles, or a profile and a client, name the same account
+// exactly when their keys are equal. No password goes into it.
+QString panel_account_key(const QString& url, const QString& username);
+// The account key of a saved profile (its url and username).
+QString profile_account_key(const ordered_json& profile);
+// The account key as a hex SHA-256 digest: how the offline cache records
+// whose catalogue it holds (an identity only, nothing to test a password with).
+std::string panel_account_digest(const QString& url, const QString& username);
 
 // The profile that an automatic sign-in may use.
 struct AutoLoginCandidate {

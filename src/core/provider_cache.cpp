@@ -22,6 +22,8 @@ std::string json_key(const std::string& key) {
     return ordered_json(key).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
+const char kOwnerKey[] = "owner";
+
 // The part of a stream key between the first "_" and the next one (or the end).
 std::string category_of_key(const std::string& key) {
     const auto first = key.find('_');
@@ -62,7 +64,7 @@ ProviderCache::Paths ProviderCache::default_paths() {
     return p;
 }
 
-std::shared_ptr<ProviderCache> ProviderCache::load(const Paths& paths) {
+std::shared_ptr<ProviderCache> ProviderCache::load(const Paths& paths, const CacheOwner& owner) {
     std::shared_ptr<ProviderCache> c(new ProviderCache());
     c->_default_path = paths.default_path;
     for (const QString& path : paths.candidates) {
@@ -139,13 +141,61 @@ std::shared_ptr<ProviderCache> ProviderCache::load(const Paths& paths) {
         }
         break;
     }
-    c->_cache_timestamp = c->_timestamp_of(c->_cache_file_path);
+    const OwnerCheck check = c->_check_owner(owner);
+    // Another account's file tells nothing about this account's cache.
+    c->_cache_timestamp = check == OwnerCheck::Foreign ? QString::fromUtf8(CACHE_TIME_UNKNOWN)
+                                                       : c->_timestamp_of(c->_cache_file_path);
+    if (check == OwnerCheck::Claimed) c->_schedule_save();  // records the owner in the file
     return c;
+}
+
+ProviderCache::OwnerCheck ProviderCache::_check_owner(const CacheOwner& owner) {
+    std::lock_guard<std::mutex> g(_cache_lock);
+    _owner_id = owner.id;
+    if (_owner_id.empty() || !_is_object) return OwnerCheck::Mine;
+    const auto it = std::find_if(_others.begin(), _others.end(), [](const Member& m) { return m.key == kOwnerKey; });
+    bool mine = false;
+    bool claim = false;
+    if (it != _others.end()) {
+        const ordered_json v = ordered_json::parse(it->raw.begin(), it->raw.end(), nullptr, false);
+        mine = v.is_string() && v.get_ref<const std::string&>() == _owner_id;
+    } else {
+        // Written before owners were recorded: the active profile's, if anyone's.
+        mine = owner.legacy_ok;
+        claim = mine && _present_locked();
+    }
+    if (!mine) {
+        _is_object = false;
+        _order.clear();
+        _others.clear();
+        _streams.clear();
+        _categories = ordered_json::object();
+        _has_categories = _has_streams = false;
+        _streams_is_object = true;
+        _streams_other.clear();
+        return OwnerCheck::Foreign;
+    }
+    if (!claim) return OwnerCheck::Mine;
+    _set_owner_member_locked();
+    ++_generation;
+    return OwnerCheck::Claimed;
+}
+
+void ProviderCache::_set_owner_member_locked() {
+    if (_owner_id.empty()) return;
+    const std::string raw = json_key(_owner_id);
+    auto it = std::find_if(_others.begin(), _others.end(), [](const Member& m) { return m.key == kOwnerKey; });
+    if (it != _others.end()) it->raw = raw;
+    else _others.push_back({kOwnerKey, raw});
+    if (std::find(_order.begin(), _order.end(), kOwnerKey) == _order.end()) _order.insert(_order.begin(), kOwnerKey);
 }
 
 ProviderCache::~ProviderCache() = default;
 
-bool ProviderCache::_present_locked() const { return _is_object && !_order.empty(); }
+bool ProviderCache::_present_locked() const {
+    // The owner alone is no cache.
+    return _is_object && std::any_of(_order.begin(), _order.end(), [](const std::string& k) { return k != kOwnerKey; });
+}
 
 bool ProviderCache::present() const {
     std::lock_guard<std::mutex> g(_cache_lock);
@@ -207,6 +257,8 @@ void ProviderCache::_make_tree_locked() {
         _streams_other.clear();
         _streams.clear();
     }
+    // What this client stores is its owner's.
+    _set_owner_member_locked();
 }
 
 void ProviderCache::store_categories(const std::string& kind, const ordered_json& array) {

@@ -1,11 +1,16 @@
 #pragma once
 // The provider client's offline cache, cache_data.json: the last category
-// lists and per-category item lists the panel sent, one file for all profiles.
+// lists and per-category item lists the panel sent, one file for all profiles,
+// holding one panel account's catalogue at a time.
 //
 // File shape (UTF-8, compact, non-ASCII kept, unknown keys written back):
-//   {"categories": {"live": [...], "vod": [...], "series": [...]},
+//   {"owner":      "<panel_account_digest of the address and user name>",
+//    "categories": {"live": [...], "vod": [...], "series": [...]},
 //    "streams":    {"vod_12": [...], "live_5": [...], ...}}
-// Records are written byte for byte as the panel sent them.
+// Records are written byte for byte as the panel sent them. "owner" is a
+// plain identity (no password, nothing a password guess can be tested
+// against); code that predates it keeps it as an unknown key, and a file
+// without it (written by that code) serves only the profile that was active.
 //
 // Thread-safe: one lock (_cache_lock) serialises every change and every save.
 // Stores hand the save to a short-lived detached thread and return at once.
@@ -45,6 +50,12 @@ struct CacheInfo {
 // "vod" + "12" -> "vod_12"; an id that already starts with "vod_" is kept.
 std::string category_key(const std::string& kind, const std::string& category_id);
 
+// Whose catalogue a client may read from the file.
+struct CacheOwner {
+    std::string id;          // panel_account_digest of the client; "" = no check (tools and tests)
+    bool legacy_ok = false;  // a file without an owner is this account's (it was the active profile's)
+};
+
 class ProviderCache : public std::enable_shared_from_this<ProviderCache> {
 public:
     struct Paths {
@@ -60,7 +71,13 @@ public:
     // be read (it does not parse, is not an object, is too large, or is no
     // regular file) gives no cache but stays the file path: the next save moves
     // it aside as "<name>.broken" and writes a new one in its place.
-    static std::shared_ptr<ProviderCache> load(const Paths& paths);
+    //
+    // With an owner id, a file recorded for another owner, or one without an
+    // owner when legacy_ok is false, gives no cache either (its catalogue is
+    // another account's): it stays the file path, and the first store
+    // replaces it whole with this owner's tree. A file without an owner that
+    // legacy_ok accepts is claimed: the owner is recorded and written back.
+    static std::shared_ptr<ProviderCache> load(const Paths& paths, const CacheOwner& owner = {});
 
     ~ProviderCache();
 
@@ -107,6 +124,12 @@ private:
     };
 
     ProviderCache() = default;
+    // Applies the owner rule of load() to the tree just read: Claimed for a
+    // file without an owner taken as this owner's (to be written back),
+    // Foreign when the tree was let go.
+    enum class OwnerCheck { Mine, Claimed, Foreign };
+    OwnerCheck _check_owner(const CacheOwner& owner);
+    void _set_owner_member_locked();
     bool _present_locked() const;
     void _make_tree_locked();
     void _schedule_save();
@@ -125,6 +148,7 @@ private:
     std::string _streams_other;     // JSON text when "streams" is not an object
     std::vector<StreamEntry> _streams;
     std::vector<Member> _others;
+    std::string _owner_id;  // recorded in every tree this cache writes ("" = none)
     QString _cache_file_path;
     StoreFileGuard _file_guard;  // the file found at load could not be read
     QString _default_path;

@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QThread>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -178,7 +179,10 @@ SettingsManager::SettingsManager() {
     load();
 }
 
-SettingsManager::~SettingsManager() = default;
+SettingsManager::~SettingsManager() {
+    // A queued write reports its outcome to this store: it lands first.
+    shared_file_writer().flush();
+}
 
 void SettingsManager::load() {
     const bool have_data_file = QFileInfo::exists(_settings_path);
@@ -216,7 +220,10 @@ std::shared_future<SaveResult> SettingsManager::_queue_save_locked() {
         keep_broken_copy(_settings_path);
         _load_failed = false;
     }
-    _unsaved = false;
+    // The change this write carries counts as saved only once the file holds
+    // it: a write that failed (a full disk) leaves it unsaved, so the next
+    // save of any kind, and the one at quit, write it again.
+    const std::uint64_t carries = _changes;
     auto outcome = std::make_shared<std::promise<SaveResult>>();
     std::shared_future<SaveResult> result = outcome->get_future().share();
     FileWriter::Write w;
@@ -224,10 +231,13 @@ std::shared_future<SaveResult> SettingsManager::_queue_save_locked() {
     w.data = dump_json(_settings, 2);
     w.private_file = true;
     const QString path = _settings_path;
-    w.done = [outcome, path](const SaveResult& saved) {
+    w.done = [this, outcome, path, carries](const SaveResult& saved) {
         if (!saved.ok) {
             _console(QString::fromUtf8("[SettingsManager] Ayarlar diske kaydedilemedi: ") + saved.error);
             report_save_failure(path, saved.error);
+        } else {
+            std::unique_lock<std::shared_mutex> lock(_lock);
+            _written = std::max(_written, carries);
         }
         outcome->set_value(saved);
     };
@@ -246,12 +256,12 @@ SaveResult SettingsManager::save() {
 
 void SettingsManager::save_in_background() {
     std::unique_lock<std::shared_mutex> lock(_lock);
-    if (_unsaved) _queue_save_locked();
+    if (_changes > _written) _queue_save_locked();
 }
 
 bool SettingsManager::has_unsaved_changes() const {
     std::shared_lock<std::shared_mutex> lock(_lock);
-    return _unsaved;
+    return _changes > _written;
 }
 
 ordered_json SettingsManager::tree() const {
@@ -316,6 +326,7 @@ bool SettingsManager::_store_locked(const QString& dotted, const ordered_json& v
     if (it != node->end() && *it == value)
         return false;
     (*node)[last] = value;
+    ++_changes;
     return true;
 }
 
@@ -337,7 +348,6 @@ bool SettingsManager::set_unsaved(const QString& dotted, const ordered_json& val
         std::unique_lock<std::shared_mutex> lock(_lock);
         if (!_store_locked(dotted, value))
             return false;
-        _unsaved = true;
     }
     Q_EMIT setting_changed(dotted, json_to_variant(value));
     return true;

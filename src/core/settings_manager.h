@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <cstdint>
 #include <future>
 #include <shared_mutex>
 
@@ -55,7 +56,8 @@ public:
     // any kind writes them.
     bool set_unsaved(const QString& dotted, const ordered_json& value);
     // Queues a write of the whole tree on the file writer's thread when a
-    // change is still unwritten, and returns at once.
+    // change is still unwritten (never written, or its write failed), and
+    // returns at once.
     void save_in_background();
     bool has_unsaved_changes() const;
 
@@ -91,7 +93,11 @@ private:
     ordered_json _settings;
     mutable std::shared_mutex _lock;  // guards _settings
     bool _load_failed = false;       // the data file could not be read or parsed
-    bool _unsaved = false;           // a change the file does not hold yet
+    // Changes made since the start, and how many of them the file is known
+    // to hold (the last successful write's count): a change the file does
+    // not hold yet, also after a failed write, is unsaved.
+    std::uint64_t _changes = 0;
+    std::uint64_t _written = 0;
 };
 
 // QVariant form of a JSON value (objects -> QVariantMap, arrays -> QVariantList).

@@ -7,6 +7,8 @@
 #include <QFileInfo>
 
 #include <cstdio>
+#include <string>
+#include <vector>
 
 namespace orvu {
 
@@ -50,9 +52,122 @@ QString keep_broken_copy(const QString& path) {
     return QString();
 }
 
-void StoreFileGuard::note_read(StoreReadOutcome outcome) {
+void StoreFileGuard::note_read(StoreReadOutcome outcome, bool kept_aside) {
     _read_failed = outcome == StoreReadOutcome::Unreadable;
-    _keep_pending = _read_failed;
+    _keep_pending = _read_failed && !kept_aside;
+}
+
+namespace {
+
+// Builds the values of a JSON text as the parser meets them; at the first
+// fault the containers still open are closed as salvage_json_object says.
+class SalvageBuilder {
+public:
+    using number_integer_t = ordered_json::number_integer_t;
+    using number_unsigned_t = ordered_json::number_unsigned_t;
+    using number_float_t = ordered_json::number_float_t;
+    using string_t = ordered_json::string_t;
+    using binary_t = ordered_json::binary_t;
+
+    explicit SalvageBuilder(int partial_levels) : _partial_levels(partial_levels) {}
+
+    bool null() { return _value(ordered_json()); }
+    bool boolean(bool v) { return _value(ordered_json(v)); }
+    bool number_integer(number_integer_t v) { return _value(ordered_json(v)); }
+    bool number_unsigned(number_unsigned_t v) { return _value(ordered_json(v)); }
+    bool number_float(number_float_t v, const string_t&) { return _value(ordered_json(v)); }
+    bool string(string_t& v) { return _value(ordered_json(std::move(v))); }
+    bool binary(binary_t&) { return false; }
+    bool start_object(std::size_t) { return _open(ordered_json::object()); }
+    bool key(string_t& k) {
+        _frames.back().key = std::move(k);
+        return true;
+    }
+    bool end_object() { return _close(); }
+    bool start_array(std::size_t) { return _open(ordered_json::array()); }
+    bool end_array() { return _close(); }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) { return false; }
+
+    // The top object as far as it could be read.
+    ordered_json take() {
+        if (!_done) {
+            // Cut short: the open containers close from the innermost, each
+            // kept (with what it holds) only on a level that may be partial.
+            while (_frames.size() > 1) {
+                const int level = int(_frames.size()) - 1;
+                Frame inner = std::move(_frames.back());
+                _frames.pop_back();
+                if (level < _partial_levels) _add(std::move(inner.value));
+            }
+            if (_frames.size() == 1 && _partial_levels > 0) _root = std::move(_frames.front().value);
+        }
+        return _root.is_object() ? std::move(_root) : ordered_json::object();
+    }
+
+private:
+    struct Frame {
+        ordered_json value;
+        std::string key;
+    };
+    bool _open(ordered_json container) {
+        if (_done || int(_frames.size()) >= JSON_MAX_DEPTH) return false;
+        if (_frames.empty() && !container.is_object()) return false;  // not an object: nothing to read
+        _frames.push_back({std::move(container), {}});
+        return true;
+    }
+    bool _close() {
+        Frame done = std::move(_frames.back());
+        _frames.pop_back();
+        if (_frames.empty()) {
+            _root = std::move(done.value);
+            _done = true;
+            return true;
+        }
+        _add(std::move(done.value));
+        return true;
+    }
+    bool _value(ordered_json v) {
+        if (_frames.empty()) return false;  // a bare value: no object
+        _add(std::move(v));
+        return true;
+    }
+    void _add(ordered_json v) {
+        Frame& top = _frames.back();
+        if (top.value.is_object())
+            top.value[top.key] = std::move(v);
+        else
+            top.value.push_back(std::move(v));
+    }
+
+    int _partial_levels;
+    std::vector<Frame> _frames;
+    ordered_json _root;
+    bool _done = false;
+};
+
+}  // namespace
+
+ordered_json salvage_json_object(const QByteArray& bytes, int partial_levels) {
+    try {
+        SalvageBuilder builder(partial_levels);
+        ordered_json::sax_parse(bytes.constBegin(), bytes.constEnd(), &builder);
+        return builder.take();
+    } catch (...) {
+        return ordered_json::object();
+    }
+}
+
+StoreSalvage set_aside_unreadable_store(const QString& path, int partial_levels, const char* who) {
+    StoreSalvage out;
+    out.kept_as = keep_broken_copy_logged(path, who);
+    if (out.kept_as.isEmpty()) return out;
+    const LocalFile copy = read_local_file(out.kept_as);
+    if (copy.outcome == LocalFileOutcome::Ok) out.doc = salvage_json_object(copy.bytes, partial_levels);
+    const QString line =
+        QStringLiteral("%1what could still be read of %2 is taken back").arg(QString::fromUtf8(who), out.kept_as);
+    std::fprintf(stderr, "%s\n", line.toUtf8().constData());
+    log_debug(line);
+    return out;
 }
 
 QString keep_broken_copy_logged(const QString& path, const char* who) {

@@ -8,6 +8,10 @@
 //    place) is never silently replaced: before the first write over it, it is moved aside as
 //    "<name>.broken" ("<name>.broken.2", ".3", ... when an older copy is
 //    already there, so no copy is ever overwritten), and the move is logged.
+//  - The stores and the account sync set such a file aside as soon as they
+//    read it (see set_aside_unreadable_store) and go on with what can still
+//    be read of the copy, so the user's entries come back at the next start
+//    without a click, and the file is whole again.
 //  - A store whose file could not be read says so (`read_failed`): the
 //    account sync must not push such a store's empty state to other devices.
 //  - A failed save is reported to SaveFailureNotice, which tells the user
@@ -40,12 +44,31 @@ QString keep_broken_copy(const QString& path);
 // The same, and logs the move (or that it failed) with |who| as the line's prefix.
 QString keep_broken_copy_logged(const QString& path, const char* who);
 
+// What can still be read of a JSON object that was cut short or damaged
+// (a crash, a full disk): the object's members up to the first fault, where
+// the containers of the first |partial_levels| levels (the top object is
+// level 0) keep their complete members even when they are not complete
+// themselves, and a deeper value counts only when it is whole. An empty
+// object when the text does not begin as an object. Never throws.
+ordered_json salvage_json_object(const QByteArray& bytes, int partial_levels);
+
+struct StoreSalvage {
+    QString kept_as;      // where the unreadable file now is; "" when it could not be moved
+    ordered_json doc = ordered_json::object();  // what could be read of it (see salvage_json_object)
+};
+// At load: moves the unreadable file |path| aside at once (as
+// keep_broken_copy_logged, with |who|; the copy is kept, never deleted) and
+// reads what it can of the copy. The caller holds the file's lock and
+// writes the whole file again.
+StoreSalvage set_aside_unreadable_store(const QString& path, int partial_levels, const char* who);
+
 // Per store: what the last load found, and the one move-aside before the
 // first write over a file that could not be read.
 class StoreFileGuard final {
 public:
-    // After each load.
-    void note_read(StoreReadOutcome outcome);
+    // After each load; |kept_aside|: an unreadable file was already moved
+    // aside at the load (no move is left for the first write).
+    void note_read(StoreReadOutcome outcome, bool kept_aside = false);
     // True while the store's file could not be read at its last load (its
     // state in memory is then not what the user had).
     bool read_failed() const { return _read_failed; }

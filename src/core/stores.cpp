@@ -48,12 +48,6 @@ QString key_text(const ordered_json& v) {
 
 bool usable_item(const ordered_json& item) { return item.is_object() && !item.empty(); }
 
-// Reads and parses a store file under its lock.
-StoreRead read_store_file(const QString& path) {
-    std::lock_guard<std::mutex> lock(store_file_mutex(path));
-    return read_store_json(path);
-}
-
 // An object kind: taken with its own keys, in stored order.
 void take_object(const ordered_json& obj, ItemMap& into) {
     for (auto it = obj.begin(); it != obj.end(); ++it) {
@@ -162,6 +156,16 @@ struct StorePending {
         if (!ok) changes.insert(changes.begin(), in_flight.begin(), in_flight.end());
         in_flight.clear();
     }
+    // Changes no write has put in the file yet (also those of a write under way).
+    bool unsaved() {
+        std::lock_guard<std::mutex> g(lock);
+        return !changes.empty() || !in_flight.empty();
+    }
+    // Changes no write carries (never written, or handed back by a failed write).
+    bool waiting() {
+        std::lock_guard<std::mutex> g(lock);
+        return !changes.empty();
+    }
 };
 
 namespace {
@@ -253,20 +257,55 @@ SaveResult save_store_changes(const SaveTarget& t, ItemMap (&maps)[3], std::vect
     return {true, {}};
 }
 
+// An unreadable store file at load: it is set aside at once (kept, never
+// deleted), and the store goes on with what memory holds and, for entries
+// memory lacks, what can still be read of the copy (whole items only); that
+// is written as the file at once, so it is whole again and the user sees
+// the entries after the restart. The account sync then takes the store as
+// lost (see OrvuSync::recovering_buckets): it pushes no deletion and brings
+// the account's entries back. False when the file could not be set aside
+// (the first write over it tries again).
+bool restore_unreadable_store(const QString& path, const char* who, ItemMap (&maps)[3], TakeList take_list,
+                              bool newest_first) {
+    const StoreSalvage salvage = set_aside_unreadable_store(path, 2, who);
+    if (salvage.kept_as.isEmpty()) return false;
+    for (int k = 0; k < 3; ++k) {
+        ItemMap read_back;
+        if (!take_kind(salvage.doc, k, take_list, read_back)) continue;
+        // Walked oldest first, so the order stays the file's.
+        std::vector<ordered_json> items = read_back.items();
+        const QStringList keys = read_back.keys();
+        for (int i = 0; i < keys.size(); ++i)
+            if (!maps[k].contains(keys[i])) maps[k].put(keys[i], std::move(items[size_t(i)]));
+    }
+    const SaveResult saved = save_json_atomic(path, store_document(maps, newest_first), 2);
+    if (!saved.ok) {
+        console(who, QStringLiteral("Save error: ") + saved.error);
+        report_save_failure(path, saved.error);
+    }
+    return true;
+}
+
 // Loads the three kinds of the store file at |path| into |maps|: a list kind
 // goes through |take_list|, a map kind keeps its own keys, and a kind that is
 // missing or neither leaves memory with what it holds. |error_prefix| starts
-// the log line of a file that cannot be read.
-void load_store_kinds(const QString& path, const char* error_prefix, ItemMap (&maps)[3], StoreFileGuard& guard,
-                      FileWriter* writer, TakeList take_list) {
+// the log line of a file that cannot be read, which is set aside and
+// restored at once (restore_unreadable_store, logged with |who|).
+void load_store_kinds(const QString& path, const char* error_prefix, const char* who, ItemMap (&maps)[3],
+                      StoreFileGuard& guard, FileWriter* writer, TakeList take_list, bool newest_first) {
     if (writer) writer->flush();  // a queued save of ours is newer than the file
-    const StoreRead read = read_store_file(path);
-    guard.note_read(read.outcome);
-    if (read.outcome == StoreReadOutcome::Missing) return;
-    if (read.outcome == StoreReadOutcome::Unreadable) {
-        log_unreadable_store(error_prefix, path, read.error);
+    std::lock_guard<std::mutex> lock(store_file_mutex(path));
+    const StoreRead read = read_store_json(path);
+    if (read.outcome == StoreReadOutcome::Missing) {
+        guard.note_read(read.outcome);
         return;
     }
+    if (read.outcome == StoreReadOutcome::Unreadable) {
+        log_unreadable_store(error_prefix, path, read.error);
+        guard.note_read(read.outcome, restore_unreadable_store(path, who, maps, take_list, newest_first));
+        return;
+    }
+    guard.note_read(read.outcome);
     for (int k = 0; k < 3; ++k) take_kind(read.doc, k, take_list, maps[k]);
 }
 
@@ -387,10 +426,17 @@ QString FavoritesManager::default_file_path() {
 }
 
 void FavoritesManager::load() {
-    load_store_kinds(_file_path, "[FavoritesManager] Load error: ", _favorites, _guard, _writer, take_favorites_list);
+    load_store_kinds(_file_path, "[FavoritesManager] Load error: ", "[FavoritesManager] ", _favorites, _guard, _writer,
+                     take_favorites_list, false);
 }
 
 SaveResult FavoritesManager::_save(bool wait) { return _save_changes({}, wait); }
+
+bool FavoritesManager::has_unsaved_changes() const { return _pending->unsaved(); }
+
+void FavoritesManager::save_pending() {
+    if (_pending->waiting()) _save(false);
+}
 
 SaveResult FavoritesManager::_save_changes(std::vector<StoreChange> changes, bool wait) {
     const SaveTarget target{_file_path, _pending, take_favorites_list, false, "[FavoritesManager] "};
@@ -452,10 +498,17 @@ QString HistoryManager::default_file_path() {
 
 void HistoryManager::load() {
     // A map kind's stored order counts as oldest first.
-    load_store_kinds(_file_path, "[HistoryManager] Load error: ", _history, _guard, _writer, take_history_list);
+    load_store_kinds(_file_path, "[HistoryManager] Load error: ", "[HistoryManager] ", _history, _guard, _writer,
+                     take_history_list, true);
 }
 
 SaveResult HistoryManager::_save(bool wait) { return _save_changes({}, wait); }
+
+bool HistoryManager::has_unsaved_changes() const { return _pending->unsaved(); }
+
+void HistoryManager::save_pending() {
+    if (_pending->waiting()) _save(false);
+}
 
 SaveResult HistoryManager::_save_changes(std::vector<StoreChange> changes, bool wait) {
     const SaveTarget target{_file_path, _pending, take_history_list, true, "[HistoryManager] "};

@@ -94,7 +94,10 @@ public:
 
     // Reads the file: each kind the file holds replaces that kind in memory;
     // a missing file changes nothing; an unreadable one is reported on the
-    // console and leaves memory as it was.
+    // console and set aside at once (kept as "<name>.broken", see
+    // store_file.h), memory keeps what it holds and takes the entries it
+    // lacks from what can still be read of the copy, and that is written
+    // as the file at once (read_failed() then stays true for the sync).
     void load();
     void reload() { load(); }
     // Saves all kinds; an unreadable file is first kept as "<name>.broken"
@@ -107,6 +110,11 @@ public:
     // The file could not be read at the last load: memory does not hold what
     // the user had, so the account sync must not push it.
     bool read_failed() const { return _guard.read_failed(); }
+    // A change whose write failed (a full disk) stays pending: the next save
+    // of the file writes it again, and so does save_pending (at quit).
+    bool has_unsaved_changes() const;
+    // Queues a save when a change is pending (on the writer when one is set).
+    void save_pending();
 
     bool is_favorite(const QString& kind, const ordered_json& item_id) const;
     bool is_favorite(const QString& kind, const QString& item_id) const;
@@ -147,6 +155,8 @@ public:
     SaveResult save() { return _save(true); }  // newest first; as FavoritesManager::save
     void set_writer(FileWriter* writer) { _writer = writer; }
     bool read_failed() const { return _guard.read_failed(); }
+    bool has_unsaved_changes() const;  // as FavoritesManager's
+    void save_pending();
 
     // Records the item as the newest entry of |kind| with `_watched_at`, drops
     // the least recently watched beyond MAX_PER_MODE and saves. Nothing for an empty item,

@@ -164,9 +164,31 @@ struct RecordLookup {
     bool found = false;
 };
 
+// The record a series card takes its progress from: of the episodes
+// recorded with the series' id, the one played last (the first of equal
+// ones, in table order). Episode records of earlier versions name no series
+// and give none; neither a film nor an episode whose own id is the series'
+// id counts.
+RecordLookup find_series_record(const ordered_json& table, const QString& series_id) {
+    RecordLookup out;
+    if (series_id.isEmpty() || !table.is_object()) return out;
+    qint64 best_at = 0;
+    for (auto it = table.begin(); it != table.end(); ++it) {
+        if (!it->is_object() || id_field(*it, "series_id") != series_id) continue;
+        const QString key = QString::fromStdString(it.key());
+        if (watch_record_kind(key, *it) != WatchKind::Episode) continue;
+        const qint64 at = last_updated_of(*it);
+        if (out.found && at <= best_at) continue;
+        out = {key, true};
+        best_at = at;
+    }
+    return out;
+}
+
 RecordLookup find_record(const ordered_json& table, const XtreamAPI* api, const QString& id, const QString& type,
                          const QString& ext) {
     if (id.isEmpty()) return {};
+    if (type == QLatin1String("series")) return find_series_record(table, id);
     const WatchKind kind = watch_kind_of_type(type);
     const QString url = watch_stream_url(api, type, id, ext);
     const QString usual = url.isEmpty() ? QString() : stream_record_key(url, api, id, kind, &table);
@@ -195,6 +217,14 @@ RecordLookup find_record(const ordered_json& table, const XtreamAPI* api, const 
 qint64 changed_at_of(const ordered_json& rec) {
     return rec.is_object() ? std::max(last_updated_of(rec), static_cast<qint64>(field_number(rec, "dismissed_at")))
                            : 0;
+}
+
+// An episode's record names its series (`series_id`, from the item's own
+// `series_id`), so that the series' card finds it; other records name none.
+void note_series_of(ordered_json& rec, const ordered_json& item) {
+    if (field_text(item, "type") != QLatin1String("episode")) return;
+    const QString series = id_field(item, "series_id");
+    if (!series.isEmpty()) rec["series_id"] = series.toStdString();
 }
 
 }  // namespace
@@ -304,7 +334,9 @@ WatchProgress compute_watch_progress(const ordered_json& table, const XtreamAPI*
     const RecordLookup lookup = find_record(table, api, id, type, ext_or_mp4(item));
     if (!lookup.found) return {};
     const ordered_json& rec = table.at(lookup.key.toStdString());
-    const double item_duration = std::max(0.0, field_number(item, "duration_secs") * 1000.0);
+    // A series card's own duration is not its episode's.
+    const double item_duration =
+        type == QLatin1String("series") ? 0.0 : std::max(0.0, field_number(item, "duration_secs") * 1000.0);
 
     if (rec.is_object()) {
         const double pos = field_number(rec, "time");
@@ -340,6 +372,7 @@ bool touch_watch_record(ordered_json& table, const QString& record_key, const or
         (*it)["last_updated"] = now_s;
         if (!it->contains("stream_id")) (*it)["stream_id"] = id.toStdString();
         if (!it->contains("type")) (*it)["type"] = type.toStdString();
+        if (!it->contains("series_id")) note_series_of(*it, item);
         return true;
     }
     qint64 position = 0;
@@ -356,6 +389,7 @@ bool touch_watch_record(ordered_json& table, const QString& record_key, const or
     rec["finished"] = false;
     rec["stream_id"] = id.toStdString();
     rec["type"] = type.toStdString();
+    note_series_of(rec, item);
     rec["last_updated"] = now_s;
     table[key] = std::move(rec);
     return true;
@@ -375,6 +409,7 @@ ordered_json tick_watch_record(qint64 t_ms, qint64 d_ms, const ordered_json& ite
     rec["finished"] = finished;
     rec["stream_id"] = item_id(item).toStdString();
     rec["type"] = field_text(item, "type").toStdString();
+    note_series_of(rec, item);
     rec["last_updated"] = now_s;
     return rec;
 }
@@ -399,6 +434,7 @@ bool set_item_watched_status(ordered_json& table, const XtreamAPI* api, const or
     rec["finished"] = true;
     rec["stream_id"] = id.toStdString();
     rec["type"] = type.toStdString();
+    note_series_of(rec, item);
     rec["last_updated"] = now_s;
     table[key] = std::move(rec);
     return true;

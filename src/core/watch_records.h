@@ -43,7 +43,7 @@ bool key_holds_credentials(const QString& key, const QString& user, const QStrin
 enum class WatchKind { Unknown, Film, Episode };
 
 // The kind of an item type: "vod" a film; "episode" and "series" (a series
-// card takes its progress from episodes only) an episode.
+// card takes its progress from its own episodes only) an episode.
 WatchKind watch_kind_of_type(const QString& type);
 WatchKind watch_kind_of_item(const ordered_json& item);
 
@@ -67,12 +67,15 @@ QString record_key_for_stream(const QString& url, const XtreamAPI* api, const or
 QString watch_stream_url(const XtreamAPI* api, const QString& type, const QString& id, const QString& ext);
 
 // The key of an item's record, looking only at records of the item's kind
-// (|type| "vod" a film, "episode" or "series" an episode): the key of its
+// (|type| "vod" a film, "episode" an episode; for "series" see below): the key of its
 // usual address when the table holds such a record there; else the first
 // record of that kind (table order) whose key's last path segment without
 // extension is the id (or whose key is "item_" + id), or whose `stream_id` is
 // the id; else the key of the usual address (not in the table); none without
-// an id or an address.
+// an id or an address. A series card (|type| "series", |id| the series' id)
+// has only the records of its own episodes: of the episode records that name
+// it in `series_id`, the one played last; none when no record names it (a
+// film, or an episode whose own id is the series' id, never counts).
 std::optional<QString> _find_watch_record_key(const ordered_json& table, const XtreamAPI* api, const QString& id,
                                               const QString& type = QStringLiteral("episode"),
                                               const QString& ext = QStringLiteral("mp4"));
@@ -97,6 +100,10 @@ bool watch_is_finished(qint64 position_ms, qint64 duration_ms);
 // anything else is replaced by a fresh record (a bare position of the item's
 // kind kept). Returns whether the table changed.
 bool touch_watch_record(ordered_json& table, const QString& record_key, const ordered_json& item, qint64 now_s);
+
+// Every record these write for an episode names its series (`series_id`,
+// from the item's `series_id`, when it has one); records of earlier versions
+// without it stay readable and simply belong to no series card.
 
 // The record the playback tick stores for position |t_ms| of |d_ms|.
 ordered_json tick_watch_record(qint64 t_ms, qint64 d_ms, const ordered_json& item, qint64 now_s);

@@ -10,6 +10,7 @@
 #include "ui/page_host.h"
 #include "ui/smooth_list.h"
 #include "ui/theme.h"
+#include "ui/widget_helpers.h"
 
 #include <QEvent>
 #include <QFontMetrics>
@@ -396,15 +397,15 @@ void LibraryPage::_on_context_menu(const QPoint& pos) {
     menu->setStyleSheet(CARD_MENU_QSS);
     const QString head = _menu_header(record);
     if (!head.isEmpty()) {
-        QAction* h = menu->addAction(head);
+        QAction* h = menu->addAction(shown_as_is(head));
         h->setEnabled(false);
         menu->addSeparator();
     }
     BuiltMenu built;
-    built.play = menu->addAction(library_play_entry_text(record));
+    built.play = menu->addAction(shown_as_is(library_play_entry_text(record)));
     std::vector<MenuAction> actions = _context_actions(record);
     if (!actions.empty()) menu->addSeparator();
-    for (MenuAction& a : actions) built.actions.emplace_back(menu->addAction(a.text), std::move(a.run));
+    for (MenuAction& a : actions) built.actions.emplace_back(menu->addAction(shown_as_is(a.text)), std::move(a.run));
 
     QPointer<LibraryPage> guard(this);
     QAction* chosen = menu->exec(grid->viewport()->mapToGlobal(pos));

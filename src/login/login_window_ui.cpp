@@ -139,9 +139,14 @@ void LoginWindow::_build_ui() {
 
     card = new QFrame(this);
     card->setObjectName(QStringLiteral("LoginCard"));
-    card->setFixedSize(CARD_W, CARD_H);
+    // CARD_H high where the window has room for it; on a lower screen the
+    // card gives up the free space above its button before anything is cut
+    // (its stretch takes the window's height first, up to CARD_H).
+    card->setFixedWidth(CARD_W);
+    card->setMaximumHeight(CARD_H);
+    card->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
     _apply_soft_shadow(card, QColor(0, 0, 0, 210), 70, 26, 0);
-    outer->addWidget(card, 0, Qt::AlignHCenter);
+    outer->addWidget(card, 1000, Qt::AlignHCenter);
 
     version_lbl = new QLabel(QStringLiteral("v") + QString::fromUtf8(APP_VERSION), this);
     version_lbl->setObjectName(QStringLiteral("LoginVersion"));
@@ -273,6 +278,8 @@ void LoginWindow::_build_ui() {
     connect(btn_edit, &QPushButton::clicked, this, &LoginWindow::_toggle_edit_mode);
     connect(btn_delete, &QPushButton::clicked, this, &LoginWindow::_delete_current_profile);
     connect(btn_login, &QPushButton::clicked, this, &LoginWindow::handle_login);
+    // Enter in the password field signs in as the button does.
+    connect(password_input, &QLineEdit::returnPressed, this, &LoginWindow::handle_login);
     connect(profile_combo, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
             &LoginWindow::_on_profile_selected);
 }

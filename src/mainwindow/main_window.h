@@ -196,6 +196,9 @@ public:
     // file could not be written); main_window_notices.cpp.
     void _tell_save_failure(const QString& path);
     void _on_logout();
+    // Queues every save still pending (a change whose write failed, the
+    // settings' unwritten values) on the file writer, for the quit to flush.
+    void save_pending_at_quit();
     void _on_resync_all_data();
     void retranslate_ui();
 

@@ -7,6 +7,7 @@
 
 #include "core/i18n.h"
 #include "core/settings_manager.h"
+#include "core/stores.h"
 #include "core/text_case.h"
 #include "ui/theme.h"
 #include "mainwindow/browse_widgets.h"
@@ -248,6 +249,12 @@ void MainWindow::_apply_volume_at_close() {
     settings.save_in_background();
 }
 
+void MainWindow::save_pending_at_quit() {
+    SettingsManager::instance().save_in_background();
+    if (favorites_manager) favorites_manager->save_pending();
+    if (history_manager) history_manager->save_pending();
+}
+
 void MainWindow::closeEvent(QCloseEvent* event) {
     // No account sync runs for a window that is closing or closed.
     _closing = true;
@@ -260,6 +267,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     guarded([this] { _apply_volume_at_close(); });                      // 1
     guarded([this] { _stop_playback(); });                              // 2
     guarded([this] { _save_resume_state(); });                          // 3
+    guarded([this] { save_pending_at_quit(); });
     // What the writer still holds reaches the disk before the program ends
     // (bounded: a stuck disk does not keep the program from quitting).
     guarded([] { shared_file_writer().flush(5000); });

@@ -99,6 +99,12 @@ void MainWindow::_apply_active_filter_and_sort() {
     // 7. Nothing to show: late details are dropped and the pane says why.
     current_active_item = nullptr;
     ++_detail_request_token;
+    // A search says it in its own empty state in the grid's place; the pane
+    // keeps the search's look instead of a category's "no content" above it.
+    if (mode == QLatin1String("search")) {
+        _reset_search_hero();
+        return;
+    }
     if (hero_title)
         hero_title->setText(pool.query.isEmpty() ? QString::fromUtf8("Bu kategoride içerik bulunamadı")
                                                  : QString::fromUtf8("Sonuç bulunamadı"));

@@ -29,6 +29,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace orvu {
 
 namespace {
@@ -260,7 +262,13 @@ void MainWindow::_on_search_completed(int token, const SearchResults& results) {
 // ---- empty state -----------------------------------------------------------------------------
 
 void MainWindow::_show_search_empty_state() {
-    const QString text = search_input ? search_input->text().trimmed() : QString();
+    QString text = search_input ? search_input->text().trimmed() : QString();
+    // Results that the in-tab box filtered away: the box's text is what found nothing.
+    const QString filter = cat_search_input && cat_search_frame && !cat_search_frame->isHidden()
+                               ? cat_search_input->text().trimmed()
+                               : QString();
+    if (!text.isEmpty() && !filter.isEmpty() && _current_loaded_series_list && !_current_loaded_series_list->empty())
+        text = filter;
     if (!text.isEmpty()) {
         if (empty_state_icon) empty_state_icon->setText(QString::fromUtf8("∅"));
         if (empty_state_heading) empty_state_heading->setText(QString::fromUtf8("Sonuç bulunamadı"));
@@ -282,10 +290,15 @@ void MainWindow::_show_search_empty_state() {
 void MainWindow::_fit_search_empty_subtext() {
     if (!empty_state_subtext) return;
     const int width = empty_state_subtext->width() > 0 ? empty_state_subtext->width() : kSubtextWidth;
+    empty_state_subtext->ensurePolished();
     const QRect r = QFontMetrics(empty_state_subtext->font())
                         .boundingRect(QRect(0, 0, width, 100000), Qt::TextWordWrap | Qt::AlignHCenter,
                                       empty_state_subtext->text());
-    empty_state_subtext->setFixedHeight(std::max(1, r.height()));
+    // The label's own box (its style sheet's margin above the text) comes on
+    // top of the text, or the last line loses its descenders.
+    const QMargins box = empty_state_subtext->contentsMargins();
+    const int own = empty_state_subtext->heightForWidth(width);
+    empty_state_subtext->setFixedHeight(std::max({1, r.height() + box.top() + box.bottom(), own}));
 }
 
 // ---- suggestion panel -----------------------------------------------------------------------

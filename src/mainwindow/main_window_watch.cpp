@@ -16,6 +16,7 @@
 #include "services/account/sync_codecs.h"
 #include "ui/smooth_list.h"
 #include "ui/theme.h"
+#include "ui/widget_helpers.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -46,11 +47,23 @@ ordered_json record_of(const QListWidgetItem* row) {
 
 ordered_json MainWindow::_load_resume_state() {
     const StoreRead read = read_store_json(_resume_file);
-    _resume_guard.note_read(read.outcome);
-    if (read.outcome == StoreReadOutcome::Unreadable)
+    ordered_json doc = read.doc;
+    bool rewrite = false;
+    if (read.outcome == StoreReadOutcome::Unreadable) {
         log_unreadable_store("[Player] Load error: ", _resume_file, read.error);
-    if (read.outcome != StoreReadOutcome::Ok) return ordered_json::object();
-    LoadedWatchRecords loaded = rekey_watch_records(read.doc);
+        // Set aside at once (kept); the records that can still be read of
+        // the copy (whole records only) are the table, written back at once.
+        const StoreSalvage salvage = set_aside_unreadable_store(_resume_file, 1, "[Player] ");
+        _resume_guard.note_read(read.outcome, !salvage.kept_as.isEmpty());
+        if (salvage.kept_as.isEmpty()) return ordered_json::object();
+        doc = salvage.doc;
+        rewrite = true;
+    } else {
+        _resume_guard.note_read(read.outcome);
+    }
+    if (!doc.is_object()) return ordered_json::object();
+    LoadedWatchRecords loaded = rekey_watch_records(doc);
+    loaded.rewritten = loaded.rewritten || rewrite;
     if (loaded.rewritten) {
         // Older keys held the user name and password: the file is written
         // back at once with the short keys (no account sync for this).
@@ -147,13 +160,15 @@ void MainWindow::_on_card_context_menu(const QPoint& pos) {
     menu->setStyleSheet(CARD_MENU_QSS);
     QPointer<QListWidget> list(card_list);
     QListWidgetItem* const clicked = row;
-    QAction* play = menu->addAction(QString::fromUtf8("▶  Oynat"));
+    QAction* play = menu->addAction(shown_as_is(QString::fromUtf8("▶  Oynat")));
     menu->addSeparator();
     QAction* mark = nullptr;
     QAction* reset = nullptr;
     for (CardMenuEntry entry : card_menu_entries(get_watch_progress(item))) {
-        if (entry == CardMenuEntry::MarkWatched) mark = menu->addAction(QString::fromUtf8("✓  İzlendi Olarak İşaretle"));
-        if (entry == CardMenuEntry::Reset) reset = menu->addAction(QString::fromUtf8("🔄  İzleme Geçmişini Sıfırla"));
+        if (entry == CardMenuEntry::MarkWatched)
+            mark = menu->addAction(shown_as_is(QString::fromUtf8("✓  İzlendi Olarak İşaretle")));
+        if (entry == CardMenuEntry::Reset)
+            reset = menu->addAction(shown_as_is(QString::fromUtf8("🔄  İzleme Geçmişini Sıfırla")));
     }
     // The choice acts as soon as it is made; the item is re-found afterwards,
     // since the list may have been refilled while the menu was open.
@@ -189,15 +204,8 @@ void MainWindow::_schedule_orvu_sync(int delay_ms) {
 }
 
 void MainWindow::_reset_orvu_sync() {
-    std::shared_ptr<OrvuSync> engine = orvu_sync;
-    if (!engine) return;
-    engine->request_reset();
-    std::thread([engine] {
-        try {
-            engine->reset();
-        } catch (...) {
-        }
-    }).detach();
+    // On disk before the sign-out returns; never waits for a run.
+    if (orvu_sync) orvu_sync->reset_at_sign_out();
 }
 
 void MainWindow::_run_orvu_sync() {

@@ -113,8 +113,27 @@ bool wait_for_process_exit(qint64 pid, int timeout_ms);
 // thread that calls this, through a self-pipe read by a QSocketNotifier; the
 // signal handler itself only writes one byte. Needs a QCoreApplication. A
 // second call replaces the callback. False when the handlers could not be
-// installed.
-bool install_quit_signal_handlers(std::function<void(int)> on_signal);
+// installed. A signal that the thread does not take within 3 s (it is busy)
+// ends the process from a watch thread, with 128 + the signal's number,
+// after |before_forced_exit| has run there (it must bound its own wait).
+bool install_quit_signal_handlers(std::function<void(int)> on_signal,
+                                  std::function<void()> before_forced_exit = {});
+
+// ---------------------------------------------------------------------------
+// Messages of the libraries under libVLC
+// ---------------------------------------------------------------------------
+
+// Two libraries that libVLC's outputs load print their own errors on the
+// terminal: the sound library (ALSA here; with no sound device, eight lines
+// at every audio block a stream decodes) and the Wayland client library (a
+// line for each probe without a Wayland session). Hands each of those lines
+// to |sink| instead, named after its library ("ALSA: pcm.c:2666
+// (snd_pcm_open_noupdate) Unknown PCM default", "Wayland: ..."), or drops
+// them with an empty sink; a later call replaces the sink. The sink runs on
+// the thread that met the error (libVLC's). False when neither library is
+// there (then nothing of them prints either). What the libraries do is
+// unchanged: only where their messages go.
+bool route_library_messages(std::function<void(const QString&)> sink);
 
 // ---------------------------------------------------------------------------
 // Windows-only identity and look calls (no-ops on Linux)

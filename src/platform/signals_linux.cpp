@@ -5,7 +5,8 @@
 // nothing, so the handler also writes to a second pipe that a watch thread
 // reads: when the GUI thread has not taken the signal within a grace period,
 // the watch thread ends the process itself, with the code a shell gives for
-// that signal (128 + its number).
+// that signal (128 + its number), once the caller's last step (the file
+// writer's queued saves, bounded) has run.
 #include "platform/platform.h"
 
 #include <QCoreApplication>
@@ -15,6 +16,7 @@
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <csignal>
 #include <mutex>
 #include <thread>
@@ -39,6 +41,8 @@ int _watch_fds[2] = {-1, -1};
 std::mutex _taken_mutex;
 std::condition_variable _taken_cv;
 unsigned long long _taken = 0;
+// Run on the watch thread before it ends the process (guarded by _taken_mutex).
+std::function<void()> _before_forced_exit;
 
 void _on_signal(int sig) {
     const int saved = errno;
@@ -77,6 +81,14 @@ void _note_taken(ssize_t count) {
             continue;
         std::fprintf(stderr, "quit signal %d not taken by the busy GUI thread: ending now\n", int(byte));
         std::fflush(stderr);
+        const std::function<void()> last_step = _before_forced_exit;
+        lock.unlock();
+        if (last_step) {
+            try {
+                last_step();
+            } catch (...) {
+            }
+        }
         ::_exit(128 + int(byte));
     }
 }
@@ -107,9 +119,13 @@ SignalRelay* _relay = nullptr;
 
 }  // namespace
 
-bool install_quit_signal_handlers(std::function<void(int)> on_signal) {
+bool install_quit_signal_handlers(std::function<void(int)> on_signal, std::function<void()> before_forced_exit) {
     if (!QCoreApplication::instance())
         return false;
+    {
+        std::lock_guard<std::mutex> lock(_taken_mutex);
+        _before_forced_exit = std::move(before_forced_exit);
+    }
     if (_pipe_fds[0] < 0) {
         if (::pipe2(_pipe_fds, O_CLOEXEC | O_NONBLOCK) != 0) {
             _pipe_fds[0] = _pipe_fds[1] = -1;

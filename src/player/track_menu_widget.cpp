@@ -2,12 +2,15 @@
 
 #include "player/apple_icon_factory.h"
 #include "ui/theme.h"
+#include "ui/widget_helpers.h"
 
 #include <QAction>
 #include <QCursor>
 #include <QIcon>
 #include <QMenu>
 #include <QPointer>
+#include <QWidget>
+#include <algorithm>
 #include <functional>
 
 namespace orvu {
@@ -20,12 +23,7 @@ QIcon icon_for(const MenuEntry& e) {
 }
 
 // Entry texts come from translations and from track names: an "&" in them is
-// a character to show, never a mnemonic marker.
-QString shown_as_is(const QString& text) {
-    QString out = text;
-    return out.replace(QLatin1Char('&'), QStringLiteral("&&"));
-}
-
+// a character to show, never a mnemonic marker (shown_as_is).
 void fill(QMenu* menu, const MenuEntries& entries, std::function<void()>* chosen) {
     // Room on the right for a submenu's arrow next to the longest label.
     menu->setStyleSheet(DARK_STYLESHEET + QStringLiteral("QMenu::item { padding: 8px 34px 8px 12px; }"));
@@ -57,14 +55,44 @@ void fill(QMenu* menu, const MenuEntries& entries, std::function<void()>* chosen
 
 void fill_track_menu(QMenu* menu, const MenuEntries& entries) { fill(menu, entries, nullptr); }
 
-void run_track_menu(const MenuEntries& entries, QWidget* parent) {
+QPoint track_menu_position(const QRect& button, const QRect& bar, const QRect& window, const QSize& menu) {
+    const int gap = TRACK_MENU_GAP;
+    const int w = menu.width(), h = menu.height();
+    // Horizontally: centred on the button, then inside the window's sides.
+    int x = button.left() + (button.width() - w) / 2;
+    if (w + 2 * gap > window.width()) {
+        x = window.left() + std::max(0, (window.width() - w) / 2);
+    } else {
+        x = std::min(x, window.right() + 1 - gap - w);
+        x = std::max(x, window.left() + gap);
+    }
+    // Vertically: the bottom edge a gap above the bar (or the button).
+    const int bar_top = bar.isEmpty() ? button.top() : bar.top();
+    int y = bar_top - gap - h;
+    if (y < window.top() + gap) y = std::max(window.top(), std::min(window.top() + gap, bar_top - h));
+    return {x, y};
+}
+
+QRect global_rect(const QWidget* widget) {
+    if (!widget) return {};
+    return QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size());
+}
+
+void run_track_menu(const MenuEntries& entries, QWidget* parent, const QWidget* anchor) {
     if (entries.empty()) return;
     // On the heap: the parent may go while the menu runs its own loop.
     auto* menu = new QMenu(parent);
     QPointer<QMenu> alive(menu);
     std::function<void()> chosen;
     fill(menu, entries, &chosen);
-    menu->exec(QCursor::pos());
+    QPoint at = QCursor::pos();
+    if (anchor && parent) {
+        menu->ensurePolished();
+        menu->adjustSize();
+        at = track_menu_position(global_rect(anchor), global_rect(anchor->window()), global_rect(parent->window()),
+                                 menu->sizeHint());
+    }
+    menu->exec(at);
     if (!alive) return;  // the parent went, and the entries' owners with it
     alive->deleteLater();
     if (chosen) chosen();

@@ -3,6 +3,7 @@
 #include "core/redact.h"
 #include "core/version.h"
 #include "platform/memory.h"
+#include "platform/platform.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>
@@ -105,22 +106,38 @@ void on_vlc_event(const libvlc_event_t* event, void* data) {
         Qt::QueuedConnection);
 }
 
-// libVLC's errors reach the console (redacted) only when ORVU_VLC_LOG is set;
-// they are mostly routine (probed outputs, missing session bus).
-bool console_log_wanted() {
-    static const bool wanted = qEnvironmentVariableIsSet("ORVU_VLC_LOG");
-    return wanted;
+// libVLC's messages and those of the libraries under it reach the terminal
+// only when the debug switch ORVU_VLC_LOG is set: "debug", "notice" or
+// "warning" show libVLC's messages from that level up, any other value its
+// errors; the libraries' lines show at any value. Without it all stay quiet:
+// they are mostly routine (probed outputs, a missing session bus, no sound
+// device).
+constexpr int CONSOLE_OFF = 1000;
+int console_level_for(const QByteArray& value, bool set) {
+    if (!set) return CONSOLE_OFF;
+    const QByteArray v = value.trimmed().toLower();
+    if (v == "debug") return LIBVLC_DEBUG;
+    if (v == "notice" || v == "info") return LIBVLC_NOTICE;
+    if (v == "warning") return LIBVLC_WARNING;
+    return LIBVLC_ERROR;
+}
+int console_level() {
+    static const int level =
+        console_level_for(qgetenv(VLC_LOG_SWITCH), qEnvironmentVariableIsSet(VLC_LOG_SWITCH));
+    return level;
+}
+bool console_log_wanted() { return console_level() != CONSOLE_OFF; }
+
+std::function<void(const QString&)> test_sink() {
+    std::lock_guard<std::mutex> guard(g_sink_lock);
+    return g_log_sink;
 }
 
 // Runs on libVLC's threads. Nothing is even formatted unless the console or
 // a test listens.
 void on_vlc_log(void* data, int level, const libvlc_log_t*, const char* fmt, va_list args) {
-    std::function<void(const QString&)> sink;
-    {
-        std::lock_guard<std::mutex> guard(g_sink_lock);
-        sink = g_log_sink;
-    }
-    const bool console = level >= LIBVLC_ERROR && console_log_wanted();
+    const std::function<void(const QString&)> sink = test_sink();
+    const bool console = level >= console_level();
     if (!console && !sink) return;
     char buf[1024];
     va_list copy;
@@ -136,6 +153,19 @@ void on_vlc_log(void* data, int level, const libvlc_log_t*, const char* fmt, va_
     const QString line = redact(QString::fromUtf8(buf), secrets);
     if (sink) sink(line);
     if (console) std::fprintf(stderr, "[libVLC] %s\n", line.toUtf8().constData());
+}
+
+// The error printers of the libraries under libVLC's outputs (the sound
+// library's, the Wayland client's) go the same way as libVLC's messages,
+// set up before the first instance.
+void route_library_messages_once() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        route_library_messages([](const QString& line) {
+            if (const std::function<void(const QString&)> sink = test_sink()) sink(line);
+            if (console_log_wanted()) std::fprintf(stderr, "[lib] %s\n", line.toUtf8().constData());
+        });
+    });
 }
 
 void attach_events(libvlc_media_player_t* player, VlcPlayerBridge* bridge) {
@@ -165,6 +195,7 @@ VlcEngine::VlcEngine(const QStringList& args) : _relay(new QObject), _bridge(std
         storage.push_back(a.toUtf8());
         argv.push_back(storage.back().constData());
     }
+    route_library_messages_once();
     _instance = libvlc_new(static_cast<int>(argv.size()), argv.empty() ? nullptr : argv.data());
     if (!_instance) return;
     libvlc_log_set(_instance, &on_vlc_log, _bridge.get());

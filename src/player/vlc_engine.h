@@ -58,6 +58,13 @@ struct libvlc_media_player_t;
 
 namespace orvu {
 
+// The debug switch (an environment variable) that lets libVLC's messages and
+// those of the libraries under it (the sound library's, ALSA, and the Wayland
+// client's) reach the terminal: "debug", "notice" or "warning" for libVLC's
+// from that level up, any other value (e.g. 1) for its errors; the
+// libraries' lines at any value. Unset, all stay quiet.
+inline constexpr const char* VLC_LOG_SWITCH = "ORVU_VLC_LOG";
+
 struct VlcBridge;
 struct VlcPlayerBridge;
 
@@ -89,8 +96,9 @@ public:
 
     // Texts masked in every log line kept (the provider's user name and password).
     void set_log_secrets(const QStringList& secrets);
-    // Test seam: receives every libVLC log line (any level), already redacted.
-    // Empty function: none. Process-wide.
+    // Test seam: receives every libVLC log line (any level), already
+    // redacted, and every line of the libraries under it ("ALSA: ...",
+    // "Wayland: ..."). Empty function: none. Process-wide.
     static void set_log_sink_for_tests(std::function<void(const QString&)> sink);
 
     // The current stream generation (raised by set_media, stop and a play

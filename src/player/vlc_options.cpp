@@ -83,6 +83,15 @@ int hex_to_vlc_color(const QString& color) {
     return ok ? value : white;
 }
 
+QString platform_gpu_decoder(VlcPlatform platform) {
+    switch (platform) {
+        case VlcPlatform::Windows: return QStringLiteral("dxva2");
+        case VlcPlatform::Linux: return QStringLiteral("vaapi");
+        case VlcPlatform::Other: break;
+    }
+    return QStringLiteral("any");
+}
+
 QStringList get_vlc_args(const SettingsManager& s, VlcPlatform platform) {
     const bool windows = platform == VlcPlatform::Windows;
     QStringList args;
@@ -100,7 +109,11 @@ QStringList get_vlc_args(const SettingsManager& s, VlcPlatform platform) {
             args << QStringLiteral("--avcodec-hw=dxva2") << d3d11;
         else
             args << QStringLiteral("--avcodec-hw=any");
-    } else if (hw == QLatin1String("d3d11va") || hw == QLatin1String("dxva2") || hw == QLatin1String("none")) {
+    } else if (hw == QLatin1String("dxva2")) {
+        // The stored choice names the Windows decoder; elsewhere it stands
+        // for the platform's own GPU decoder.
+        args << QStringLiteral("--avcodec-hw=") + platform_gpu_decoder(platform) << d3d11;
+    } else if (hw == QLatin1String("d3d11va") || hw == QLatin1String("none")) {
         args << QStringLiteral("--avcodec-hw=") + hw << d3d11;
     }
 

@@ -36,6 +36,11 @@ SubtitleOutlineStyle subtitle_outline_style(const QString& outline);
 // 16777215 (white).
 int hex_to_vlc_color(const QString& color);
 
+// The "--avcodec-hw" value of the GPU decoder choice (`player.hw_acceleration`
+// "dxva2", shown as the platform's decoder): "dxva2" on Windows, "vaapi" (the
+// VA-API decoder) on Linux, "any" elsewhere. The stored choice stays "dxva2".
+QString platform_gpu_decoder(VlcPlatform platform);
+
 // The engine arguments for a new libVLC instance, empty entries dropped;
 // never fails on missing keys (defaults apply).
 QStringList get_vlc_args(const SettingsManager& settings, VlcPlatform platform = current_vlc_platform());

@@ -132,9 +132,8 @@ QWidget* ModernSettingsDialog::_build_page_account() {
     texts->addWidget(acc_address_lbl);
     header->addLayout(texts, 1);
     // 4. Status badge.
-    const QString status = account_status_text(user_info);
-    const bool active = is_active_status(status);
-    acc_status_badge = new ModernStatusBadge(active, active ? t(QStringLiteral("settings_account_active")) : status, box);
+    acc_status_badge = new ModernStatusBadge(true, QString(), box);
+    acc_status_badge->set_look(account_status_look(user_info, tr));
     header->addWidget(acc_status_badge, 0, Qt::AlignVCenter);
     box_col->addLayout(header);
 
@@ -178,10 +177,7 @@ void ModernSettingsDialog::_update_user_info_labels() {
         // A status that is not text leaves the labels as they are.
         if (status_it != user_info.end() && !status_it->is_string()) return;
         const bool tr = is_tr();
-        const QString status = account_status_text(user_info);
-        const bool active = is_active_status(status);
-        if (acc_status_badge)
-            acc_status_badge->set_status(active, active ? t(QStringLiteral("settings_account_active")) : status);
+        if (acc_status_badge) acc_status_badge->set_look(account_status_look(user_info, tr));
         const ExpiryInfo expiry = _format_expiry_info(expiry_raw(user_info), tr);
         if (acc_expiry_tile.value) acc_expiry_tile.value->setText(expiry.date_text);
         if (acc_expiry_tile.badge) {
@@ -195,10 +191,7 @@ void ModernSettingsDialog::_update_user_info_labels() {
 
 void ModernSettingsDialog::_retranslate_account_and_cache(bool tr) {
     // Page 6.
-    const QString status = account_status_text(user_info);
-    const bool active = is_active_status(status);
-    if (acc_status_badge)
-        acc_status_badge->set_status(active, active ? t(QStringLiteral("settings_account_active")) : status);
+    if (acc_status_badge) acc_status_badge->set_look(account_status_look(user_info, tr));
     const ExpiryInfo expiry = _format_expiry_info(expiry_raw(user_info), tr);
     if (acc_expiry_tile.title) acc_expiry_tile.title->setText(upper_title(t(QStringLiteral("settings_account_expiry"))));
     if (acc_expiry_tile.value) acc_expiry_tile.value->setText(expiry.date_text);

@@ -112,15 +112,43 @@ QString SettingsNavButton::shown_text() const {
 
 // ---- status badge ---------------------------------------------------------------------------
 
+namespace {
+
+struct BadgeColours {
+    QColor fill, border, dot, text;
+};
+
+// Green for an active account, amber for an unknown or cached state, red otherwise.
+const BadgeColours& badge_colours(AccountTone tone) {
+    static const BadgeColours good{QColor(16, 185, 129, 26), QColor(52, 211, 153, 75), QColor(0x10, 0xb9, 0x81),
+                                   QColor(0x34, 0xd3, 0x99)};
+    static const BadgeColours warn{QColor(245, 158, 11, 26), QColor(251, 191, 36, 75), QColor(0xf5, 0x9e, 0x0b),
+                                   QColor(0xfb, 0xbf, 0x24)};
+    static const BadgeColours bad{QColor(239, 68, 68, 26), QColor(248, 113, 113, 75), QColor(0xef, 0x44, 0x44),
+                                  QColor(0xf8, 0x71, 0x71)};
+    switch (tone) {
+    case AccountTone::Good: return good;
+    case AccountTone::Warn: return warn;
+    case AccountTone::Bad: break;
+    }
+    return bad;
+}
+
+}  // namespace
+
 ModernStatusBadge::ModernStatusBadge(bool is_active, const QString& text, QWidget* parent)
-    : QWidget(parent), _is_active(is_active), _text(text) {
+    : QWidget(parent), _tone(is_active ? AccountTone::Good : AccountTone::Bad), _text(text) {
     setFixedHeight(28);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
 void ModernStatusBadge::set_status(bool is_active, const QString& text) {
-    _is_active = is_active;
-    _text = text;
+    set_look({text, is_active ? AccountTone::Good : AccountTone::Bad});
+}
+
+void ModernStatusBadge::set_look(const AccountStatusLook& look) {
+    _tone = look.tone;
+    _text = look.text;
     updateGeometry();
     update();
 }
@@ -135,10 +163,8 @@ void ModernStatusBadge::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
-    const QColor fill = _is_active ? QColor(16, 185, 129, 26) : QColor(239, 68, 68, 26);
-    const QColor border = _is_active ? QColor(52, 211, 153, 75) : QColor(248, 113, 113, 75);
-    const QColor dot = QColor(_is_active ? QStringLiteral("#10b981") : QStringLiteral("#ef4444"));
-    const QColor text = QColor(_is_active ? QStringLiteral("#34d399") : QStringLiteral("#f87171"));
+    const BadgeColours& c = badge_colours(_tone);
+    const QColor &fill = c.fill, &border = c.border, &dot = c.dot, &text = c.text;
     const QRectF pill = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     const double radius = height() / 2.0 - 0.5;
     p.setPen(QPen(border, 1));

@@ -71,8 +71,12 @@ class ModernStatusBadge final : public QWidget {
 public:
     explicit ModernStatusBadge(bool is_active = true, const QString& text = QStringLiteral("Aktif / Geçerli"),
                                QWidget* parent = nullptr);
+    // Green when active, else red.
     void set_status(bool is_active, const QString& text);
-    bool is_active() const { return _is_active; }
+    // The account page's look: green, amber or red.
+    void set_look(const AccountStatusLook& look);
+    bool is_active() const { return _tone == AccountTone::Good; }
+    AccountTone tone() const { return _tone; }
     QString text() const { return _text; }
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
@@ -81,7 +85,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    bool _is_active;
+    AccountTone _tone;
     QString _text;
 };
 

@@ -20,6 +20,14 @@ SettingOption opt(const char* value, const char* label) {
     return {QVariant(QString::fromUtf8(value)), QString::fromUtf8(label)};
 }
 
+// The stored choice "dxva2" is the platform's own GPU decoder (see the
+// engine arguments, player/vlc_options): DirectX on Windows, VA-API here.
+#if defined(Q_OS_WIN)
+constexpr const char* GPU_DECODER_LABEL = "DirectX";
+#else
+constexpr const char* GPU_DECODER_LABEL = "VA-API";
+#endif
+
 QVector<PreferenceControl> build_controls() {
     using K = PreferenceKind;
     QVector<PreferenceControl> c;
@@ -52,7 +60,7 @@ QVector<PreferenceControl> build_controls() {
     add(3, K::Segments, "player.buffer_size", "settings_buffer_size", 1000,
         {opt(500, "500 ms"), opt(1000, "1000 ms"), opt(2000, "2000 ms"), opt(5000, "5000 ms")});
     add(3, K::Segments, "player.hw_acceleration", "settings_hw_accel", "auto",
-        {opt("auto", "Otomatik (GPU)"), opt("dxva2", "DirectX"), opt("none", "Devre Dışı (CPU)")});
+        {opt("auto", "Otomatik (GPU)"), opt("dxva2", GPU_DECODER_LABEL), opt("none", "Devre Dışı (CPU)")});
     add(3, K::Segments, "player.aspect_ratio", "settings_aspect_ratio", "default",
         {opt("default", "Otomatik"), opt("16:9", "16:9"), opt("4:3", "4:3"), opt("21:9", "21:9")});
     // Page 4, playback.
@@ -183,6 +191,18 @@ QDateTime parse_date_text(const QString& text) {
     return {};
 }
 
+// The expiry that |raw| names: invalid for no limit and for a text that
+// matches no layout.
+QDateTime expiry_moment(const ordered_json& raw) {
+    if (is_no_limit(raw)) return {};
+    const QString text = text_form(raw).trimmed();
+    static const QRegularExpression digits_only(QStringLiteral("^[0-9]+$"));
+    QDateTime expiry;
+    if (digits_only.match(text).hasMatch()) expiry = from_unix_digits(text);
+    if (!expiry.isValid()) expiry = parse_date_text(text);
+    return expiry;
+}
+
 }  // namespace
 
 ExpiryInfo _format_expiry_info(const ordered_json& raw, bool is_tr, const QDateTime& now_in) {
@@ -235,6 +255,36 @@ QString clean_panel_address(const QString& address) {
 bool is_active_status(const QString& status) {
     const QString lower = status.toLower();
     return lower == QLatin1String("active") || lower == QLatin1String("active/active");
+}
+
+AccountStatusLook account_status_look(const ordered_json& user_info, bool is_tr, const QDateTime& now_in) {
+    const QString status = account_status_text(user_info).trimmed();
+    const QString lower = status.toLower();
+    auto look = [is_tr](const char* tr_text, const char* en_text, AccountTone tone) {
+        return AccountStatusLook{QString::fromUtf8(is_tr ? tr_text : en_text), tone};
+    };
+    if (lower == QLatin1String("banned")) return look("Engellendi", "Banned", AccountTone::Bad);
+    if (lower == QLatin1String("disabled")) return look("Devre Dışı", "Disabled", AccountTone::Bad);
+    const ordered_json raw =
+        user_info.is_object() && user_info.contains("exp_date") ? user_info["exp_date"] : ordered_json();
+    const QDateTime expiry = expiry_moment(raw);
+    const QDateTime now = now_in.isValid() ? now_in : QDateTime::currentDateTime();
+    // The date decides over a status that still says active.
+    if (lower == QLatin1String("expired") || (expiry.isValid() && now.msecsTo(expiry) < 0))
+        return look("Süresi Doldu", "Expired", AccountTone::Bad);
+    if (is_active_status(lower))
+        return {lookup_text(is_tr ? QStringLiteral("tr") : QStringLiteral("en"),
+                            QStringLiteral("settings_account_active")),
+                AccountTone::Good};
+    // The provider client's own statuses while it answers from the offline cache.
+    if (lower.startsWith(QLatin1String("active (")) || lower.startsWith(QLatin1String("active(")))
+        return look("Aktif (Önbellek)", "Active (Cached)", AccountTone::Warn);
+    if (status.isEmpty()) return look("Bilinmiyor", "Unknown", AccountTone::Warn);
+    // A status of the panel's own wording: shown as it is, not as a verdict.
+    constexpr int kMax = 28;
+    QString shown = status.simplified();
+    if (shown.size() > kMax) shown = shown.left(kMax - 1).trimmed() + QStringLiteral("…");
+    return {shown, AccountTone::Warn};
 }
 
 QString account_status_text(const ordered_json& user_info) {

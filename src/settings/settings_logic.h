@@ -71,6 +71,26 @@ QString clean_panel_address(const QString& address);
 // The account counts as active for "active" or "active/active" in any case.
 bool is_active_status(const QString& status);
 
+// The look of the account page's status badge: green, amber or red.
+enum class AccountTone { Good, Warn, Bad };
+struct AccountStatusLook {
+    QString text;
+    AccountTone tone = AccountTone::Good;
+    bool operator==(const AccountStatusLook& o) const { return text == o.text && tone == o.tone; }
+};
+// The status badge for the record's `status` and `exp_date` at |now| (the
+// current time when invalid), in Turkish when |is_tr|, else in English:
+// "Banned" and "Disabled" (any case) as "Engellendi" / "Banned" and "Devre
+// Dışı" / "Disabled" in red; "Expired", or an expiry that has passed whatever
+// the status says, "Süresi Doldu" / "Expired" in red; "Active" (or
+// "active/active") `settings_account_active` in green; the provider client's
+// offline statuses ("Active (...)") "Aktif (Önbellek)" / "Active (Cached)" in
+// amber; an empty status "Bilinmiyor" / "Unknown" and any other the panel's
+// text (blanks collapsed, at most 28 characters) in amber. An absent status
+// counts as "Active".
+AccountStatusLook account_status_look(const ordered_json& user_info, bool is_tr = true,
+                                      const QDateTime& now = QDateTime());
+
 // The record's status as text ("Active" when absent or not text).
 QString account_status_text(const ordered_json& user_info);
 // The record's max_connections in its text form ("1" when absent).

@@ -156,8 +156,11 @@ void ModernSettingsDialog::_on_adult_switch_toggled(ModernSwitchButton* sw, cons
 
 void ModernSettingsDialog::_open_change_pin_dialog() {
     QPointer<ModernSettingsDialog> self(this);
-    // The current PIN is asked only once the user has chosen one.
-    if (pin_was_chosen(stored_parental_pin()) && (!_ask_pin(QStringLiteral("verify")) || !self)) return;
+    // The PIN in force is asked once the user has chosen one, and always
+    // while the lock is on: the built-in one guards the lock until another
+    // is chosen, so a new PIN set without it would lift the lock.
+    const bool lock_on = SettingsManager::instance().get_bool(KEY_ENABLED, false);
+    if ((lock_on || pin_was_chosen(stored_parental_pin())) && (!_ask_pin(QStringLiteral("verify")) || !self)) return;
     // The "set" dialog stores the PIN itself and is accepted only once the
     // settings file holds it; a PIN that could not be saved keeps it open
     // with its error, and cancelling it then reports no success.

@@ -1,13 +1,14 @@
 #include "ui/card_art.h"
 
 #include "core/item_text.h"
+#include "ui/text_lines.h"
 #include "ui/theme.h"
 
+#include <QGuiApplication>
 #include <QHash>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QRadialGradient>
-#include <QRegularExpression>
 #include <QtMath>
 #include <algorithm>
 #include <cmath>
@@ -43,15 +44,43 @@ QString rating_text_of(const QVariant& rating) {
     return rating.toString();
 }
 
+// The card's size in the picture's own pixels (its device pixel ratio over).
+QSize device_size(const QPainter& p, int w, int h) {
+    const double dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+    return QSize(std::max(1, qRound(w * dpr)), std::max(1, qRound(h * dpr)));
+}
+
 void cover_crop(QPainter& p, const QPixmap& art, int w, int h) {
-    if (art.width() == w && art.height() == h) {
-        p.drawPixmap(0, 0, art);
+    const QSize d = device_size(p, w, h);
+    if (art.width() == d.width() && art.height() == d.height()) {
+        p.drawPixmap(QRectF(0, 0, w, h), art, QRectF(art.rect()));
         return;
     }
-    const QPixmap scaled = art.scaled(w, h, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
-    const int sx = (scaled.width() - w) / 2;
-    const int sy = (scaled.height() - h) / 2;
-    p.drawPixmap(0, 0, scaled, sx, sy, w, h);
+    const QPixmap scaled = art.scaled(d.width(), d.height(), Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+    const int sx = (scaled.width() - d.width()) / 2;
+    const int sy = (scaled.height() - d.height()) / 2;
+    p.drawPixmap(QRectF(0, 0, w, h), scaled, QRectF(sx, sy, d.width(), d.height()));
+}
+
+// |text| on one line of |width|, cut with "…" when it is wider.
+QString fitted_line(const QFontMetrics& fm, const QString& text, double width) {
+    return elide_right(text, width, [&fm](const QString& s) { return double(fm.horizontalAdvance(s)); });
+}
+
+// The title's lines in |box| with the painter's font: as many lines as the
+// box holds (at most |line_limit|), each fitting the box's width and a cut
+// one ending in "…", the block centred vertically in the box and each line
+// aligned by |align| (left or centred) within it.
+void draw_title_lines(QPainter& p, const QRectF& box, const QString& text, int line_limit, Qt::Alignment align) {
+    const QFontMetrics fm = p.fontMetrics();
+    const int line_h = fm.height();
+    const int limit = lines_that_fit(box.height(), line_h, line_limit);
+    const QStringList lines = _wrap_and_elide_lines(fm, text, box.width(), limit);
+    double top = box.top() + std::max(0.0, (box.height() - lines.size() * line_h) / 2.0);
+    for (const QString& line : lines) {
+        p.drawText(QRectF(box.left(), top, box.width(), line_h), align | Qt::AlignVCenter, line);
+        top += line_h;
+    }
 }
 
 void stroke_card_outline(QPainter& p, int w, int h, int alpha) {
@@ -85,7 +114,7 @@ void compose_episode(QPainter& p, const QPixmap& art, int w, int h, const QStrin
     if (!title.isEmpty()) {
         p.setFont(card_font(10.0, false, QFont::DemiBold));
         p.setPen(Qt::white);
-        p.drawText(QRectF(14, h - 40, w - 28, 34), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, title);
+        draw_title_lines(p, QRectF(14, h - 40, w - 28, 34), title, 2, Qt::AlignLeft);
     }
 }
 
@@ -103,13 +132,13 @@ void draw_live_name(QPainter& p, int w, int h, const QString& title) {
         p.drawRoundedRect(chip, 4, 4);
         p.setFont(card_font(7, false, QFont::Bold));
         p.setPen(QColor("#f1f5f9"));
-        p.drawText(chip, Qt::AlignCenter, tag);
+        p.drawText(chip, Qt::AlignCenter, fitted_line(p.fontMetrics(), tag, chip.width() - 4));
         p.setFont(name_font);
-        p.drawText(QRectF(16 + tw, h - 36, w - tw - 24, 36), Qt::AlignLeft | Qt::AlignVCenter, name);
+        draw_title_lines(p, QRectF(16 + tw, h - 36, w - tw - 24, 36), name, 1, Qt::AlignLeft);
     } else {
         p.setFont(name_font);
         p.setPen(QColor("#f1f5f9"));
-        p.drawText(QRectF(10, h - 36, w - 20, 36), Qt::AlignCenter, name);
+        draw_title_lines(p, QRectF(10, h - 36, w - 20, 36), name, 1, Qt::AlignHCenter);
     }
 }
 
@@ -129,10 +158,13 @@ void compose_live(QPainter& p, const QPixmap& art, int w, int h, const QString& 
         const int max_w = static_cast<int>(pod.width() - 22);
         const int max_h = static_cast<int>(pod.height() - 16);
         if (max_w > 0 && max_h > 0) {
-            const QPixmap logo = art.scaled(max_w, max_h, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-            const int lx = static_cast<int>(pod.x() + (pod.width() - logo.width()) / 2.0);
-            const int ly = static_cast<int>(pod.y() + (pod.height() - logo.height()) / 2.0);
-            const QRectF lr(lx, ly, logo.width(), logo.height());
+            const QSize d = device_size(p, max_w, max_h);
+            const QPixmap logo = art.scaled(d.width(), d.height(), Qt::KeepAspectRatio, Qt::SmoothTransformation);
+            const double k = double(max_w) / d.width();  // the logo's pixels to the card's
+            const int logo_w = std::max(1, qRound(logo.width() * k)), logo_h = std::max(1, qRound(logo.height() * k));
+            const int lx = static_cast<int>(pod.x() + (pod.width() - logo_w) / 2.0);
+            const int ly = static_cast<int>(pod.y() + (pod.height() - logo_h) / 2.0);
+            const QRectF lr(lx, ly, logo_w, logo_h);
             p.setPen(Qt::NoPen);
             p.setBrush(rgba(0, 0, 0, 110));
             p.drawRoundedRect(lr.adjusted(-1.5, 0, 1.5, 2.5), 8.5, 8.5);
@@ -140,7 +172,7 @@ void compose_live(QPainter& p, const QPixmap& art, int w, int h, const QString& 
             QPainterPath clip;
             clip.addRoundedRect(lr, 8, 8);
             p.setClipPath(clip, Qt::IntersectClip);
-            p.drawPixmap(lx, ly, logo);
+            p.drawPixmap(lr, logo, QRectF(logo.rect()));
             p.restore();
             p.setPen(QPen(rgba(255, 255, 255, 28), 1.0));
             p.setBrush(Qt::NoBrush);
@@ -205,15 +237,7 @@ void compose_poster(QPainter& p, const QPixmap& art, int w, int h, const QString
     if (!title.isEmpty()) {
         p.setFont(card_font(10.5, false, QFont::Bold));
         p.setPen(Qt::white);
-        const QFontMetrics fm = p.fontMetrics();
-        const QRectF box(10, h - 52, w - 20, 48);
-        const QStringList lines = _wrap_and_elide_lines(fm, title, box.width(), 2);
-        const int line_h = fm.height();
-        double top = box.top() + std::max(0.0, (48.0 - lines.size() * line_h) / 2.0);
-        for (const QString& line : lines) {
-            p.drawText(QRectF(10, top, w - 20, line_h), Qt::AlignCenter, line);
-            top += line_h;
-        }
+        draw_title_lines(p, QRectF(10, h - 52, w - 20, 48), title, 2, Qt::AlignHCenter);
     }
 }
 
@@ -398,46 +422,30 @@ int static_placeholder_count() { return placeholder_cache().size(); }
 
 QStringList _wrap_and_elide_lines(const QFontMetrics& fm, const QString& text, double width_limit,
                                   int line_limit) {
-    QStringList lines;
-    const QString trimmed = text.trimmed();
-    if (trimmed.isEmpty() || line_limit <= 0) return lines;
-    const int limit = static_cast<int>(width_limit);
-    static const QRegularExpression ws(QStringLiteral("\\s+"));
-    const QStringList words = trimmed.split(ws, Qt::SkipEmptyParts);
+    // Whole pixels, as the card's boxes are laid out.
+    const double limit = std::floor(width_limit);
+    return wrap_and_elide(text, limit, line_limit, [&fm](const QString& s) { return double(fm.horizontalAdvance(s)); });
+}
 
-    QString current;
-    int i = 0;
-    while (i < words.size() && lines.size() < line_limit) {
-        const QString& word = words.at(i);
-        const QString trial = current.isEmpty() ? word : current + QLatin1Char(' ') + word;
-        if (current.isEmpty() || fm.horizontalAdvance(trial) <= limit) {
-            current = trial;
-            ++i;
-        } else {
-            lines.append(current);
-            current.clear();
-        }
-    }
-    if (!current.isEmpty()) lines.append(current);
-    while (lines.size() > line_limit) lines.removeLast();
-    const bool left_over = i < words.size();
+namespace {
+double g_card_ratio_for_tests = 0;
+}  // namespace
 
-    if (!lines.isEmpty()) {
-        QString& last = lines.last();
-        if (fm.horizontalAdvance(last) > limit) {
-            last = fm.elidedText(last, Qt::ElideRight, limit);
-        } else if (left_over) {
-            last = fm.elidedText(last + QChar(0x2026), Qt::ElideRight, limit);
-        }
-    }
-    return lines;
+void set_card_pixel_ratio_for_tests(double ratio) { g_card_ratio_for_tests = ratio; }
+
+double card_pixel_ratio() {
+    const double dpr = g_card_ratio_for_tests > 0 ? g_card_ratio_for_tests : qApp ? qApp->devicePixelRatio() : 1.0;
+    return dpr > 1.0 ? dpr : 1.0;
 }
 
 QPixmap compose_unified_pixmap(const QPixmap& artwork, const QSize& size, const QString& title,
                                const QString& rating, const QString& item_type) {
     const int w = std::max(1, size.width()), h = std::max(1, size.height());
-    QPixmap pm(w, h);
-    pm.setDevicePixelRatio(1.0);
+    // Made at the screen's pixel ratio: on a scaled desktop its texts and
+    // artwork are as sharp as what is painted around it.
+    const double dpr = card_pixel_ratio();
+    QPixmap pm(std::max(1, qRound(w * dpr)), std::max(1, qRound(h * dpr)));
+    pm.setDevicePixelRatio(dpr);
     pm.fill(Qt::transparent);
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing, true);

@@ -64,12 +64,21 @@ QPixmap get_static_placeholder(const QSize& size, const QString& item_type);
 // Test seam: number of cached placeholders.
 int static_placeholder_count();
 
-// Greedy word wrap into at most |line_limit| lines; only the last line is elided.
+// The card title's lines: wrap_and_elide (ui/text_lines.h) on |fm| at the
+// width limit truncated to whole pixels: at most |line_limit| lines, each
+// fitting the limit, a cut one ending in "…".
 QStringList _wrap_and_elide_lines(const QFontMetrics& fm, const QString& text, double width_limit,
                                   int line_limit = 2);
 
-// The finished card picture of |size| for |item_type| ("episode", "live",
-// anything else: poster). |artwork| may be null or empty (kind's glyph card).
+// The pixel ratio card pictures are made at: the application's (its
+// screens' highest), at least 1.
+double card_pixel_ratio();
+// Test seam: card pictures at |ratio| (0: the application's again).
+void set_card_pixel_ratio_for_tests(double ratio);
+
+// The finished card picture of |size| (logical pixels) for |item_type|
+// ("episode", "live", anything else: poster), made at card_pixel_ratio().
+// |artwork| may be null or empty (kind's glyph card).
 QPixmap compose_unified_pixmap(const QPixmap& artwork, const QSize& size, const QString& title,
                                const QString& rating, const QString& item_type);
 

@@ -111,7 +111,10 @@ void SmoothCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     painter->setClipPath(clip);
     const QIcon icon = qvariant_cast<QIcon>(index.data(Qt::DecorationRole));
     if (!icon.isNull() && rect.width() >= 1 && rect.height() >= 1) {
-        const QPixmap pm = icon.pixmap(rect.size().toSize());
+        // The picture in the painter's own pixels (card pictures are made at
+        // the screen's ratio; asking for the logical size would halve them).
+        const double dpr = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+        const QPixmap pm = icon.pixmap((rect.size() * dpr).toSize());
         if (!pm.isNull()) painter->drawPixmap(rect, pm, QRectF(pm.rect()));
     }
 

@@ -187,6 +187,8 @@ ModernConfirmDialog::ModernConfirmDialog(const QString& title, const QString& me
     connect(btn_close, &QPushButton::clicked, this, &QDialog::reject);
     btn_confirm->setFocus();
     follow_compositor(this, card, QColor(0x0f, 0x13, 0x1c));
+    // 480 x 210 is the starting size: a longer message makes it taller.
+    grow_dialog_to_contents(this);
 }
 
 bool ModernConfirmDialog::ask(QWidget* parent, const QString& title, const QString& message,

@@ -4,6 +4,11 @@
 #include "ui/opaque_form.h"
 
 #include <QDialog>
+#include <QGuiApplication>
+#include <QLayout>
+#include <QScreen>
+
+#include <algorithm>
 
 namespace orvu {
 
@@ -18,6 +23,40 @@ void setup_frameless_dialog(QDialog* dialog, bool on_top) {
 QString transparent_window_rule(const QString& object_name) {
     return QStringLiteral("\nQDialog#%1 { background: transparent; border: none; }\n").arg(object_name) +
            QLatin1String(OPAQUE_FORM_RULE);
+}
+
+void grow_dialog_to_contents(QDialog* dialog) {
+    QLayout* layout = dialog ? dialog->layout() : nullptr;
+    if (!layout) return;
+    dialog->ensurePolished();  // the style sheet's fonts decide the text's lines
+    layout->activate();
+    const auto needed = [layout](int width) {
+        return layout->hasHeightForWidth() ? layout->totalHeightForWidth(width) : layout->totalSizeHint().height();
+    };
+    QScreen* screen = dialog->screen();
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    const QRect avail = screen ? screen->availableGeometry() : QRect();
+    int w = std::max(dialog->width(), layout->totalMinimumSize().width());
+    int h = needed(w);
+    if (avail.isValid()) {
+        while (h > avail.height() && w < avail.width()) {
+            w = std::min(avail.width(), w + 80);
+            h = needed(w);
+        }
+        w = std::min(w, std::max(avail.width(), dialog->width()));
+        h = std::min(h, avail.height());
+    }
+    if (w <= dialog->width() && h <= dialog->height()) return;
+    const QSize size(std::max(w, dialog->width()), std::max(h, dialog->height()));
+    dialog->resize(size);
+    if (dialog->isVisible() && avail.isValid()) {
+        QRect frame = dialog->frameGeometry();
+        if (frame.bottom() > avail.bottom()) frame.moveBottom(avail.bottom());
+        if (frame.right() > avail.right()) frame.moveRight(avail.right());
+        if (frame.top() < avail.top()) frame.moveTop(avail.top());
+        if (frame.left() < avail.left()) frame.moveLeft(avail.left());
+        dialog->move(frame.topLeft());
+    }
 }
 
 QString tr_or_en(const char* turkish, const char* english) {

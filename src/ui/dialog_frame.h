@@ -14,6 +14,13 @@ void setup_frameless_dialog(QDialog* dialog, bool on_top);
 // sheet whose QWidget rule paints every widget (|object_name| is the dialog's).
 QString transparent_window_rule(const QString& object_name);
 
+// Grows |dialog| (never shrinks it) to the height its layout needs at its
+// width, so that every wrapped text shows whole, within the available area
+// of its screen: a text too long for the screen's height first widens the
+// dialog (up to the screen's width). A dialog already shown stays on the
+// screen. Run after the texts are set, and again when one changes.
+void grow_dialog_to_contents(QDialog* dialog);
+
 // The current language's choice between a Turkish and an English text.
 QString tr_or_en(const char* turkish, const char* english);
 

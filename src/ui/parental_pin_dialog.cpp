@@ -154,6 +154,7 @@ ParentalPinDialog::ParentalPinDialog(const QString& mode_word, QWidget* parent)
     connect(pin_input, &QLineEdit::returnPressed, this, &ParentalPinDialog::_validate_and_accept);
     pin_input->setFocus();
     follow_compositor(this, card, QColor(0x0b, 0x0f, 0x19));
+    grow_dialog_to_contents(this);
 }
 
 void ParentalPinDialog::_set_prompt() {
@@ -162,11 +163,13 @@ void ParentalPinDialog::_set_prompt() {
     else
         desc_lbl->setText(t(repeating() ? QStringLiteral("parental_pin_repeat_prompt")
                                         : QStringLiteral("parental_pin_new_prompt")));
+    if (isVisible()) grow_dialog_to_contents(this);
 }
 
 void ParentalPinDialog::_show_error(const QString& text) {
     err_lbl->setText(text);
     err_lbl->show();
+    grow_dialog_to_contents(this);  // the error's line never pushes the buttons off the card
 }
 
 void ParentalPinDialog::_validate_and_accept() {

@@ -92,6 +92,7 @@ ModernResumeDialog::ModernResumeDialog(const QString& time_text, QWidget* parent
     connect(btn_continue, &QPushButton::clicked, this, &QDialog::accept);
     connect(btn_restart, &QPushButton::clicked, this, &QDialog::reject);
     follow_compositor(this, card, QColor(20, 22, 28));
+    grow_dialog_to_contents(this);
 }
 
 }  // namespace orvu

@@ -3,6 +3,8 @@
 #include "ui/combo_delegate.h"
 #include "ui/combo_popup.h"
 
+#include "core/i18n.h"
+
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
@@ -18,7 +20,11 @@ ModernSortCombo::ModernSortCombo(QWidget* parent) : QComboBox(parent) {
     round_combo_popup(this);
 }
 
-QString ModernSortCombo::face_text() const { return QStringLiteral("Sırala: ") + currentText(); }
+// One language for the whole face: the prefix comes from the same table as
+// the options.
+QString ModernSortCombo::face_text() const {
+    return t(QStringLiteral("sort_by"), {{QStringLiteral("option"), currentText()}});
+}
 
 namespace {
 

@@ -12,7 +12,7 @@ class ModernSortCombo : public QComboBox {
 public:
     explicit ModernSortCombo(QWidget* parent = nullptr);
 
-    // "Sırala: " followed by the chosen option's text.
+    // "Sırala: " followed by the chosen option's text ("Sort: " in English).
     QString face_text() const;
     // The face text as painted in the current width: cut with "…" when it
     // does not fit, instead of being clipped inside a letter.

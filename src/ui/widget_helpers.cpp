@@ -13,6 +13,11 @@
 
 namespace orvu {
 
+QString shown_as_is(const QString& text) {
+    QString out = text;
+    return out.replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
+
 void _apply_soft_shadow(QWidget* widget, const QColor& color, qreal blur, qreal y_offset, qreal x_offset) {
     if (!widget) return;
     auto* effect = new QGraphicsDropShadowEffect(widget);

@@ -11,6 +11,10 @@ class QWidget;
 
 namespace orvu {
 
+// |text| for a menu entry or a button shown as it is: every "&" doubled, so
+// that none is taken as a mnemonic marker (names, panel and translated texts).
+QString shown_as_is(const QString& text);
+
 // Puts a drop-shadow effect on |widget| (replacing any earlier effect).
 void _apply_soft_shadow(QWidget* widget, const QColor& color = QColor(0, 0, 0, 160), qreal blur = 40,
                         qreal y_offset = 14, qreal x_offset = 0);

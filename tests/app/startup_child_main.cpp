@@ -12,6 +12,7 @@
 #include "app/single_instance.h"
 #include "core/background_task.h"
 #include "core/crash_log.h"
+#include "core/file_writer.h"
 #include "core/version.h"
 #include "platform/platform.h"
 
@@ -28,7 +29,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
+#include <chrono>
 #include <string>
+#include <thread>
 
 using namespace orvu;
 
@@ -64,6 +67,23 @@ public:
         return QObject::event(e);
     }
 };
+
+}  // namespace
+
+namespace {
+
+// A save the release queues on the file writer, as the stop of a playing
+// film does: resume_state.json in |dir|, whose content takes |compose_ms|
+// to make (a slow disk). Its bytes end in "end".
+void queue_slow_save(const QString& dir, int compose_ms) {
+    FileWriter::Write w;
+    w.path = QDir(dir).filePath(QStringLiteral("resume_state.json"));
+    w.compose = [compose_ms] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(compose_ms));
+        return QByteArray(256 * 1024, 'x') + QByteArray("end");
+    };
+    shared_file_writer().write(std::move(w));
+}
 
 }  // namespace
 
@@ -118,6 +138,37 @@ int main(int argc, char** argv) {
     }
 
     install_cleanup_hooks();
+    // The release queues a save that takes 600 ms (or, "stuck", 30 s).
+    const QString data_dir = QString::fromLocal8Bit(argv[2]);
+    if (role == QLatin1String("quit-saving") || role == QLatin1String("signal-saving") ||
+        role == QLatin1String("quit-stuck")) {
+        const int compose_ms = role == QLatin1String("quit-stuck") ? 30000 : 600;
+        app_cleanup().set_release_resources([data_dir, compose_ms] {
+            log_debug(QStringLiteral("child: resources released"));
+            queue_slow_save(data_dir, compose_ms);
+        });
+        if (role == QLatin1String("signal-saving"))
+            QTimer::singleShot(0, [] { say("ready"); });
+        else
+            QTimer::singleShot(0, [] { QCoreApplication::quit(); });
+        app.exec();
+        return 3;
+    }
+    if (role == QLatin1String("busy-saving")) {
+        // A save is under way when the signal comes, and the GUI thread
+        // never takes the signal.
+        QTimer::singleShot(0, [data_dir] {
+            queue_slow_save(data_dir, 4000);
+            say("ready");
+            QElapsedTimer busy;
+            busy.start();
+            while (busy.elapsed() < 60000) {
+            }
+            std::_Exit(4);
+        });
+        app.exec();
+        return 3;
+    }
     if (role == QLatin1String("quit")) {
         QTimer::singleShot(0, [] { QCoreApplication::quit(); });
         app.exec();

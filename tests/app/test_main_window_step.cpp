@@ -3,18 +3,28 @@
 // logout request on, and releasing playback for the clean-up.
 #include "app/main_window_step.h"
 
+#include "app/cleanup.h"
+#include "core/file_writer.h"
+#include "core/watch_records.h"
+
 #include "core/api.h"
 #include "ui/reveal_gate.h"
 #include "mainwindow/main_window.h"
+#include "support/busy_writer.h"
 #include "support/fake_panel.h"
 #include "support/temp_app_dir.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QTest>
 #include <QThreadPool>
 #include <QWidget>
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <mutex>
+#include <thread>
 
 using namespace orvu;
 
@@ -98,4 +108,38 @@ TEST_F(MainWindowStepTest, ReleasePlaybackLetsGoOfTheEngine) {
     EXPECT_EQ(adapter->main_window()->media_player, nullptr);
     EXPECT_EQ(adapter->main_window()->vlc_instance, nullptr);
     step->release_playback();  // a second call finds nothing left
+}
+
+// The clean-up of a quit (or a quit signal) while a film plays: the stop's
+// save of the film's last position is queued on the file writer, which is
+// still busy with an earlier write; the clean-up ends the process only once
+// it has landed, with no "*.tmp" left.
+TEST_F(MainWindowStepTest, TheCleanUpEndsOnlyOnceThePlayingFilmsPositionIsOnDisk) {
+    step = make_main_window_factory()(client(), [] {});
+    MainWindow* w = static_cast<MainWindowAdapter*>(step.get())->main_window();
+    shared_file_writer().flush();
+    const std::string key = "http://panel/movie/5001.mkv";
+    {
+        std::lock_guard<std::recursive_mutex> guard(w->_watch_history_lock);
+        w->watch_history[key] = tick_watch_record(1234000, 5400000, {{"type", "vod"}, {"id", "5001"}}, 1800000000);
+    }
+    std::mutex hold;
+    hold.lock();
+    test::keep_writer_busy(shared_file_writer(), hold, dir.file_path(QStringLiteral("busy.json")));
+    std::thread release_later([&hold] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        hold.unlock();
+    });
+
+    Cleanup cleanup;
+    bool ended = false;
+    cleanup.set_release_resources([this] { step->release_playback(); });
+    cleanup.set_end_process([&](int code) { ended = code == 0; });
+    cleanup.run();
+    release_later.join();
+    EXPECT_TRUE(ended);
+    const std::optional<ordered_json> saved = parse_json(dir.read_file(QStringLiteral("resume_state.json")));
+    ASSERT_TRUE(saved);
+    EXPECT_EQ((*saved)[key]["time"], 1234000);
+    EXPECT_TRUE(QDir(dir.path()).entryList({QStringLiteral("*.tmp")}, QDir::Files).isEmpty());
 }

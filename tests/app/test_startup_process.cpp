@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -193,4 +194,49 @@ TEST(StartupProcess, SecondStartEndsAHungFirstInstanceAndTakesOver) {
     EXPECT_EQ(probe.holder_pid(), second.processId());
     ::kill(static_cast<pid_t>(second.processId()), SIGTERM);
     finish(second);
+}
+
+// Every way out waits for the file writer's queued saves (the stop of a
+// playing film queues its record's save there): the file is whole and no
+// "*.tmp" is left, on a quit, on a quit signal the GUI thread takes, and on
+// one the busy GUI thread never takes; a save that never ends holds the end
+// back by 3 s at most.
+TEST(StartupProcess, EveryWayOutLetsTheQueuedSavesLand) {
+    struct Case {
+        const char* role;
+        bool signal;
+        int code;
+    };
+    const Case cases[] = {{"quit-saving", false, 0}, {"signal-saving", true, 0}, {"busy-saving", true, 128 + SIGTERM}};
+    for (const Case& c : cases) {
+        QTemporaryDir dir;
+        QProcess child;
+        child.start(child_program(), {QString::fromLatin1(c.role), dir.path()});
+        if (c.signal) {
+            ASSERT_TRUE(wait_ready(child)) << c.role;
+            ::kill(static_cast<pid_t>(child.processId()), SIGTERM);
+        }
+        const Finished done = finish(child);
+        EXPECT_EQ(done.status, QProcess::NormalExit) << c.role;
+        EXPECT_EQ(done.code, c.code) << c.role;
+        QFile saved(dir.filePath(QStringLiteral("resume_state.json")));
+        ASSERT_TRUE(saved.open(QIODevice::ReadOnly)) << c.role;
+        const QByteArray bytes = saved.readAll();
+        EXPECT_EQ(bytes.size(), 256 * 1024 + 3) << c.role;
+        EXPECT_TRUE(bytes.endsWith("end")) << c.role;
+        EXPECT_TRUE(QDir(dir.path()).entryList({QStringLiteral("*.tmp")}, QDir::Files).isEmpty()) << c.role;
+    }
+}
+
+TEST(StartupProcess, ASaveThatNeverEndsHoldsTheQuitBackThreeSecondsAtMost) {
+    QTemporaryDir dir;
+    QProcess child;
+    QElapsedTimer clock;
+    clock.start();
+    child.start(child_program(), {QStringLiteral("quit-stuck"), dir.path()});
+    const Finished done = finish(child);
+    EXPECT_EQ(done.status, QProcess::NormalExit);
+    EXPECT_EQ(done.code, 0);
+    EXPECT_GE(clock.elapsed(), 2900);
+    EXPECT_LT(clock.elapsed(), 15000);
 }

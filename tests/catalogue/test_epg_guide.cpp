@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
+
 using namespace orvu;
 
 namespace {
@@ -32,14 +35,15 @@ ordered_json programme(const char* title, const char* start, const char* end) {
 
 }  // namespace
 
-TEST(EpgReply, ProgrammesFromEitherShapeFirstTwoOnly) {
+TEST(EpgReply, ProgrammesFromEitherShapeUpToTheLimit) {
     const ordered_json list = ordered_json::array({programme("Haberler", "2024-05-01 20:00:00", "2024-05-01 21:00:00"),
                                                    programme("Film", "2024-05-01 21:00:00", "2024-05-01 23:00:00"),
                                                    programme("Gece", "2024-05-01 23:00:00", "2024-05-02 01:00:00")});
-    const auto from_object = epg_programmes(ordered_json{{"epg_listings", list}});
-    const auto from_list = epg_programmes(list);
+    const auto from_object = epg_programmes(ordered_json{{"epg_listings", list}}, 2);
+    const auto from_list = epg_programmes(list, 2);
     ASSERT_EQ(from_object.size(), 2);
     ASSERT_EQ(from_list.size(), 2);
+    EXPECT_EQ(epg_programmes(list).size(), 3);  // every programme of the answer by default
     EXPECT_EQ(from_object[0].title, QStringLiteral("Haberler"));
     EXPECT_EQ(from_list[1].title, QStringLiteral("Film"));
     EXPECT_EQ(from_object[0].start, at("2024-05-01 20:00:00"));
@@ -149,4 +153,158 @@ TEST(EpgCard, NoProgrammeStatesByClientState) {
     const EpgCardState waiting = epg_waiting_state(now);
     EXPECT_EQ(waiting.now_title, QStringLiteral("Yayın akışı bilgisi yükleniyor..."));
     EXPECT_EQ(waiting.next_text, QStringLiteral("Sinyal kontrol ediliyor..."));
+}
+
+// ---- time stamps ------------------------------------------------------------------------------
+
+namespace {
+
+qint64 secs_of(const char* local) { return at(local).toSecsSinceEpoch(); }
+
+}  // namespace
+
+TEST(EpgReply, TimeStampsAsNumbersOrTexts) {
+    const qint64 s = secs_of("2024-05-01 07:15:00");
+    const std::string n = std::to_string(s);
+    struct Case {
+        const char* name;
+        ordered_json value;
+        bool valid;
+    } cases[] = {
+        {"number", s, true},
+        {"unsigned number", ordered_json(std::uint64_t(s)), true},
+        {"whole float", double(s), true},
+        {"text", n, true},
+        {"text with blanks", " " + n + " ", true},
+        {"last second of 9999", 253402300799LL, true},
+        {"missing (null)", nullptr, false},
+        {"empty text", "", false},
+        {"bogus text", "07:15", false},
+        {"date text", "2024-05-01 07:15:00", false},
+        {"fraction", double(s) + 0.5, false},
+        {"fraction as text", n + ".0", false},
+        {"signed text", "+" + n, false},
+        {"negative", -s, false},
+        {"negative text", "-" + n, false},
+        {"zero", 0, false},
+        {"zero text", "0", false},
+        {"past 9999", 253402300800LL, false},
+        {"overflowing number", 1e30, false},
+        {"overflowing unsigned", ordered_json(std::numeric_limits<std::uint64_t>::max()), false},
+        {"overflowing text", "99999999999999999999", false},
+        {"boolean", true, false},
+        {"object", ordered_json::object(), false},
+    };
+    for (const Case& c : cases) {
+        const QDateTime t = parse_epg_timestamp(c.value);
+        EXPECT_EQ(t.isValid(), c.valid) << c.name;
+        if (c.valid && c.value.is_number_integer() && c.value.get<qint64>() == s)
+            EXPECT_EQ(t, at("2024-05-01 07:15:00")) << c.name;
+        if (c.valid) EXPECT_EQ(t.timeSpec(), Qt::LocalTime) << c.name;
+    }
+}
+
+// A panel whose clock texts are in another zone: the time stamps decide, the
+// texts only where the stamps are missing or unreadable.
+TEST(EpgCard, TimeStampsWinOverTheClockTexts) {
+    const QDateTime now = at("2024-05-01 07:30:00");
+    const qint64 start = secs_of("2024-05-01 07:15:00");
+    const qint64 stop = secs_of("2024-05-01 07:45:00");
+    struct Case {
+        const char* name;
+        ordered_json start_stamp, stop_stamp;  // null: key left out
+        QString time_text;
+        double progress;
+    } cases[] = {
+        {"numbers", start, stop, QStringLiteral("07:15 - 07:45"), 0.5},
+        {"texts of digits", std::to_string(start), std::to_string(stop), QStringLiteral("07:15 - 07:45"), 0.5},
+        // The texts (two hours behind) place the programme in the past.
+        {"missing", nullptr, nullptr, QStringLiteral("05:15 - 05:45"), -1},
+        {"bogus", "soon", "later", QStringLiteral("05:15 - 05:45"), -1},
+        {"negative", -start, -stop, QStringLiteral("05:15 - 05:45"), -1},
+        {"overflowing", "99999999999999999999", 1e300, QStringLiteral("05:15 - 05:45"), -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ordered_json p = programme("Sabah Haberleri", "2024-05-01 05:15:00", "2024-05-01 05:45:00");
+        if (!c.start_stamp.is_null()) p["start_timestamp"] = c.start_stamp;
+        if (!c.stop_stamp.is_null()) p["stop_timestamp"] = c.stop_stamp;
+        const auto progs = epg_programmes(ordered_json::array({p}));
+        ASSERT_EQ(progs.size(), 1);
+        EXPECT_EQ(progs[0].start.toString("HH:mm") + " - " + progs[0].end.toString("HH:mm"), c.time_text);
+        const EpgCardState s = epg_card_state(ordered_json{{"epg_listings", {p}}}, now, {});
+        if (c.progress >= 0) {
+            EXPECT_EQ(s.tag, QStringLiteral("ŞU AN YAYINDA"));
+            EXPECT_EQ(s.now_title, QStringLiteral("Sabah Haberleri"));
+            EXPECT_EQ(s.time_text, c.time_text);
+            EXPECT_DOUBLE_EQ(s.progress, c.progress);
+        } else {
+            // By its texts the programme ended two hours ago: nothing is on air.
+            EXPECT_EQ(s.tag, QStringLiteral("CANLI YAYIN REHBERİ"));
+            EXPECT_EQ(s.time_text, QStringLiteral("Canlı • 07:30"));
+        }
+    }
+}
+
+// ---- on air now and next, chosen at the moment of showing --------------------------------------
+
+TEST(EpgCard, ProgrammeOnAirIsChosenAtNow) {
+    const ordered_json a = programme("A", "2024-05-01 20:00:00", "2024-05-01 21:00:00");
+    const ordered_json b = programme("B", "2024-05-01 21:00:00", "2024-05-01 22:00:00");
+    const ordered_json c = programme("C", "2024-05-01 22:00:00", "2024-05-01 23:00:00");
+    const ordered_json d = programme("D", "2024-05-01 23:00:00", "2024-05-02 00:00:00");
+    const ordered_json listing = {{"epg_listings", {a, b, c, d}}};
+    const ordered_json shuffled = {{"epg_listings", {c, a, d, b}}};
+    auto next_of = [](const char* time, const char* title) {
+        return QStringLiteral("<b style='color:#c084fc;'>SIRADA:</b> <span style='color:#e2e8f0;'>%1</span> • %2")
+            .arg(QString::fromLatin1(time), QString::fromUtf8(title));
+    };
+    struct Case {
+        const char* name;
+        ordered_json reply;
+        const char* now;
+        QString now_title;  // empty: nothing on air
+        QString time_text;
+        double progress;
+        QString next;       // empty: no next row
+    } cases[] = {
+        {"first on air", listing, "2024-05-01 20:30:00", "A", "20:00 - 21:00", 0.5, next_of("21:00", "B")},
+        {"first ended (cached reply)", listing, "2024-05-01 21:15:00", "B", "21:00 - 22:00", 0.25, next_of("22:00", "C")},
+        {"at the change", listing, "2024-05-01 22:00:00", "C", "22:00 - 23:00", 0.05, next_of("23:00", "D")},
+        {"last on air", listing, "2024-05-01 23:30:00", "D", "23:00 - 00:00", 0.5, QString()},
+        {"panel's order shuffled", shuffled, "2024-05-01 21:30:00", "B", "21:00 - 22:00", 0.5, next_of("22:00", "C")},
+        {"before the first", listing, "2024-05-01 19:00:00", QString(), "Canlı • 19:00", 1.0, next_of("20:00", "A")},
+        {"after the last", listing, "2024-05-02 01:00:00", QString(), "Canlı • 01:00", 1.0, QString()},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        const EpgCardState s = epg_card_state(k.reply, at(k.now), {});
+        EXPECT_EQ(s.time_text, k.time_text);
+        EXPECT_DOUBLE_EQ(s.progress, k.progress);
+        if (!k.now_title.isEmpty()) {
+            EXPECT_EQ(s.tag, QStringLiteral("ŞU AN YAYINDA"));
+            EXPECT_EQ(s.now_title, k.now_title);
+        } else {
+            EXPECT_EQ(s.tag, QStringLiteral("CANLI YAYIN REHBERİ"));
+            EXPECT_EQ(s.now_title, QStringLiteral("Kesintisiz 7/24 Canlı Yayın"));
+        }
+        if (!k.next.isEmpty()) {
+            EXPECT_TRUE(s.sub_visible);
+            EXPECT_EQ(s.sub_icon, EpgIcon::Next);
+            EXPECT_TRUE(s.next_is_rich);
+            EXPECT_EQ(s.next_text, k.next);
+        } else if (!k.now_title.isEmpty()) {
+            EXPECT_FALSE(s.sub_visible);
+        } else {
+            EXPECT_TRUE(s.sub_visible);
+            EXPECT_EQ(s.next_text, QStringLiteral("Canlı yayın sinyali aktif • Kesintisiz akış"));
+        }
+    }
+    // Without any readable times the panel's order stands.
+    const ordered_json untimed = ordered_json::array({{{"title", b64("X")}}, {{"title", b64("Y")}}});
+    const EpgNowNext nn = epg_now_next(epg_programmes(untimed), at("2024-05-01 20:00:00"));
+    ASSERT_TRUE(nn.has_now);
+    ASSERT_TRUE(nn.has_next);
+    EXPECT_EQ(nn.now.title, QStringLiteral("X"));
+    EXPECT_EQ(nn.next.title, QStringLiteral("Y"));
 }

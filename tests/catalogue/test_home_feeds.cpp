@@ -127,6 +127,39 @@ TEST_F(HomeFeedsTest, WithoutTargetTheWholeCatalogueAndNoNameCheck) {
     EXPECT_TRUE(ids(films.items).contains(u("14")));
 }
 
+// A panel that sends its dates as text: the series rail and the films are
+// still newest first, whatever the panel's order, and the cards keep the
+// date in Unix seconds.
+TEST_F(HomeFeedsTest, DatesAsTextOrderTheRailsNewestFirst) {
+    auto local = [](int y, int mo, int d, int h = 0, int mi = 0) {
+        return QDateTime(QDate(y, mo, d), QTime(h, mi), Qt::LocalTime).toSecsSinceEpoch();
+    };
+    PanelCatalogue c = catalogue("Belgesel");
+    c.series = j(R"([
+        {"series_id": 400, "name": "Eski", "category_id": "50", "last_modified": "2025-01-02"},
+        {"series_id": 401, "name": "En Yeni", "category_id": "50", "last_modified": "2026-12-14 10:22:00"},
+        {"series_id": 402, "name": "Sayıyla", "category_id": "50", "last_modified": 1767225600},
+        {"series_id": 403, "name": "Tarihsiz", "category_id": "50"},
+        {"series_id": 404, "name": "Yeni", "category_id": "50", "last_modified": "2026-12-14"}])");
+    c.vod_streams = j(R"([
+        {"stream_id": 20, "name": "Eski Film", "added": "2024-05-01", "category_id": "1"},
+        {"stream_id": 21, "name": "Yeni Film", "added": "2026-12-14 08:00:00", "category_id": "1"},
+        {"stream_id": 22, "name": "Sayılı Film", "added": "1767225600", "category_id": "1"}])");
+    panel.set_catalogue(c);
+    auto api = make_api();
+    HomeFeeds feeds([this] { return now; });
+    const SeriesFeed series = feeds.fetch_series_items(*api);
+    EXPECT_EQ(series.title, u("Son Eklenen Diziler"));
+    // 1767225600 is 2026-01-01 00:00 UTC.
+    EXPECT_EQ(ids(series.items), (QStringList{u("401"), u("404"), u("402"), u("400"), u("403")}));
+    EXPECT_EQ(series.items[0]["_modified"], local(2026, 12, 14, 10, 22));
+    EXPECT_EQ(series.items[1]["_modified"], local(2026, 12, 14));
+    EXPECT_EQ(series.items[4]["_modified"], 0);
+    const FilmFeed films = feeds.fetch_vod_items(*api);
+    EXPECT_EQ(ids(films.items), (QStringList{u("21"), u("22"), u("20")}));
+    EXPECT_EQ(films.items[0]["_added"], local(2026, 12, 14, 8, 0));
+}
+
 TEST_F(HomeFeedsTest, SeriesListIsSharedFor45Seconds) {
     panel.set_catalogue(catalogue("Yeni Bölümler"));
     auto api = make_api();

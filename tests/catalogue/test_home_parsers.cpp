@@ -1,6 +1,7 @@
 // The series-details and film-details parsers of the home page.
 #include "catalogue/home_parsers.h"
 
+#include <QDateTime>
 #include <gtest/gtest.h>
 
 using namespace orvu;
@@ -47,6 +48,13 @@ TEST(HomeParsers, EpisodesWithoutNumbersOrderByAddedThenId) {
         {"id": "7", "title": "Yeni", "added": 1700000900}]}})"));
     EXPECT_EQ(by_added.episode_id, u("7"));
     EXPECT_EQ(by_added.label, u("1. Sezon"));
+    // Dates as text order the same way, and the latest keeps its date.
+    const SeriesInfoSummary by_date_text = parse_series_info(j(R"({"episodes": {"1": [
+        {"id": "5", "title": "Pilot", "date": "2026-12-01"},
+        {"id": "7", "title": "Yeni", "added": "2026-12-14 10:22:00"},
+        {"id": "9", "title": "Orta", "added_date": "2026-12-07"}]}})"));
+    EXPECT_EQ(by_date_text.episode_id, u("7"));
+    EXPECT_EQ(by_date_text.added, QDateTime(QDate(2026, 12, 14), QTime(10, 22), Qt::LocalTime).toSecsSinceEpoch());
     const SeriesInfoSummary by_id = parse_series_info(j(R"({"episodes": {"1": [
         {"id": "5", "title": "A"}, {"id": "12", "title": "B"}, {"id": "9", "title": "C"}]}})"));
     EXPECT_EQ(by_id.episode_id, u("12"));

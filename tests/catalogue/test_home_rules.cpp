@@ -36,6 +36,44 @@ TEST(HomeRules, ToIntReadsDecimalsAndFallsBack) {
     for (const Case& c : cases) EXPECT_EQ(_to_int(c.value, -1), c.expected) << c.value.dump();
 }
 
+// Dates as panels send them: epoch seconds as a number or a text, or a date
+// text with or without a time (local time).
+TEST(HomeRules, DateSecsReadsNumbersAndDateTexts) {
+    auto local = [](int y, int mo, int d, int h = 0, int mi = 0, int s = 0) {
+        return QDateTime(QDate(y, mo, d), QTime(h, mi, s), Qt::LocalTime).toSecsSinceEpoch();
+    };
+    struct Case {
+        const char* name;
+        ordered_json value;
+        qint64 expected;
+    } cases[] = {
+        {"number", 1765707720, 1765707720},
+        {"number as text", "1765707720", 1765707720},
+        {"number as text with blanks", " 1765707720 ", 1765707720},
+        {"float", 1765707720.7, 1765707720},
+        {"date", "2026-12-14", local(2026, 12, 14)},
+        {"date and time", "2026-12-14 10:22:00", local(2026, 12, 14, 10, 22, 0)},
+        {"date and minutes", "2026-12-14 10:22", local(2026, 12, 14, 10, 22, 0)},
+        {"ISO form", "2026-12-14T10:22:05", local(2026, 12, 14, 10, 22, 5)},
+        {"one-digit month and day", "2026-3-5", local(2026, 3, 5)},
+        {"date with blanks", "  2026-12-14  ", local(2026, 12, 14)},
+        {"no such day", "2026-02-30", 0},
+        {"no such hour", "2026-12-14 25:00:00", 0},
+        {"other date order", "14.12.2026", 0},
+        {"bogus", "yesterday", 0},
+        {"empty", "", 0},
+        {"null", nullptr, 0},
+        {"negative", -5, 0},
+        {"before 1970", "1969-12-31", 0},
+        {"zero", "0", 0},
+        {"overflowing", "1e400", 0},
+        {"boolean", true, 0},
+    };
+    for (const Case& c : cases) EXPECT_EQ(_date_secs(c.value), c.expected) << c.name;
+    // Date texts and numbers sort together.
+    EXPECT_GT(_date_secs(ordered_json("2026-12-14")), _date_secs(ordered_json(local(2026, 12, 13, 23, 59))));
+}
+
 TEST(HomeRules, FmtDate) {
     const qint64 t = QDateTime(QDate(2024, 3, 5), QTime(12, 0), Qt::LocalTime).toSecsSinceEpoch();
     EXPECT_EQ(_fmt_date(t), u("05.03.2024"));

@@ -1,6 +1,7 @@
 #include "core/api.h"
 #include "core/http_client.h"
 #include "core/json_limits.h"
+#include "core/profiles.h"
 #include "core/settings_manager.h"
 #include "support/fake_panel.h"
 #include "support/gzip_bytes.h"
@@ -47,8 +48,18 @@ protected:
         return api;
     }
     std::string dead_url() const { return "http://127.0.0.1:" + std::to_string(closed_port()); }
-    void write_cache() {
-        ASSERT_TRUE(app.write_file("cache_data.json", R"({"categories":{"vod":[{"category_id":"12","category_name":"Aksiyon"}]},"streams":{"vod_12":[{"stream_id":5001,"name":"Eski Film"}],"vod_7":[{"stream_id":5003,"name":"Komik","container_extension":"avi"}]}})"));
+    static std::string cache_body() {
+        return R"("categories":{"vod":[{"category_id":"12","category_name":"Aksiyon"}]},"streams":{"vod_12":[{"stream_id":5001,"name":"Eski Film"}],"vod_7":[{"stream_id":5003,"name":"Komik","container_extension":"avi"}]})";
+    }
+    // A cache recorded for the account at |base| (the fake panel when empty) and |user|.
+    void write_cache(const std::string& base = {}, const QString& user = QStringLiteral("demo")) {
+        const std::string owner =
+            panel_account_digest(QString::fromStdString(base.empty() ? panel.base_url() : base), user);
+        ASSERT_TRUE(app.write_file("cache_data.json", QByteArray::fromStdString("{\"owner\":\"" + owner + "\"," + cache_body() + "}")));
+    }
+    // A cache written before owners were recorded.
+    void write_legacy_cache() {
+        ASSERT_TRUE(app.write_file("cache_data.json", QByteArray::fromStdString("{" + cache_body() + "}")));
     }
     void write_profiles(const char* json) { ASSERT_TRUE(app.write_file("profiles.json", json)); }
 };
@@ -201,7 +212,6 @@ TEST_F(ApiTest, UnreachablePanelWithoutCacheFailsSignIn) {
 }
 
 TEST_F(ApiTest, OfflineSignInFromCache) {
-    write_cache();
     struct Row {
         const char* name;
         std::function<void()> setup;
@@ -226,6 +236,7 @@ TEST_F(ApiTest, OfflineSignInFromCache) {
         SCOPED_TRACE(row.name);
         panel.clear_failures();
         row.setup();
+        write_cache(row.base);
         auto api = make(row.base, std::string(row.name).find("timeout") != std::string::npos ? 200 : 3000);
         ASSERT_TRUE(api->has_cache());
         const AuthResult r = api->authenticate();
@@ -243,20 +254,130 @@ TEST_F(ApiTest, OfflineSignInFromCache) {
     }
 }
 
+// An unreachable panel signs in from the offline cache only when the cache
+// was written for its address and user name; a cache without an owner
+// (written before owners were recorded) serves only the profile that was active.
+TEST_F(ApiTest, OfflineSignInUsesOnlyThisAccountsCache) {
+    const std::string dead = dead_url();
+    const std::string other = "http://127.0.0.1:1";
+    const std::string upper = "HTTP://127.0.0.1" + dead.substr(std::string("http://127.0.0.1").size()) + "/";
+    auto profile = [](const std::string& url, const char* user) {
+        return make_provider_profile(QStringLiteral("x"), QString::fromStdString(url), QString::fromUtf8(user),
+                                     QStringLiteral("p"));
+    };
+    struct Row {
+        const char* name;
+        std::function<void()> cache;    // writes the cache file
+        ordered_json profiles;          // profiles.json (null: none)
+        ordered_json active;            // auth.active_profile (null: absent)
+        bool served;
+    };
+    const ordered_json none;
+    const ordered_json mine = {{"Bu", profile(dead, "demo")}, {"Diğer", profile(other, "demo")}};
+    const ordered_json theirs_first = {{"Diğer", profile(other, "demo")}, {"Bu", profile(dead, "demo")}};
+    const std::vector<Row> rows = {
+        {"owned by this account", [&] { write_cache(dead); }, none, none, true},
+        {"owned, address with another case and a trailing slash", [&] { write_cache(upper); }, none, none, true},
+        {"owned by another panel, same user", [&] { write_cache(other); }, none, none, false},
+        {"owned by another user, same panel", [&] { write_cache(dead, QStringLiteral("someone")); }, none, none, false},
+        {"owner not a text", [&] { ASSERT_TRUE(app.write_file("cache_data.json", QByteArray::fromStdString("{\"owner\":5," + cache_body() + "}"))); }, mine, "Bu", false},
+        {"legacy, this account was active", [&] { write_legacy_cache(); }, mine, "Bu", true},
+        {"legacy, another account was active", [&] { write_legacy_cache(); }, mine, "Diğer", false},
+        {"legacy, none chosen: the first profile is this one", [&] { write_legacy_cache(); }, mine, none, true},
+        {"legacy, none chosen: the first profile is another", [&] { write_legacy_cache(); }, theirs_first, none, false},
+        {"legacy, logged out", [&] { write_legacy_cache(); }, mine, "", false},
+        {"legacy, no profiles", [&] { write_legacy_cache(); }, none, none, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        QFile::remove(cache_path());
+        QFile::remove(app.file_path("profiles.json"));
+        if (!row.profiles.is_null()) write_profiles(row.profiles.dump().c_str());
+        SettingsManager::instance().set(QStringLiteral("auth.active_profile"), row.active);
+        row.cache();
+        const QByteArray before = app.read_file("cache_data.json");
+        auto api = make(dead);
+        EXPECT_EQ(api->has_cache(), row.served);
+        const AuthResult r = api->authenticate();
+        EXPECT_EQ(r.ok, row.served) << r.message.toStdString();
+        if (row.served) {
+            EXPECT_EQ(api->connection_status(), "offline_cache");
+            EXPECT_EQ(api->fetch_vod_streams(QStringLiteral("12")).items->size(), 1u);
+            EXPECT_NE(api->cache_timestamp(), "Bilinmiyor");
+        } else {
+            // The login window shows this, and no catalogue of another account.
+            EXPECT_TRUE(r.message.startsWith("Sunucuya bağlanılamadı: ")) << r.message.toStdString();
+            EXPECT_EQ(api->fetch_vod_streams(QStringLiteral("12")).items->size(), 0u);
+            EXPECT_EQ(api->fetch_vod_categories().items, ordered_json::array());
+            EXPECT_EQ(api->get_cache_info().stream_count, 0);
+            EXPECT_EQ(api->cache_timestamp(), "Bilinmiyor");
+            api->cache().wait_for_saves();
+            EXPECT_EQ(app.read_file("cache_data.json"), before);  // left as it was until this account stores
+        }
+        api->cache().wait_for_saves();
+        const auto file = read_json_file(cache_path());
+        ASSERT_TRUE(file);
+        if (row.served)  // a cache without an owner is claimed for the account that used it
+            EXPECT_EQ((*file)["owner"], panel_account_digest(QString::fromStdString(dead), QStringLiteral("demo")));
+    }
+    SettingsManager::instance().set(QStringLiteral("auth.active_profile"), nullptr);
+}
+
+// Another account's cache is replaced by this account's lists at the first
+// store, and the file records no password.
+TEST_F(ApiTest, AnotherAccountsCacheIsReplacedAtTheFirstStore) {
+    write_cache("http://127.0.0.1:1");
+    auto api = make();
+    ASSERT_TRUE(api->authenticate().ok);
+    EXPECT_FALSE(api->has_cache());
+    ASSERT_TRUE(api->fetch_vod_streams(QStringLiteral("12")).ok);
+    api->cache().wait_for_saves();
+    const auto file = read_json_file(cache_path());
+    ASSERT_TRUE(file);
+    EXPECT_EQ((*file)["owner"], panel_account_digest(QString::fromStdString(panel.base_url()), QStringLiteral("demo")));
+    EXPECT_FALSE(file->contains("categories") && (*file)["categories"].contains("vod"));  // the other panel's list is gone
+    EXPECT_FALSE((*file)["streams"].contains("vod_7"));
+    EXPECT_EQ((*file)["streams"]["vod_12"].size(), 2u);
+    EXPECT_FALSE(app.read_file("cache_data.json").contains(kPass));
+    // The owner is a plain identity of address and user name: the password plays no part.
+    EXPECT_EQ(panel_account_digest(QStringLiteral("http://a"), QStringLiteral("u")),
+              panel_account_digest(QStringLiteral("http://a/"), QStringLiteral(" u ")));
+    EXPECT_NE(panel_account_digest(QStringLiteral("http://a"), QStringLiteral("u")),
+              panel_account_digest(QStringLiteral("http://a"), QStringLiteral("U")));
+    EXPECT_NE(panel_account_digest(QStringLiteral("http://a/x"), QStringLiteral("u")),
+              panel_account_digest(QStringLiteral("http://a/X"), QStringLiteral("u")));
+
+    // The same account reads it offline afterwards.
+    panel.server().stop();
+    auto offline = make();
+    ASSERT_TRUE(offline->authenticate().ok);
+    EXPECT_EQ(offline->fetch_vod_streams(QStringLiteral("12")).items->size(), 2u);
+}
+
 TEST_F(ApiTest, FallbackUserInfoComesFromTheMatchingProfile) {
-    write_cache();
-    write_profiles(R"({"Ev":{"name":"Ev","url":"http://x","username":"other","password":"p","user_info":{"exp_date":"1"}},
-                      "Ofis":{"name":"Ofis","url":"http://y","username":"demo","password":"p"},
-                      "Yedek":{"name":"Yedek","url":"http://z","username":"demo","password":"p","user_info":{"status":"Active","exp_date":"1893456000","max_connections":"3"}}})");
-    auto api = make(dead_url());
+    const std::string dead = dead_url();
+    write_cache(dead);
+    // Only a profile of this panel address and user name lends its record; the
+    // same user name on another panel is another account. The address matches
+    // with a trailing "/" and in another case of scheme and host.
+    const std::string upper = "HTTP://127.0.0.1" + dead.substr(std::string("http://127.0.0.1").size());
+    write_profiles(("{\"Ev\":{\"name\":\"Ev\",\"url\":\"" + dead + "\",\"username\":\"other\",\"password\":\"p\",\"user_info\":{\"exp_date\":\"1\"}},"
+                    "\"Başka\":{\"name\":\"Başka\",\"url\":\"http://z\",\"username\":\"demo\",\"password\":\"p\",\"user_info\":{\"exp_date\":\"2\"}},"
+                    "\"Ofis\":{\"name\":\"Ofis\",\"url\":\"" + dead + "\",\"username\":\"demo\",\"password\":\"p\"},"
+                    "\"Yedek\":{\"name\":\"Yedek\",\"url\":\"" + upper + "/\",\"username\":\"demo\",\"password\":\"p\",\"user_info\":{\"status\":\"Active\",\"exp_date\":\"1893456000\",\"max_connections\":\"3\"}}}").c_str());
+    auto api = make(dead);
     const AuthResult r = api->authenticate();
     ASSERT_TRUE(r.ok);
     EXPECT_EQ(r.user_info.dump(), R"J({"status":"Active (Çevrimdışı Önbellek)","exp_date":"1893456000","max_connections":"3"})J");
 }
 
 TEST_F(ApiTest, OnlineSignInUpdatesMatchingProfiles) {
-    write_profiles(R"({"A":{"name":"A","url":"u","username":"demo","password":"p","user_info":{"status":"old"}},
-                      "B":{"name":"B","url":"u","username":"someone","password":"p","user_info":{"status":"keep"}}})");
+    // Profiles of this panel account only: another user of the panel, and the
+    // same user name on another panel, keep their records.
+    const std::string u = panel.base_url();
+    write_profiles(("{\"A\":{\"name\":\"A\",\"url\":\"" + u + "/\",\"username\":\"demo\",\"password\":\"p\",\"user_info\":{\"status\":\"old\"}},"
+                    "\"B\":{\"name\":\"B\",\"url\":\"" + u + "\",\"username\":\"someone\",\"password\":\"p\",\"user_info\":{\"status\":\"keep\"}},"
+                    "\"C\":{\"name\":\"C\",\"url\":\"http://elsewhere\",\"username\":\"demo\",\"password\":\"p\",\"user_info\":{\"status\":\"keep\"}}}").c_str());
     panel.set_user_info({{"status", "Active"}, {"exp_date", "1900000000"}});
     auto api = make();
     const AuthResult r = api->authenticate();
@@ -266,6 +387,7 @@ TEST_F(ApiTest, OnlineSignInUpdatesMatchingProfiles) {
     EXPECT_EQ((*saved)["A"]["user_info"], r.user_info);
     EXPECT_EQ((*saved)["A"]["user_info"]["exp_date"], "1900000000");
     EXPECT_EQ((*saved)["B"]["user_info"]["status"], "keep");
+    EXPECT_EQ((*saved)["C"]["user_info"]["status"], "keep");
 }
 
 TEST_F(ApiTest, ConnectionTest) {
@@ -357,7 +479,8 @@ TEST_F(ApiTest, ItemListsPerCategoryAreCachedWholeKindIsNot) {
     api->cache().wait_for_saves();
     EXPECT_EQ(api->get_cache_info().stream_count, 2);
 
-    auto offline = make(dead_url());
+    panel.server().stop();  // the same panel, now out of reach
+    auto offline = make();
     ASSERT_TRUE(offline->authenticate().ok);
     const ItemFetch from_cache = offline->fetch_vod_streams(QStringLiteral("12"));
     EXPECT_FALSE(from_cache.ok);
@@ -554,7 +677,8 @@ TEST_F(ApiTest, ListAnswersWithHugeTextsAreCutLikeOtherAnswers) {
     api->cache().wait_for_saves();
     EXPECT_LT(QFileInfo(cache_path()).size(), 64 * 1024);
 
-    auto offline = make(dead_url());
+    panel.server().stop();  // the same panel, now out of reach
+    auto offline = make();
     ASSERT_TRUE(offline->authenticate().ok);
     const ordered_json films = offline->fetch_vod_streams(QStringLiteral("12")).items->to_json();
     ASSERT_EQ(films.size(), 2u);

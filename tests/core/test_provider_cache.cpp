@@ -232,3 +232,75 @@ TEST_F(ProviderCacheTest, LongTextsOfAnOlderFileAreCutOnLoad) {
     ASSERT_EQ(films.size(), 1u);
     EXPECT_EQ(films[0]["name"].get<std::string>().size(), PANEL_NAME_MAX_BYTES);
 }
+
+// The owner rule: a file recorded for another owner, or one without an owner
+// that the caller does not accept, is no cache; one without an owner that it
+// accepts is claimed and written back with the owner.
+TEST_F(ProviderCacheTest, OwnerDecidesWhetherTheFileIsThisAccountsCache) {
+    const std::string body = R"("categories":{"vod":[{"category_id":"12"}]},"streams":{"vod_12":[{"stream_id":1}]})";
+    struct Row {
+        const char* name;
+        std::string file;
+        CacheOwner owner;
+        bool present;
+        bool stamped;            // the time stamp is the file's (else "Bilinmiyor")
+        std::string after_load;  // the file once the load's own save (if any) is done
+    };
+    const std::string legacy = "{" + body + "}";
+    const std::string owned_a = "{\"owner\":\"a\"," + body + "}";
+    const std::vector<Row> rows = {
+        {"no check", legacy, {}, true, true, legacy},
+        {"owned, same owner", owned_a, {"a", false}, true, true, owned_a},
+        {"owned, another owner", owned_a, {"b", true}, false, false, owned_a},
+        {"owner not a text", "{\"owner\":[\"a\"]," + body + "}", {"a", true}, false, false, "{\"owner\":[\"a\"]," + body + "}"},
+        {"legacy, accepted", legacy, {"a", true}, true, true, owned_a},
+        {"legacy, refused", legacy, {"a", false}, false, false, legacy},
+        {"owner alone", R"({"owner":"a"})", {"a", false}, false, true, R"({"owner":"a"})"},
+        {"empty object, accepted", "{}", {"a", true}, false, true, "{}"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        QFile::remove(data_path());
+        write(data_path(), row.file);
+        auto cache = ProviderCache::load(paths(), row.owner);
+        EXPECT_EQ(cache->present(), row.present);
+        EXPECT_EQ(cache->file_path(), data_path());
+        EXPECT_EQ(cache->timestamp() != QStringLiteral("Bilinmiyor"), row.stamped);
+        if (!row.present) {
+            EXPECT_EQ(cache->stream_count(), 0);
+            EXPECT_EQ(cache->category_count(), 0);
+            EXPECT_EQ(cache->categories("vod"), ordered_json::array());
+            EXPECT_EQ(cache->categories_tree(), ordered_json::object());
+            EXPECT_EQ(cache->offline_kind("vod")->size(), 0u);
+        }
+        cache->wait_for_saves();
+        EXPECT_EQ(read(data_path()), row.after_load);
+
+        // The first store writes this owner's tree; another owner's lists are gone.
+        cache->store_streams("vod_7", list_of(R"([{"stream_id":7}])"));
+        cache->wait_for_saves();
+        const ordered_json saved = ordered_json::parse(read(data_path()));
+        if (!row.owner.id.empty()) EXPECT_EQ(saved["owner"], row.owner.id);
+        else EXPECT_FALSE(saved.contains("owner"));
+        EXPECT_EQ(saved["streams"].contains("vod_12"), row.present);
+        EXPECT_EQ(saved["streams"]["vod_7"], ordered_json::parse(R"([{"stream_id":7}])"));
+        auto again = ProviderCache::load(paths(), row.owner);
+        EXPECT_TRUE(again->present());
+    }
+}
+
+// A file with an owner keeps the shape older code reads: "categories" and
+// "streams" as before, the owner one more top-level key (which that code
+// writes back unchanged); a fresh tree names its owner first.
+TEST_F(ProviderCacheTest, OwnedFileKeepsTheOlderShape) {
+    auto cache = ProviderCache::load(paths(), {"abc", false});
+    cache->store_categories("vod", ordered_json::parse(R"([{"category_id":"12"}])"));
+    cache->store_streams("vod_12", list_of(R"([{"stream_id":9,"name":"Şahin"}])"));
+    cache->wait_for_saves();
+    EXPECT_EQ(read(data_path()),
+              R"({"owner":"abc","categories":{"vod":[{"category_id":"12"}]},"streams":{"vod_12":[{"stream_id":9,"name":"Şahin"}]}})");
+    auto unchecked = ProviderCache::load(paths());  // as code without owners reads it
+    EXPECT_TRUE(unchecked->present());
+    EXPECT_EQ(unchecked->offline_category("vod", "12")->size(), 1u);
+    EXPECT_EQ(unchecked->serialize(), read(data_path()));
+}

@@ -1,3 +1,4 @@
+#include "core/file_writer.h"
 #include "core/json_io.h"
 #include "core/settings_manager.h"
 #include "support/temp_app_dir.h"
@@ -184,6 +185,31 @@ TEST_F(SettingsTest, FailedSaveKeepsTheChangeAndRetriesWhole) {
     EXPECT_TRUE(store().set("audio.muted", true));
     EXPECT_EQ(file_json().at("audio").at("volume"), 20);
     EXPECT_EQ(file_json().at("audio").at("muted"), true);
+}
+
+// A full disk: the change whose write failed stays unsaved, and the save at
+// quit (save_in_background, with nothing changed since) writes it once space
+// is back.
+TEST_F(SettingsTest, ChangeWhoseWriteFailedStaysPendingUntilItLands) {
+    ASSERT_TRUE(QDir(app.path()).mkpath("settings.json.tmp"));  // no room for the temporary file
+    EXPECT_TRUE(store().set("language", "en"));
+    EXPECT_FALSE(QFileInfo::exists(settings_file()));
+    EXPECT_TRUE(store().has_unsaved_changes());
+    store().save_in_background();  // still no room: still pending
+    shared_file_writer().flush();
+    EXPECT_TRUE(store().has_unsaved_changes());
+
+    ASSERT_TRUE(QDir(app.path()).rmdir("settings.json.tmp"));  // space is back
+    store().save_in_background();  // as at quit
+    shared_file_writer().flush();
+    ASSERT_TRUE(QFileInfo::exists(settings_file()));
+    EXPECT_EQ(file_json().at("language"), "en");
+    EXPECT_FALSE(store().has_unsaved_changes());
+    // Nothing more to write.
+    const std::uint64_t writes = shared_file_writer().writes_done();
+    store().save_in_background();
+    shared_file_writer().flush();
+    EXPECT_EQ(shared_file_writer().writes_done(), writes);
 }
 
 TEST_F(SettingsTest, ChangesNeverReachTheDefaults) {

@@ -99,15 +99,24 @@ TEST(StoreFile, UnreadableFavouritesAndHistorySurviveAsBrokenCopies) {
         HistoryManager hist(hist_path);
         EXPECT_TRUE(fav.read_failed());
         EXPECT_TRUE(hist.read_failed());
-        EXPECT_EQ(fav.get_favorites_count("vod"), 0);
+        // Set aside at the load already; what could still be read of it (the
+        // whole first film of the truncated file) is there.
+        expect_kept(fav_path + ".broken", u);
+        expect_kept(hist_path + ".broken", u);
+        const bool truncated = std::string(u.name) == "truncated";
+        EXPECT_EQ(fav.get_favorites_count("vod"), truncated ? 1 : 0);
+        EXPECT_EQ(hist.get_history_count("vod"), truncated ? 1 : 0);
 
         fav.toggle_favorite("vod", film(7));
         hist.add_to_history("vod", film(7));
         expect_kept(fav_path + ".broken", u);
         expect_kept(hist_path + ".broken", u);
-        // The new files are whole and hold the change.
-        EXPECT_EQ(ordered_json::parse(read(fav_path).toStdString())["vod"][0]["id"], 7);
-        EXPECT_EQ(ordered_json::parse(read(hist_path).toStdString())["vod"][0]["id"], 7);
+        // The new files are whole and hold the change (the history newest first).
+        const ordered_json fav_file = ordered_json::parse(read(fav_path).toStdString());
+        const ordered_json hist_file = ordered_json::parse(read(hist_path).toStdString());
+        EXPECT_EQ(fav_file["vod"].back()["id"], 7);
+        EXPECT_EQ(hist_file["vod"][0]["id"], 7);
+        EXPECT_EQ(fav_file["vod"].size(), truncated ? 2u : 1u);
 
         // Later saves do not move anything again.
         fav.toggle_favorite("vod", film(8));
@@ -271,4 +280,34 @@ TEST(StoreFile, ADeviceOrAPipeInAStoresPlaceIsRefusedUnread) {
         EXPECT_FALSE(QFileInfo(path).isSymLink());
         EXPECT_EQ(ordered_json::parse(read(path).toStdString())["vod"][0]["id"], 7);
     }
+}
+
+// What can still be read of a torn store file: whole entries up to the
+// fault, on the levels that may be partial; nothing from what is not an
+// object; never a half entry.
+TEST(Salvage, KeepsWholeEntriesUpToTheFault) {
+    struct Case {
+        const char* text;
+        int partial_levels;
+        const char* salvaged;
+    };
+    const Case cases[] = {
+        {R"({"vod": [{"id": 1, "name": "A"}, {"id": 2, "na)", 2, R"({"vod":[{"id":1,"name":"A"}]})"},
+        {R"({"vod": [{"id": 1}], "series": [{"id": 7}, {"id": 8}], "live": [{"id")", 2,
+         R"({"vod":[{"id":1}],"series":[{"id":7},{"id":8}],"live":[]})"},
+        {R"({"vod": [{"id": 1, "tags": ["a", "b")", 2, R"({"vod":[]})"},
+        {R"({"vod": [{"id": 1}] x "series": []})", 2, R"({"vod":[{"id":1}]})"},  // a stray byte
+        {R"({"Ev": {"url": "u"}, "Is": {"url": "v", "pass)", 1, R"({"Ev":{"url":"u"}})"},
+        {R"({"Ev": {"url": "u"}, "Is": {"url": "v", "pass)", 0, R"({})"},
+        {R"({"vod": [1, 2]} trailing)", 2, R"({"vod":[1,2]})"},
+        {R"([{"id": 1}])", 2, R"({})"},
+        {"\xff\xfe garbage", 2, R"({})"},
+        {"", 2, R"({})"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(salvage_json_object(QByteArray(c.text), c.partial_levels).dump(), std::string(c.salvaged)) << c.text;
+    // Nested past the depth limit: what came before the limit, and the
+    // partial levels of what was open.
+    const std::string deep = R"({"vod": [{"id": 1}], "x": )" + std::string(100000, '[');
+    EXPECT_EQ(salvage_json_object(QByteArray::fromStdString(deep), 2).dump(), R"({"vod":[{"id":1}],"x":[]})");
 }

@@ -354,3 +354,72 @@ TEST(StoreFiles, ASaveKeepsWhatAnotherWriterPutInTheFileMeanwhile) {
         EXPECT_EQ(keys_of(d.json("history.json")["vod"].get<std::vector<ordered_json>>()), QStringList({"3", "1"}));
     }
 }
+
+// A crash tore the file: the next start sets it aside at once (kept as it
+// was), without any click, and the entries that can still be read of it are
+// there and in the file again; the start after that reads a whole file.
+TEST(StoreLoad, TornFileIsSetAsideAtOnceAndItsReadableEntriesComeBack) {
+    StoreDir d;
+    const QByteArray torn_favorites =
+        R"({"vod": [{"id": 1, "name": "A"}, {"id": 2, "name": "B"}], "series": [{"id": 7, "name": "S"}, {"id": 8, "na)";
+    d.write("favorites.json", torn_favorites);
+    {
+        FavoritesManager fav(d.path("favorites.json"));
+        EXPECT_TRUE(fav.read_failed());  // what it holds is not all the user had
+        EXPECT_EQ(keys_of(fav.get_favorites("vod")), QStringList({"1", "2"}));
+        EXPECT_EQ(keys_of(fav.get_favorites("series")), QStringList({"7"}));
+        EXPECT_EQ(d.read("favorites.json.broken"), torn_favorites);
+        EXPECT_EQ(d.json("favorites.json")["vod"].size(), 2u);
+    }
+    FavoritesManager again(d.path("favorites.json"));
+    EXPECT_FALSE(again.read_failed());
+    EXPECT_EQ(again.get_favorites_count("vod"), 2);
+    EXPECT_EQ(again.get_favorites_count("series"), 1);
+    EXPECT_FALSE(QFile::exists(d.path("favorites.json.broken.2")));
+
+    const QByteArray torn_history = R"({"vod": [{"id": 1, "name": "A", "_watched_at": 20},
+        {"id": 2, "name": "B", "_watched_at": 10}, {"id": 3, "name": "C", "_watch)";
+    d.write("history.json", torn_history);
+    {
+        HistoryManager hist(d.path("history.json"));
+        EXPECT_TRUE(hist.read_failed());
+        EXPECT_EQ(keys_of(hist.get_history("vod")), QStringList({"1", "2"}));
+        EXPECT_EQ(d.read("history.json.broken"), torn_history);
+    }
+    HistoryManager hist_again(d.path("history.json"));
+    EXPECT_FALSE(hist_again.read_failed());
+    EXPECT_EQ(keys_of(hist_again.get_history("vod")), QStringList({"1", "2"}));
+
+    // Nothing readable at all (another kind of damage): set aside all the
+    // same, and the store starts empty over a whole file.
+    d.write("favorites.json", "\xff\xfe garbage");
+    FavoritesManager none(d.path("favorites.json"));
+    EXPECT_EQ(none.get_favorites_count("vod"), 0);
+    EXPECT_EQ(d.read("favorites.json.broken.2"), QByteArray("\xff\xfe garbage"));
+    EXPECT_TRUE(d.json("favorites.json").is_object());
+}
+
+// A change whose write failed (a full disk) stays pending; the save at quit
+// writes it once space is back.
+TEST(StoreSave, FailedChangeStaysPendingAndIsWrittenAtQuit) {
+    StoreDir d;
+    FakeClock clock;
+    HistoryManager hist(d.path("history.json"), clock.fn());
+    hist.set_writer(&shared_file_writer());
+    hist.add_to_history("vod", film(1));
+    shared_file_writer().flush();
+    ASSERT_TRUE(QDir(d.dir.path()).mkdir("history.json.tmp"));  // the disk is full
+    hist.add_to_history("vod", film(2));
+    shared_file_writer().flush();
+    EXPECT_TRUE(hist.has_unsaved_changes());
+    hist.save_pending();  // still full: still pending
+    shared_file_writer().flush();
+    EXPECT_TRUE(hist.has_unsaved_changes());
+
+    ASSERT_TRUE(QDir(d.dir.path()).rmdir("history.json.tmp"));  // space is back
+    hist.save_pending();  // as at quit
+    shared_file_writer().flush();
+    EXPECT_FALSE(hist.has_unsaved_changes());
+    HistoryManager next_start(d.path("history.json"));
+    EXPECT_EQ(keys_of(next_start.get_history("vod")), QStringList({"2", "1"}));
+}

@@ -180,7 +180,6 @@ TEST(WatchKinds, LookupMarkAndResetKeepToTheItemsKind) {
         {"both kinds, film under another extension", both, film(5003, "mkv"), panel.film_key("5003.avi"), true, 2400000},
         {"both kinds, episode under another extension", both, episode(5003, "mkv"), panel.episode_key("5003.mp4"), true,
          120000},
-        {"both kinds, series card", both, {{"type", "series"}, {"id", 5003}}, panel.episode_key("5003.mp4"), true, 120000},
         {"only the episode played: the film has none", episode_only, film(5003, "mp4"), panel.film_key("5003.mp4"), false,
          0},
         {"only the film played: the episode has none", film_only, episode(5003, "mp4"), panel.episode_key("5003.mp4"),
@@ -231,6 +230,66 @@ TEST(WatchKinds, LookupMarkAndResetKeepToTheItemsKind) {
         others_unchanged(reset);
         EXPECT_EQ(reset.size(), table.size() - (c.found ? 1 : 0));
     }
+}
+
+// A series card's progress comes only from the records of that series' own
+// episodes, which name it from now on; a film or an episode of another
+// series that shares its id lends it nothing, and records of earlier
+// versions (no series named) stay readable for their own items.
+TEST(SeriesCards, TakeProgressOnlyFromTheirOwnEpisodes) {
+    Panel panel;
+    const ordered_json card = {{"type", "series"}, {"id", 5003}};
+    ordered_json table = ordered_json::object();
+    // Episode 5003 of series 77, film 5003, and an earlier version's
+    // untyped record of episode 5003.
+    ordered_json of_77 = rec(1350000, 2700000, "5003", "episode", 300);
+    of_77["series_id"] = "77";
+    table[panel.episode_key("5003.mp4").toStdString()] = of_77;
+    table[panel.film_key("5003.mkv").toStdString()] = rec(5300000, 5400000, "5003", "vod", 400);
+    table["http://old.example/series/5003.mkv"] = {{"time", 300000}, {"duration", 2700000}, {"finished", false}};
+    const WatchProgress none = compute_watch_progress(table, &panel.api, card);
+    EXPECT_EQ(none.ratio, 0.0);
+    EXPECT_EQ(none.position_ms, 0);
+    EXPECT_FALSE(none.finished);
+    EXPECT_FALSE(_find_watch_record_key(table, &panel.api, QStringLiteral("5003"), QStringLiteral("series")));
+    // Series 77's card finds its episode; the episode and the film keep their own.
+    EXPECT_EQ(compute_watch_progress(table, &panel.api, {{"type", "series"}, {"id", "77"}}).position_ms, 1350000);
+    EXPECT_EQ(compute_watch_progress(table, &panel.api, episode(5003)).position_ms, 1350000);
+    EXPECT_TRUE(compute_watch_progress(table, &panel.api, film(5003)).finished);
+
+    // Series 5003's own episodes, played one after the other: the card shows
+    // the one played last, whatever the card's own duration says.
+    ordered_json first = rec(2690000, 2700000, "9001", "episode", 500);
+    first["series_id"] = "5003";
+    ordered_json second = rec(540000, 2700000, "9002", "episode", 600);
+    second["series_id"] = 5003.0;
+    table[panel.episode_key("9001.mp4").toStdString()] = first;
+    table[panel.episode_key("9002.mp4").toStdString()] = second;
+    ordered_json long_card = card;
+    long_card["duration_secs"] = 100000;
+    const WatchProgress p = compute_watch_progress(table, &panel.api, long_card);
+    EXPECT_EQ(p.position_ms, 540000);
+    EXPECT_NEAR(p.ratio, 0.2, 1e-9);
+    EXPECT_FALSE(p.finished);
+    EXPECT_EQ(*_find_watch_record_key(table, &panel.api, QStringLiteral("5003"), QStringLiteral("series")),
+              panel.episode_key("9002.mp4"));
+
+    // Every write for an episode names its series; a film's names none.
+    ordered_json ep = {{"type", "episode"}, {"id", "9003"}, {"ext", "mp4"}, {"series_id", "5003"}};
+    const ordered_json ticked = tick_watch_record(60000, 2700000, ep, 700);
+    EXPECT_EQ(ticked["series_id"], "5003");
+    EXPECT_FALSE(tick_watch_record(60000, 5400000, film(5003), 700).contains("series_id"));
+    ordered_json touched = ordered_json::object();
+    ASSERT_TRUE(touch_watch_record(touched, QStringLiteral("k/series/9003.mp4"), ep, 700));
+    EXPECT_EQ(touched["k/series/9003.mp4"]["series_id"], "5003");
+    touched["k/series/9003.mp4"].erase("series_id");  // a record of an earlier version
+    ASSERT_TRUE(touch_watch_record(touched, QStringLiteral("k/series/9003.mp4"), ep, 710));
+    EXPECT_EQ(touched["k/series/9003.mp4"]["series_id"], "5003");
+    ordered_json marked = ordered_json::object();
+    ASSERT_TRUE(set_item_watched_status(marked, &panel.api, ep, true, 720));
+    EXPECT_EQ(marked[panel.episode_key("9003.mp4").toStdString()]["series_id"], "5003");
+    table[panel.episode_key("9003.mp4").toStdString()] = ticked;
+    EXPECT_EQ(compute_watch_progress(table, &panel.api, card).position_ms, 60000);
 }
 
 // A stream's record key and the touch at its start keep to the kind too.
@@ -320,11 +379,16 @@ TEST(WatchProgressRules, BareNumbersAndItemsWithoutProgress) {
         EXPECT_EQ(p.ratio, 0.0) << item.dump();
         EXPECT_EQ(p.position_ms, 0) << item.dump();
     }
-    // A series card takes its progress from episode records only; stream_id
-    // stands in for id.
+    // A series card takes its progress from its own episodes' records only:
+    // neither film 55 nor episode 55 (of some other series) lends it any.
     EXPECT_EQ(compute_watch_progress(table, &panel.api, {{"type", "series"}, {"id", 55}}).position_ms, 0);
     table[panel.episode_key("55.mp4").toStdString()] = rec(300000, 2700000, "55", "episode");
-    EXPECT_EQ(compute_watch_progress(table, &panel.api, {{"type", "series"}, {"id", 55}}).position_ms, 300000);
+    EXPECT_EQ(compute_watch_progress(table, &panel.api, {{"type", "series"}, {"id", 55}}).position_ms, 0);
+    ordered_json own = rec(400000, 2700000, "9001", "episode");
+    own["series_id"] = "55";
+    table[panel.episode_key("9001.mp4").toStdString()] = own;
+    EXPECT_EQ(compute_watch_progress(table, &panel.api, {{"type", "series"}, {"id", 55}}).position_ms, 400000);
+    // stream_id stands in for id.
     EXPECT_EQ(compute_watch_progress(table, &panel.api, {{"type", "vod"}, {"stream_id", "55"}, {"ext", "mkv"}}).position_ms,
               600000);
 }

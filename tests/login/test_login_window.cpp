@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -292,6 +293,70 @@ TEST_F(LoginWindowTest, FailedSignInShowsTheClientsMessage) {
     }
 }
 
+// A sign-in to a panel that cannot be reached (a new profile, or the demo's
+// after the demo ended) succeeds from the offline cache only when the cache
+// was written for that panel address and user name; otherwise the window
+// shows the connection error and no other panel's catalogue is handed on.
+TEST_F(LoginWindowTest, UnreachablePanelSignsInOnlyFromItsOwnCache) {
+    const QString dead = QStringLiteral("http://127.0.0.1:%1").arg(closed_port());
+    const std::string body =
+        R"("categories":{"vod":[{"category_id":"1","category_name":"Başka Panel"}]},"streams":{"vod_1":[{"stream_id":1,"name":"Başka Film"}]})";
+    auto owned = [&](const QString& url) {
+        return "{\"owner\":\"" + panel_account_digest(url, QStringLiteral("demo")) + "\"," + body + "}";
+    };
+    struct Case {
+        const char* label;
+        std::string cache;
+        const char* active;
+        bool ok;
+    };
+    const std::vector<Case> cases = {
+        {"the cache of the profile signed in before", owned(panel_url()), "Ev", false},
+        {"a cache without an owner while another profile was active", "{" + body + "}", "Ev", false},
+        {"a cache without an owner while this profile was active", "{" + body + "}", "Yeni", true},
+        {"this panel account's own cache", owned(dead), "Ev", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        ordered_json p = ordered_json::object();
+        p["Ev"] = make_provider_profile(QStringLiteral("Ev"), panel_url(), QStringLiteral("demo"), QStringLiteral("secret"));
+        p["Yeni"] = make_provider_profile(QStringLiteral("Yeni"), dead, QStringLiteral("demo"), QStringLiteral("secret"));
+        ASSERT_TRUE(dir.write_file(kProfilesFile, QByteArray::fromStdString(p.dump(2))));
+        ASSERT_TRUE(dir.write_file(QStringLiteral("cache_data.json"), QByteArray::fromStdString(c.cache)));
+        set_active(c.active);
+        LoginWindow w;
+        w.profile_combo->setCurrentIndex(2);  // "Yeni", the unreachable panel
+        ASSERT_EQ(w.url_input->text(), dead);
+        std::shared_ptr<XtreamAPI> signed_in;
+        QObject::connect(&w, &LoginWindow::login_success, &w,
+                         [&](std::shared_ptr<XtreamAPI> api, const QVariantMap&) { signed_in = std::move(api); });
+
+        w.handle_login();
+
+        if (c.ok) {
+            ASSERT_TRUE(signed_in);
+            EXPECT_TRUE(signed_in->is_cache_mode());
+            EXPECT_EQ(signed_in->fetch_vod_categories().items.size(), 1u);
+            EXPECT_TRUE(w.error_lbl->isHidden());
+        } else {
+            EXPECT_FALSE(signed_in);
+            EXPECT_FALSE(w.error_lbl->isHidden());
+            EXPECT_TRUE(w.error_lbl->text().startsWith(QStringLiteral("Giriş başarısız: Sunucuya bağlanılamadı: ")))
+                << w.error_lbl->text().toStdString();
+            EXPECT_EQ(active(), c.active);  // the profile that was active stays so
+            const QString shots = qEnvironmentVariable("ORVU_SHOT_DIR");  // to look at
+            if (!shots.isEmpty()) {
+                QDir().mkpath(shots);
+                w.setAttribute(Qt::WA_DontShowOnScreen, true);
+                w.show();
+                QApplication::processEvents();
+                w.grab().save(QDir(shots).filePath(QStringLiteral("login_unreachable_other_cache.png")));
+            }
+        }
+        if (signed_in) signed_in->cache().wait_for_saves();
+    }
+}
+
 // ---- automatic sign-in ------------------------------------------------------------
 
 TEST_F(LoginWindowTest, AutomaticSignInTakesTheFirstProfileWhileNoneIsChosen) {
@@ -502,4 +567,30 @@ TEST_F(LoginWindowTest, ShownAgainListsTheProfilesOfTheFileAsItIsNow) {
     EXPECT_EQ(w.btn_login->text(), t(QStringLiteral("login_btn_login_only")));
     EXPECT_TRUE(w.profiles().contains("Senkron"));
     EXPECT_FALSE(w.profiles().contains("Eski"));
+}
+
+// Enter in the password field signs in as the button does; Enter again while
+// signed in does nothing, and Enter with a field missing asks for it.
+TEST_F(LoginWindowTest, EnterInThePasswordFieldSignsIn) {
+    LoginWindow w;
+    w.show();
+    QSignalSpy spy(&w, &LoginWindow::login_success);
+    fill(w, QStringLiteral("Ev"), panel_url(), QStringLiteral("demo"), QString());
+    w.activateWindow();
+    w.password_input->setFocus();
+    QTest::keyClick(w.password_input, Qt::Key_Return);
+    EXPECT_EQ(spy.count(), 0);
+    EXPECT_FALSE(w.error_lbl->isHidden()) << "the missing password is asked for";
+    EXPECT_TRUE(panel.api_requests().empty());
+
+    QTest::keyClicks(w.password_input, QStringLiteral("secret"));
+    QTest::keyClick(w.password_input, Qt::Key_Return);
+    ASSERT_EQ(spy.count(), 1);
+    EXPECT_EQ(spy.at(0).at(1).toMap().value(QStringLiteral("password")).toString(), QStringLiteral("secret"));
+    EXPECT_TRUE(file_profiles().contains("Ev"));
+    EXPECT_EQ(active(), "Ev");
+    EXPECT_FALSE(w.btn_login->isEnabled());
+
+    QTest::keyClick(w.password_input, Qt::Key_Enter);
+    EXPECT_EQ(spy.count(), 1) << "signed in: a second Enter does nothing";
 }

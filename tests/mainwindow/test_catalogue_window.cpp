@@ -11,6 +11,8 @@
 #include "ui/sort_combo.h"
 #include "support/when_modal.h"
 
+#include <QApplication>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollBar>
@@ -317,6 +319,89 @@ TEST_F(CatalogueWindowTest, PlainSearchOpensTheFirstTabWithResults) {
     win->_on_popular_search_clicked(QStringLiteral("ntv"));
     ASSERT_TRUE(wait_until([&] { return win->category_list->currentItem() == row("live_res"); }));
     EXPECT_EQ(win->cat_search_input->placeholderText(), QString::fromUtf8("'Canlı TV' içinde ara..."));
+}
+
+namespace {
+
+// The window's picture, written to ORVU_SHOT_DIR when it is set.
+void save_shot(QWidget* w, const char* name) {
+    const QString dir = qEnvironmentVariable("ORVU_SHOT_DIR");
+    if (dir.isEmpty()) return;
+    QDir().mkpath(dir);
+    w->grab().save(QDir(dir).filePath(QString::fromLatin1(name)));
+}
+
+// The visible labels of |w| whose text is |text|.
+int visible_labels_saying(QWidget* w, const QString& text) {
+    int n = 0;
+    for (QLabel* l : w->findChildren<QLabel*>())
+        if (l->isVisibleTo(w) && l->text() == text) ++n;
+    return n;
+}
+
+}  // namespace
+
+// A search that finds nothing shows the search's own empty state alone: the
+// details pane above it keeps the search's look, with no category's "no
+// content" title; the same when the in-tab box filters a tab's results away.
+TEST_F(CatalogueWindowTest, SearchWithoutResultsShowsOnlyItsOwnEmptyState) {
+    build_shown();
+    win->resize(1420, 880);
+    for (const char* m : {"vod", "series", "live"}) ASSERT_TRUE(indexed(m));
+    win->switch_mode("search");
+    const QString category_empty = QString::fromUtf8("Bu kategoride içerik bulunamadı");
+
+    QTest::keyClicks(win->search_input, "qqzzxx");
+    ASSERT_TRUE(wait_until([&] { return win->row_title->text().startsWith("ARAMA:"); }));
+    for (const char* tab : {"vod_res", "series_res", "live_res"}) EXPECT_TRUE(win->_search_results_map[tab]->empty());
+    EXPECT_EQ(win->content_stack->currentWidget(), win->empty_state_widget);
+    EXPECT_EQ(win->empty_state_heading->text(), QString::fromUtf8("Sonuç bulunamadı"));
+    EXPECT_EQ(win->empty_state_subtext->text(),
+              QString::fromUtf8("'qqzzxx' ile eşleşen bir içerik yok. Farklı bir kelime deneyin."));
+    EXPECT_EQ(win->hero_title->text(), QString::fromUtf8("Hızlı Evrensel Arama"));
+    EXPECT_EQ(visible_labels_saying(win.get(), category_empty), 0);
+    EXPECT_EQ(visible_labels_saying(win.get(), QString::fromUtf8("Sonuç bulunamadı")), 1);  // the empty state's
+    EXPECT_TRUE(win->play_btn->isHidden());
+    EXPECT_TRUE(win->fav_btn->isHidden());
+    // The two lines of the text fit the label's box whole (descenders included).
+    QLabel* sub = win->empty_state_subtext;
+    const QRect text_rect = QFontMetrics(sub->font()).boundingRect(QRect(0, 0, sub->width(), 100000),
+                                                                   Qt::TextWordWrap | Qt::AlignHCenter, sub->text());
+    EXPECT_GE(sub->contentsRect().height(), text_rect.height())
+        << sub->height() << " margins " << sub->contentsMargins().top() << " hfw " << sub->heightForWidth(sub->width());
+    QApplication::processEvents();
+    save_shot(win.get(), "search_no_results.png");
+
+    // Choosing another empty tab keeps it so.
+    select("series_res");
+    EXPECT_EQ(win->content_stack->currentWidget(), win->empty_state_widget);
+    EXPECT_EQ(visible_labels_saying(win.get(), category_empty), 0);
+
+    // A tab's results filtered away by the in-tab box: the box's text found nothing.
+    win->_on_popular_search_clicked(QStringLiteral("kara"));
+    ASSERT_TRUE(wait_until([&] { return win->row_title->text() == QStringLiteral("ARAMA: FİLMLER (1)"); }));
+    select("vod_res");
+    ASSERT_FALSE(win->cat_search_frame->isHidden());
+    win->cat_search_input->setText("zzz");
+    EXPECT_EQ(win->content_stack->currentWidget(), win->empty_state_widget);
+    EXPECT_EQ(win->empty_state_subtext->text(),
+              QString::fromUtf8("'zzz' ile eşleşen bir içerik yok. Farklı bir kelime deneyin."));
+    EXPECT_EQ(visible_labels_saying(win.get(), category_empty), 0);
+    EXPECT_EQ(visible_labels_saying(win.get(), QString::fromUtf8("Sonuç bulunamadı")), 1);
+    QApplication::processEvents();
+    save_shot(win.get(), "search_filtered_away.png");
+    // Clearing the box shows the result again.
+    win->cat_search_input->clear();
+    EXPECT_EQ(card_names(), QStringList{QString::fromUtf8("Kara Şövalye (2008)")});
+    EXPECT_EQ(win->content_stack->currentWidget(), win->card_list);
+
+    // Outside search an empty category still says so in the pane.
+    win->switch_mode("vod");
+    ASSERT_TRUE(wait_until([&] { return row("12") != nullptr; }));
+    select("12");
+    ASSERT_TRUE(wait_until([&] { return win->card_list->count() > 0; }));
+    win->cat_search_input->setText("zzz");
+    EXPECT_EQ(win->hero_title->text(), QString::fromUtf8("Sonuç bulunamadı"));
 }
 
 TEST_F(CatalogueWindowTest, SearchBeforeTheIndexFetchesTheCatalogueItself) {

@@ -7,6 +7,8 @@
 #include "main_window_fixture.h"
 #include "support/temp_app_dir.h"
 
+#include <QApplication>
+#include <QDir>
 #include <QFrame>
 #include <QLabel>
 #include <cmath>
@@ -147,4 +149,53 @@ TEST_F(GuideWindowTest, FailedGuideShowsTheStateAndAsksAgainNextTime) {
     EXPECT_FALSE(win->epg_sub_container->isHidden());
     // The next line is plain text: nothing of a panel answer is read as markup there.
     EXPECT_EQ(win->epg_next_title->textFormat(), Qt::PlainText);
+}
+
+// The card served from its 5-minute cache after the first programme ended
+// shows the programme on air now and the one after it; the times come from
+// the panel's time stamps while its clock texts are two hours behind.
+TEST_F(GuideWindowTest, CachedGuideShowsTheProgrammeOnAirNowByTheTimeStamps) {
+    auto cat = panel.catalogue();
+    const QString fmt = QStringLiteral("yyyy-MM-dd HH:mm:ss");
+    const QDateTime base = clock_now;
+    auto entry = [&](const char* title, int from, int to) {
+        const QDateTime s = base.addSecs(from), e = base.addSecs(to);
+        return ordered_json{{"title", b64(title)},
+                            {"start", s.addSecs(-7200).toString(fmt).toStdString()},
+                            {"end", e.addSecs(-7200).toString(fmt).toStdString()},
+                            {"start_timestamp", std::to_string(s.toSecsSinceEpoch())},
+                            {"stop_timestamp", std::to_string(e.toSecsSinceEpoch())}};
+    };
+    cat.short_epg["101"] = {{"epg_listings",
+                             {entry("Birinci", -600, 60), entry("İkinci", 60, 1800), entry("Üçüncü", 1800, 3600)}}};
+    panel.set_catalogue(cat);
+    build_shown();
+    idle();
+
+    show_channel(channel(101, "TR: TRT 1 HD"));
+    ASSERT_TRUE(test::wait_until([this] { return win->epg_now_title->text() == QStringLiteral("Birinci"); }));
+    EXPECT_EQ(win->epg_time_label->text(),
+              base.addSecs(-600).toString("HH:mm") + QStringLiteral(" - ") + base.addSecs(60).toString("HH:mm"));
+    EXPECT_NEAR(win->epg_prog_bar->progress(), 600.0 / 660.0, 0.01);
+    EXPECT_TRUE(win->epg_next_title->text().contains(QStringLiteral("İkinci")));
+
+    // 200 s later, within the cache's 300 s: the first programme has ended.
+    clock_now = base.addSecs(200);
+    show_channel(channel(101, "TR: TRT 1 HD"));
+    ASSERT_TRUE(test::wait_until([this] { return win->epg_now_title->text() == QStringLiteral("İkinci"); }, 10000));
+    EXPECT_EQ(win->epg_tag_label->text(), QStringLiteral("ŞU AN YAYINDA"));
+    EXPECT_EQ(win->epg_time_label->text(),
+              base.addSecs(60).toString("HH:mm") + QStringLiteral(" - ") + base.addSecs(1800).toString("HH:mm"));
+    EXPECT_NEAR(win->epg_prog_bar->progress(), 140.0 / 1740.0, 0.002);
+    EXPECT_TRUE(win->epg_next_title->text().contains(QStringLiteral("Üçüncü")));
+    EXPECT_FALSE(win->epg_sub_container->isHidden());
+    EXPECT_EQ(panel.action_count("get_short_epg"), 1);
+    const QString shots = qEnvironmentVariable("ORVU_SHOT_DIR");  // to look at
+    if (!shots.isEmpty()) {
+        QDir().mkpath(shots);
+        win->resize(1420, 880);
+        win->main_stack->setCurrentIndex(0);  // the browse page with the card
+        QApplication::processEvents();
+        win->grab().save(QDir(shots).filePath(QStringLiteral("guide_cached_second_programme.png")));
+    }
 }

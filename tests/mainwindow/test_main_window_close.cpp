@@ -1,6 +1,9 @@
 // The main window's side windows, language switch, logout and closing.
 #include "main_window_fixture.h"
 
+#include "core/file_writer.h"
+#include "core/stores.h"
+
 #include "ui/sidebar_button.h"
 #include "ui/smooth_list.h"
 #include "ui/sort_combo.h"
@@ -13,6 +16,7 @@
 
 #include <QCloseEvent>
 #include <QDialog>
+#include <QDir>
 #include <QFile>
 #include <QFrame>
 #include <QLabel>
@@ -34,14 +38,19 @@ namespace {
 // A sync engine that counts what the window asks of it.
 class CountingSync : public OrvuSync {
 public:
-    CountingSync() : OrvuSync(QString(), nullptr) {}
+    explicit CountingSync(const QString& data_dir = QString()) : OrvuSync(data_dir, nullptr) {}
     bool sync(ordered_json& records) override {
         ++calls;
         return false;
     }
-    void reset() override { ++resets; }
+    void reset() override { ++waiting_resets; }
+    void reset_at_sign_out() override {
+        ++resets;
+        OrvuSync::reset_at_sign_out();
+    }
     std::atomic<int> calls{0};
     std::atomic<int> resets{0};
+    std::atomic<int> waiting_resets{0};
 };
 
 ordered_json settings_file(const orvu::test::ScopedAppDir& dir) {
@@ -87,7 +96,7 @@ TEST_F(MainWindowTest, ClosingStopsEverythingAndQuits) {
         std::lock_guard<std::recursive_mutex> guard(w->_watch_history_lock);
         w->watch_history["http://x/movie/u/p/5001.mkv"] = {{"time", 42000}, {"duration", 100000}};
     }
-    auto counting = std::make_shared<CountingSync>();
+    auto counting = std::make_shared<CountingSync>(dir.path());
     w->orvu_sync = counting;
     w->_seek_timer->start();
     w->_mouse_poll_timer->start();
@@ -113,6 +122,33 @@ TEST_F(MainWindowTest, ClosingStopsEverythingAndQuits) {
     EXPECT_EQ(counting->calls, 0);
 }
 
+// The disk fills while the program runs: the language switch and the
+// history entry of a film played then cannot be written. Once space is
+// back, closing the window writes both.
+TEST_F(MainWindowTest, SavesThatFailedAreWrittenAtClose) {
+    SaveFailureNotice::instance().reset_for_tests();
+    MainWindow* w = build();
+    shared_file_writer().flush();
+    QDir data(dir.path());
+    ASSERT_TRUE(data.mkdir(QStringLiteral("settings.json.tmp")));  // no room for the temporary files
+    ASSERT_TRUE(data.mkdir(QStringLiteral("history.json.tmp")));
+    settings().set(QStringLiteral("language"), "en");
+    w->history_manager->add_to_history(QStringLiteral("vod"), {{"id", 5001}, {"name", "Kara"}, {"type", "vod"}});
+    shared_file_writer().flush();
+    EXPECT_NE(settings_file(dir).value("language", std::string()), "en");
+
+    ASSERT_TRUE(data.rmdir(QStringLiteral("settings.json.tmp")));  // space is back
+    ASSERT_TRUE(data.rmdir(QStringLiteral("history.json.tmp")));
+    EXPECT_TRUE(w->close());
+    EXPECT_EQ(settings_file(dir).value("language", std::string()), "en");
+    const std::optional<ordered_json> history = parse_json(dir.read_file(QStringLiteral("history.json")));
+    ASSERT_TRUE(history);
+    ASSERT_EQ((*history)["vod"].size(), 1u);
+    EXPECT_EQ((*history)["vod"][0]["name"], "Kara");
+    settings().set(QStringLiteral("language"), "tr");
+    SaveFailureNotice::instance().reset_for_tests();
+}
+
 TEST_F(MainWindowTest, ClosingDuringLogoutDoesNotQuit) {
     MainWindow* w = build();
     w->_is_logging_out = true;
@@ -133,7 +169,7 @@ TEST_F(MainWindowTest, LogoutClearsTheActiveProfileAndAsksTheChain) {
 
 TEST_F(MainWindowTest, SyncRunsOnItsOwnThreadWhileTheWindowStands) {
     MainWindow* w = build();
-    auto counting = std::make_shared<CountingSync>();
+    auto counting = std::make_shared<CountingSync>(dir.path());
     w->orvu_sync = counting;
     w->_run_orvu_sync();
     EXPECT_TRUE(wait_until([&] { return counting->calls == 1; }));
@@ -148,7 +184,7 @@ TEST_F(MainWindowTest, SyncRunsOnItsOwnThreadWhileTheWindowStands) {
 TEST_F(MainWindowTest, AccountDialogOutcomes) {
     ASSERT_TRUE(dir.write_file(QStringLiteral("orvu_account.json"), R"({"token": "t0k", "email": "a@b.c"})"));
     MainWindow* w = build();
-    auto counting = std::make_shared<CountingSync>();
+    auto counting = std::make_shared<CountingSync>(dir.path());
     w->orvu_sync = counting;
     ASSERT_TRUE(w->orvu_account && w->orvu_account->is_logged_in());
 
@@ -173,19 +209,26 @@ TEST_F(MainWindowTest, AccountDialogOutcomes) {
 
 TEST_F(MainWindowTest, AccountDialogSignOutResetsTheSync) {
     MainWindow* w = build();
-    auto counting = std::make_shared<CountingSync>();
+    auto counting = std::make_shared<CountingSync>(dir.path());
     w->orvu_sync = counting;
     w->set_account_dialog_runner_for_tests([](OrvuAccount*) { return int(QDialog::Accepted); });
     ASSERT_FALSE(w->orvu_account->is_logged_in());
     w->open_orvu_account_dialog();
-    // On a thread of its own: the window never waits for a run holding the engine.
-    EXPECT_TRUE(wait_until([&] { return counting->resets == 1; }));
+    // Done before the sign-out returns, without waiting for a run holding
+    // the engine: the state on disk names no account and holds nothing.
+    EXPECT_EQ(counting->resets, 1);
+    EXPECT_EQ(counting->waiting_resets, 0);
+    const std::optional<ordered_json> state = parse_json(dir.read_file(QStringLiteral("orvu_sync_state.json")));
+    ASSERT_TRUE(state);
+    EXPECT_EQ((*state)["cursor"], 0);
+    EXPECT_TRUE((*state)["account"].is_null());
+    EXPECT_TRUE((*state)["buckets"].empty());
 }
 
 TEST_F(MainWindowTest, AccountDialogClosedDuringSignOutStillResetsTheSync) {
     ASSERT_TRUE(dir.write_file(QStringLiteral("orvu_account.json"), R"({"token": "t0k", "email": "a@b.c"})"));
     MainWindow* w = build();
-    auto counting = std::make_shared<CountingSync>();
+    auto counting = std::make_shared<CountingSync>(dir.path());
     w->orvu_sync = counting;
     ASSERT_TRUE(w->orvu_account->is_logged_in());
     // The sign-out took effect at once; the dialog was closed while the
@@ -196,7 +239,7 @@ TEST_F(MainWindowTest, AccountDialogClosedDuringSignOutStillResetsTheSync) {
     });
     w->open_orvu_account_dialog();
     EXPECT_TRUE(counting->reset_pending());
-    EXPECT_TRUE(wait_until([&] { return counting->resets == 1; }));
+    EXPECT_EQ(counting->resets, 1);
     EXPECT_EQ(w->_orvu_sync_timer->interval(), 3000);
 }
 

@@ -104,8 +104,11 @@ TEST_F(VlcOptionsTest, HardwareDecodingTable) {
         const char* value;
         const char* linux_arg;  // nullptr: no decoder argument
     };
+    // "dxva2" (the choice "DirectX") is the Windows decoder, which does not
+    // exist here: this platform's own, VA-API, stands for it.
     for (const Row& r : {Row{"auto", "--avcodec-hw=any"}, Row{"D3D11VA", "--avcodec-hw=d3d11va"},
-                         Row{"dxva2", "--avcodec-hw=dxva2"}, Row{"none", "--avcodec-hw=none"}, Row{"cuda", nullptr}}) {
+                         Row{"dxva2", "--avcodec-hw=vaapi"}, Row{" DXVA2 ", "--avcodec-hw=vaapi"},
+                         Row{"none", "--avcodec-hw=none"}, Row{"cuda", nullptr}}) {
         set("player.hw_acceleration", r.value);
         const QStringList args = get_vlc_args(settings(), VlcPlatform::Linux);
         QStringList hw = args.filter(QStringLiteral("--avcodec-hw="));
@@ -117,6 +120,23 @@ TEST_F(VlcOptionsTest, HardwareDecodingTable) {
         const bool windows_vout = get_vlc_args(settings(), VlcPlatform::Windows).contains("--vout=direct3d11");
         EXPECT_EQ(windows_vout, r.linux_arg != nullptr) << r.value;
     }
+}
+
+// The GPU decoder choice on each platform, and the stored choice kept.
+TEST_F(VlcOptionsTest, TheDirectXChoiceIsEachPlatformsOwnDecoder) {
+    struct Row {
+        VlcPlatform platform;
+        const char* decoder;
+    };
+    set("player.hw_acceleration", "dxva2");
+    for (const Row& r : {Row{VlcPlatform::Linux, "vaapi"}, Row{VlcPlatform::Windows, "dxva2"},
+                         Row{VlcPlatform::Other, "any"}}) {
+        EXPECT_EQ(platform_gpu_decoder(r.platform), QString::fromLatin1(r.decoder));
+        const QStringList hw = get_vlc_args(settings(), r.platform).filter(QStringLiteral("--avcodec-hw="));
+        EXPECT_EQ(hw, QStringList{QStringLiteral("--avcodec-hw=") + QString::fromLatin1(r.decoder)}) << r.decoder;
+    }
+    EXPECT_EQ(settings().get_string(QStringLiteral("player.hw_acceleration")), QStringLiteral("dxva2"))
+        << "the stored choice stays";
 }
 
 TEST_F(VlcOptionsTest, LanguageArguments) {

@@ -180,7 +180,8 @@ TEST_F(SettingsTest, AccountRecordIsRefreshedInTheBackground) {
     EXPECT_EQ(d->acc_address_lbl->text(), QStringLiteral("Xtream Codes v2  •  ") + host);
     EXPECT_EQ(d->acc_server_tile.value->text(), api->base_url);
     ASSERT_TRUE(wait_until([&] { return !d->acc_status_badge->is_active(); }));
-    EXPECT_EQ(d->acc_status_badge->text(), QStringLiteral("Expired"));
+    EXPECT_EQ(d->acc_status_badge->text(), QStringLiteral("Süresi Doldu"));  // in the interface's language
+    EXPECT_EQ(d->acc_status_badge->tone(), AccountTone::Bad);
     EXPECT_EQ(d->acc_conn_tile.value->text(), QStringLiteral("3 Eşzamanlı Oturum"));
     EXPECT_EQ(d->acc_expiry_tile.value->text(),
               QDateTime::fromSecsSinceEpoch(expiry).toString(QStringLiteral("dd.MM.yyyy HH:mm")));
@@ -190,9 +191,57 @@ TEST_F(SettingsTest, AccountRecordIsRefreshedInTheBackground) {
     EXPECT_EQ(panel.action_count(""), 1);
     // A client that holds a record is not asked again.
     auto e = std::make_unique<Dialog>(api, nullptr, Dialog::PAGE_ACCOUNT);
-    EXPECT_EQ(e->acc_status_badge->text(), QStringLiteral("Expired"));
+    EXPECT_EQ(e->acc_status_badge->text(), QStringLiteral("Süresi Doldu"));
     QTest::qWait(50);
     EXPECT_EQ(panel.action_count(""), 1);
+}
+
+// An expired account (a passed exp_date while the panel still says
+// "Active") or a disabled one is never shown as active, and the status is
+// said in the interface's language.
+TEST_F(SettingsTest, ExpiredOrDisabledAccountIsNeverShownActive) {
+    orvu::test::FakePanel panel;
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    struct Case {
+        const char* status;
+        qint64 expiry;
+        const char* lang;
+        const char* badge;
+        const char* expiry_badge;
+    } cases[] = {
+        {"Active", now - 86400, "tr", "Süresi Doldu", "●  Süresi Doldu"},
+        {"Active", now - 86400, "en", "Expired", "●  Expired"},
+        {"Disabled", now + 40 * 86400, "tr", "Devre Dışı", nullptr},
+        {"Disabled", now + 40 * 86400, "en", "Disabled", nullptr},
+        {"Banned", now + 40 * 86400, "tr", "Engellendi", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.status) + " " + c.lang);
+        set_language(QString::fromLatin1(c.lang));
+        panel.set_user_info({{"status", c.status}, {"exp_date", std::to_string(c.expiry)}});
+        auto api = std::make_shared<XtreamAPI>(QString::fromStdString(panel.base_url()), QStringLiteral("demo"),
+                                               QStringLiteral("secret"));
+        ASSERT_TRUE(api->authenticate().ok);
+        auto d = std::make_unique<Dialog>(api, nullptr, Dialog::PAGE_ACCOUNT);
+        EXPECT_EQ(d->acc_status_badge->text(), QString::fromUtf8(c.badge));
+        EXPECT_EQ(d->acc_status_badge->tone(), AccountTone::Bad);
+        const QString shots = qEnvironmentVariable("ORVU_SHOT_DIR");  // to look at
+        if (!shots.isEmpty()) {
+            QDir().mkpath(shots);
+            d->setAttribute(Qt::WA_DontShowOnScreen, true);
+            d->show();
+            QApplication::processEvents();
+            d->grab().save(QDir(shots).filePath(QStringLiteral("account_%1_%2.png").arg(c.status, c.lang)));
+        }
+        if (c.expiry_badge) EXPECT_EQ(d->acc_expiry_tile.badge->text(), QString::fromUtf8(c.expiry_badge));
+        // A language change says it again in the new language.
+        set_language(QString::fromLatin1(std::string(c.lang) == "tr" ? "en" : "tr"));
+        d->retranslate_ui();
+        EXPECT_EQ(d->acc_status_badge->tone(), AccountTone::Bad);
+        EXPECT_NE(d->acc_status_badge->text(), QStringLiteral("Aktif / Geçerli"));
+        EXPECT_NE(d->acc_status_badge->text(), QStringLiteral("Active / Valid"));
+    }
+    set_language(QStringLiteral("tr"));
 }
 
 TEST_F(SettingsTest, RefreshThatFindsTheWindowGoneIsDropped) {

@@ -118,6 +118,29 @@ TEST(StatusBadge, WidthFollowsTheText) {
     EXPECT_EQ(badge.minimumSizeHint(), badge.sizeHint());
 }
 
+// The badge's dot takes the look's colour: green, amber or red.
+TEST(StatusBadge, DotFollowsTheTone) {
+    struct Case {
+        AccountTone tone;
+        QColor dot;
+    } cases[] = {{AccountTone::Good, QColor("#10b981")}, {AccountTone::Warn, QColor("#f59e0b")},
+                 {AccountTone::Bad, QColor("#ef4444")}};
+    for (const Case& c : cases) {
+        ModernStatusBadge badge;
+        badge.set_look({QStringLiteral("Devre Dışı"), c.tone});
+        EXPECT_EQ(badge.tone(), c.tone);
+        EXPECT_EQ(badge.is_active(), c.tone == AccountTone::Good);
+        badge.resize(badge.sizeHint());
+        QImage img(badge.size(), QImage::Format_ARGB32_Premultiplied);
+        img.fill(Qt::black);
+        badge.render(&img);
+        const QColor at = img.pixelColor(15, badge.height() / 2);
+        EXPECT_NEAR(at.red(), c.dot.red(), 12) << int(c.tone);
+        EXPECT_NEAR(at.green(), c.dot.green(), 12) << int(c.tone);
+        EXPECT_NEAR(at.blue(), c.dot.blue(), 12) << int(c.tone);
+    }
+}
+
 TEST(NavButton, LabelWiderThanItsBoxEndsInAnEllipsis) {
     // Entries are as wide as the 215-px navigation column; some labels are
     // wider than their box in this platform's fonts.

@@ -173,3 +173,80 @@ TEST(OptionValues, TypedComparisonAndTextMatch) {
     EXPECT_EQ(option_to_json(QVariant(30)), ordered_json(30));
     EXPECT_EQ(option_to_json(QVariant(QStringLiteral("box"))), ordered_json("box"));
 }
+
+// The account badge over statuses × expiry dates, in both languages: a
+// passed date says expired whatever the status says; a status other than
+// Active is said in the interface's language and colour.
+TEST(AccountStatusBadge, StatusesByDates) {
+    test::ScopedAppDir dir;
+    using T = AccountTone;
+    const std::string future = std::to_string(secs_from_now(40 * 86400));
+    const std::string past = std::to_string(secs_from_now(-1));
+    struct Status {
+        const char* name;
+        ordered_json value;  // null: no status key
+        const char* tr;      // the badge while the date has not passed
+        const char* en;
+        T tone;
+        bool banned_or_disabled;  // wins over a passed date
+    } statuses[] = {
+        {"Active", "Active", "Aktif / Geçerli", "Active / Valid", T::Good, false},
+        {"ACTIVE/ACTIVE", "ACTIVE/ACTIVE", "Aktif / Geçerli", "Active / Valid", T::Good, false},
+        {"absent", nullptr, "Aktif / Geçerli", "Active / Valid", T::Good, false},
+        {"not text", 7, "Aktif / Geçerli", "Active / Valid", T::Good, false},
+        {"Expired", "Expired", "Süresi Doldu", "Expired", T::Bad, false},
+        {"expired", " expired ", "Süresi Doldu", "Expired", T::Bad, false},
+        {"Banned", "Banned", "Engellendi", "Banned", T::Bad, true},
+        {"Disabled", "Disabled", "Devre Dışı", "Disabled", T::Bad, true},
+        {"DISABLED", "DISABLED", "Devre Dışı", "Disabled", T::Bad, true},
+        {"empty", "", "Bilinmiyor", "Unknown", T::Warn, false},
+        {"unknown text", "Trial  Period", "Trial Period", "Trial Period", T::Warn, false},
+        {"long unknown text", "Waiting for the reseller to approve", "Waiting for the reseller to…",
+         "Waiting for the reseller to…", T::Warn, false},
+        {"offline fallback", "Active (Çevrimdışı Önbellek)", "Aktif (Önbellek)", "Active (Cached)", T::Warn, false},
+        {"banned fallback", "Active (IP Engelli / Yerel Önbellek)", "Aktif (Önbellek)", "Active (Cached)", T::Warn,
+         false},
+    };
+    struct Date {
+        const char* name;
+        ordered_json value;  // null: no exp_date key
+        bool passed;
+    } dates[] = {
+        {"absent", nullptr, false},       {"unlimited", "unlimited", false}, {"40 days ahead", future, false},
+        {"a second ago", past, true},     {"a second ago, number", std::stoll(past), true},
+        {"date text passed", "2026-03-09", true}, {"date text ahead", "2026-12-14 10:22:00", false},
+        {"unreadable", "soon", false},
+    };
+    for (const Status& st : statuses) {
+        for (const Date& dt : dates) {
+            SCOPED_TRACE(std::string(st.name) + " / " + dt.name);
+            ordered_json info = ordered_json::object();
+            if (!st.value.is_null()) info["status"] = st.value;
+            if (!dt.value.is_null()) info["exp_date"] = dt.value;
+            const bool expired = dt.passed && !st.banned_or_disabled;
+            for (const bool tr : {true, false}) {
+                const AccountStatusLook got = account_status_look(info, tr, NOW);
+                const char* want = expired ? (tr ? "Süresi Doldu" : "Expired") : (tr ? st.tr : st.en);
+                EXPECT_EQ(got.text, QString::fromUtf8(want)) << (tr ? "tr" : "en");
+                EXPECT_EQ(got.tone, expired ? T::Bad : st.tone) << (tr ? "tr" : "en");
+            }
+        }
+    }
+    // The expiry tile agrees with the badge on a passed date.
+    EXPECT_EQ(_format_expiry_info(past, true, NOW).badge_text, QStringLiteral("Süresi Doldu"));
+}
+
+// The GPU decoder choice keeps its stored value "dxva2" and is named after
+// the decoder it gives on this platform (VA-API; DirectX on Windows).
+TEST(PreferenceControls, TheGpuDecoderChoiceNamesThisPlatformsDecoder) {
+    const PreferenceControl* hw = preference_control(QStringLiteral("player.hw_acceleration"));
+    ASSERT_NE(hw, nullptr);
+    QStringList values, labels;
+    for (const SettingOption& o : hw->options) {
+        values << o.value.toString();
+        labels << o.label;
+    }
+    EXPECT_EQ(values, (QStringList{"auto", "dxva2", "none"}));
+    EXPECT_EQ(labels, (QStringList{QStringLiteral("Otomatik (GPU)"), QStringLiteral("VA-API"),
+                                   QStringLiteral("Devre Dışı (CPU)")}));
+}

@@ -266,3 +266,69 @@ TEST_F(SettingsTest, PlainPinOfAnEarlierVersionIsKept) {
     EXPECT_EQ(modes, QStringList{QStringLiteral("verify")});
     EXPECT_EQ(stored_parental_pin(), ordered_json("2580"));
 }
+
+TEST_F(SettingsTest, WhileTheLockIsOnTheBuiltInPinIsAskedBeforeANewOne) {
+    // A settings file of an earlier version: the lock on, the built-in PIN
+    // still in force.
+    settings().set(QString::fromLatin1(PARENTAL_PIN_KEY), DEFAULT_PARENTAL_PIN);
+    settings().set(QStringLiteral("parental_control.enabled"), true);
+    auto d = std::make_unique<Dialog>(nullptr, nullptr, Dialog::PAGE_PARENTAL);
+    d->show();
+
+    // Without the PIN in force no new one can be set.
+    QStringList modes;
+    answer_pin(QString(), &modes);
+    QTest::mouseClick(d->change_pin_btn, Qt::LeftButton);
+    EXPECT_EQ(modes, QStringList{QStringLiteral("verify")});
+    EXPECT_EQ(stored_parental_pin(), ordered_json(DEFAULT_PARENTAL_PIN));
+    // A wrong PIN is not taken for it: the dialog stays, and nothing changes.
+    bool refused = false;
+    when_modal<ParentalPinDialog>([&refused](ParentalPinDialog* v) {
+        v->pin_input->setText(QStringLiteral("1111"));
+        v->_validate_and_accept();
+        refused = v->isVisible() && v->mode == QLatin1String("verify");
+        v->reject();
+    });
+    QTest::mouseClick(d->change_pin_btn, Qt::LeftButton);
+    EXPECT_TRUE(refused);
+    EXPECT_EQ(stored_parental_pin(), ordered_json(DEFAULT_PARENTAL_PIN));
+    // The lock still holds against any PIN but the one in force.
+    auto answer_wrong = [](const QString& pin) {
+        when_modal<ParentalPinDialog>([pin](ParentalPinDialog* v) {
+            v->pin_input->setText(pin);
+            v->_validate_and_accept();
+            if (v->isVisible()) v->reject();
+        });
+    };
+    answer_wrong(QStringLiteral("1111"));
+    QTest::mousePress(d->par_enable_switch, Qt::LeftButton);
+    EXPECT_TRUE(enabled());
+
+    // With the built-in PIN entered first, the new one is set and then guards the lock.
+    modes.clear();
+    when_modal<ParentalPinDialog>([&modes](ParentalPinDialog* v) {
+        modes << v->mode;
+        if (v->mode != QLatin1String("verify")) {  // a new PIN asked without the one in force
+            v->reject();
+            return;
+        }
+        QTimer::singleShot(0, [&modes] {
+            when_modal<ParentalPinDialog>([&modes](ParentalPinDialog* s) {
+                modes << s->mode;
+                when_modal<ModernConfirmDialog>([](ModernConfirmDialog* info) { info->accept(); });
+                enter_pin(s, QStringLiteral("2468"));
+            });
+        });
+        v->pin_input->setText(QString::fromLatin1(DEFAULT_PARENTAL_PIN));
+        v->_validate_and_accept();
+    });
+    QTest::mouseClick(d->change_pin_btn, Qt::LeftButton);
+    EXPECT_EQ(modes, QStringList({QStringLiteral("verify"), QStringLiteral("set")}));
+    EXPECT_TRUE(pin_matches(QStringLiteral("2468"), stored_parental_pin()));
+    answer_wrong(QString::fromLatin1(DEFAULT_PARENTAL_PIN));
+    QTest::mousePress(d->par_enable_switch, Qt::LeftButton);
+    ASSERT_TRUE(enabled());
+    answer_pin(QStringLiteral("2468"));
+    QTest::mousePress(d->par_enable_switch, Qt::LeftButton);
+    EXPECT_FALSE(enabled());
+}

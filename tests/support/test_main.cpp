@@ -53,15 +53,33 @@ void stop_private_display(pid_t pid) {
 // Where the program stands on its way out, for the watch below.
 std::atomic<const char*> g_leaving{"the application's teardown"};
 
-// Once every test has run, the verdict is known: a teardown that hangs (a
-// library's or the server's) must not turn it into a time-out. Past a
-// minute the program says where it stood and leaves with the tests' result.
+// The exit code of a test program whose way out hung after its tests.
+constexpr int HUNG_AFTER_TESTS_EXIT = 124;
+
+// How long the way out may take: a minute, or ORVU_TEST_EXIT_WATCH_MS (the
+// test of this watch).
+std::chrono::milliseconds way_out_limit() {
+    bool ok = false;
+    const int ms = qEnvironmentVariableIntValue("ORVU_TEST_EXIT_WATCH_MS", &ok);
+    return std::chrono::milliseconds(ok && ms > 0 ? ms : 60000);
+}
+
+// Once every test has run, the verdict is known, but a teardown that hangs
+// (a library's, the server's, a thread nobody joins) is a fault of its own:
+// past the limit the program says where it stood and fails with an exit
+// code of its own, whatever the tests gave, so a hang at exit never passes
+// and never turns into the runner's time-out.
 void watch_the_way_out(int result) {
-    std::thread([result] {
-        std::this_thread::sleep_for(std::chrono::seconds(60));
-        std::fprintf(stderr, "test program: still in %s a minute after its tests; leaving\n", g_leaving.load());
+    const std::chrono::milliseconds limit = way_out_limit();
+    std::thread([result, limit] {
+        std::this_thread::sleep_for(limit);
+        std::fprintf(stderr,
+                     "test program: still in %s %lld ms after its tests (their result: %s); "
+                     "failing with exit code %d\n",
+                     g_leaving.load(), static_cast<long long>(limit.count()), result == 0 ? "passed" : "failed",
+                     HUNG_AFTER_TESTS_EXIT);
         std::fflush(stderr);
-        ::_exit(result);
+        ::_exit(HUNG_AFTER_TESTS_EXIT);
     }).detach();
 }
 

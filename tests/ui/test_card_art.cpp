@@ -4,7 +4,9 @@
 
 #include <QImage>
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
+#include <vector>
 #include <gtest/gtest.h>
 
 using namespace orvu;
@@ -155,11 +157,154 @@ TEST(CardArt, WrapAndElideLines) {
     EXPECT_TRUE(wide[0].endsWith(QChar(0x2026)));
     EXPECT_LE(fm.horizontalAdvance(wide[0]), 40);
 
-    // A first line made of one too-wide word stays whole.
+    // A first line made of one too-wide word is cut too; the rest follows below.
     const QStringList first_wide = _wrap_and_elide_lines(fm, QStringLiteral("Supercalifragilistic ab cd"), 40);
     ASSERT_EQ(first_wide.size(), 2);
-    EXPECT_EQ(first_wide[0], QStringLiteral("Supercalifragilistic"));
+    EXPECT_TRUE(first_wide[0].endsWith(QChar(0x2026)));
+    EXPECT_TRUE(QStringLiteral("Supercalifragilistic").startsWith(first_wide[0].chopped(1)));
+    EXPECT_LE(fm.horizontalAdvance(first_wide[0]), 40);
     EXPECT_EQ(first_wide[1], QStringLiteral("ab cd"));
+}
+
+// The title rules on a real font (DejaVu Sans, the test machine's): each line
+// fits the limit, a cut line ends in "…", and what is shown is the text's start.
+TEST(CardArt, WrapAndElideLinesOnAFont) {
+    QFont f(QStringLiteral("DejaVu Sans"));
+    f.setPixelSize(14);
+    f.setBold(true);
+    const QFontMetrics fm(f);
+    const QString dots(QChar(0x2026));
+    struct Case {
+        const char* what;
+        QString text;
+        int width;
+        int lines;     // lines expected
+        bool cut;      // whether the text is shown cut
+    };
+    const QString film = QString::fromUtf8("\xF0\x9F\x8E\xAC");
+    const std::vector<Case> cases = {
+        {"long single word", QStringLiteral("Antidisestablishmentarianism"), 130, 1, true},
+        {"two lines, the second cut", QStringLiteral("Yüzüklerin Efendisi Kralın Dönüşü Genişletilmiş Sürüm"), 130, 2, true},
+        {"two lines, nothing cut", QStringLiteral("Kara Şövalye Yükseliyor"), 130, 2, false},
+        {"Turkish dotted and dotless i", QStringLiteral("İstanbul Işıkları Altında Çığlık Şöleni"), 130, 2, true},
+        {"emoji in a title", film + QStringLiteral(" Sinema Gecesi ") + film + QStringLiteral(" Özel Gösterim"), 130, 2, true},
+        {"one short word", QStringLiteral("Ev"), 130, 1, false},
+    };
+    for (const Case& c : cases) {
+        const QStringList lines = _wrap_and_elide_lines(fm, c.text, c.width, 2);
+        ASSERT_EQ(lines.size(), c.lines) << c.what;
+        bool any_cut = false;
+        for (const QString& line : lines) {
+            EXPECT_LE(fm.horizontalAdvance(line), c.width) << c.what << ": " << line.toStdString();
+            any_cut = any_cut || line.endsWith(dots);
+        }
+        EXPECT_EQ(any_cut, c.cut) << c.what;
+        EXPECT_TRUE(c.text.startsWith(lines.first().endsWith(dots) ? lines.first().chopped(1) : lines.first()))
+            << c.what;
+    }
+}
+
+// Whether the text drawn in the rows [top, top + height) of |img| ends in
+// "…": the last three columns with bright ink hold only a dot, a few pixels
+// high and sitting on the line's baseline (the lowest ink of most columns),
+// where a letter would reach up to its x-height (and an "r"'s hook stays up
+// there).
+bool ends_in_dots(const QImage& img, int top, int height, int level = 150) {
+    auto bright = [&](int x, int y) {
+        const QColor c = img.pixelColor(x, y);
+        return c.red() > level && c.green() > level && c.blue() > level;
+    };
+    std::vector<int> lowest;  // per column with ink: its lowest bright row
+    int last = -1;
+    for (int x = 0; x < img.width(); ++x) {
+        int low = -1;
+        for (int y = top; y < top + height; ++y)
+            if (bright(x, y)) low = y;
+        if (low >= 0) {
+            lowest.push_back(low);
+            last = x;
+        }
+    }
+    if (last < 2 || lowest.empty()) return false;
+    std::vector<int> sorted = lowest;
+    std::nth_element(sorted.begin(), sorted.begin() + sorted.size() / 2, sorted.end());
+    const int baseline = sorted[sorted.size() / 2];
+    int lo = top + height, hi = top - 1;
+    for (int x = last - 2; x <= last; ++x)
+        for (int y = top; y < top + height; ++y)
+            if (bright(x, y)) {
+                lo = std::min(lo, y);
+                hi = std::max(hi, y);
+            }
+    return hi >= lo && hi - lo + 1 <= 4 && std::abs(hi - baseline) <= 1;
+}
+
+// Titles too wide for the card: cut with "…" at the end, inside the title's
+// box. Before, a long word or a live name was drawn centred and cut at both
+// edges of its box, with no "…" (an episode title simply cut at the right).
+TEST(CardArt, LongTitlesEndInAnEllipsisInsideTheirBox) {
+    const QString word = QStringLiteral("Supercalifragilisticexpialidocious");
+    const int poster_l = QFontMetrics(card_font(10.5, false, QFont::Bold)).height();
+    const int name_l = QFontMetrics(card_font(9.2, false, QFont::DemiBold)).height();
+    const int episode_l = QFontMetrics(card_font(10.0, false, QFont::DemiBold)).height();
+
+    // Poster: box (10, h - 52, w - 20, 48), two lines; the long word is the
+    // first, cut, and the rest follows whole on the second.
+    const QImage poster = compose(QPixmap(), QSize(150, 225), word + QStringLiteral(" Geri Dönüyor"), QString(), "vod");
+    const int poster_top = 225 - 52 + std::max(0, (48 - 2 * poster_l) / 2);
+    EXPECT_TRUE(ends_in_dots(poster, poster_top, poster_l));
+    EXPECT_FALSE(ends_in_dots(poster, poster_top + poster_l, poster_l));
+    EXPECT_EQ(bright_pixels(poster, QRect(1, 225 - 52, 8, 48), 150), 0);
+    EXPECT_EQ(bright_pixels(poster, QRect(141, 225 - 52, 8, 48), 150), 0);
+
+    // Live, centred name and name beside a country tag: one line in the footer.
+    const int name_top = 142 - 36 + (36 - name_l) / 2;
+    const QImage live = compose(QPixmap(), QSize(252, 142), word + word, QString(), "live");
+    EXPECT_TRUE(ends_in_dots(live, name_top, name_l));
+    const QImage tagged = compose(QPixmap(), QSize(252, 142), QStringLiteral("TR: ") + word + word, QString(), "live");
+    EXPECT_TRUE(ends_in_dots(tagged, name_top, name_l));
+    EXPECT_EQ(bright_pixels(tagged, QRect(243, 142 - 34, 8, 30), 150), 0);
+    // A name that fits is shown whole.
+    EXPECT_FALSE(ends_in_dots(compose(QPixmap(), QSize(252, 142), QStringLiteral("Haber"), QString(), "live"),
+                              name_top, name_l));
+
+    // Episode: two lines in (14, h - 40, w - 28, 34), each a cut word.
+    const QImage episode = compose(QPixmap(), QSize(252, 142), word + QStringLiteral(" ") + word, QString(), "episode");
+    const int episode_top = 142 - 40 + std::max(0, (34 - 2 * episode_l) / 2);
+    EXPECT_TRUE(ends_in_dots(episode, episode_top, episode_l));
+    EXPECT_TRUE(ends_in_dots(episode, episode_top + episode_l, episode_l));
+    EXPECT_EQ(bright_pixels(episode, QRect(239, 142 - 40, 10, 34), 150), 0);
+}
+
+// On a scaled desktop (device pixel ratio 2) the card picture has twice the
+// pixels in each direction and shows the same card: the same colours at the
+// same logical places, with the title's text inside the same box.
+TEST(CardArt, PicturesAtTheScreensPixelRatio) {
+    const QSize size(150, 225);
+    const QString title = QStringLiteral("Supercalifragilisticexpialidocious Geri Dönüyor");
+    const QImage one = compose(solid(600, 900, QColor(220, 30, 30)), size, title, QStringLiteral("8.4"), "vod");
+    set_card_pixel_ratio_for_tests(2.0);
+    const QPixmap pm = compose_unified_pixmap(solid(600, 900, QColor(220, 30, 30)), size, title, QStringLiteral("8.4"), "vod");
+    const QPixmap live = compose_unified_pixmap(solid(200, 200, QColor(30, 60, 230)), QSize(252, 142),
+                                                QStringLiteral("TR: Haber 24"), QString(), "live");
+    set_card_pixel_ratio_for_tests(0);
+    EXPECT_EQ(pm.size(), size * 2);
+    EXPECT_DOUBLE_EQ(pm.devicePixelRatioF(), 2.0);
+    const QImage two = pm.toImage().convertToFormat(QImage::Format_ARGB32);
+    for (const QPoint at : {QPoint(75, 90), QPoint(12, 20), QPoint(140, 20), QPoint(75, 222), QPoint(0, 0)}) {
+        const QColor a = one.pixelColor(at), b = two.pixelColor(at * 2);
+        EXPECT_NEAR(a.red(), b.red(), 24) << at.x() << "," << at.y();
+        EXPECT_NEAR(a.alpha(), b.alpha(), 24) << at.x() << "," << at.y();
+    }
+    // The title stays in its box: nothing bright in the margins beside it.
+    EXPECT_EQ(bright_pixels(two, QRect(2, 2 * (225 - 52), 16, 96), 150), 0);
+    EXPECT_EQ(bright_pixels(two, QRect(282, 2 * (225 - 52), 16, 96), 150), 0);
+    EXPECT_GT(bright_pixels(two, QRect(20, 2 * (225 - 52), 260, 96)), 80);
+    // The channel logo is drawn at the same logical place, sharp: the pod's centre is the logo's blue.
+    EXPECT_EQ(live.size(), QSize(504, 284));
+    const QImage l = live.toImage();
+    EXPECT_GT(qBlue(l.pixel(252, 112)), 200);
+    EXPECT_LT(qRed(l.pixel(252, 112)), 60);
 }
 
 TEST(CardArt, PosterWithArtworkShadesAndRatingChip) {

@@ -216,7 +216,9 @@ TEST_F(DialogTest, ResumeDialogAnswers) {
 
 TEST_F(DialogTest, ResumeDialogTexts) {
     ModernResumeDialog dialog(QStringLiteral("1:02:03"));
-    EXPECT_EQ(dialog.size(), QSize(460, 210));
+    // 460 x 210 is where it starts: it grows to what its texts need.
+    EXPECT_EQ(dialog.width(), 460);
+    EXPECT_GE(dialog.height(), 210);
     EXPECT_EQ(dialog.title_lbl->text(), QStringLiteral("Kaldığınız Yerden Devam Edin"));
     EXPECT_EQ(dialog.btn_restart->text(), QStringLiteral("Baştan Başlat"));
     EXPECT_EQ(dialog.btn_continue->text(), QStringLiteral("▶  Devam Et"));
@@ -460,4 +462,82 @@ TEST_F(DialogTest, SetThatCannotBeSavedIsReportedAsFailure) {
     EXPECT_FALSE(direct.ok);
     EXPECT_FALSE(direct.error.isEmpty());
     QDir(path).removeRecursively();
+}
+
+// ---- growing to the message --------------------------------------------------------------------
+
+namespace {
+
+// Every line of |label| fits in the height it was given.
+bool shows_whole(const QLabel* label) { return label->height() >= label->heightForWidth(label->width()); }
+
+bool inside(const QWidget* child, const QWidget* ancestor) {
+    const QRect r(child->mapTo(ancestor, QPoint(0, 0)), child->size());
+    return ancestor->rect().contains(r);
+}
+
+}  // namespace
+
+// The notice that changes cannot be saved: its message (with a long folder
+// path) and its advice show whole, the buttons stay on the card.
+TEST_F(DialogTest, ConfirmDialogGrowsToShowItsWholeMessage) {
+    const QString folder = QStringLiteral("/home/kullanici/.local/share/orvu Player/profiller/yedekler");
+    const QString message = t(QStringLiteral("save_failed_message"), {{QStringLiteral("file"), folder}});
+    ModernConfirmDialog dialog(t(QStringLiteral("save_failed_title")), message, t(QStringLiteral("dialog_ok")),
+                               QString(), QStringLiteral("info"));
+    dialog.show();
+    QTest::qWait(20);
+    EXPECT_EQ(dialog.width(), 480) << "the width stays while the height is enough";
+    EXPECT_GT(dialog.height(), 210) << "a message of five lines needs more than the starting height";
+    EXPECT_TRUE(shows_whole(dialog.msg_lbl)) << dialog.msg_lbl->height() << " < "
+                                             << dialog.msg_lbl->heightForWidth(dialog.msg_lbl->width());
+    EXPECT_TRUE(shows_whole(dialog.title_lbl));
+    EXPECT_TRUE(inside(dialog.msg_lbl, dialog.card));
+    EXPECT_TRUE(inside(dialog.btn_confirm, dialog.card));
+    EXPECT_GE(dialog.btn_confirm->mapTo(dialog.card, QPoint(0, 0)).y(),
+              dialog.msg_lbl->mapTo(dialog.card, QPoint(0, 0)).y() + dialog.msg_lbl->height())
+        << "the button stands below the message";
+    EXPECT_EQ(dialog.btn_confirm->height(), 38);
+}
+
+// A message longer than the screen: the dialog widens first, and never passes
+// the screen's available area.
+TEST_F(DialogTest, ADialogNeverGrowsPastTheScreen) {
+    QStringList words;
+    for (int i = 0; i < 1400; ++i) words << QStringLiteral("kelime%1").arg(i);
+    ModernConfirmDialog dialog(QStringLiteral("Uzun"), words.join(QLatin1Char(' ')), QStringLiteral("Tamam"), QString(),
+                               QStringLiteral("info"));
+    dialog.show();
+    QTest::qWait(20);
+    const QRect avail = dialog.screen()->availableGeometry();
+    EXPECT_LE(dialog.height(), avail.height());
+    EXPECT_LE(dialog.width(), avail.width());
+    EXPECT_GT(dialog.width(), 480) << "widened before it ran out of height";
+    EXPECT_TRUE(avail.contains(dialog.frameGeometry())) << "on the screen";
+}
+
+// The resume question and the PIN dialog grow the same way; a PIN error
+// keeps the buttons on the card.
+TEST_F(DialogTest, ResumeAndPinDialogsShowTheirWholeTexts) {
+    ModernResumeDialog resume(QStringLiteral("01:02:03"));
+    resume.show();
+    QTest::qWait(20);
+    EXPECT_GE(resume.width(), 460);
+    EXPECT_GE(resume.height(), 210);
+    EXPECT_TRUE(shows_whole(resume.desc_lbl));
+    EXPECT_TRUE(inside(resume.btn_continue, resume.card));
+
+    ParentalPinDialog pin(QStringLiteral("set"));
+    pin.show();
+    QTest::qWait(20);
+    EXPECT_GE(pin.height(), 230);
+    EXPECT_TRUE(shows_whole(pin.title_lbl));
+    EXPECT_TRUE(shows_whole(pin.desc_lbl));
+    pin.pin_input->setText(QStringLiteral("12a"));
+    QTest::keyClick(pin.pin_input, Qt::Key_Return);
+    ASSERT_TRUE(pin.isVisible());
+    QTest::qWait(20);
+    EXPECT_TRUE(shows_whole(pin.err_lbl));
+    EXPECT_TRUE(inside(pin.err_lbl, pin.card));
+    EXPECT_TRUE(inside(pin.btn_ok, pin.card));
 }

@@ -8,6 +8,8 @@
 #include "ui/lucide_icons.h"
 #include "ui/smooth_list.h"
 #include "ui/sort_combo.h"
+#include "core/i18n.h"
+#include "support/temp_app_dir.h"
 
 #include <QApplication>
 #include <QScrollBar>
@@ -278,6 +280,20 @@ TEST(SortCombo, FaceShowsPrefixLabelAndKey) {
     combo.setCurrentIndex(1);
     EXPECT_EQ(combo.face_text(), QStringLiteral("Sırala: Puan (Yüksek)"));
     EXPECT_EQ(combo.face_sort_key(), QStringLiteral("rating_desc"));
+}
+
+// The prefix speaks the interface's language, as the options do.
+TEST(SortCombo, FaceIsInOneLanguage) {
+    test::ScopedAppDir dir;
+    ModernSortCombo combo;
+    combo.addItem(t(QStringLiteral("sort_default")));
+    EXPECT_EQ(combo.face_text(), QStringLiteral("Sırala: Varsayılan Sıralama"));
+    set_language(QStringLiteral("en"));
+    combo.setItemText(0, t(QStringLiteral("sort_default")));
+    EXPECT_EQ(combo.face_text(), QStringLiteral("Sort: Default Sorting"));
+    set_language(QStringLiteral("tr"));
+    EXPECT_EQ(t(QStringLiteral("sort_by"), {{QStringLiteral("option"), QStringLiteral("A-Z")}}),
+              QStringLiteral("Sırala: A-Z"));
 }
 
 TEST(SortCombo, FaceTooLongForItsWidthEndsInAnEllipsis) {

@@ -6,7 +6,9 @@
 #include <QFontMetrics>
 #include <QGraphicsDropShadowEffect>
 #include <QImage>
+#include <QAction>
 #include <QLabel>
+#include <QMenu>
 #include <gtest/gtest.h>
 
 using namespace orvu;
@@ -126,3 +128,20 @@ TEST(WidgetHelpers, SoftShadowReplacesEffect) {
 }
 
 #include "test_widget_helpers.moc"
+
+// A name in a menu is shown as it is: an "&" is a character, never a
+// mnemonic marker that swallows itself and underlines the next letter.
+TEST(WidgetHelpers, MenuTextsShowTheirAmpersands) {
+    struct Row {
+        const char* given;
+        const char* stored;
+    };
+    for (const Row& r : {Row{"Tom & Jerry", "Tom && Jerry"}, Row{"&Film", "&&Film"}, Row{"A&&B", "A&&&&B"},
+                         Row{"Sade", "Sade"}, Row{"", ""}}) {
+        EXPECT_EQ(shown_as_is(Q(r.given)), Q(r.stored)) << r.given;
+        QMenu menu;
+        QAction* action = menu.addAction(shown_as_is(Q(r.given)));
+        // The text a menu shows: its mnemonic markers taken out.
+        EXPECT_EQ(action->iconText(), Q(r.given)) << r.given;
+    }
+}

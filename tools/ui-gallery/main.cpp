@@ -1,6 +1,6 @@
 // Shows one of the shared widgets on its own, to look at it or take a
 // screenshot: orvu-ui-gallery <scene> [--save <file.png>]
-// Scenes: confirm-logout, confirm-danger, info, resume, pin-verify,
+// Scenes: confirm-logout, confirm-danger, info, save-failed, resume, pin-verify,
 // pin-error, pin-set, brand, combo.
 // --save renders the scene over the application background into a PNG
 // (useful without a compositing window manager) and quits.
@@ -87,6 +87,12 @@ QWidget* make_scene(const QString& scene) {
     if (scene == QLatin1String("info"))
         return new ModernConfirmDialog(QStringLiteral("Bilgi"), QStringLiteral("Yeni PIN kodunuz kaydedildi."),
                                        QStringLiteral("Tamam"), QString(), QStringLiteral("info"));
+    if (scene == QLatin1String("save-failed"))
+        return new ModernConfirmDialog(
+            t(QStringLiteral("save_failed_title")),
+            t(QStringLiteral("save_failed_message"),
+              {{QStringLiteral("file"), QStringLiteral("/home/kullanici/.local/share/orvu Player")}}),
+            t(QStringLiteral("dialog_ok")), QString(), QStringLiteral("info"));
     if (scene == QLatin1String("resume")) return new ModernResumeDialog(QStringLiteral("1:02:37"));
     if (scene == QLatin1String("pin-verify") || scene == QLatin1String("pin-error")) {
         auto* dialog = new ParentalPinDialog(QStringLiteral("verify"));

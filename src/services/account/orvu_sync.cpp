@@ -95,6 +95,33 @@ qint64 OrvuSync::_now() const { return _clock ? _clock() : QDateTime::currentMSe
 
 bool OrvuSync::_can_run() const { return _account && _account->is_logged_in() && _account->http(); }
 
+QString OrvuSync::_signed_in_account() const {
+    if (!_account || !_account->is_logged_in())
+        return QString();
+    const QString email = _account->email().trimmed().toLower();
+    // A sign-in whose reply named no e-mail is still an account, one that
+    // no other sign-in can be told apart from.
+    return email.isEmpty() ? QStringLiteral("(no e-mail)") : email;
+}
+
+QString OrvuSync::state_account() const {
+    std::lock_guard<std::mutex> guard(_lock);
+    return _state_account;
+}
+
+void OrvuSync::_adopt_account_locked() {
+    const QString signed_in = _signed_in_account();
+    if (signed_in == _state_account)
+        return;
+    const bool had_state = _cursor != 0 || !_shadow.empty() || !_bucket_shadow.empty();
+    if (had_state)
+        _log(QStringLiteral("[Sync] the sync state was made for %1: it is reset before this account's first run")
+                 .arg(_state_account.isEmpty() ? QStringLiteral("no account") : QStringLiteral("another account")));
+    _reset_locked();
+    _state_account = signed_in;
+    _save_shadow(true);
+}
+
 qint64 OrvuSync::cursor() const {
     std::lock_guard<std::mutex> guard(_lock);
     return _cursor;
@@ -127,6 +154,8 @@ void OrvuSync::_load_shadow() {
         return;
     }
     _shadow_saved_ms = QFileInfo(_shadow_path).lastModified().toMSecsSinceEpoch();
+    const ordered_json& account = _member(doc, "account");
+    _state_account = account.is_string() ? QString::fromStdString(account.get<std::string>()) : QString();
     _shadow = items.is_object() ? _normal_keys(items) : ordered_json::object();
     _bucket_shadow = buckets.is_object() ? _normal_keys(buckets) : ordered_json::object();
     _cursor = *cursor;
@@ -137,8 +166,14 @@ void OrvuSync::_load_shadow() {
                     _recover_prefixes.insert(bucket->prefix());
 }
 
-void OrvuSync::_save_shadow() const {
-    ordered_json doc{{"cursor", static_cast<std::int64_t>(_cursor)}, {"items", _shadow}, {"buckets", _bucket_shadow}};
+void OrvuSync::_save_shadow(bool even_then) const {
+    std::lock_guard<std::mutex> file_guard(_state_file_lock);
+    if (_reset_pending.load() && !even_then)
+        return;  // the sign-out's reset state stays on disk
+    ordered_json doc{{"cursor", static_cast<std::int64_t>(_cursor)},
+                     {"account", _state_account.isEmpty() ? ordered_json() : ordered_json(_state_account.toStdString())},
+                     {"items", _shadow},
+                     {"buckets", _bucket_shadow}};
     if (!_recover_prefixes.empty()) {
         ordered_json recover = ordered_json::array();
         for (const QString& prefix : _recover_prefixes)
@@ -478,6 +513,7 @@ bool OrvuSync::_run(ordered_json& table, std::recursive_mutex& table_lock, bool*
         _reset_locked();
     if (!_can_run())
         return false;
+    _adopt_account_locked();
     std::vector<BucketView> views = _read_buckets();
     _collect_pending_deletes(views);
     const PullOutcome pulled = _pull(&table, &table_lock, views);
@@ -508,6 +544,7 @@ bool OrvuSync::bootstrap() {
         _reset_locked();
     if (!_can_run())
         return false;
+    _adopt_account_locked();
     const qint64 remembered = _cursor;
     std::vector<BucketView> views = _read_buckets();
     _collect_pending_deletes(views);
@@ -524,6 +561,24 @@ void OrvuSync::request_reset() {
     _cancel_requests = true;
 }
 
+void OrvuSync::reset_at_sign_out() {
+    request_reset();
+    // The reset state, written now without waiting for a run that holds the
+    // engine: that run saves nothing while the reset is pending, and the
+    // next run (or reset()) resets the memory too.
+    std::lock_guard<std::mutex> file_guard(_state_file_lock);
+    const ordered_json doc{{"cursor", 0},
+                           {"account", nullptr},
+                           {"items", ordered_json::object()},
+                           {"buckets", ordered_json::object()}};
+    const std::optional<std::string> text = spaced_json(doc);
+    if (!text)
+        return;
+    const SaveResult saved = save_file_atomic(_shadow_path, QByteArray::fromStdString(*text), true);
+    if (!saved.ok)
+        std::fprintf(stderr, "[Sync] orvu_sync_state.json not reset on disk: %s\n", qPrintable(saved.error));
+}
+
 void OrvuSync::reset() {
     std::lock_guard<std::mutex> guard(_lock);
     _reset_locked();
@@ -533,10 +588,11 @@ void OrvuSync::_reset_locked() {
     _shadow = ordered_json::object();
     _bucket_shadow = ordered_json::object();
     _cursor = 0;
+    _state_account.clear();
     _pending_deletes.clear();
     _recover_prefixes.clear();
     _last_buckets_changed = false;
-    _save_shadow();
+    _save_shadow(true);
     _cancel_requests = false;
     _reset_pending = false;
 }

@@ -42,13 +42,26 @@ public:
     // put back afterwards. True when local files changed.
     virtual bool bootstrap();
     // Forgets everything synchronised (after a sign-out). Waits for a run
-    // that is going; see request_reset for the GUI thread.
+    // that is going; see reset_at_sign_out for the GUI thread.
     virtual void reset();
-    // The sign-out's part that never waits: the run that is going ends at
-    // its next step (its request is cancelled and it sends nothing more),
-    // and the next run, or reset(), starts from nothing.
+    // The part of a reset that never waits: the run that is going ends at
+    // its next step (its request is cancelled and it sends nothing more, nor
+    // saves its state), and the next run, or reset(), starts from nothing.
     void request_reset();
+    // The sign-out's reset, for the GUI thread: request_reset, and the state
+    // file says "nothing synchronised, for no account" before this returns,
+    // so a quit right after the sign-out, or a run that was going, leaves
+    // nothing of the old account's state for the next one. Never waits for
+    // a run.
+    virtual void reset_at_sign_out();
     bool reset_pending() const { return _reset_pending.load(); }
+
+    // The account the state was made for (its e-mail in normal form; ""
+    // for none). Before every bootstrap and run, a state made for another
+    // account than the one signed in, or for none (a state file of an
+    // earlier version names none), is reset: one account's cursor and
+    // fingerprints never stand for another's.
+    QString state_account() const;
 
     // Tells the engine that the store of the bucket with |prefix| ("fav:",
     // "hist:", "profile:") could not read its file (|blocked|): what the file
@@ -97,6 +110,9 @@ private:
 
     bool _can_run() const;
     void _reset_locked();
+    // Resets a state made for another account than the signed-in one.
+    void _adopt_account_locked();
+    QString _signed_in_account() const;
     std::vector<BucketView> _read_buckets();
     void _note_lost(const SyncBucket& bucket, const BucketView& view, const std::set<QString>& newly_blocked);
     bool _shadow_holds(const std::string& prefix) const;
@@ -118,7 +134,10 @@ private:
     void _load_shadow();
     void _load_fingerprint_key();
     QString _fingerprint_of(const ordered_json& payload) const;
-    void _save_shadow() const;
+    // Writes the state; skipped while a reset is pending (|even_then|: the
+    // reset's own save), so that a run that was going when the user signed
+    // out never writes its state over the reset one.
+    void _save_shadow(bool even_then = false) const;
     qint64 _now() const;
 
     QString _data_dir;
@@ -133,6 +152,8 @@ private:
     ordered_json _shadow = ordered_json::object();         // resume key -> {p, t}
     ordered_json _bucket_shadow = ordered_json::object();  // full key -> fingerprint
     qint64 _cursor = 0;
+    QString _state_account;  // see state_account
+    mutable std::mutex _state_file_lock;  // around each write of the state file
     std::set<std::string> _pending_deletes;
     std::set<QString> _recover_prefixes;  // see recovering_buckets
     mutable qint64 _shadow_saved_ms = 0;  // the shadow file's last save (0: none readable)

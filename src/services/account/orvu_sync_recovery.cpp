@@ -53,6 +53,8 @@ void OrvuSync::_note_lost(const SyncBucket& bucket, const BucketView& view, cons
     const char* why = nullptr;
     if (!view.readable)
         why = "cannot be read";
+    else if (bucket.last_read_set_aside())
+        why = "could not be read and was set aside";
     else if (bucket.last_read_state() == SyncFileState::Missing)
         why = "is missing";
     else if (newly_blocked.count(prefix))

@@ -136,11 +136,22 @@ _ProfilesBucket::_ProfilesBucket(const QString& data_dir)
 
 QString _ProfilesBucket::prefix() const { return QString::fromLatin1(PROFILE_PREFIX); }
 
+SyncFileRead SyncBucket::_restore_unreadable(int partial_levels, bool private_file) {
+    const StoreSalvage salvage = set_aside_unreadable_store(_path, partial_levels, "[Sync] ");
+    if (salvage.kept_as.isEmpty() || !_write_json(_path, salvage.doc, private_file))
+        return _read_json(_path, ordered_json::object());
+    _set_aside = true;
+    return _read_json(_path, ordered_json::object());
+}
+
 std::optional<ordered_json> _ProfilesBucket::read_local() {
     SyncFileRead read;
+    _set_aside = false;
     {
         std::lock_guard<std::mutex> guard(profiles_file_mutex());
         read = _read_json(_path, ordered_json::object());
+        if (read.state == SyncFileState::Unreadable)
+            read = _restore_unreadable(1, true);
     }
     _read_state = read.state;
     if (read.state == SyncFileState::Unreadable)
@@ -226,9 +237,12 @@ std::optional<ordered_json> _ItemsBucket::read_local() {
     // newer than the file.
     shared_file_writer().flush();
     SyncFileRead read;
+    _set_aside = false;
     {
         std::lock_guard<std::mutex> guard(store_file_mutex(_path));
         read = _read_json(_path, ordered_json::object());
+        if (read.state == SyncFileState::Unreadable)
+            read = _restore_unreadable(2, false);
     }
     _read_state = read.state;
     if (read.state == SyncFileState::Unreadable)

@@ -35,10 +35,16 @@ public:
     virtual QString prefix() const = 0;
     QString path() const { return _path; }
     // Local key -> payload, in file order; nullopt when the file exists but
-    // cannot be read (the run must not take it for an empty one).
+    // cannot be read, nor set aside and restored (the run must not take it
+    // for an empty one).
     virtual std::optional<ordered_json> read_local() = 0;
     // How the file stood at the last read_local.
     SyncFileState last_read_state() const { return _read_state; }
+    // True when the last read_local found the file unreadable and set it
+    // aside (kept, never deleted), went on with what could still be read of
+    // the copy and wrote that as the file: what the file holds now is not
+    // what the user had.
+    bool last_read_set_aside() const { return _set_aside; }
     // Applies |changes| (local key -> payload, or null for a deletion, in the
     // order received); true when the file was changed and written. A file
     // that cannot be read is left alone (false). With |seen| (what read_local
@@ -58,7 +64,12 @@ protected:
     // now |current| (null: absent), is not what |seen| held for it.
     bool _changed_since_seen(const ordered_json* seen, const std::string& local_key, const ordered_json& current);
     QString _path;
+    // At read_local, the caller holding the file's lock: an unreadable file
+    // is set aside and what can be read of it written in its place
+    // (|partial_levels| as salvage_json_object's). The read that follows.
+    SyncFileRead _restore_unreadable(int partial_levels, bool private_file);
     SyncFileState _read_state = SyncFileState::Missing;
+    bool _set_aside = false;
     bool _apply_failed = false;
     std::vector<std::string> _skipped;
 };

@@ -96,6 +96,19 @@ QColor with_alpha(const char* name, int alpha) {
 
 }  // namespace
 
+void run_after_the_tick(std::function<void()> action) {
+    if (!action)
+        return;
+    // A queued call on the application object: it outlives the splash, which
+    // deletes itself once closed.
+    QObject* context = QCoreApplication::instance();
+    if (!context) {
+        action();
+        return;
+    }
+    QMetaObject::invokeMethod(context, [action = std::move(action)] { action(); }, Qt::QueuedConnection);
+}
+
 double splash_scale_for(double logical_dpi, double device_pixel_ratio) {
     if (device_pixel_ratio >= 1.05 || !(logical_dpi > 0))
         return 1.0;
@@ -343,7 +356,8 @@ void UpdateSplash::smooth_close(std::function<void()> on_closed) {
     if (_closing) {
         // Already fading: the callback runs once the splash has gone.
         if (on_closed && anim_out)
-            connect(anim_out.data(), &QPropertyAnimation::finished, this, [cb = std::move(on_closed)] { cb(); });
+            connect(anim_out.data(), &QPropertyAnimation::finished, this,
+                    [cb = std::move(on_closed)] { run_after_the_tick(cb); });
         else if (on_closed)
             on_closed();
         return;
@@ -360,7 +374,7 @@ void UpdateSplash::smooth_close(std::function<void()> on_closed) {
         anim_timer.stop();
         close();
         if (cb)
-            cb();
+            run_after_the_tick(cb);
     });
     anim_out->start();
 }

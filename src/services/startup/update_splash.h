@@ -56,6 +56,14 @@ SplashLayout compute_splash_layout(double k, QSize logo_size, const InkBox& ink)
 // Beam left x for elapsed seconds |t| (half linear, half smoothstep, period 1.7 s).
 double splash_beam_x(const QRect& bar, double beam_len, double t);
 
+// Runs |action| from the event loop once the current handler has returned.
+// The fade-out's finished handler runs inside Qt's animation tick: a step
+// run from there (the account dialog's own event loop, the login window)
+// leaves Qt's 16 ms animation timer ticking for as long as the program
+// stays, with nothing animating. Without an application object it runs at
+// once.
+void run_after_the_tick(std::function<void()> action);
+
 class UpdateSplash final : public QWidget, public RevealSplash {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(UpdateSplash)
@@ -67,7 +75,9 @@ public:
     void start_fade_in();
     void set_status(const QString& text);
     QString status_text() const { return _status_text; }
-    // Fades out from the current opacity, closes, then calls |on_closed|.
+    // Fades out from the current opacity, closes, then calls |on_closed|
+    // from the event loop, after the fade's finished handler has returned
+    // (run_after_the_tick).
     void smooth_close(std::function<void()> on_closed) override;
     void smooth_close() { smooth_close(std::function<void()>()); }
     bool is_closing() const { return _closing; }

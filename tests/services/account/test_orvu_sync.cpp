@@ -186,9 +186,10 @@ TEST_F(SyncTest, CursorFollowsRepliesAndBootstrapPutsItBack) {
     d.engine->sync(table);
     EXPECT_EQ(d.engine->cursor(), cursor);
 
-    // reset: an empty shadow in the file's compact form.
+    // reset: an empty shadow for no account, in the file's compact form.
     d.engine->reset();
-    EXPECT_EQ(d.read("orvu_sync_state.json"), QByteArray(R"({"cursor": 0, "items": {}, "buckets": {}})"));
+    EXPECT_EQ(d.read("orvu_sync_state.json"),
+              QByteArray(R"({"cursor": 0, "account": null, "items": {}, "buckets": {}})"));
 }
 
 TEST_F(SyncTest, PagesUntilNoMore) {
@@ -235,7 +236,7 @@ TEST_F(SyncTest, EndlessPagingEndsThePullAsFailed) {
     }
 }
 
-TEST_F(SyncTest, UnreadableFileIsSkippedAndCursorWaits) {
+TEST_F(SyncTest, UnreadableFileIsSetAsideAndTheAccountsEntriesComeBack) {
     Device d(service);
     d.write("favorites.json", R"({"vod": [{"id": 1, "name": "A"}, {"id": 2, "name": "B"}]})");
     ordered_json table = ordered_json::object();
@@ -243,22 +244,19 @@ TEST_F(SyncTest, UnreadableFileIsSkippedAndCursorWaits) {
     ASSERT_EQ(pushed_keys(service).size(), 2u);
     const qint64 cursor = d.engine->cursor();
 
-    // The file is damaged (a crash mid-write): no deletions go out, nothing is
-    // written over it, and the remote change waits for a readable file.
+    // The file is damaged (a crash mid-write): it is kept aside, no deletions
+    // go out, and the account's entries and the remote change come back.
     const QByteArray broken = R"({"vod": [{"id": 1, "na)";
     d.write("favorites.json", broken);
     service.seed(EMAIL, json::array({json{{"key", "fav:vod:3"},
                                           {"payload", {{"id", "3"}, {"kind", "vod"}, {"name", "C"}}},
                                           {"updated_at", 5}}}));
     d.engine->sync(table);
-    EXPECT_EQ(d.read("favorites.json"), broken);
-    EXPECT_EQ(pushed_keys(service).size(), 2u);
-    EXPECT_EQ(d.engine->cursor(), cursor);
-
-    d.write("favorites.json", R"({"vod": [{"id": 1, "name": "A"}, {"id": 2, "name": "B"}]})");
-    d.engine->sync(table);
+    EXPECT_EQ(d.read("favorites.json.broken"), broken);
     EXPECT_EQ(d.json_of("favorites.json")["vod"].size(), 3u);
+    EXPECT_TRUE(pushed_deletions(service).empty());
     EXPECT_GT(d.engine->cursor(), cursor);
+    EXPECT_TRUE(d.engine->recovering_buckets().empty());
 }
 
 TEST_F(SyncTest, ShadowSurvivesANewEngine) {

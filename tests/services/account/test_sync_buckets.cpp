@@ -93,12 +93,24 @@ TEST(ItemsBucket, ApplyTwiceChangesOnceAndPlacesNewByWatchTime) {
     EXPECT_EQ(file_json(dir, "history.json")["vod"].size(), 1u);
 }
 
-TEST(Buckets, UnreadableFileIsNeitherEmptyNorOverwritten) {
+TEST(Buckets, UnreadableFileIsSetAsideAndWhatCanStillBeReadIsKept) {
     ScopedAppDir dir;
-    const QByteArray broken = R"({"vod": [{"id": 1, "name": "Kayıp")";  // cut short
+    const QByteArray broken = R"({"vod": [{"id": 1, "name": "Tam"}, {"id": 2, "name": "Kayıp")";  // cut short
     ASSERT_TRUE(dir.write_file(QStringLiteral("favorites.json"), broken));
     _FavoritesBucket favs(dir.path());
-    EXPECT_FALSE(favs.read_local().has_value());
+    const auto local = favs.read_local();
+    ASSERT_TRUE(local.has_value());
+    EXPECT_TRUE(favs.last_read_set_aside());
+    EXPECT_EQ(local->size(), 1u);
+    EXPECT_TRUE(local->contains("vod:1"));
+    // Kept as it was, never deleted; the file is whole again.
+    EXPECT_EQ(dir.read_file(QStringLiteral("favorites.json.broken")), broken);
+    EXPECT_TRUE(read_json_file(dir.file_path(QStringLiteral("favorites.json"))));
+    ASSERT_TRUE(favs.read_local());
+    EXPECT_FALSE(favs.last_read_set_aside());
+
+    // Nothing is applied over a file that cannot be read.
+    ASSERT_TRUE(dir.write_file(QStringLiteral("favorites.json"), broken));
     ordered_json changes = ordered_json::object();
     changes["vod:2"] = {{"id", "2"}, {"kind", "vod"}, {"name", "X"}};
     EXPECT_FALSE(favs.apply_remote(changes));
@@ -110,6 +122,7 @@ TEST(Buckets, UnreadableFileIsNeitherEmptyNorOverwritten) {
     const auto none = hist.read_local();
     ASSERT_TRUE(none);
     EXPECT_TRUE(none->empty());
+    EXPECT_FALSE(hist.last_read_set_aside());
 }
 
 TEST(Buckets, FailedWriteIsNotAChange) {

@@ -170,6 +170,58 @@ TEST_F(RecoveryTest, TornFileThenRestartAndAUserStepDeletesNothingAndBringsTheEn
     }
 }
 
+// Favourites and history synchronised to the account; a crash tears both
+// files; the program starts again, twice, and the user clicks nothing. The
+// torn files are set aside at once (the start-up pull, or the stores' load
+// when that pull could not run) and every entry is back from the account
+// (and from what could still be read of the copy), with no deletion pushed.
+TEST_F(RecoveryTest, TornFilesComeBackAtTheNextStartWithoutAClick) {
+    for (const bool start_up_pull : {true, false}) {
+        SCOPED_TRACE(start_up_pull ? "the start-up pull" : "the stores' load, then the window's sync");
+        FakeAccountService peer;
+        peer.add_user(EMAIL, PASSWORD);
+        Device d(peer);
+        d.write("favorites.json", R"({"vod": [{"id": 1, "name": "A"}, {"id": 2, "name": "B"}],
+                                      "series": [{"id": 7, "name": "S"}]})");
+        d.write("history.json", R"({"vod": [{"id": 1, "name": "A", "_watched_at": 1700000002},
+                                            {"id": 2, "name": "B", "_watched_at": 1700000001}]})");
+        ordered_json table = ordered_json::object();
+        d.engine->sync(table);
+        ASSERT_EQ(pushed_keys(peer).size(), 5u);
+
+        const QByteArray torn_favorites = R"({"vod": [{"id": 1, "na)";
+        const QByteArray torn_history = R"({"vod": [{"id": 1, "name": "A", "_watched_at": 1700000002}, {"id": 2, "na)";
+        d.write("favorites.json", torn_favorites);
+        d.write("history.json", torn_history);
+        d.rebuild();  // the next start
+        if (start_up_pull) {
+            EXPECT_TRUE(d.engine->bootstrap());
+        } else {
+            FavoritesManager favorites(d.path("favorites.json"));
+            HistoryManager history(d.path("history.json"));
+            EXPECT_EQ(history.get_history_count("vod"), 1);  // what the copy still held
+            d.engine->set_bucket_blocked(QString::fromLatin1(FAV_PREFIX), favorites.read_failed());
+            d.engine->set_bucket_blocked(QString::fromLatin1(HIST_PREFIX), history.read_failed());
+            d.engine->sync(table);
+        }
+        EXPECT_EQ(d.read("favorites.json.broken"), torn_favorites);
+        EXPECT_EQ(d.read("history.json.broken"), torn_history);
+        EXPECT_TRUE(pushed_deletions(peer).empty());
+        // What the window's stores show at this start and at the one after.
+        for (int start = 0; start < 2; ++start) {
+            FavoritesManager favorites(d.path("favorites.json"));
+            HistoryManager history(d.path("history.json"));
+            EXPECT_EQ(favorites.get_favorites_count("vod"), 2) << start;
+            EXPECT_EQ(favorites.get_favorites_count("series"), 1) << start;
+            EXPECT_EQ(history.get_history_count("vod"), 2) << start;
+            EXPECT_FALSE(favorites.read_failed()) << start;
+            EXPECT_FALSE(history.read_failed()) << start;
+        }
+        EXPECT_FALSE(QFileInfo::exists(d.path("favorites.json.broken.2")));
+        EXPECT_TRUE(d.engine->recovering_buckets().empty());
+    }
+}
+
 TEST_F(RecoveryTest, MissingFileOrOneStillUnreadableAtTheNextStartIsNoRemoval) {
     Device d(service);
     d.write("favorites.json", R"({"vod": [{"id": 1, "name": "A"}, {"id": 2, "name": "B"}]})");
@@ -182,9 +234,19 @@ TEST_F(RecoveryTest, MissingFileOrOneStillUnreadableAtTheNextStartIsNoRemoval) {
     EXPECT_TRUE(pushed_deletions(service).empty());
     EXPECT_EQ(vod_count(d.json_of("favorites.json")), 2u);
 
-    // Unreadable: the run leaves it alone, and the loss is remembered across
-    // a restart, even when the file is later replaced without a broken copy.
+    // Unreadable: the run sets it aside at once and brings the entries back.
     d.write("favorites.json", R"({"vod": [{"id": 1, "na)");
+    d.engine->sync(table);
+    EXPECT_TRUE(pushed_deletions(service).empty());
+    EXPECT_EQ(vod_count(d.json_of("favorites.json")), 2u);
+    EXPECT_TRUE(QFileInfo::exists(d.path("favorites.json.broken")));
+    EXPECT_FALSE(d.json_of("orvu_sync_state.json").contains("recover"));
+
+    // When the account cannot be asked then, the loss is remembered across a
+    // restart, even when the file is later replaced without a broken copy.
+    d.write("favorites.json", R"({"vod": [{"id": 1, "na)");
+    for (int i = 0; i < 2; ++i)  // the pull and the recovery's pull
+        service.http().queue_response("/api/sync_pull", FakeResponse::json(R"({"ok": false})", 503));
     d.engine->sync(table);
     EXPECT_EQ(d.json_of("orvu_sync_state.json")["recover"], ordered_json::array({"fav:"}));
     d.write("favorites.json", R"({"vod": [{"id": 9, "name": "Yeni"}]})");

@@ -7,9 +7,15 @@
 #include "support/wait_until.h"
 
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QImage>
 #include <QPainter>
+#include <QPropertyAnimation>
+#include <QTimer>
+
+#include <fstream>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -108,4 +114,69 @@ TEST(UpdateSplash, FadesAndStatusLine) {
     EXPECT_FALSE(splash.isVisible());
     EXPECT_FALSE(splash.repaint_timer_active());
     EXPECT_TRUE(dir.read_file(QStringLiteral("debug_crash.log")).contains("SPLASH: dosya="));
+}
+
+// ---- the step after the fade-out --------------------------------------------------------
+
+namespace {
+
+// The GUI thread's voluntary context switches so far: each is a wake-up
+// from the event loop's wait.
+long wakeups_so_far() {
+    std::ifstream status("/proc/thread-self/status");
+    std::string key;
+    long value = -1;
+    while (status >> key) {
+        if (key == "voluntary_ctxt_switches:") {
+            status >> value;
+            break;
+        }
+    }
+    return value;
+}
+
+// Wake-ups of the GUI thread over |ms| of an idle event loop.
+long idle_wakeups(int ms) {
+    QEventLoop idle;
+    QTimer::singleShot(ms, &idle, &QEventLoop::quit);
+    const long before = wakeups_so_far();
+    idle.exec();
+    return wakeups_so_far() - before;
+}
+
+}  // namespace
+
+// The next step of the start-up (the account dialog with its own event
+// loop, then the login window) runs after the fade-out's finished handler
+// has returned, not inside Qt's animation tick.
+TEST(UpdateSplash, TheStepAfterTheFadeOutRunsAfterItsHandler) {
+    test::ScopedAppDir dir;
+    auto* splash = new UpdateSplash;
+    splash->setAttribute(Qt::WA_DeleteOnClose);
+    splash->show();
+    splash->start_fade_in();
+    bool finished_emitted = false;
+    bool ran = false;
+    bool ran_after_the_emission = false;
+    splash->smooth_close([&] {
+        ran = true;
+        ran_after_the_emission = finished_emitted;
+        // Like the account dialog: a modal loop of its own.
+        QEventLoop modal;
+        QTimer::singleShot(300, &modal, &QEventLoop::quit);
+        modal.exec();
+    });
+    // Connected after the splash's own handler: it runs once that returned.
+    for (QPropertyAnimation* a : splash->findChildren<QPropertyAnimation*>()) {
+        if (a->state() == QAbstractAnimation::Running && a->endValue().toDouble() == 0.0)
+            QObject::connect(a, &QPropertyAnimation::finished, [&] { finished_emitted = true; });
+    }
+    ASSERT_TRUE(test::wait_until([&] { return ran; }, 3000));
+    EXPECT_TRUE(ran_after_the_emission) << "the step ran inside the fade's finished handler";
+    QTest::qWait(50);
+
+    // Nothing animates now: nothing ticks. Qt's animation timer alone would
+    // wake the thread about 60 times in the second.
+    const long wakeups = idle_wakeups(1000);
+    EXPECT_LT(wakeups, 25) << "the GUI thread woke " << wakeups << " times in an idle second";
 }

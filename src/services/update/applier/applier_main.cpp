@@ -4,6 +4,7 @@
 // at hand it shows its progress window; otherwise it works silently.
 #include "services/update/applier/update_apply.h"
 #include "services/update/applier/update_form.h"
+#include "platform/desktop_scale.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -31,7 +32,11 @@ int main(int argc, char** argv) {
     std::unique_ptr<orvu::OrvuUpdateForm> form;
     const QString no_window = orvu::update_gui_unavailable_reason();
     if (no_window.isEmpty()) {
+        // The desktop's scale, as the program takes it (the program it starts
+        // again decides its own).
+        const orvu::DesktopScaleDecision scale = orvu::apply_desktop_scale();
         app = std::make_unique<QApplication>(qt_argc, qt_argv);
+        orvu::forget_desktop_scale_environment(scale);
         form = std::make_unique<orvu::OrvuUpdateForm>();
         form->SetLogo(orvu::update_icon_path(plan->install_dir));
         form->show();
