@@ -14,6 +14,8 @@
 #include "ui/artwork_loader.h"
 #include "mainwindow/main_window_playback_host.h"
 #include "mainwindow/navigation_logic.h"
+#include "mainwindow/task_runner.h"
+#include "mainwindow/window_dialogs.h"
 #include "home/home_page.h"
 #include "player/fullscreen_switch.h"
 #include "player/playback_controller.h"
@@ -89,9 +91,9 @@ MainWindow::MainWindow(std::shared_ptr<XtreamAPI> api_, QWidget* parent) : QMain
 
     // 10-11. Browse state and request tokens keep their initial values (see the header).
 
-    // 12. Task runner.
-    thread_pool = QThreadPool::globalInstance();
-    _active_tasks.clear();
+    // 12. Task runner and the modal questions.
+    _tasks = new TaskRunner(this);
+    _dialogs = std::make_unique<WidgetDialogs>(this);
 
     // 13. Stores.
     favorites_manager = std::make_unique<FavoritesManager>(data_file(QStringLiteral("favorites.json")));
@@ -254,26 +256,12 @@ void MainWindow::_release_engine() {
 
 // ---- task runner -------------------------------------------------------------------
 
-void MainWindow::_start_task(BackgroundTask* task) {
-    if (!task) return;
-    QPointer<TaskSignals> carrier(task->task_signals());
-    _active_tasks.append(carrier);
-    TaskSignals* raw = carrier.data();
-    auto release = [this, raw] {
-        _active_tasks.erase(std::remove_if(_active_tasks.begin(), _active_tasks.end(),
-                                           [raw](const QPointer<TaskSignals>& p) { return p.isNull() || p == raw; }),
-                            _active_tasks.end());
-    };
-    connect(raw, &TaskSignals::result, this, release);
-    connect(raw, &TaskSignals::error, this, release);
-    thread_pool->start(task);
-}
+void MainWindow::_start_task(BackgroundTask* task) { _tasks->start(task); }
 
-int MainWindow::active_task_count() const {
-    int n = 0;
-    for (const auto& p : _active_tasks)
-        if (!p.isNull()) ++n;
-    return n;
+int MainWindow::active_task_count() const { return _tasks->active_count(); }
+
+void MainWindow::set_account_dialog_runner_for_tests(std::function<int(OrvuAccount*)> runner) {
+    _dialogs->account_dialog_runner = std::move(runner);
 }
 
 // ---- host interfaces ---------------------------------------------------------------

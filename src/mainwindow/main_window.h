@@ -109,11 +109,13 @@ class VlcEngine;
 class SidebarDivider;
 class SmoothCardDelegate;
 class SmoothListWidget;
+class TaskRunner;
 class TaskSignals;
 class UltraSidebarLogo;
 class VectorBackButton;
 class VectorSidebarButton;
 class VideoPlayerContainer;
+class WidgetDialogs;
 class XtreamAPI;
 
 // A series' details answer with its episode lists, both built on the pool.
@@ -166,12 +168,10 @@ public:
     // Test seams: what closing calls instead of quitting the application, and
     // what runs the account dialog (answers QDialog::Accepted or Rejected).
     void set_quit_function_for_tests(std::function<void()> quit) { _quit = std::move(quit); }
-    void set_account_dialog_runner_for_tests(std::function<int(OrvuAccount*)> runner) {
-        _account_dialog_runner = std::move(runner);
-    }
+    void set_account_dialog_runner_for_tests(std::function<int(OrvuAccount*)> runner);
 
-    // Runs |task| on thread_pool and keeps it referenced until it reports.
-    // Connect your own result handlers before calling.
+    // Runs |task| on the task runner's pool and keeps it referenced until it
+    // reports. Connect your own result handlers before calling.
     void _start_task(BackgroundTask* task);
     int active_task_count() const;
 
@@ -211,8 +211,6 @@ public:
     // |items| null: the request failed (nothing is stored; the next selection asks again).
     void _on_single_category_fetched(int token, const QString& category_id, ItemList items, const QString& for_mode);
     void _on_category_counts_updated(const QString& mode, const ordered_json& counts);
-    // Asks for the parental PIN; true when it was entered.
-    bool _ask_parental_pin();
     void _reset_details_loading();
     // The plot line of the details pane (plain text).
     void _set_hero_plot(const QString& text);
@@ -387,8 +385,9 @@ public:
 
     // ---- services and stores -------------------------------------------------
     std::shared_ptr<XtreamAPI> api;
-    QThreadPool* thread_pool = nullptr;
-    QList<QPointer<TaskSignals>> _active_tasks;
+    TaskRunner* _tasks = nullptr;
+    // The modal questions (PIN, resume, card menu, account dialog).
+    std::unique_ptr<WidgetDialogs> _dialogs;
     std::unique_ptr<FavoritesManager> favorites_manager;
     std::unique_ptr<HistoryManager> history_manager;
     ArtworkLoader* artwork_loader = nullptr;
@@ -454,7 +453,8 @@ public:
     QVector<QPair<QString, QString>> _search_categories;
     SearchResults _search_results_map;
     std::optional<SearchPreset> _active_search_preset;
-    QListWidgetItem* _last_selected_cat_item = nullptr;  // compared by address only, never dereferenced unchecked
+    // The category row selected last, by (id, name): no row is held across the PIN prompt.
+    std::optional<std::pair<QString, QString>> _last_selected_category;
     QLabel* _search_popular_title = nullptr;
     QLabel* _search_quick_title = nullptr;
     QList<QPushButton*> _search_genre_chips;
@@ -657,7 +657,6 @@ private:
 
     QStringList _vlc_args_used;
     std::function<void()> _quit;
-    std::function<int(OrvuAccount*)> _account_dialog_runner;
 };
 
 }  // namespace orvu

@@ -7,7 +7,7 @@
 #include "core/api.h"
 #include "core/background_task.h"
 #include "core/item_text.h"
-#include "ui/parental_pin_dialog.h"
+#include "mainwindow/window_dialogs.h"
 #include "core/settings_manager.h"
 #include "core/text_case.h"
 #include "mainwindow/browse_widgets.h"
@@ -71,7 +71,7 @@ void MainWindow::_set_hero_plot(const QString& text) {
 void MainWindow::_load_categories() {
     // 1. Empty list and grid; the details pane shows the loading state.
     if (category_list) category_list->clear();
-    _last_selected_cat_item = nullptr;
+    _last_selected_category.reset();
     if (card_list) card_list->clear();
     _current_loaded_series_list.reset();
     _active_stream_pool = empty_item_list();
@@ -116,7 +116,7 @@ void MainWindow::_on_categories_loaded(CategoryList categories, const QString& f
 
     // 3-5. The rows, adult categories left out when parental control hides them.
     category_list->clear();
-    _last_selected_cat_item = nullptr;
+    _last_selected_category.reset();
     _sync_network_status();
     SettingsManager& settings = SettingsManager::instance();
     const bool hide_adult = parental_enabled() && settings.get_bool(QStringLiteral("parental_control.hide_adult"), false);
@@ -144,13 +144,6 @@ void MainWindow::_on_categories_loaded(CategoryList categories, const QString& f
     _flush_pending_open(false);
 }
 
-// ---- parental PIN -----------------------------------------------------------------------
-
-bool MainWindow::_ask_parental_pin() {
-    ParentalPinDialog dialog(QStringLiteral("verify"), this);
-    return dialog.exec() == QDialog::Accepted;
-}
-
 // ---- selecting a category -------------------------------------------------------------------
 
 void MainWindow::on_category_selected(QListWidgetItem* item) {
@@ -165,7 +158,7 @@ void MainWindow::on_category_selected(QListWidgetItem* item) {
     if (!searching && parental_enabled() && settings.get_bool(QStringLiteral("parental_control.lock_adult"), true) &&
         settings.is_adult_category(name)) {
         const QString asked_mode = mode;
-        const bool accepted = _ask_parental_pin();
+        const bool accepted = _dialogs->ask_parental_pin();
         // The prompt ran its own event loop: the list may have been rebuilt
         // (a reload, a connection test, another answer), freeing |item|. Go on
         // only with the row of the same category in the list as it is now.
@@ -181,8 +174,12 @@ void MainWindow::on_category_selected(QListWidgetItem* item) {
         if (!accepted) {
             const QSignalBlocker block(category_list);
             QListWidgetItem* previous = nullptr;
-            for (int i = 0; i < category_list->count(); ++i)
-                if (category_list->item(i) == _last_selected_cat_item) previous = _last_selected_cat_item;
+            for (int i = 0; i < category_list->count() && _last_selected_category; ++i) {
+                QListWidgetItem* row = category_list->item(i);
+                if (row->data(Qt::UserRole).toString() == _last_selected_category->first &&
+                    row->text() == _last_selected_category->second)
+                    previous = row;
+            }
             if (previous) {
                 category_list->setCurrentItem(previous);
             } else {
@@ -200,7 +197,7 @@ void MainWindow::on_category_selected(QListWidgetItem* item) {
     }
 
     // 3. The row is remembered; the episode view is left.
-    _last_selected_cat_item = item;
+    _last_selected_category = std::make_pair(id, name);
     series_view_active = false;
     _drill_down_on_load = false;
     for (QWidget* w : std::initializer_list<QWidget*>{season_combo, back_to_series_btn, ep_counter_label, hero_cast,

@@ -18,7 +18,7 @@
 #include "player/player_widgets.h"
 #include "services/status/announcement_flyout.h"
 #include "services/account/orvu_account.h"
-#include "services/account/orvu_account_dialog.h"
+#include "mainwindow/window_dialogs.h"
 #include "services/account/orvu_sync.h"
 #include "settings/settings_dialog.h"
 
@@ -127,13 +127,7 @@ void MainWindow::open_orvu_account_dialog() {
     if (!orvu_account) return;
     try {
         const bool was_signed_in = orvu_account->is_logged_in();
-        int answer = 0;
-        if (_account_dialog_runner) {
-            answer = _account_dialog_runner(orvu_account.get());
-        } else {
-            OrvuAccountDialog dialog(orvu_account.get(), this);
-            answer = dialog.exec_();
-        }
+        const int answer = _dialogs->run_account_dialog(orvu_account.get());
         // A sign-out counts however the dialog was closed (its request may
         // still have been running).
         const bool signed_out = !orvu_account->is_logged_in();

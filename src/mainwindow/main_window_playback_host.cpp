@@ -4,7 +4,7 @@
 #include "core/api.h"
 #include "core/background_task.h"
 #include "core/i18n.h"
-#include "ui/resume_dialog.h"
+#include "mainwindow/window_dialogs.h"
 #include "mainwindow/main_window.h"
 #include "ui/smooth_list.h"
 #include "player/controls_autohide.h"
@@ -209,10 +209,7 @@ void MainWindowPlaybackHost::show_volume_bubble() {
 }
 void MainWindowPlaybackHost::poll_global_mouse() { _w._poll_global_mouse(); }
 
-bool MainWindowPlaybackHost::ask_resume(const QString& time_text) {
-    ModernResumeDialog dialog(time_text, &_w);
-    return dialog.exec() == QDialog::Accepted;
-}
+bool MainWindowPlaybackHost::ask_resume(const QString& time_text) { return _w._dialogs->ask_resume(time_text); }
 
 void MainWindowPlaybackHost::show_toast(const QString& text) {
     if (_w.osd_toast) _w.osd_toast->show_toast(text);

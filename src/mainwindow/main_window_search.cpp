@@ -64,7 +64,7 @@ void MainWindow::_setup_search_mode_ui() {
         category_list->clear();
         category_list->show();
     }
-    _last_selected_cat_item = nullptr;
+    _last_selected_category.reset();
     if (card_list) card_list->clear();
     if (cat_filter_frame) cat_filter_frame->hide();
     if (cat_search_frame) cat_search_frame->hide();

@@ -15,13 +15,12 @@
 #include "services/account/orvu_sync.h"
 #include "services/account/sync_codecs.h"
 #include "ui/smooth_list.h"
-#include "ui/theme.h"
+#include "mainwindow/window_dialogs.h"
 
 #include <QApplication>
 #include <QDateTime>
 #include <QFile>
 #include <QListWidget>
-#include <QMenu>
 #include <QPointer>
 #include <QTimer>
 #include <cstdio>
@@ -141,39 +140,29 @@ void MainWindow::_on_card_context_menu(const QPoint& pos) {
     const std::string type = item.value("type", "");
     if (type != "episode" && type != "vod") return;
 
-    // On the heap: the window may go while the menu runs its own loop.
-    auto* menu = new QMenu(this);
-    QPointer<QMenu> alive(menu);
-    menu->setStyleSheet(CARD_MENU_QSS);
-    QPointer<QListWidget> list(card_list);
-    QListWidgetItem* const clicked = row;
-    QAction* play = menu->addAction(QString::fromUtf8("▶  Oynat"));
-    menu->addSeparator();
-    QAction* mark = nullptr;
-    QAction* reset = nullptr;
-    for (CardMenuEntry entry : card_menu_entries(get_watch_progress(item))) {
-        if (entry == CardMenuEntry::MarkWatched) mark = menu->addAction(QString::fromUtf8("✓  İzlendi Olarak İşaretle"));
-        if (entry == CardMenuEntry::Reset) reset = menu->addAction(QString::fromUtf8("🔄  İzleme Geçmişini Sıfırla"));
-    }
-    // The choice acts as soon as it is made; the item is re-found afterwards,
-    // since the list may have been refilled while the menu was open.
-    connect(play, &QAction::triggered, this, [this, list, clicked] {
-        if (!list) return;
-        for (int i = 0; i < list->count(); ++i)
-            if (list->item(i) == clicked) return on_item_double_clicked(clicked);
-    });
-    if (mark)
-        connect(mark, &QAction::triggered, this, [this, item] {
+    // The menu runs its own loop, in which the window may go or the list be
+    // refilled: no row is held across it. The card's place and record are
+    // kept, and Play goes only to the same record still at that place.
+    const int at = card_list->row(row);
+    QPointer<MainWindow> self(this);
+    const std::optional<CardMenuEntry> chosen =
+        _dialogs->run_card_menu(card_menu_entries(get_watch_progress(item)), card_list->viewport()->mapToGlobal(pos));
+    if (!self || !chosen) return;
+    switch (*chosen) {
+        case CardMenuEntry::Play: {
+            QListWidgetItem* now = card_list && at < card_list->count() ? card_list->item(at) : nullptr;
+            if (now && record_of(now) == item) on_item_double_clicked(now);
+            return;
+        }
+        case CardMenuEntry::MarkWatched:
             set_item_watched_status(item, true);
             _update_hero_details_instant(item);
-        });
-    if (reset)
-        connect(reset, &QAction::triggered, this, [this, item] {
+            return;
+        case CardMenuEntry::Reset:
             clear_item_watch_history(item);
             _update_hero_details_instant(item);
-        });
-    menu->exec(card_list->viewport()->mapToGlobal(pos));
-    if (alive) alive->deleteLater();
+            return;
+    }
 }
 
 // ---- account sync --------------------------------------------------------------------------------

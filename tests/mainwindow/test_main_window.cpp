@@ -3,6 +3,7 @@
 #include "main_window_fixture.h"
 
 #include "core/background_task.h"
+#include "mainwindow/task_runner.h"
 
 #include "ui/sidebar_button.h"
 #include "ui/smooth_list.h"
@@ -299,20 +300,31 @@ TEST_F(MainWindowTest, OpeningThePlayerClosesTheAnnouncementPopover) {
     EXPECT_TRUE(test::wait_until([&] { return w->_announcement_flyout.isNull(); }, 3000));
 }
 
-TEST_F(MainWindowTest, TaskRunnerKeepsTasksUntilTheyReport) {
-    MainWindow* w = build();
-    ASSERT_TRUE(categories_loaded());
-    EXPECT_TRUE(wait_until([&] { return w->active_task_count() == 0; }));
+TEST(TaskRunner, KeepsTasksUntilTheyReport) {
+    TaskRunner runner;
     std::atomic<bool> release{false};
     auto* ok = new BackgroundTask([&release] {
         while (!release) QThread::msleep(1);
         return 1;
     });
     auto* failing = new BackgroundTask([]() -> int { throw std::runtime_error("boom"); });
-    w->_start_task(ok);
-    w->_start_task(failing);
-    EXPECT_EQ(w->active_task_count(), 2);
-    EXPECT_TRUE(wait_until([&] { return w->active_task_count() == 1; }));  // the error released one
+    runner.start(ok);
+    runner.start(failing);
+    EXPECT_EQ(runner.active_count(), 2);
+    EXPECT_TRUE(wait_until([&] { return runner.active_count() == 1; }));  // the error released one
+    release = true;
+    EXPECT_TRUE(wait_until([&] { return runner.active_count() == 0; }));
+}
+
+TEST_F(MainWindowTest, TheWindowCountsTheTasksOfItsRunner) {
+    MainWindow* w = build();
+    ASSERT_TRUE(categories_loaded());
+    EXPECT_TRUE(wait_until([&] { return w->active_task_count() == 0; }));
+    std::atomic<bool> release{false};
+    w->_start_task(new BackgroundTask([&release] {
+        while (!release) QThread::msleep(1);
+    }));
+    EXPECT_EQ(w->active_task_count(), 1);
     release = true;
     EXPECT_TRUE(wait_until([&] { return w->active_task_count() == 0; }));
 }
