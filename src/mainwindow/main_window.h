@@ -16,7 +16,6 @@
 //   main_window_playback_host.cpp  the window as the playback controller's host
 //   main_window_details.cpp     the details pane: fill, cross-fade, details requests
 //   main_window_episodes.cpp    seasons and the episode view
-//   main_window_guide.cpp       the live now/next guide card
 //   main_window_status.cpp      the connection badge, popover and test
 //   main_window_catalogue.cpp   categories, per-category lists, the index, counts
 //   main_window_grid.cpp        the card grid: filter, sort, batches, paging
@@ -75,7 +74,6 @@ class AnnouncementFlyout;
 class ArtworkLoader;
 class BackgroundTask;
 class CacheStatusBadge;
-class EpgProgressWidget;
 class FavoritesManager;
 class FavoritesPage;
 class FrostedHUDBar;
@@ -90,6 +88,7 @@ class HistoryPage;
 class HomePage;
 class HoverableHeroPlot;
 class LibraryPage;
+class LiveGuideCard;
 class ModernSortCombo;
 class OrvuAccount;
 class OrvuSync;
@@ -282,11 +281,6 @@ public:
     // The first steps of _back_to_series_list: the episode view's controls go,
     // the list's come back and paging is on again (the grid is left as it is).
     void _leave_episode_view();
-    // live guide (main_window_guide.cpp)
-    void _show_epg_waiting_state();
-    void _fetch_live_epg(const QString& stream_id);
-    void _on_epg_fetched(int token, const QString& stream_id, const ordered_json& reply);
-    void _apply_epg_data(const ordered_json& reply, int token);
     // connection badge and popover (main_window_status.cpp)
     void _sync_network_status();
     void _toggle_offline_banner();
@@ -432,7 +426,6 @@ public:
     int _category_request_token = 0;
     int _detail_request_token = 0;
     int _pending_poster_token = 0;
-    int _epg_request_token = 0;
     int _search_token = 0;
 
     // ---- catalogue caches and paging (lists replaced whole, never in place) ----
@@ -445,7 +438,6 @@ public:
     std::map<std::pair<QString, QString>, std::shared_ptr<const ordered_json>> _episode_lists_cache;
     // The lists that came with the answer being applied, for the season view.
     std::pair<std::pair<QString, QString>, std::shared_ptr<ordered_json>> _incoming_episode_lists;
-    std::map<QString, std::pair<double, ordered_json>> _epg_cache;
     std::map<QString, bool> _is_preloading;
     ItemList _active_stream_pool = empty_item_list();
     int _rendered_item_count = 0;
@@ -537,18 +529,7 @@ public:
     QLabel* live_indicator_badge = nullptr;
     QLabel* live_quality_badge = nullptr;
     QLabel* live_category_badge = nullptr;
-    QFrame* epg_container = nullptr;
-    QFrame* epg_tag_container = nullptr;
-    QLabel* epg_icon_label = nullptr;
-    QLabel* epg_tag_label = nullptr;
-    QFrame* epg_time_container = nullptr;
-    QLabel* epg_clock_icon = nullptr;
-    QLabel* epg_time_label = nullptr;
-    QLabel* epg_now_title = nullptr;
-    EpgProgressWidget* epg_prog_bar = nullptr;
-    QFrame* epg_sub_container = nullptr;
-    QLabel* epg_sub_icon = nullptr;
-    QLabel* epg_next_title = nullptr;
+    LiveGuideCard* epg_card = nullptr;  // the live guide card (live_guide_card.h)
     HoverableHeroPlot* hero_plot = nullptr;
     QLabel* hero_cast = nullptr;
     QLabel* hero_director = nullptr;
@@ -645,7 +626,6 @@ private:
     void _build_category_panel();
     void _build_browse_page();
     void _build_hero();
-    void _build_epg_card(QVBoxLayout* column);
     void _build_row_header(QVBoxLayout* page_layout);
     void _build_card_grid();
     void _build_empty_state();

@@ -3,6 +3,7 @@
 // items (from the whole-catalogue index or one request), the index itself and
 // the item counts kept in category_counts.json.
 #include "mainwindow/main_window.h"
+#include "mainwindow/live_guide_card.h"
 
 #include "core/api.h"
 #include "core/background_task.h"
@@ -54,7 +55,7 @@ void MainWindow::_reset_details_loading() {
     _set_hero_plot(QString());
     if (hero_meta) hero_meta->setText(QString());
     if (hero_container) hero_container->set_artwork(QPixmap(), false);
-    for (QWidget* w : std::initializer_list<QWidget*>{hero_cast, hero_director, epg_container, rating_badge,
+    for (QWidget* w : std::initializer_list<QWidget*>{hero_cast, hero_director, epg_card, rating_badge,
                                                       hero_progress_badge, fav_btn})
         if (w) w->hide();
     if (play_btn) play_btn->show();
@@ -201,7 +202,7 @@ void MainWindow::on_category_selected(QListWidgetItem* item) {
     series_view_active = false;
     _drill_down_on_load = false;
     for (QWidget* w : std::initializer_list<QWidget*>{season_combo, back_to_series_btn, ep_counter_label, hero_cast,
-                                                      hero_director, epg_container})
+                                                      hero_director, epg_card})
         if (w) w->hide();
     if (hero_meta) hero_meta->show();
     if (play_btn) play_btn->show();

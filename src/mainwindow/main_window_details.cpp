@@ -13,8 +13,9 @@
 #include "ui/theme.h"
 #include "ui/widget_helpers.h"
 #include "ui/artwork_loader.h"
-#include "mainwindow/details_pane.h"
+#include "mainwindow/details_widgets.h"
 #include "mainwindow/details_text.h"
+#include "mainwindow/live_guide_card.h"
 #include "catalogue/episode_model.h"
 #include "player/playback_controller.h"
 #include "ui/hero_backdrop.h"
@@ -166,7 +167,7 @@ void fill_channel(MainWindow& w, const ordered_json& item, const ChannelNamePart
         w.live_category_badge->setText(live_category_badge_text(parts.country_tag, live_category_for(w, item)));
         w.live_category_badge->show();
     }
-    w._show_epg_waiting_state();
+    if (w.epg_card) w.epg_card->_show_epg_waiting_state();
     if (w.season_combo) w.season_combo->hide();
 
     if (w.fav_btn) {
@@ -179,12 +180,12 @@ void fill_channel(MainWindow& w, const ordered_json& item, const ChannelNamePart
     ++w._detail_request_token;
     w._pending_poster_token = 0;
     load_picture(w, json_text(item, "artwork_url").trimmed(), QString(), true);
-    w._fetch_live_epg(json_text(item, "id").trimmed());
+    if (w.epg_card) w.epg_card->_fetch_live_epg(json_text(item, "id").trimmed());
 }
 
 void fill_episode(MainWindow& w, const ordered_json& item) {
     set_visible({w.live_indicator_badge, w.live_quality_badge, w.live_category_badge, w.hero_cast, w.hero_director,
-                 w.epg_container},
+                 w.epg_card},
                 false);
     if (w.hero_plot) w.hero_plot->show();
     set_meta(w, episode_meta_text(item));
@@ -195,7 +196,7 @@ void fill_episode(MainWindow& w, const ordered_json& item) {
 }
 
 void fill_film_or_series(MainWindow& w, const ordered_json& item, const QString& type) {
-    set_visible({w.live_indicator_badge, w.live_quality_badge, w.live_category_badge, w.epg_container}, false);
+    set_visible({w.live_indicator_badge, w.live_quality_badge, w.live_category_badge, w.epg_card}, false);
     if (w.hero_progress_badge) w.hero_progress_badge->set_progress(QString());
     if (w.hero_plot) w.hero_plot->show();
 
@@ -500,7 +501,7 @@ void MainWindow::_on_hero_resized(int width, int height) {
     int column = 0;
     if (live) {
         column = hero_live_column_width(width);
-        if (epg_container) epg_container->setMaximumWidth(column);
+        if (epg_card) epg_card->setMaximumWidth(column);
     } else {
         column = hero_text_column_width(width, portrait);
     }

@@ -11,6 +11,7 @@
 #include "ui/theme.h"
 #include "mainwindow/browse_widgets.h"
 #include "ui/hero_backdrop.h"
+#include "mainwindow/live_guide_card.h"
 #include "mainwindow/navigation_logic.h"
 #include "ui/sidebar_button.h"
 #include "ui/smooth_list.h"
@@ -211,7 +212,7 @@ void MainWindow::retranslate_ui() {
     // 11. Sort texts.
     _populate_sort_combo();
     // 12-13. Guide tag and back button.
-    if (epg_tag_label) epg_tag_label->setText(display_upper(t(QStringLiteral("hero_now_playing"))));
+    if (epg_card) epg_card->retranslate();
     if (back_to_series_btn) back_to_series_btn->setText(QString::fromUtf8("‹  ") + t(QStringLiteral("back_to_list")));
     // 14. Row title.
     if (series_view_active)

@@ -2,6 +2,7 @@
 // category or a search tab, the in-category filter and the sort, cards added
 // 60 at a time as the user scrolls, the row title and the card shapes.
 #include "mainwindow/main_window.h"
+#include "mainwindow/live_guide_card.h"
 
 #include "core/background_task.h"
 #include "mainwindow/browse_widgets.h"
@@ -113,7 +114,7 @@ void MainWindow::_apply_active_filter_and_sort() {
     }
     for (QWidget* w : std::initializer_list<QWidget*>{hero_cast, hero_director, rating_badge, live_indicator_badge,
                                                       live_quality_badge, live_category_badge, hero_progress_badge,
-                                                      epg_container, fav_btn, play_btn})
+                                                      epg_card, fav_btn, play_btn})
         if (w) w->hide();
 }
 

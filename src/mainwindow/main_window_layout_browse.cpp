@@ -7,6 +7,7 @@
 #include "ui/theme.h"
 #include "ui/widget_helpers.h"
 #include "mainwindow/browse_widgets.h"
+#include "mainwindow/live_guide_card.h"
 #include "ui/card_delegate.h"
 #include "catalogue/epg_guide.h"
 #include "ui/svg_pixmap.h"
@@ -34,24 +35,6 @@
 namespace orvu {
 
 namespace {
-
-// The live guide card's icon labels draw the guide's own SVG icons.
-QLabel* icon_label(const char* svg, int px, QWidget* parent) {
-    auto* label = new QLabel(parent);
-    label->setFixedSize(px, px);
-    label->setPixmap(_make_svg_icon_pixmap(svg, px));
-    label->setStyleSheet(QStringLiteral("background: transparent; border: none;"));
-    return label;
-}
-
-// Plain text: these labels show panel names and the user's own query; the
-// few that are rich set it themselves and escape what they show.
-QLabel* styled_label(const QString& text, const QString& style, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setStyleSheet(style);
-    return label;
-}
 
 // |shortens|: the badge shows a panel text, which ends in "…" when the row
 // has no room for it; the fixed badges keep their width.
@@ -154,7 +137,8 @@ void MainWindow::_build_hero() {
     meta->addStretch(1);
     col->addLayout(meta);
 
-    _build_epg_card(col);
+    epg_card = new LiveGuideCard(*_tasks, api, hero_content_widget);
+    col->addWidget(epg_card);
 
     hero_plot = new HoverableHeroPlot(
         QString::fromUtf8("Aşağıdaki listeden bir film, dizi veya kanal seçtiğinizde detayları burada "
@@ -201,89 +185,6 @@ void MainWindow::_build_hero() {
     action_layout->addStretch(1);
     col->addWidget(action_row);
     col->addStretch(1);  // the block keeps to the top of a taller hero
-}
-
-void MainWindow::_build_epg_card(QVBoxLayout* column) {
-    epg_container = new QFrame(hero_content_widget);
-    epg_container->setObjectName(QStringLiteral("EpgGlassCard"));
-    epg_container->setStyleSheet(
-        QStringLiteral("QFrame#EpgGlassCard { background: qlineargradient(x1:0, y1:0, x2:1, y2:1, "
-                       "stop:0 rgba(16, 24, 44, 0.90), stop:0.5 rgba(10, 15, 28, 0.94), stop:1 rgba(6, 9, 18, 0.98)); "
-                       "border: 1px solid rgba(241, 245, 249, 0.24); border-radius: 16px; }"));
-    epg_container->setMaximumWidth(500);
-    epg_container->setMinimumHeight(115);
-    auto* v = new QVBoxLayout(epg_container);
-    v->setContentsMargins(18, 12, 18, 12);
-    v->setSpacing(7);
-
-    auto* header = new QHBoxLayout();
-    header->setSpacing(10);
-    header->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    auto make_pill = [this](const QString& name, const QString& background, const QString& border) {
-        auto* pill = new QFrame(epg_container);
-        pill->setObjectName(name);
-        pill->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; border-radius: 7px; }")
-                                .arg(name, background, border));
-        auto* row = new QHBoxLayout(pill);
-        row->setContentsMargins(8, 4, 10, 4);
-        row->setSpacing(6);
-        return std::make_pair(pill, row);
-    };
-    auto [tag, tag_row] = make_pill(QStringLiteral("EpgTagPill"), QStringLiteral("rgba(203, 213, 225, 0.12)"),
-                                    QStringLiteral("rgba(241, 245, 249, 0.38)"));
-    epg_tag_container = tag;
-    epg_icon_label = icon_label(SVG_EPG_BROADCAST, 15, tag);
-    tag_row->addWidget(epg_icon_label);
-    epg_tag_label = styled_label(QString::fromUtf8("CANLI YAYIN REHBERİ"),
-                                 QStringLiteral("font-size: 11px; font-weight: 800; color: #f1f5f9; "
-                                                "letter-spacing: 0.8px; background: transparent; border: none;"),
-                                 tag);
-    tag_row->addWidget(epg_tag_label);
-    header->addWidget(epg_tag_container);
-    auto [time_pill, time_row] = make_pill(QStringLiteral("EpgTimePill"), QStringLiteral("rgba(255, 255, 255, 0.06)"),
-                                           QStringLiteral("rgba(255, 255, 255, 0.12)"));
-    epg_time_container = time_pill;
-    epg_clock_icon = icon_label(SVG_EPG_CLOCK, 13, time_pill);
-    time_row->addWidget(epg_clock_icon);
-    epg_time_label = styled_label(QStringLiteral("17:00 - 18:30"),
-                                  QStringLiteral("font-size: 11.5px; font-weight: 700; color: #e2e8f0; "
-                                                 "background: transparent; border: none;"),
-                                  time_pill);
-    time_row->addWidget(epg_time_label);
-    header->addWidget(epg_time_container);
-    header->addStretch(1);
-    v->addLayout(header);
-
-    epg_now_title = styled_label(QString::fromUtf8("Yayın akışı yükleniyor..."),
-                                 QStringLiteral("font-size: 15px; font-weight: 800; color: #ffffff; "
-                                                "letter-spacing: 0.2px; background: transparent; border: none;"),
-                                 epg_container);
-    epg_now_title->setWordWrap(true);
-    epg_now_title->setMaximumHeight(38);
-    v->addWidget(epg_now_title);
-
-    epg_prog_bar = new EpgProgressWidget(epg_container);
-    v->addWidget(epg_prog_bar);
-
-    epg_sub_container = new QFrame(epg_container);
-    epg_sub_container->setObjectName(QStringLiteral("EpgSubRow"));
-    epg_sub_container->setStyleSheet(QStringLiteral("QFrame#EpgSubRow { background: transparent; border: none; }"));
-    auto* sub = new QHBoxLayout(epg_sub_container);
-    sub->setContentsMargins(0, 0, 0, 0);
-    sub->setSpacing(8);
-    sub->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    epg_sub_icon = icon_label(SVG_EPG_SIGNAL, 13, epg_sub_container);
-    sub->addWidget(epg_sub_icon);
-    epg_next_title = styled_label(QString::fromUtf8("Canlı yayın sinyali aktif • Kesintisiz akış"),
-                                  QStringLiteral("font-size: 12px; font-weight: 600; color: #94a3b8; "
-                                                 "background: transparent; border: none;"),
-                                  epg_sub_container);
-    epg_next_title->setWordWrap(false);
-    sub->addWidget(epg_next_title, 1);
-    v->addWidget(epg_sub_container);
-
-    epg_container->hide();
-    column->addWidget(epg_container);
 }
 
 void MainWindow::_build_row_header(QVBoxLayout* page_layout) {

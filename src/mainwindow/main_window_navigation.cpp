@@ -7,6 +7,7 @@
 #include "ui/theme.h"
 #include "ui/hero_backdrop.h"
 #include "ui/hero_widgets.h"
+#include "mainwindow/live_guide_card.h"
 #include "mainwindow/navigation_logic.h"
 #include "ui/sidebar_button.h"
 #include "ui/smooth_list.h"
@@ -88,7 +89,7 @@ void MainWindow::_enter_mode(const QString& key) {
     _streams_pending = false;
     ++_category_request_token;
     ++_detail_request_token;
-    ++_epg_request_token;
+    if (epg_card) epg_card->drop_pending_replies();
     _pending_poster_token = 0;
 
     // 8. The backdrop is cleared.
@@ -108,7 +109,7 @@ void MainWindow::_enter_mode(const QString& key) {
 
     // 12. Episode-view and details widgets are hidden.
     for (QWidget* w : std::initializer_list<QWidget*>{season_combo, back_to_series_btn, ep_counter_label, hero_cast,
-                                                      hero_director, epg_container, live_indicator_badge,
+                                                      hero_director, epg_card, live_indicator_badge,
                                                       live_quality_badge, live_category_badge, hero_progress_badge})
         if (w) w->hide();
 

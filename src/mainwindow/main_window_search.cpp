@@ -3,6 +3,7 @@
 // whole-catalogue lists, the result tabs, the empty state with its popular
 // searches and quick genres.
 #include "mainwindow/main_window.h"
+#include "mainwindow/live_guide_card.h"
 
 #include "mainwindow/browse_widgets.h"
 #include "core/api.h"
@@ -109,7 +110,7 @@ void MainWindow::_reset_search_hero() {
         _set_hero_plot(QString::fromUtf8("Film, dizi ve canlı yayınlar arasında anında filtreleme yapın."));
         hero_plot->show();
     }
-    for (QWidget* w : std::initializer_list<QWidget*>{hero_meta, hero_cast, hero_director, epg_container, rating_badge,
+    for (QWidget* w : std::initializer_list<QWidget*>{hero_meta, hero_cast, hero_director, epg_card, rating_badge,
                                                       live_indicator_badge, live_quality_badge, live_category_badge,
                                                       hero_progress_badge, fav_btn, play_btn})
         if (w) w->hide();

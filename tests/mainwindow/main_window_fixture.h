@@ -6,6 +6,7 @@
 #include "core/i18n.h"
 #include "core/settings_manager.h"
 #include "home/home_page.h"
+#include "mainwindow/live_guide_card.h"
 #include "mainwindow/main_window.h"
 #include "ui/smooth_list.h"
 #include "support/fake_panel.h"

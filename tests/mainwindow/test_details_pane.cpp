@@ -5,7 +5,7 @@
 
 #include "core/i18n.h"
 #include "ui/theme.h"
-#include "mainwindow/details_pane.h"
+#include "mainwindow/details_widgets.h"
 #include "ui/hero_backdrop.h"
 #include "ui/hero_widgets.h"
 #include "main_window_fixture.h"
@@ -258,7 +258,7 @@ TEST_F(DetailsWindowTest, FilmWithoutCachedDetailsThenCached) {
     EXPECT_EQ(win->hero_meta->text(), QStringLiteral("2011 • Aksiyon"));
     EXPECT_TRUE(win->hero_cast->isHidden());
     EXPECT_FALSE(win->rating_badge->isHidden());
-    EXPECT_TRUE(win->epg_container->isHidden());
+    EXPECT_TRUE(win->epg_card->isHidden());
     EXPECT_TRUE(win->live_indicator_badge->isHidden());
     EXPECT_FALSE(win->fav_btn->isHidden());
     EXPECT_NE(win->_pending_poster_token, 0);  // grace poster waiting
@@ -339,7 +339,7 @@ TEST_F(DetailsWindowTest, ChannelAfterAFilmUnderWayNeverGetsTheFilmsDetails) {
     EXPECT_FALSE(win->live_quality_badge->isHidden());
     EXPECT_EQ(win->live_quality_badge->text(), QStringLiteral("HD • 720P"));
     EXPECT_EQ(win->live_category_badge->text(), QStringLiteral("TR • Spor"));
-    EXPECT_FALSE(win->epg_container->isHidden());
+    EXPECT_FALSE(win->epg_card->isHidden());
     EXPECT_TRUE(win->hero_cast->isHidden());
     EXPECT_TRUE(win->hero_director->isHidden());
     EXPECT_TRUE(win->hero_meta->isHidden());
@@ -386,7 +386,7 @@ TEST_F(DetailsWindowTest, SeriesDrillsDownIntoItsFirstSeason) {
     EXPECT_EQ(win->_current_hero_raw_plot, QStringLiteral("Bölüm 1 özeti."));
     EXPECT_TRUE(win->hero_progress_badge->isHidden());
     EXPECT_TRUE(win->fav_btn->isHidden());  // episode view
-    EXPECT_TRUE(win->epg_container->isHidden());
+    EXPECT_TRUE(win->epg_card->isHidden());
 
     // Back to the list.
     win->_back_to_series_list();

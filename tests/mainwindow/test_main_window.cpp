@@ -63,7 +63,7 @@ TEST_F(MainWindowTest, BuildsPagesInOrderAndStartsOnTheBrowsePage) {
 TEST_F(MainWindowTest, InitialStateOfMembersAndTimers) {
     MainWindow* w = build();
     for (int token : {w->_category_request_token, w->_detail_request_token, w->_pending_poster_token,
-                      w->_epg_request_token, w->_search_token})
+                      w->epg_card->request_token(), w->_search_token})
         EXPECT_EQ(token, 0);
     EXPECT_EQ(w->_batch_page_size, 60);
     EXPECT_EQ(w->_active_season, QStringLiteral("1"));
@@ -144,12 +144,12 @@ TEST_F(MainWindowTest, ChoosingTheShownModeAgainChangesNothing) {
     parked.data = {{"item", 1}};
     parked.mode = QStringLiteral("vod");
     w->_pending_open.park(parked, nullptr);
-    const int tokens = w->_category_request_token + w->_detail_request_token + w->_epg_request_token;
+    const int tokens = w->_category_request_token + w->_detail_request_token + w->epg_card->request_token();
 
     w->switch_mode(QStringLiteral("vod"));
     EXPECT_EQ(w->cat_filter_input->text(), QStringLiteral("kom"));
     EXPECT_EQ(w->category_list->currentRow(), 1);
-    EXPECT_EQ(w->_category_request_token + w->_detail_request_token + w->_epg_request_token, tokens);
+    EXPECT_EQ(w->_category_request_token + w->_detail_request_token + w->epg_card->request_token(), tokens);
     EXPECT_FALSE(w->_pending_open.has_pending());  // any switch drops a pending open
     QTest::qWait(50);
     EXPECT_EQ(panel.action_count("get_vod_categories"), category_requests);
@@ -169,14 +169,14 @@ TEST_F(MainWindowTest, SwitchingModeTakesTheFullPath) {
     w->_search_token = 4;
     const int category_token = w->_category_request_token;
     const int detail_token = w->_detail_request_token;
-    const int epg_token = w->_epg_request_token;
+    const int epg_token = w->epg_card->request_token();
 
     const int series_category_requests = panel.action_count("get_series_categories");
     w->switch_mode(QStringLiteral("series"));
     EXPECT_EQ(w->mode, QStringLiteral("series"));
     EXPECT_EQ(w->_category_request_token, category_token + 1);
     EXPECT_EQ(w->_detail_request_token, detail_token + 1);
-    EXPECT_EQ(w->_epg_request_token, epg_token + 1);
+    EXPECT_EQ(w->epg_card->request_token(), epg_token + 1);
     EXPECT_EQ(w->_pending_poster_token, 0);
     EXPECT_EQ(w->_search_token, 4);
     EXPECT_FALSE(w->series_view_active);

@@ -1,4 +1,4 @@
-#include "mainwindow/details_pane.h"
+#include "mainwindow/details_widgets.h"
 
 #include <QFontMetrics>
 #include <QLabel>
