@@ -23,9 +23,8 @@
 #include "player/vlc_engine.h"
 #include "player/vlc_options.h"
 #include "services/status/announcement_flyout.h"
-#include "services/account/orvu_account.h"
-#include "services/account/orvu_account_dialog.h"
-#include "services/account/orvu_sync.h"
+#include "mainwindow/watch_sync.h"
+#include "ui/smooth_list.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -44,7 +43,6 @@ namespace orvu {
 namespace {
 
 QStringList g_extra_vlc_args;
-bool g_account_objects_fail = false;
 
 QString data_file(const QString& name) { return QDir(get_user_data_dir()).filePath(name); }
 
@@ -64,7 +62,7 @@ ordered_json record_from_variant(const QVariant& record) {
 
 void MainWindow::set_extra_vlc_args_for_tests(const QStringList& args) { g_extra_vlc_args = args; }
 
-void MainWindow::set_account_objects_fail_for_tests(bool fail) { g_account_objects_fail = fail; }
+void MainWindow::set_account_objects_fail_for_tests(bool fail) { WatchSync::set_account_objects_fail_for_tests(fail); }
 
 MainWindow::MainWindow(std::shared_ptr<XtreamAPI> api_, QWidget* parent) : QMainWindow(parent) {
     register_task_metatypes();
@@ -138,16 +136,20 @@ MainWindow::MainWindow(std::shared_ptr<XtreamAPI> api_, QWidget* parent) : QMain
     // 19. Artwork loader and watch records.
     artwork_loader = new ArtworkLoader(this);
     connect(artwork_loader, &ArtworkLoader::card_ready, this, &MainWindow::_on_card_icon_ready);
-    _resume_file = data_file(QStringLiteral("resume_state.json"));
-    shared_file_writer().flush(5000);  // a window before this one may still be saving it
-    {
-        ordered_json loaded = _load_resume_state();
-        std::lock_guard<std::recursive_mutex> guard(_watch_history_lock);
-        watch_history = std::move(loaded);
-    }
 
-    // 20. Account objects.
-    _init_account_objects();
+    // 20. Watch records and the account objects.
+    WatchSync::Parts watch_parts{api, favorites_manager.get(), history_manager.get(), _dialogs.get()};
+    WatchSync::Hooks watch_hooks;
+    watch_hooks.closing = [this] { return _closing; };
+    watch_hooks.records_changed = [this] {
+        if (card_list) card_list->viewport()->update();
+    };
+    watch_hooks.stores_reloaded = [this] {
+        if (home_page) home_page->_repaint_cards();
+        if (card_list) card_list->viewport()->update();
+        _on_library_data_changed();
+    };
+    _watch = new WatchSync(get_user_data_dir(), std::move(watch_parts), std::move(watch_hooks), this);
 
     // 21. Player state and its timers (started by the player).
     _pre_mute_volume = 80;
@@ -191,7 +193,7 @@ MainWindow::MainWindow(std::shared_ptr<XtreamAPI> api_, QWidget* parent) : QMain
 
 MainWindow::~MainWindow() {
     if (qApp) qApp->removeEventFilter(this);
-    _stop_account_sync_timers();
+    if (_watch) _watch->_stop_account_sync_timers();
     _release_engine();
     delete _playback;  // before the host adapter it refers to
     _playback = nullptr;
@@ -221,30 +223,6 @@ void MainWindow::_init_engine() {
     _playback = new PlaybackController(*_playback_host, vlc_engine, this);
 }
 
-void MainWindow::_init_account_objects() {
-    try {
-        if (g_account_objects_fail) throw std::runtime_error("account objects disabled");
-        const QString dir = get_user_data_dir();
-        orvu_account = std::make_shared<OrvuAccount>(dir);
-        orvu_sync = std::make_shared<OrvuSync>(dir, orvu_account.get());
-        _schedule_orvu_sync(ORVU_FIRST_SYNC_MS);
-        _orvu_periodic = new QTimer(this);
-        _orvu_periodic->setInterval(ORVU_PERIODIC_MS);
-        connect(_orvu_periodic, &QTimer::timeout, this, &MainWindow::_run_orvu_sync);
-        _orvu_periodic->start();
-    } catch (const std::exception&) {
-        orvu_sync.reset();
-        orvu_account.reset();
-        if (_orvu_sync_timer) _orvu_sync_timer->stop();
-        if (_orvu_periodic) _orvu_periodic->stop();
-    }
-}
-
-void MainWindow::_stop_account_sync_timers() {
-    if (_orvu_sync_timer) _orvu_sync_timer->stop();
-    if (_orvu_periodic) _orvu_periodic->stop();
-}
-
 void MainWindow::_release_engine() {
     // The controller silences and stops the player; the engine then releases
     // the player and the instance.
@@ -266,9 +244,10 @@ void MainWindow::set_account_dialog_runner_for_tests(std::function<int(OrvuAccou
 
 // ---- host interfaces ---------------------------------------------------------------
 
-ordered_json MainWindow::page_watch_history() const {
-    std::lock_guard<std::recursive_mutex> guard(_watch_history_lock);
-    return watch_history;
+ordered_json MainWindow::page_watch_history() const { return _watch->watch_history_copy(); }
+
+int MainWindow::remove_from_continue_watching(const ordered_json& item) {
+    return _watch->remove_from_continue_watching(item);
 }
 
 QObject* MainWindow::page_task_owner() {
@@ -282,7 +261,7 @@ QObject* MainWindow::page_task_owner() {
 RevealReadyPage* MainWindow::reveal_ready_page() { return home_page; }
 
 CardProgress MainWindow::card_watch_progress(const QVariant& record) const {
-    const WatchProgress p = get_watch_progress(record_from_variant(record));
+    const WatchProgress p = _watch->get_watch_progress(record_from_variant(record));
     return {p.ratio, p.finished};
 }
 

@@ -22,8 +22,8 @@
 //   main_window_search.cpp      global search, popular searches, quick genres
 //   main_window_open.cpp        clicks, routed opens, favourites
 //   main_window_notices.cpp     notices of failed saves
+// and the parts of their own: LiveGuideCard (live_guide_card.h), WatchSync (watch_sync.h).
 #include "core/json_io.h"
-#include "core/store_file.h"
 #include "ui/reveal_gate.h"
 #include "ui/card_host.h"
 #include "catalogue/catalogue_index.h"
@@ -114,6 +114,7 @@ class UltraSidebarLogo;
 class VectorBackButton;
 class VectorSidebarButton;
 class VideoPlayerContainer;
+class WatchSync;
 class WidgetDialogs;
 class XtreamAPI;
 
@@ -145,9 +146,6 @@ public:
     static constexpr int CAT_PANEL_W = 365;
     static constexpr int BATCH_PAGE_SIZE = 60;
     static constexpr int SEARCH_DEBOUNCE_MS = 180;
-    static constexpr int ORVU_PERIODIC_MS = 300000;
-    static constexpr int ORVU_FIRST_SYNC_MS = 3000;
-    static constexpr int ORVU_SYNC_DELAY_MS = 12000;
     static constexpr int SEEK_TICK_MS = 500;
     static constexpr int MOUSE_POLL_MS = 100;
 
@@ -338,20 +336,9 @@ public:
     void _on_fade_finished();
     // The control bar's widgets as built, for the retranslation.
     PlayerControlWidgets _player_control_widgets() const;
+    // The card menu of the grid (main_window_grid.cpp).
     void _on_card_context_menu(const QPoint& pos);
-    // The records of resume_state.json; older keys are shortened and the
-    // file written back at once.
-    ordered_json _load_resume_state();
-    // Atomic replace only: a failed write leaves the old file whole.
-    void _save_resume_state(bool sync = true);
-    void _schedule_orvu_sync(int delay_ms = ORVU_SYNC_DELAY_MS);
-    void _run_orvu_sync();
-    // After a sign-out: a run that is going stops at its next step, and the
-    // shadow is emptied on a thread of its own once no run holds it.
-    void _reset_orvu_sync();
-    WatchProgress get_watch_progress(const ordered_json& item) const;
-    void set_item_watched_status(const ordered_json& item, bool is_finished = true);
-    void clear_item_watch_history(const ordered_json& item);
+    WatchSync* watch() const { return _watch; }
     int remove_from_continue_watching(const ordered_json& item) override;
 
     // ---- host interfaces ----------------------------------------------------
@@ -387,18 +374,8 @@ public:
     ArtworkLoader* artwork_loader = nullptr;
     QString _category_counts_file;
     CategoryCounts _category_counts;
-    QString _resume_file;
-    // What loading resume_state.json found; keeps an unreadable file aside
-    // before the first save over it.
-    mutable StoreFileGuard _resume_guard;
-    // resume_state.json could not be read: the records in memory are not the
-    // user's, so the account sync must not push them.
-    bool resume_state_read_failed() const { return _resume_guard.read_failed(); }
-    // Watch records; shared with the account-sync thread, guarded by the lock.
-    ordered_json watch_history = ordered_json::object();
-    mutable std::recursive_mutex _watch_history_lock;
-    std::shared_ptr<OrvuAccount> orvu_account;
-    std::shared_ptr<OrvuSync> orvu_sync;
+    // The watch records, the account and its sync (watch_sync.h).
+    WatchSync* _watch = nullptr;
     libvlc_instance_t* vlc_instance = nullptr;
     libvlc_media_player_t* media_player = nullptr;
     // The engine the two pointers above belong to, and the playback controller
@@ -459,8 +436,6 @@ public:
 
     // ---- timers ------------------------------------------------------------------
     QTimer* _search_debounce_timer = nullptr;
-    QTimer* _orvu_periodic = nullptr;
-    QTimer* _orvu_sync_timer = nullptr;  // made on first use
     QTimer* _seek_timer = nullptr;
     QTimer* _mouse_poll_timer = nullptr;
 
@@ -481,7 +456,7 @@ public:
     QPointer<AnnouncementFlyout> _announcement_flyout;
     QFrame* _top_bar_sep = nullptr;
     std::optional<bool> _top_bar_flush;
-    bool _closing = false;  // set when closing begins: no sync runs after it
+    bool _closing = false;  // set when closing begins: no sync runs and no notice shows after it
 
     // ---- widgets: frame ---------------------------------------------------------------
     QWidget* _central = nullptr;
@@ -618,7 +593,6 @@ private:
     void _switch_mode(const QString& key, bool force_full);
     void _enter_mode(const QString& key);
     void _init_engine();
-    void _init_account_objects();
     void _build_ui();
     void _build_sidebar(QHBoxLayout* root);
     void _build_content(QHBoxLayout* root);
@@ -633,7 +607,6 @@ private:
     void _build_library_pages();
     void _set_frame_focused(QFrame* frame, bool focused);
     void _apply_volume_at_close();
-    void _stop_account_sync_timers();
 
     QStringList _vlc_args_used;
     std::function<void()> _quit;

@@ -16,6 +16,7 @@
 #include "mainwindow/details_widgets.h"
 #include "mainwindow/details_text.h"
 #include "mainwindow/live_guide_card.h"
+#include "mainwindow/watch_sync.h"
 #include "catalogue/episode_model.h"
 #include "player/playback_controller.h"
 #include "ui/hero_backdrop.h"
@@ -89,7 +90,7 @@ void set_credit(QLabel* label, const char* label_key, const QString& names) {
 
 void set_progress_pill(MainWindow& w, const ordered_json& item) {
     if (!w.hero_progress_badge) return;
-    const ProgressPill pill = progress_pill_for(w.get_watch_progress(item));
+    const ProgressPill pill = progress_pill_for(w.watch()->get_watch_progress(item));
     w.hero_progress_badge->set_progress(pill.text, pill.finished);
 }
 

@@ -18,9 +18,7 @@
 #include "library/library_pages.h"
 #include "player/player_widgets.h"
 #include "services/status/announcement_flyout.h"
-#include "services/account/orvu_account.h"
-#include "mainwindow/window_dialogs.h"
-#include "services/account/orvu_sync.h"
+#include "mainwindow/watch_sync.h"
 #include "settings/settings_dialog.h"
 
 #include <QApplication>
@@ -124,22 +122,7 @@ void MainWindow::open_announcement_dialog() {
 
 // ---- account and settings windows ----------------------------------------------------------
 
-void MainWindow::open_orvu_account_dialog() {
-    if (!orvu_account) return;
-    try {
-        const bool was_signed_in = orvu_account->is_logged_in();
-        const int answer = _dialogs->run_account_dialog(orvu_account.get());
-        // A sign-out counts however the dialog was closed (its request may
-        // still have been running).
-        const bool signed_out = !orvu_account->is_logged_in();
-        if (signed_out && (was_signed_in || answer == QDialog::Accepted)) {
-            _reset_orvu_sync();
-            return;
-        }
-        if (answer == QDialog::Accepted && !signed_out) _schedule_orvu_sync(200);
-    } catch (...) {
-    }
-}
+void MainWindow::open_orvu_account_dialog() { _watch->open_orvu_account_dialog(); }
 
 void MainWindow::open_settings_dialog(int first_page) {
     // A new window per opening; it outlives no opening (its cache workers
@@ -254,14 +237,14 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     };
     guarded([this] { _apply_volume_at_close(); });                      // 1
     guarded([this] { _stop_playback(); });                              // 2
-    guarded([this] { _save_resume_state(); });                          // 3
+    guarded([this] { _watch->_save_resume_state(); });                  // 3
     // What the writer still holds reaches the disk before the program ends
     // (bounded: a stuck disk does not keep the program from quitting).
     guarded([] { shared_file_writer().flush(5000); });
     guarded([this] {                                                     // 4
         for (QTimer* timer : {_seek_timer, _mouse_poll_timer, _search_debounce_timer})
             if (timer) timer->stop();
-        _stop_account_sync_timers();
+        _watch->_stop_account_sync_timers();
     });
     guarded([this] { _release_engine(); });                             // 5
     event->accept();                                                    // 6

@@ -1,8 +1,11 @@
 // MainWindow: the card grid of the browse page: the list handed over by a
 // category or a search tab, the in-category filter and the sort, cards added
-// 60 at a time as the user scrolls, the row title and the card shapes.
+// 60 at a time as the user scrolls, the row title, the card shapes and the
+// card menu.
 #include "mainwindow/main_window.h"
 #include "mainwindow/live_guide_card.h"
+#include "mainwindow/watch_sync.h"
+#include "mainwindow/window_dialogs.h"
 
 #include "core/background_task.h"
 #include "mainwindow/browse_widgets.h"
@@ -21,6 +24,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidgetItem>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalBlocker>
@@ -46,6 +50,13 @@ private:
     QWidget* _w;
     bool _was;
 };
+
+ordered_json record_of(const QListWidgetItem* row) {
+    if (!row) return nullptr;
+    const QVariant v = row->data(Qt::UserRole);
+    if (v.userType() != qMetaTypeId<ordered_json>()) return nullptr;
+    return v.value<ordered_json>();
+}
 
 }  // namespace
 
@@ -193,6 +204,42 @@ void MainWindow::_set_card_dimensions_widescreen() {
     if (!card_list) return;
     card_list->setIconSize(wide_card_shape().icon);
     card_list->setGridSize(wide_card_shape().cell);
+}
+
+// ---- card context menu --------------------------------------------------------------------------
+
+void MainWindow::_on_card_context_menu(const QPoint& pos) {
+    if (!card_list) return;
+    QListWidgetItem* row = card_list->itemAt(pos);
+    if (!row) return;
+    const ordered_json item = record_of(row);
+    if (!item.is_object()) return;
+    const std::string type = item.value("type", "");
+    if (type != "episode" && type != "vod") return;
+
+    // The menu runs its own loop, in which the window may go or the list be
+    // refilled: no row is held across it. The card's place and record are
+    // kept, and Play goes only to the same record still at that place.
+    const int at = card_list->row(row);
+    QPointer<MainWindow> self(this);
+    const std::optional<CardMenuEntry> chosen =
+        _dialogs->run_card_menu(card_menu_entries(_watch->get_watch_progress(item)), card_list->viewport()->mapToGlobal(pos));
+    if (!self || !chosen) return;
+    switch (*chosen) {
+        case CardMenuEntry::Play: {
+            QListWidgetItem* now = card_list && at < card_list->count() ? card_list->item(at) : nullptr;
+            if (now && record_of(now) == item) on_item_double_clicked(now);
+            return;
+        }
+        case CardMenuEntry::MarkWatched:
+            _watch->set_item_watched_status(item, true);
+            _update_hero_details_instant(item);
+            return;
+        case CardMenuEntry::Reset:
+            _watch->clear_item_watch_history(item);
+            _update_hero_details_instant(item);
+            return;
+    }
 }
 
 }  // namespace orvu

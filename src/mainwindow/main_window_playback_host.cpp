@@ -4,6 +4,7 @@
 #include "core/api.h"
 #include "core/background_task.h"
 #include "core/i18n.h"
+#include "mainwindow/watch_sync.h"
 #include "mainwindow/window_dialogs.h"
 #include "mainwindow/main_window.h"
 #include "ui/smooth_list.h"
@@ -59,9 +60,9 @@ PlaybackHost::PendingReturn MainWindowPlaybackHost::take_pending_return() {
 const XtreamAPI* MainWindowPlaybackHost::api() const { return _w.api.get(); }
 HistoryManager* MainWindowPlaybackHost::history_manager() const { return _w.history_manager.get(); }
 void MainWindowPlaybackHost::on_library_data_changed(const QString& kind) { _w._on_library_data_changed(kind); }
-ordered_json& MainWindowPlaybackHost::watch_history() { return _w.watch_history; }
-std::recursive_mutex& MainWindowPlaybackHost::watch_history_lock() { return _w._watch_history_lock; }
-void MainWindowPlaybackHost::save_resume_state(bool sync) { _w._save_resume_state(sync); }
+ordered_json& MainWindowPlaybackHost::watch_history() { return _w._watch->watch_history(); }
+std::recursive_mutex& MainWindowPlaybackHost::watch_history_lock() { return _w._watch->watch_history_lock(); }
+void MainWindowPlaybackHost::save_resume_state(bool sync) { _w._watch->_save_resume_state(sync); }
 
 // ---- pages ----------------------------------------------------------------------------------
 

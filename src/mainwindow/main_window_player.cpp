@@ -10,9 +10,7 @@
 #include "player/playback_controller.h"
 #include "player/controls_autohide.h"
 #include "player/player_widgets.h"
-#include "services/account/orvu_account.h"
-#include "services/account/orvu_account_dialog.h"
-#include "services/account/orvu_sync.h"
+#include "mainwindow/watch_sync.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -113,7 +111,7 @@ void MainWindow::_stop_playback() {
     if (_playback)
         _playback->_stop_playback();
     else
-        _save_resume_state();
+        _watch->_save_resume_state();
 }
 
 void MainWindow::_exit_player_to_browse() {

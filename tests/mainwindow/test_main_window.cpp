@@ -77,17 +77,17 @@ TEST_F(MainWindowTest, InitialStateOfMembersAndTimers) {
     EXPECT_FALSE(w->_seek_timer->isActive());
     EXPECT_EQ(w->_mouse_poll_timer->interval(), 100);
     EXPECT_FALSE(w->_mouse_poll_timer->isActive());
-    ASSERT_TRUE(w->_orvu_periodic);
-    EXPECT_EQ(w->_orvu_periodic->interval(), 300000);
-    EXPECT_TRUE(w->_orvu_periodic->isActive());
-    ASSERT_TRUE(w->_orvu_sync_timer);
-    EXPECT_EQ(w->_orvu_sync_timer->interval(), 3000);
-    EXPECT_TRUE(w->_orvu_sync_timer->isActive());
+    ASSERT_TRUE(w->watch()->periodic_timer());
+    EXPECT_EQ(w->watch()->periodic_timer()->interval(), 300000);
+    EXPECT_TRUE(w->watch()->periodic_timer()->isActive());
+    ASSERT_TRUE(w->watch()->sync_timer());
+    EXPECT_EQ(w->watch()->sync_timer()->interval(), 3000);
+    EXPECT_TRUE(w->watch()->sync_timer()->isActive());
     ASSERT_TRUE(w->_autohide);
     EXPECT_EQ(w->_autohide->state.last_mouse_pos, QPoint(-1, -1));
     EXPECT_EQ(w->_pre_mute_volume, 80);
     EXPECT_TRUE(w->_autohide->_is_controls_visible);
-    EXPECT_EQ(w->watch_history, ordered_json::object());
+    EXPECT_EQ(w->watch()->watch_history(), ordered_json::object());
 }
 
 TEST_F(MainWindowTest, SavedMuteStateAndVolumeAtBuild) {
@@ -102,9 +102,9 @@ TEST_F(MainWindowTest, WatchRecordsAreReadFromTheDataDirectory) {
     ASSERT_TRUE(dir.write_file(QStringLiteral("resume_state.json"),
                                R"({"http://x/movie/u/p/5001.mkv": {"time": 60000, "duration": 120000}})"));
     MainWindow* w = build();
-    EXPECT_EQ(w->watch_history.size(), 1u);
+    EXPECT_EQ(w->watch()->watch_history().size(), 1u);
     ordered_json film = {{"type", "vod"}, {"id", 5001}, {"ext", "mkv"}};
-    const WatchProgress p = w->get_watch_progress(film);
+    const WatchProgress p = w->watch()->get_watch_progress(film);
     EXPECT_DOUBLE_EQ(p.ratio, 0.5);
     EXPECT_FALSE(p.finished);
 }

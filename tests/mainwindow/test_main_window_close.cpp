@@ -84,11 +84,11 @@ TEST_F(MainWindowTest, ClosingSavesVolumeAndMuteToTheSettingsFile) {
 TEST_F(MainWindowTest, ClosingStopsEverythingAndQuits) {
     MainWindow* w = build();
     {
-        std::lock_guard<std::recursive_mutex> guard(w->_watch_history_lock);
-        w->watch_history["http://x/movie/u/p/5001.mkv"] = {{"time", 42000}, {"duration", 100000}};
+        std::lock_guard<std::recursive_mutex> guard(w->watch()->watch_history_lock());
+        w->watch()->watch_history()["http://x/movie/u/p/5001.mkv"] = {{"time", 42000}, {"duration", 100000}};
     }
     auto counting = std::make_shared<CountingSync>();
-    w->orvu_sync = counting;
+    w->watch()->set_sync_engine_for_tests(counting);
     w->_seek_timer->start();
     w->_mouse_poll_timer->start();
     w->_search_debounce_timer->start();
@@ -98,8 +98,8 @@ TEST_F(MainWindowTest, ClosingStopsEverythingAndQuits) {
     EXPECT_FALSE(w->_seek_timer->isActive());
     EXPECT_FALSE(w->_mouse_poll_timer->isActive());
     EXPECT_FALSE(w->_search_debounce_timer->isActive());
-    EXPECT_FALSE(w->_orvu_periodic->isActive());
-    EXPECT_FALSE(w->_orvu_sync_timer->isActive());
+    EXPECT_FALSE(w->watch()->periodic_timer()->isActive());
+    EXPECT_FALSE(w->watch()->sync_timer()->isActive());
     EXPECT_EQ(w->media_player, nullptr);
     EXPECT_EQ(w->vlc_instance, nullptr);
     const std::optional<ordered_json> saved = parse_json(dir.read_file(QStringLiteral("resume_state.json")));
@@ -107,8 +107,8 @@ TEST_F(MainWindowTest, ClosingStopsEverythingAndQuits) {
     EXPECT_EQ((*saved)["http://x/movie/u/p/5001.mkv"]["time"], 42000);
 
     // A closed window never syncs, whatever asks it to.
-    w->_schedule_orvu_sync(0);
-    w->_run_orvu_sync();
+    w->watch()->_schedule_orvu_sync(0);
+    w->watch()->_run_orvu_sync();
     QTest::qWait(30);
     EXPECT_EQ(counting->calls, 0);
 }
@@ -134,12 +134,12 @@ TEST_F(MainWindowTest, LogoutClearsTheActiveProfileAndAsksTheChain) {
 TEST_F(MainWindowTest, SyncRunsOnItsOwnThreadWhileTheWindowStands) {
     MainWindow* w = build();
     auto counting = std::make_shared<CountingSync>();
-    w->orvu_sync = counting;
-    w->_run_orvu_sync();
+    w->watch()->set_sync_engine_for_tests(counting);
+    w->watch()->_run_orvu_sync();
     EXPECT_TRUE(wait_until([&] { return counting->calls == 1; }));
     // Requests in a burst restart one timer: only the last runs.
-    w->_schedule_orvu_sync(20);
-    w->_schedule_orvu_sync(20);
+    w->watch()->_schedule_orvu_sync(20);
+    w->watch()->_schedule_orvu_sync(20);
     EXPECT_TRUE(wait_until([&] { return counting->calls == 2; }));
     QTest::qWait(60);
     EXPECT_EQ(counting->calls, 2);
@@ -149,8 +149,8 @@ TEST_F(MainWindowTest, AccountDialogOutcomes) {
     ASSERT_TRUE(dir.write_file(QStringLiteral("orvu_account.json"), R"({"token": "t0k", "email": "a@b.c"})"));
     MainWindow* w = build();
     auto counting = std::make_shared<CountingSync>();
-    w->orvu_sync = counting;
-    ASSERT_TRUE(w->orvu_account && w->orvu_account->is_logged_in());
+    w->watch()->set_sync_engine_for_tests(counting);
+    ASSERT_TRUE(w->watch()->account() && w->watch()->account()->is_logged_in());
 
     int runs = 0;
     int answer = QDialog::Rejected;
@@ -161,22 +161,22 @@ TEST_F(MainWindowTest, AccountDialogOutcomes) {
     // Closed without signing in or out: nothing.
     w->open_orvu_account_dialog();
     EXPECT_EQ(runs, 1);
-    EXPECT_EQ(w->_orvu_sync_timer->interval(), 3000);
+    EXPECT_EQ(w->watch()->sync_timer()->interval(), 3000);
     EXPECT_EQ(counting->resets, 0);
     // Accepted and signed in: a sync 200 ms later.
     answer = QDialog::Accepted;
     w->open_orvu_account_dialog();
-    EXPECT_EQ(w->_orvu_sync_timer->interval(), 200);
-    EXPECT_TRUE(w->_orvu_sync_timer->isActive());
+    EXPECT_EQ(w->watch()->sync_timer()->interval(), 200);
+    EXPECT_TRUE(w->watch()->sync_timer()->isActive());
     EXPECT_EQ(counting->resets, 0);
 }
 
 TEST_F(MainWindowTest, AccountDialogSignOutResetsTheSync) {
     MainWindow* w = build();
     auto counting = std::make_shared<CountingSync>();
-    w->orvu_sync = counting;
+    w->watch()->set_sync_engine_for_tests(counting);
     w->set_account_dialog_runner_for_tests([](OrvuAccount*) { return int(QDialog::Accepted); });
-    ASSERT_FALSE(w->orvu_account->is_logged_in());
+    ASSERT_FALSE(w->watch()->account()->is_logged_in());
     w->open_orvu_account_dialog();
     // On a thread of its own: the window never waits for a run holding the engine.
     EXPECT_TRUE(wait_until([&] { return counting->resets == 1; }));
@@ -186,8 +186,8 @@ TEST_F(MainWindowTest, AccountDialogClosedDuringSignOutStillResetsTheSync) {
     ASSERT_TRUE(dir.write_file(QStringLiteral("orvu_account.json"), R"({"token": "t0k", "email": "a@b.c"})"));
     MainWindow* w = build();
     auto counting = std::make_shared<CountingSync>();
-    w->orvu_sync = counting;
-    ASSERT_TRUE(w->orvu_account->is_logged_in());
+    w->watch()->set_sync_engine_for_tests(counting);
+    ASSERT_TRUE(w->watch()->account()->is_logged_in());
     // The sign-out took effect at once; the dialog was closed while the
     // service was still being told.
     w->set_account_dialog_runner_for_tests([](OrvuAccount* account) {
@@ -197,22 +197,22 @@ TEST_F(MainWindowTest, AccountDialogClosedDuringSignOutStillResetsTheSync) {
     w->open_orvu_account_dialog();
     EXPECT_TRUE(counting->reset_pending());
     EXPECT_TRUE(wait_until([&] { return counting->resets == 1; }));
-    EXPECT_EQ(w->_orvu_sync_timer->interval(), 3000);
+    EXPECT_EQ(w->watch()->sync_timer()->interval(), 3000);
 }
 
 TEST_F(MainWindowTest, WithoutAccountObjectsNoSyncEverRuns) {
     MainWindow::set_account_objects_fail_for_tests(true);
     MainWindow* w = build();
-    EXPECT_FALSE(w->orvu_account);
-    EXPECT_FALSE(w->orvu_sync);
-    EXPECT_EQ(w->_orvu_sync_timer, nullptr);
-    EXPECT_TRUE(w->_orvu_periodic == nullptr || !w->_orvu_periodic->isActive());
+    EXPECT_FALSE(w->watch()->account());
+    EXPECT_FALSE(w->watch()->sync_engine());
+    EXPECT_EQ(w->watch()->sync_timer(), nullptr);
+    EXPECT_TRUE(w->watch()->periodic_timer() == nullptr || !w->watch()->periodic_timer()->isActive());
     int runs = 0;
     w->set_account_dialog_runner_for_tests([&](OrvuAccount*) { return ++runs; });
     w->open_orvu_account_dialog();
     EXPECT_EQ(runs, 0);
-    w->_schedule_orvu_sync(0);
-    EXPECT_EQ(w->_orvu_sync_timer, nullptr);
+    w->watch()->_schedule_orvu_sync(0);
+    EXPECT_EQ(w->watch()->sync_timer(), nullptr);
 }
 
 TEST_F(MainWindowTest, AnnouncementBellFollowsTheStatusChannel) {

@@ -80,9 +80,9 @@ protected:
     }
     std::string film_key() const { return panel.base_url() + "/movie/5003.mp4"; }
     ordered_json record(const std::string& key) {
-        std::lock_guard<std::recursive_mutex> guard(win->_watch_history_lock);
-        const auto it = win->watch_history.find(key);
-        return it == win->watch_history.end() ? ordered_json() : *it;
+        std::lock_guard<std::recursive_mutex> guard(win->watch()->watch_history_lock());
+        const auto it = win->watch()->watch_history().find(key);
+        return it == win->watch()->watch_history().end() ? ordered_json() : *it;
     }
     qint64 recorded_time() { return record(film_key()).value("time", qint64(0)); }
     // The film plays and its tick has written a position past |after| ms.
@@ -116,13 +116,13 @@ TEST_F(PlaybackOwnershipTest, BrowsingDuringPlaybackLeavesTheRecordWithThePlayin
         const ordered_json rec = record(film_key());
         EXPECT_EQ(rec.value("stream_id", std::string()), "5003") << step.what << ": " << rec.dump();
         EXPECT_EQ(rec.value("type", std::string()), "vod") << step.what;
-        const WatchProgress other = w->get_watch_progress(kOtherFilm);
+        const WatchProgress other = w->watch()->get_watch_progress(kOtherFilm);
         EXPECT_EQ(other.position_ms, 0) << step.what << ": a film never played shows progress";
         EXPECT_EQ(other.ratio, 0.0) << step.what;
     }
-    EXPECT_GT(w->get_watch_progress(kPlayedFilm).position_ms, 3000);
-    std::lock_guard<std::recursive_mutex> guard(w->_watch_history_lock);
-    EXPECT_EQ(w->watch_history.size(), 1u) << w->watch_history.dump();
+    EXPECT_GT(w->watch()->get_watch_progress(kPlayedFilm).position_ms, 3000);
+    std::lock_guard<std::recursive_mutex> guard(w->watch()->watch_history_lock());
+    EXPECT_EQ(w->watch()->watch_history().size(), 1u) << w->watch()->watch_history().dump();
 }
 
 TEST_F(PlaybackOwnershipTest, NextBeforeTheSeriesDetailsArriveNeverTakesAnotherSeries) {
@@ -200,8 +200,8 @@ TEST_F(PlaybackOwnershipTest, ASyncOverlappingTheTicksKeepsTheNewerRecord) {
                 records[key] = changed;
             records[other_key] = remote_other;
         });
-        w->orvu_sync = sync;
-        w->_run_orvu_sync();
+        w->watch()->set_sync_engine_for_tests(sync);
+        w->watch()->_run_orvu_sync();
         ASSERT_TRUE(wait_until([&] { return sync->entered.load(); })) << c.what;
         const qint64 at_start = recorded_time();
         ASSERT_TRUE(recorded_past(at_start)) << c.what << ": no tick while the sync ran";

@@ -58,12 +58,12 @@ TEST_F(MainWindowTest, OlderKeysAreShortenedAtLoadAndWrittenBack) {
     ASSERT_TRUE(dir.write_file(QStringLiteral("resume_state.json"), QByteArray::fromStdString(file.dump())));
     MainWindow* w = build();
     const std::string key = (base + "/movie/5001.mkv").toStdString();
-    ASSERT_EQ(w->watch_history.size(), 1u);
-    EXPECT_EQ(w->watch_history[key]["time"], 60000);
+    ASSERT_EQ(w->watch()->watch_history().size(), 1u);
+    EXPECT_EQ(w->watch()->watch_history()[key]["time"], 60000);
     const QByteArray saved = dir.read_file(QStringLiteral("resume_state.json"));
     EXPECT_FALSE(saved.contains("secret")) << saved.constData();
     EXPECT_TRUE(saved.contains(QByteArray::fromStdString(key)));
-    EXPECT_DOUBLE_EQ(w->get_watch_progress({{"type", "vod"}, {"id", 5001}, {"ext", "mkv"}}).ratio, 0.5);
+    EXPECT_DOUBLE_EQ(w->watch()->get_watch_progress({{"type", "vod"}, {"id", 5001}, {"ext", "mkv"}}).ratio, 0.5);
 }
 
 TEST_F(MainWindowTest, AFailedSaveLeavesTheOldFileWhole) {
@@ -73,14 +73,14 @@ TEST_F(MainWindowTest, AFailedSaveLeavesTheOldFileWhole) {
     // The temporary sibling cannot be written: a folder holds its name.
     ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("resume_state.json.tmp")));
     {
-        std::lock_guard<std::recursive_mutex> guard(w->_watch_history_lock);
-        w->watch_history["http://x/movie/2.mp4"] = 5000;
+        std::lock_guard<std::recursive_mutex> guard(w->watch()->watch_history_lock());
+        w->watch()->watch_history()["http://x/movie/2.mp4"] = 5000;
     }
-    w->_save_resume_state(false);
+    w->watch()->_save_resume_state(false);
     shared_file_writer().flush();  // saves are written on the writer's thread
     EXPECT_EQ(dir.read_file(QStringLiteral("resume_state.json")), before);
     QDir(dir.path()).rmdir(QStringLiteral("resume_state.json.tmp"));
-    w->_save_resume_state(false);
+    w->watch()->_save_resume_state(false);
     shared_file_writer().flush();  // saves are written on the writer's thread
     EXPECT_TRUE(dir.read_file(QStringLiteral("resume_state.json")).contains("movie/2.mp4"));
 }
@@ -91,16 +91,16 @@ TEST_F(MainWindowTest, CardsShowTheProgressOfTheirOwnItem) {
     MainWindow* w = build();
     const QString base = base_of(panel);
     {
-        std::lock_guard<std::recursive_mutex> guard(w->_watch_history_lock);
-        w->watch_history[(base + "/series/55.mp4").toStdString()] = rec(120000, 2700000, "55", "episode");
-        w->watch_history[(base + "/movie/55.mkv").toStdString()] = rec(2400000, 5400000, "55", "vod");
+        std::lock_guard<std::recursive_mutex> guard(w->watch()->watch_history_lock());
+        w->watch()->watch_history()[(base + "/series/55.mp4").toStdString()] = rec(120000, 2700000, "55", "episode");
+        w->watch()->watch_history()[(base + "/movie/55.mkv").toStdString()] = rec(2400000, 5400000, "55", "vod");
     }
     const ordered_json film{{"type", "vod"}, {"id", 55}, {"ext", "mkv"}};
     const ordered_json episode{{"type", "episode"}, {"id", 55}, {"ext", "mp4"}};
-    EXPECT_EQ(w->get_watch_progress(film).position_ms, 2400000);
-    EXPECT_EQ(w->get_watch_progress(episode).position_ms, 120000);
+    EXPECT_EQ(w->watch()->get_watch_progress(film).position_ms, 2400000);
+    EXPECT_EQ(w->watch()->get_watch_progress(episode).position_ms, 120000);
     EXPECT_NEAR(w->card_watch_progress(QVariant::fromValue(film)).ratio, 2400000.0 / 5400000.0, 1e-9);
-    EXPECT_EQ(w->get_watch_progress({{"type", "vod"}, {"id", 127}, {"ext", "mp4"}}).position_ms, 0);
+    EXPECT_EQ(w->watch()->get_watch_progress({{"type", "vod"}, {"id", 127}, {"ext", "mp4"}}).position_ms, 0);
 }
 
 TEST_F(MainWindowTest, CardMenuMarksWatchedAndResets) {
@@ -130,25 +130,25 @@ TEST_F(MainWindowTest, CardMenuMarksWatchedAndResets) {
     driver.arm(mark);
     w->_on_card_context_menu(at);
     EXPECT_EQ(driver.texts, (QStringList{play, mark}));
-    EXPECT_TRUE(w->get_watch_progress(film).finished);
+    EXPECT_TRUE(w->watch()->get_watch_progress(film).finished);
     shared_file_writer().flush();  // saves are written on the writer's thread
     EXPECT_TRUE(dir.read_file(QStringLiteral("resume_state.json")).contains("5001.mkv"));
 
     driver.arm(reset);
     w->_on_card_context_menu(at);
     EXPECT_EQ(driver.texts, (QStringList{play, reset}));
-    EXPECT_EQ(w->get_watch_progress(film).position_ms, 0);
-    EXPECT_TRUE(w->watch_history.empty());
+    EXPECT_EQ(w->watch()->get_watch_progress(film).position_ms, 0);
+    EXPECT_TRUE(w->watch()->watch_history().empty());
 
     // A position without the finish offers both; closing the menu changes nothing.
     {
-        std::lock_guard<std::recursive_mutex> guard(w->_watch_history_lock);
-        w->watch_history[(base_of(panel) + "/movie/5001.mkv").toStdString()] = rec(600000, 5400000, "5001", "vod");
+        std::lock_guard<std::recursive_mutex> guard(w->watch()->watch_history_lock());
+        w->watch()->watch_history()[(base_of(panel) + "/movie/5001.mkv").toStdString()] = rec(600000, 5400000, "5001", "vod");
     }
     driver.arm(QString());
     w->_on_card_context_menu(at);
     EXPECT_EQ(driver.texts, (QStringList{play, mark, reset}));
-    EXPECT_EQ(w->watch_history.size(), 1u);
+    EXPECT_EQ(w->watch()->watch_history().size(), 1u);
 
     // Live cards get no menu.
     driver.texts.clear();
@@ -161,9 +161,9 @@ TEST_F(MainWindowTest, CardMenuMarksWatchedAndResets) {
 TEST_F(MainWindowTest, ContinueWatchingDismissalMarksAndSaves) {
     MainWindow* w = build();
     {
-        std::lock_guard<std::recursive_mutex> guard(w->_watch_history_lock);
-        w->watch_history["h/movie/8.mkv"] = rec(600000, 5400000, "8", "vod");
-        w->watch_history["h/movie/8.mp4"] = rec(600000, 5400000, "8", "vod");
+        std::lock_guard<std::recursive_mutex> guard(w->watch()->watch_history_lock());
+        w->watch()->watch_history()["h/movie/8.mkv"] = rec(600000, 5400000, "8", "vod");
+        w->watch()->watch_history()["h/movie/8.mp4"] = rec(600000, 5400000, "8", "vod");
     }
     EXPECT_EQ(w->remove_from_continue_watching({{"type", "series"}, {"id", 3}}), 0);
     shared_file_writer().flush();  // saves are written on the writer's thread

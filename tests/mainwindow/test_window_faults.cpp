@@ -238,12 +238,12 @@ TEST_F(WindowFaultsTest, UnreadableStoreFilesDoNotStopTheWindowAndSurviveAsBroke
     build();
     EXPECT_TRUE(win->favorites_manager->read_failed());
     EXPECT_TRUE(win->history_manager->read_failed());
-    EXPECT_TRUE(win->resume_state_read_failed());
+    EXPECT_TRUE(win->watch()->resume_state_read_failed());
     EXPECT_TRUE(win->_category_counts.read_failed());
 
     win->favorites_manager->toggle_favorite("vod", {{"id", 5}, {"name", "F"}});
     win->history_manager->add_to_history("vod", {{"id", 5}, {"name", "F"}});
-    win->_save_resume_state(false);
+    win->watch()->_save_resume_state(false);
     win->_save_category_counts();
     shared_file_writer().flush();  // saves are written on the writer's thread
     EXPECT_EQ(dir.read_file("favorites.json.broken"), contents[0]);
@@ -261,7 +261,7 @@ TEST_F(WindowFaultsTest, FailedSavesAreToldOnceInTheProgramsNotice) {
     win->favorites_manager->toggle_favorite("vod", {{"id", 6}, {"name", "G"}});
     auto notices = [&] { return win->findChildren<QDialog*>(QStringLiteral("SaveFailureNotice")).size(); };
     ASSERT_TRUE(wait_until([&] { return notices() == 1; }));
-    win->_save_resume_state(false);  // works: nothing more
+    win->watch()->_save_resume_state(false);  // works: nothing more
     QTest::qWait(20);
     EXPECT_EQ(notices(), 1);
     SaveFailureNotice::instance().reset_for_tests();
