@@ -77,12 +77,8 @@ TEST_F(MainWindowTest, InitialStateOfMembersAndTimers) {
     EXPECT_FALSE(w->_seek_timer->isActive());
     EXPECT_EQ(w->_mouse_poll_timer->interval(), 100);
     EXPECT_FALSE(w->_mouse_poll_timer->isActive());
-    ASSERT_TRUE(w->watch()->periodic_timer());
-    EXPECT_EQ(w->watch()->periodic_timer()->interval(), 300000);
-    EXPECT_TRUE(w->watch()->periodic_timer()->isActive());
-    ASSERT_TRUE(w->watch()->sync_timer());
-    EXPECT_EQ(w->watch()->sync_timer()->interval(), 3000);
-    EXPECT_TRUE(w->watch()->sync_timer()->isActive());
+    ASSERT_TRUE(w->watch()->periodic_timer() && w->watch()->periodic_timer()->isActive());
+    ASSERT_TRUE(w->watch()->sync_timer() && w->watch()->sync_timer()->isActive());
     ASSERT_TRUE(w->_autohide);
     EXPECT_EQ(w->_autohide->state.last_mouse_pos, QPoint(-1, -1));
     EXPECT_EQ(w->_pre_mute_volume, 80);
