@@ -15,20 +15,21 @@
 //   main_window_keys.cpp        the player's keys and full screen
 //   main_window_playback_host.cpp  the window as the playback controller's host
 //   main_window_details.cpp     the details pane: fill, cross-fade, details requests
-//   main_window_episodes.cpp    seasons and the episode view
 //   main_window_status.cpp      the connection badge, popover and test
 //   main_window_catalogue.cpp   categories, per-category lists, the index, counts
 //   main_window_grid.cpp        the card grid: filter, sort, batches, paging
 //   main_window_search.cpp      global search, popular searches, quick genres
 //   main_window_open.cpp        clicks, routed opens, favourites
 //   main_window_notices.cpp     notices of failed saves
-// and the parts of their own: LiveGuideCard (live_guide_card.h), WatchSync (watch_sync.h).
+// and the parts of their own: LiveGuideCard (live_guide_card.h), WatchSync (watch_sync.h),
+// SeasonView (season_view.h).
 #include "core/json_io.h"
 #include "ui/reveal_gate.h"
 #include "ui/card_host.h"
 #include "catalogue/catalogue_index.h"
 #include "catalogue/category_counts.h"
 #include "mainwindow/pending_open.h"
+#include "mainwindow/season_view.h"
 #include "catalogue/search_presets.h"
 #include "ui/page_host.h"
 #include "core/watch_records.h"
@@ -121,19 +122,15 @@ class XtreamAPI;
 // A series' details answer with its episode lists, both built on the pool.
 struct SeriesAnswer {
     std::shared_ptr<ordered_json> reply;
-    std::shared_ptr<const ordered_json> lists;  // kept for the series
-    std::shared_ptr<ordered_json> current;      // a copy for the season view, moved in
+    std::shared_ptr<const ordered_json> lists;  // kept for the series and shared with the season view
 };
 
-// (series id, series name): the key of a series' kept episode lists.
-std::pair<QString, QString> _episode_lists_key(const ordered_json& series);
-
-// Keeps |lists| as the episode lists of |series| (by its id and name),
-// dropping the lists of the series' older answers.
-void _keep_episode_lists(std::map<std::pair<QString, QString>, std::shared_ptr<const ordered_json>>& cache,
-                         const ordered_json& series, std::shared_ptr<const ordered_json> lists);
-
-class MainWindow : public QMainWindow, public PageHost, public CardHost, public RevealHost, public SettingsHost {
+class MainWindow : public QMainWindow,
+                   public PageHost,
+                   public CardHost,
+                   public RevealHost,
+                   public SettingsHost,
+                   public GridSurface {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(MainWindow)
 
@@ -263,22 +260,8 @@ public:
     void _on_hero_fade_out_finished();
     void _on_hero_content_fade_finished();
     void _on_hero_content_opacity_step(const QVariant& value);
-    // seasons and episodes (main_window_episodes.cpp)
-    void _apply_series_episode_lists(const ordered_json& reply);
-    // The episode lists of |reply| for |series|: the ones built with the answer
-    // off the GUI thread when there are, else built here (and kept).
-    std::shared_ptr<const ordered_json> _episode_lists_of(const ordered_json& reply, const ordered_json& series);
+    // The playing episode's series answered: its lists reach the player.
     void _offer_episodes_to_player(const QString& series_id, const ordered_json& reply);
-    void _build_season_dropdown();
-    void _select_season(const QString& season_key);
-    // Asks the artwork loader for the season view's cards [from, from + a batch)
-    // and schedules the next batch; a newer season view (generation) stops it.
-    void _request_episode_cards(int generation, int from);
-    void _on_season_combo_changed(int index);
-    void _back_to_series_list();
-    // The first steps of _back_to_series_list: the episode view's controls go,
-    // the list's come back and paging is on again (the grid is left as it is).
-    void _leave_episode_view();
     // connection badge and popover (main_window_status.cpp)
     void _sync_network_status();
     void _toggle_offline_banner();
@@ -339,6 +322,14 @@ public:
     // The card menu of the grid (main_window_grid.cpp).
     void _on_card_context_menu(const QPoint& pos);
     WatchSync* watch() const { return _watch; }
+    SeasonView* seasons() const { return _seasons; }
+    // ---- the card grid as the season view's surface (main_window_grid.cpp) ----
+    SmoothListWidget* card_grid() const override { return card_list; }
+    void show_card_page() override;
+    void set_row_title(const QString& text) override { _set_row_title(text); }
+    void set_wide_cards(bool wide) override;
+    void set_list_controls_visible(bool visible) override;
+    void show_list_again() override;
     int remove_from_continue_watching(const ordered_json& item) override;
 
     // ---- host interfaces ----------------------------------------------------
@@ -376,6 +367,8 @@ public:
     CategoryCounts _category_counts;
     // The watch records, the account and its sync (watch_sync.h).
     WatchSync* _watch = nullptr;
+    // Seasons and the episode view (season_view.h).
+    SeasonView* _seasons = nullptr;
     libvlc_instance_t* vlc_instance = nullptr;
     libvlc_media_player_t* media_player = nullptr;
     // The engine the two pointers above belong to, and the playback controller
@@ -388,16 +381,8 @@ public:
 
     // ---- browse state -----------------------------------------------------------
     QString mode;
-    bool series_view_active = false;
-    bool _drill_down_on_load = false;
     ordered_json current_active_item;    // null: none
-    ordered_json current_active_series;  // null: none
-    ordered_json _current_series_id;     // null: none
     ItemList _current_loaded_series_list;  // null: no list handed over yet
-    ordered_json _current_episodes_data = ordered_json::object();
-    QString _active_season = QStringLiteral("1");
-    QString _card_list_season;  // the season whose episode cards the card list holds
-    int _episode_cards_generation = 0;  // the season view whose card pictures are being asked for
 
     // ---- request tokens --------------------------------------------------------
     int _category_request_token = 0;
@@ -410,11 +395,6 @@ public:
     // the catalogue lock; shared with the search jobs.
     std::shared_ptr<CatalogueCache> _catalogue = std::make_shared<CatalogueCache>();
     std::map<std::pair<QString, QString>, ordered_json> _details_cache;
-    // The episode lists of the series answers in _details_cache, built once per
-    // answer: (series id, series name) -> lists.
-    std::map<std::pair<QString, QString>, std::shared_ptr<const ordered_json>> _episode_lists_cache;
-    // The lists that came with the answer being applied, for the season view.
-    std::pair<std::pair<QString, QString>, std::shared_ptr<ordered_json>> _incoming_episode_lists;
     std::map<QString, bool> _is_preloading;
     ItemList _active_stream_pool = empty_item_list();
     int _rendered_item_count = 0;
@@ -513,15 +493,12 @@ public:
     HeroPlayButton* play_btn = nullptr;
     HeroFavoriteButton* fav_btn = nullptr;
     QWidget* row_header_widget = nullptr;
-    QPushButton* back_to_series_btn = nullptr;
-    QComboBox* season_combo = nullptr;
     QLabel* row_title = nullptr;
     ModernSortCombo* sort_combo = nullptr;
     QFrame* cat_search_frame = nullptr;
     QLabel* cat_search_icon = nullptr;
     QLineEdit* cat_search_input = nullptr;
     QPushButton* cat_search_clear_btn = nullptr;
-    QLabel* ep_counter_label = nullptr;
     QStackedWidget* content_stack = nullptr;
     SmoothListWidget* card_list = nullptr;
     SmoothCardDelegate* card_delegate = nullptr;

@@ -199,10 +199,8 @@ void MainWindow::on_category_selected(QListWidgetItem* item) {
 
     // 3. The row is remembered; the episode view is left.
     _last_selected_category = std::make_pair(id, name);
-    series_view_active = false;
-    _drill_down_on_load = false;
-    for (QWidget* w : std::initializer_list<QWidget*>{season_combo, back_to_series_btn, ep_counter_label, hero_cast,
-                                                      hero_director, epg_card})
+    if (_seasons) _seasons->close_view();
+    for (QWidget* w : std::initializer_list<QWidget*>{hero_cast, hero_director, epg_card})
         if (w) w->hide();
     if (hero_meta) hero_meta->show();
     if (play_btn) play_btn->show();

@@ -16,6 +16,7 @@
 #include "mainwindow/details_widgets.h"
 #include "mainwindow/details_text.h"
 #include "mainwindow/live_guide_card.h"
+#include "mainwindow/season_view.h"
 #include "mainwindow/watch_sync.h"
 #include "catalogue/episode_model.h"
 #include "player/playback_controller.h"
@@ -99,7 +100,7 @@ void set_meta(MainWindow& w, const QString& text) {
     w.hero_meta->setText(text);  // an empty text hides the chips
 }
 
-QString series_plot_of(const MainWindow& w) { return _first_text({json_member(w.current_active_series, "plot")}); }
+QString series_plot_of(const MainWindow& w) { return _first_text({json_member(w.seasons()->series(), "plot")}); }
 
 // The live category of a channel (see the channel fill).
 QString live_category_for(MainWindow& w, const ordered_json& item) {
@@ -137,7 +138,7 @@ QString live_category_for(MainWindow& w, const ordered_json& item) {
 
 void update_heart(MainWindow& w, const ordered_json& item) {
     if (!w.fav_btn) return;
-    if (w.series_view_active) {
+    if (w.seasons()->series_view_active()) {
         w.fav_btn->hide();
         return;
     }
@@ -169,7 +170,7 @@ void fill_channel(MainWindow& w, const ordered_json& item, const ChannelNamePart
         w.live_category_badge->show();
     }
     if (w.epg_card) w.epg_card->_show_epg_waiting_state();
-    if (w.season_combo) w.season_combo->hide();
+    w.seasons()->hide_season_combo();
 
     if (w.fav_btn) {
         w.fav_btn->set_favorite(w.favorites_manager &&
@@ -208,10 +209,10 @@ void fill_film_or_series(MainWindow& w, const ordered_json& item, const QString&
     if (cached) {
         reply = cached_it->second;
         if (type == QLatin1String("vod")) {
-            if (w.season_combo) w.season_combo->hide();
+            w.seasons()->hide_season_combo();
             w._apply_vod_details(reply, w._detail_request_token);
         } else {
-            w.current_active_series = item;
+            w.seasons()->set_series(item);
             w._apply_series_details(reply, w._detail_request_token);
         }
     } else {
@@ -376,10 +377,10 @@ void MainWindow::_request_item_details(const ordered_json& item) {
     if (cached != _details_cache.end()) {
         const ordered_json reply = cached->second;
         if (type == QLatin1String("vod")) {
-            if (season_combo) season_combo->hide();
+            _seasons->hide_season_combo();
             _apply_vod_details(reply, token);
         } else if (type == QLatin1String("series")) {
-            current_active_series = item;
+            _seasons->set_series(item);
             _offer_episodes_to_player(id, reply);
             _apply_series_details(reply, token);
         }
@@ -388,9 +389,9 @@ void MainWindow::_request_item_details(const ordered_json& item) {
     const bool vod = type == QLatin1String("vod");
     if (!vod && type != QLatin1String("series")) return;
     if (vod) {
-        if (season_combo) season_combo->hide();
+        _seasons->hide_season_combo();
     } else {
-        current_active_series = item;
+        _seasons->set_series(item);
     }
     if (!api || id.trimmed().isEmpty()) return;
 
@@ -402,9 +403,7 @@ void MainWindow::_request_item_details(const ordered_json& item) {
         if (vod) return QVariant::fromValue(client->get_vod_info(id));
         SeriesAnswer answer;
         auto reply = std::make_shared<ordered_json>(client->get_series_info(id));
-        auto lists = std::make_shared<ordered_json>(build_episode_lists(*reply, series));
-        answer.current = std::make_shared<ordered_json>(*lists);  // the season view's own copy
-        answer.lists = std::move(lists);
+        answer.lists = std::make_shared<const ordered_json>(build_episode_lists(*reply, series));
         answer.reply = std::move(reply);
         return QVariant::fromValue(answer);
     });
@@ -416,9 +415,7 @@ void MainWindow::_request_item_details(const ordered_json& item) {
         const SeriesAnswer answer = v.value<SeriesAnswer>();
         if (!answer.reply) return;
         ordered_json& reply = *answer.reply;
-        if ((reply.is_object() || reply.is_array()) && !reply.empty())
-            _keep_episode_lists(_episode_lists_cache, series, answer.lists);
-        _incoming_episode_lists = {_episode_lists_key(series), answer.current};
+        _seasons->take_answer_lists(series, answer.lists, (reply.is_object() || reply.is_array()) && !reply.empty());
         // Moved, not copied: a long series' answer is large.
         _on_series_details_fetched(std::move(reply), token, key);
     });
@@ -452,7 +449,7 @@ void MainWindow::_offer_episodes_to_player(const QString& series_id, const order
     series["type"] = "series";
     series["id"] = series_id.toStdString();
     series["name"] = json_text(playing, "series_name").toStdString();
-    _playback->offer_series_episodes(series_id, *_episode_lists_of(reply, series));
+    _playback->offer_series_episodes(series_id, _seasons->_episode_lists_of(reply, series));
 }
 
 void MainWindow::_apply_vod_details(const ordered_json& reply, int token) {
@@ -489,7 +486,7 @@ void MainWindow::_apply_series_details(const ordered_json& reply, int token) {
         const HeroArtwork art = applied_artwork(QStringLiteral("series"), reply, current_active_item);
         load_picture(*this, art.main, art.fallback, false);
     }
-    _apply_series_episode_lists(reply);
+    _seasons->_apply_series_episode_lists(reply);
 }
 
 // ---- text column -----------------------------------------------------------------------------

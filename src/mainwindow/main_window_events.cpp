@@ -196,9 +196,9 @@ void MainWindow::retranslate_ui() {
     _populate_sort_combo();
     // 12-13. Guide tag and back button.
     if (epg_card) epg_card->retranslate();
-    if (back_to_series_btn) back_to_series_btn->setText(QString::fromUtf8("‹  ") + t(QStringLiteral("back_to_list")));
+    if (_seasons) _seasons->retranslate();
     // 14. Row title.
-    if (series_view_active)
+    if (_seasons && _seasons->series_view_active())
         _set_row_title(t(QStringLiteral("episodes_title")));
     else if (searching)
         _set_row_title(t(QStringLiteral("search_categories_title")));

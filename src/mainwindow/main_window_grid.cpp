@@ -153,7 +153,7 @@ void MainWindow::_load_next_stream_batch() {
 
 void MainWindow::_on_card_list_scroll(int value) {
     if (!card_list) return;
-    if (should_page(value, card_list->verticalScrollBar()->maximum(), series_view_active)) _load_next_stream_batch();
+    if (should_page(value, card_list->verticalScrollBar()->maximum(), _seasons && _seasons->series_view_active())) _load_next_stream_batch();
 }
 
 void MainWindow::_show_card_grid() {
@@ -204,6 +204,34 @@ void MainWindow::_set_card_dimensions_widescreen() {
     if (!card_list) return;
     card_list->setIconSize(wide_card_shape().icon);
     card_list->setGridSize(wide_card_shape().cell);
+}
+
+// ---- the grid as the season view's surface ------------------------------------------------
+
+void MainWindow::show_card_page() {
+    if (content_stack && card_list) content_stack->setCurrentWidget(card_list);
+}
+
+void MainWindow::set_wide_cards(bool wide) {
+    if (wide)
+        _set_card_dimensions_widescreen();
+    else
+        _set_card_dimensions_poster();
+}
+
+void MainWindow::set_list_controls_visible(bool visible) {
+    if (sort_combo) sort_combo->setVisible(visible);
+    if (cat_search_frame) cat_search_frame->setVisible(visible);
+}
+
+void MainWindow::show_list_again() {
+    bool wide = false;
+    if (mode == QLatin1String("search") && category_list) {
+        if (QListWidgetItem* tab = category_list->currentItem())
+            wide = tab->data(Qt::UserRole).toString() == QLatin1String("live_res");
+    }
+    set_wide_cards(wide);
+    _apply_active_filter_and_sort();
 }
 
 // ---- card context menu --------------------------------------------------------------------------

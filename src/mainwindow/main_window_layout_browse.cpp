@@ -8,6 +8,10 @@
 #include "ui/widget_helpers.h"
 #include "mainwindow/browse_widgets.h"
 #include "mainwindow/live_guide_card.h"
+#include "mainwindow/season_view.h"
+#include "mainwindow/details_text.h"
+#include "core/item_text.h"
+#include "core/stores.h"
 #include "ui/card_delegate.h"
 #include "catalogue/epg_guide.h"
 #include "ui/svg_pixmap.h"
@@ -194,23 +198,23 @@ void MainWindow::_build_row_header(QVBoxLayout* page_layout) {
     row->setContentsMargins(32, 12, 32, 4);
     row->setSpacing(12);
 
-    back_to_series_btn = new QPushButton(QString::fromUtf8("‹  Tüm Diziler"), row_header_widget);
-    back_to_series_btn->setObjectName(QStringLiteral("BackToSeriesBtn"));
-    back_to_series_btn->setCursor(Qt::PointingHandCursor);
-    back_to_series_btn->setFixedHeight(36);
-    back_to_series_btn->hide();
-    connect(back_to_series_btn, &QPushButton::clicked, this, &MainWindow::_back_to_series_list);
-    row->addWidget(back_to_series_btn, 0, Qt::AlignVCenter);
-
-    season_combo = new ElidingComboBox(row_header_widget);
-    season_combo->setObjectName(QStringLiteral("SeasonCombo"));
-    season_combo->setItemDelegate(new ModernComboDelegate(season_combo));
-    season_combo->setCursor(Qt::PointingHandCursor);
-    season_combo->setFixedSize(125, 36);
-    season_combo->hide();
-    connect(season_combo, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
-            &MainWindow::_on_season_combo_changed);
-    row->addWidget(season_combo, 0, Qt::AlignVCenter);
+    SeasonView::Hooks season_hooks;
+    season_hooks.episode_view_shown = [this] {
+        if (fav_btn) fav_btn->hide();
+    };
+    season_hooks.list_shown = [this](const ordered_json& series) {
+        if (!fav_btn) return;
+        QString id = json_text(series, "id").trimmed();
+        if (id.isEmpty()) id = json_text(series, "series_id").trimmed();
+        fav_btn->set_favorite(favorites_manager && favorites_manager->is_favorite(QStringLiteral("series"), id));
+        fav_btn->show();
+    };
+    season_hooks.lists_changed = [this] {
+        if (_player_page_active()) _update_player_episode_nav();
+    };
+    _seasons = new SeasonView(*this, artwork_loader, std::move(season_hooks), row_header_widget);
+    row->addWidget(_seasons->back_button(), 0, Qt::AlignVCenter);
+    row->addWidget(_seasons->season_combo(), 0, Qt::AlignVCenter);
 
     row_title = styled_label(QString::fromUtf8("İÇERİKLER"),
                              QStringLiteral("font-size: 14px; font-weight: 800; color: #f8fafc; "
@@ -254,11 +258,7 @@ void MainWindow::_build_row_header(QVBoxLayout* page_layout) {
     cs->addWidget(cat_search_clear_btn);
     row->addWidget(cat_search_frame, 0, Qt::AlignVCenter);
 
-    ep_counter_label = new QLabel(QString(), row_header_widget);
-    ep_counter_label->setObjectName(QStringLiteral("EpCounterLabel"));
-    ep_counter_label->setFixedHeight(36);
-    ep_counter_label->hide();
-    row->addWidget(ep_counter_label, 0, Qt::AlignVCenter);
+    row->addWidget(_seasons->counter_label(), 0, Qt::AlignVCenter);
 
     page_layout->addWidget(row_header_widget);
 }

@@ -76,7 +76,7 @@ void MainWindow::_switch_mode(const QString& key, bool force_full) {
 
     // 6. The mode already shown: only its button is selected (a reload of all
     // data always takes the full path).
-    if (!force_full && key == mode && !series_view_active) {
+    if (!force_full && key == mode && !(_seasons && _seasons->series_view_active())) {
         select_button(side_buttons, key);
         return;
     }
@@ -100,16 +100,11 @@ void MainWindow::_enter_mode(const QString& key) {
 
     // 10-11. Button and browse state.
     select_button(side_buttons, key);
-    series_view_active = false;
-    _drill_down_on_load = false;
     current_active_item = nullptr;
-    current_active_series = nullptr;
-    _current_series_id = nullptr;
-    _current_episodes_data = ordered_json::object();
+    if (_seasons) _seasons->reset();
 
     // 12. Episode-view and details widgets are hidden.
-    for (QWidget* w : std::initializer_list<QWidget*>{season_combo, back_to_series_btn, ep_counter_label, hero_cast,
-                                                      hero_director, epg_card, live_indicator_badge,
+    for (QWidget* w : std::initializer_list<QWidget*>{hero_cast, hero_director, epg_card, live_indicator_badge,
                                                       live_quality_badge, live_category_badge, hero_progress_badge})
         if (w) w->hide();
 

@@ -74,11 +74,9 @@ void MainWindow::on_item_clicked(QListWidgetItem* item) {
     if (!record.is_object()) return;
     current_active_item = record;
     // 3. Another series: its episode lists are let go.
-    if (type_of(record) == QLatin1String("series") &&
-        id_of(record) != (_current_series_id.is_null() ? QString() : id_text_of(_current_series_id))) {
-        _current_series_id = nullptr;
-        _current_episodes_data = ordered_json::object();
-        if (season_combo) season_combo->hide();
+    if (type_of(record) == QLatin1String("series") && id_of(record) != _seasons->series_id()) {
+        _seasons->forget_lists();
+        _seasons->hide_season_combo();
     }
     // 4. The details pane follows.
     _update_hero_details_instant(record);
@@ -89,17 +87,16 @@ void MainWindow::on_item_double_clicked(QListWidgetItem* item) {
     if (!record.is_object()) return;
     const QString type = type_of(record);
     if (type == QLatin1String("series")) {
-        current_active_series = record;
-        const bool same = !_current_series_id.is_null() && id_text_of(_current_series_id) == id_of(record);
-        if (same && _current_episodes_data.is_object() && !_current_episodes_data.empty() &&
-            _current_episodes_data.contains("1")) {
-            _build_season_dropdown();
-            _select_season(first_season_key(_current_episodes_data));
+        _seasons->set_series(record);
+        const bool same = !_seasons->series_id().isEmpty() && _seasons->series_id() == id_of(record);
+        const ordered_json& held = _seasons->episodes();
+        if (same && held.is_object() && !held.empty() && held.contains("1")) {
+            _seasons->_build_season_dropdown();
+            _seasons->_select_season(first_season_key(held));
             return;
         }
-        _current_series_id = nullptr;
-        _current_episodes_data = ordered_json::object();
-        _drill_down_on_load = true;
+        _seasons->forget_lists();
+        _seasons->set_drill_down_on_load(true);
         _request_item_details(record);
         return;
     }
@@ -171,10 +168,9 @@ void MainWindow::_open_item_now(const ordered_json& item, bool fullscreen, const
     const QString type = type_of(item);
     // 2. A series opens in its first season's episode view once its details arrive.
     if (type == QLatin1String("series")) {
-        current_active_series = item;
-        _current_series_id = nullptr;
-        _current_episodes_data = ordered_json::object();
-        _drill_down_on_load = true;
+        _seasons->set_series(item);
+        _seasons->forget_lists();
+        _seasons->set_drill_down_on_load(true);
         _request_item_details(item);
         return;
     }
@@ -208,13 +204,11 @@ void MainWindow::_prime_series_episodes(const ordered_json& series_id, const QSt
     series["type"] = "series";
     series["id"] = series_id;
     series["name"] = series_name.toStdString();
-    current_active_series = series;
+    _seasons->set_series(series);
     // Lists held for another series are not this one's: they go now, so that
     // nothing takes them for its episodes before its own details arrive.
-    if (_current_series_id.is_null() || id_text_of(_current_series_id) != id)
-        _current_episodes_data = ordered_json::object();
-    _current_series_id = id.toStdString();
-    _drill_down_on_load = false;
+    _seasons->expect_lists_of(id);
+    _seasons->set_drill_down_on_load(false);
     try {
         _request_item_details(series);
     } catch (const std::exception& e) {

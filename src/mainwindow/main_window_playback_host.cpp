@@ -35,17 +35,17 @@ void set_shown(QWidget* w, bool shown) {
 
 ordered_json MainWindowPlaybackHost::current_active_item() const { return _w.current_active_item; }
 void MainWindowPlaybackHost::set_current_active_item(const ordered_json& item) { _w.current_active_item = item; }
-bool MainWindowPlaybackHost::series_view_active() const { return _w.series_view_active; }
-QString MainWindowPlaybackHost::active_season() const { return _w._active_season; }
-QString MainWindowPlaybackHost::card_list_season() const { return _w._card_list_season; }
-ordered_json MainWindowPlaybackHost::current_episodes_data() const { return _w._current_episodes_data; }
-QString MainWindowPlaybackHost::current_series_id() const {
-    return _w._current_series_id.is_null() ? QString() : id_text_of(_w._current_series_id);
+bool MainWindowPlaybackHost::series_view_active() const { return _w._seasons->series_view_active(); }
+QString MainWindowPlaybackHost::active_season() const { return _w._seasons->active_season(); }
+QString MainWindowPlaybackHost::card_list_season() const { return _w._seasons->card_list_season(); }
+std::shared_ptr<const ordered_json> MainWindowPlaybackHost::current_episodes_data() const {
+    return _w._seasons->lists();
 }
+QString MainWindowPlaybackHost::current_series_id() const { return _w._seasons->series_id(); }
 QString MainWindowPlaybackHost::browse_mode() const { return _w.mode; }
-void MainWindowPlaybackHost::set_drill_down_on_load(bool on) { _w._drill_down_on_load = on; }
-void MainWindowPlaybackHost::build_season_dropdown() { _w._build_season_dropdown(); }
-void MainWindowPlaybackHost::select_season(const QString& season_key) { _w._select_season(season_key); }
+void MainWindowPlaybackHost::set_drill_down_on_load(bool on) { _w._seasons->set_drill_down_on_load(on); }
+void MainWindowPlaybackHost::build_season_dropdown() { _w._seasons->_build_season_dropdown(); }
+void MainWindowPlaybackHost::select_season(const QString& season_key) { _w._seasons->_select_season(season_key); }
 void MainWindowPlaybackHost::request_item_details(const ordered_json& item) { _w._request_item_details(item); }
 
 PlaybackHost::PendingReturn MainWindowPlaybackHost::take_pending_return() {
@@ -245,16 +245,7 @@ QString MainWindowPlaybackHost::pick_subtitle_file(const QString& caption) {
 }
 
 void MainWindowPlaybackHost::set_active_season_quietly(const QString& season_key) {
-    _w._active_season = season_key;
-    QComboBox* combo = _w.season_combo;
-    if (!combo || combo->count() == 0) return;
-    const QSignalBlocker block(combo);
-    for (int i = 0; i < combo->count(); ++i) {
-        if (combo->itemData(i).toString() == season_key) {
-            combo->setCurrentIndex(i);
-            break;
-        }
-    }
+    _w._seasons->set_active_season_quietly(season_key);
 }
 
 void MainWindowPlaybackHost::show_episode_buttons(const EpisodeNavState& state) {

@@ -248,7 +248,7 @@ void MainWindow::_on_search_completed(int token, const SearchResults& results) {
 
     // 4. The target's results in the grid; an episode view opened from the
     // earlier results is left first, so paging reaches every result.
-    if (series_view_active) _leave_episode_view();
+    if (_seasons->series_view_active()) _seasons->_leave_episode_view();
     _current_loaded_series_list = results_of(target);
     if (target == QLatin1String("live_res"))
         _set_card_dimensions_widescreen();

@@ -8,6 +8,7 @@
 #include "home/home_page.h"
 #include "mainwindow/live_guide_card.h"
 #include "mainwindow/main_window.h"
+#include "mainwindow/season_view.h"
 #include "mainwindow/watch_sync.h"
 #include "ui/smooth_list.h"
 #include "support/fake_panel.h"

@@ -412,23 +412,23 @@ TEST_F(CatalogueWindowTest, OpenRulesPerPage) {
     win->open_item_from_library({{"type", "series"}, {"id", 7002}, {"name", "Yıldız Gemisi"}}, "favorites");
     EXPECT_EQ(win->mode, QStringLiteral("series"));
     ASSERT_TRUE(wait_until([&] { return !win->_pending_open.has_pending(); }));
-    EXPECT_EQ(store_item_key(win->current_active_series), QStringLiteral("7002"));
+    EXPECT_EQ(store_item_key(win->seasons()->series()), QStringLiteral("7002"));
     // Its details may arrive in the same pass as the open: the episode view
     // of its only season, with its four episodes, is what shows it went there.
-    ASSERT_TRUE(wait_until([&] { return win->series_view_active && win->card_list->count() == 4; }));
-    EXPECT_EQ(win->_card_list_season, QStringLiteral("1"));
-    EXPECT_EQ(store_item_key(win->current_active_series), QStringLiteral("7002"));
+    ASSERT_TRUE(wait_until([&] { return win->seasons()->series_view_active() && win->card_list->count() == 4; }));
+    EXPECT_EQ(win->seasons()->card_list_season(), QStringLiteral("1"));
+    EXPECT_EQ(store_item_key(win->seasons()->series()), QStringLiteral("7002"));
     // An episode primes its series' lists without opening the episode view.
     win->switch_mode("series");
-    ASSERT_FALSE(win->series_view_active);
+    ASSERT_FALSE(win->seasons()->series_view_active());
     win->_open_item_now({{"type", "episode"}, {"id", "9001"}, {"series_id", 7001}, {"series_name", "Uzak Şehir"}},
                         false, "home");
-    EXPECT_EQ(win->_current_series_id, "7001");
-    EXPECT_FALSE(win->_drill_down_on_load);
+    EXPECT_EQ(win->seasons()->series_id(), QStringLiteral("7001"));
+    EXPECT_FALSE(win->seasons()->drill_down_on_load());
     EXPECT_FALSE(win->_home_play_pending);
-    ASSERT_TRUE(wait_until([&] { return !win->_current_episodes_data.empty(); }));
-    EXPECT_EQ(win->_current_series_id, "7001");
-    EXPECT_FALSE(win->series_view_active);
+    ASSERT_TRUE(wait_until([&] { return !win->seasons()->episodes().empty(); }));
+    EXPECT_EQ(win->seasons()->series_id(), QStringLiteral("7001"));
+    EXPECT_FALSE(win->seasons()->series_view_active());
 }
 
 TEST_F(CatalogueWindowTest, FavouriteToggleUpdatesEveryHeart) {

@@ -356,30 +356,30 @@ TEST_F(DetailsWindowTest, SeriesDrillsDownIntoItsFirstSeason) {
     ready();
     const ordered_json series = {{"type", "series"}, {"id", 7001},          {"name", "Uzak Şehir"},
                                  {"rating", "7.9"},   {"artwork_url", ""}, {"plot", "Bir aile dramı."}};
-    win->_drill_down_on_load = true;
+    win->seasons()->set_drill_down_on_load(true);
     select(series);
-    ASSERT_TRUE(test::wait_until([this] { return win->series_view_active; }, 5000));
+    ASSERT_TRUE(test::wait_until([this] { return win->seasons()->series_view_active(); }, 5000));
 
     EXPECT_TRUE(win->hero_meta->text().contains(QStringLiteral("3 Sezon")));
-    EXPECT_EQ(win->season_combo->count(), 3);
-    EXPECT_EQ(win->season_combo->itemText(0), QStringLiteral("Sezon 1"));
-    EXPECT_FALSE(win->season_combo->isHidden());
-    EXPECT_FALSE(win->back_to_series_btn->isHidden());
+    EXPECT_EQ(win->seasons()->season_combo()->count(), 3);
+    EXPECT_EQ(win->seasons()->season_combo()->itemText(0), QStringLiteral("Sezon 1"));
+    EXPECT_FALSE(win->seasons()->season_combo()->isHidden());
+    EXPECT_FALSE(win->seasons()->back_button()->isHidden());
     EXPECT_TRUE(win->fav_btn->isHidden());
-    EXPECT_EQ(win->_active_season, QStringLiteral("1"));
-    const int n = int(win->_current_episodes_data["1"].size());
+    EXPECT_EQ(win->seasons()->active_season(), QStringLiteral("1"));
+    const int n = int(win->seasons()->episodes()["1"].size());
     EXPECT_EQ(win->card_list->count(), n);
-    EXPECT_EQ(win->ep_counter_label->text(), QString::number(n) + QStringLiteral(" Bölüm"));
+    EXPECT_EQ(win->seasons()->counter_label()->text(), QString::number(n) + QStringLiteral(" Bölüm"));
     EXPECT_EQ(win->card_list->gridSize(), QSize(276, 174));
-    EXPECT_EQ(win->_current_series_id, "7001");
+    EXPECT_EQ(win->seasons()->series_id(), QStringLiteral("7001"));
 
     // Another season from the dropdown.
-    win->season_combo->setCurrentIndex(2);
-    EXPECT_EQ(win->_active_season, QStringLiteral("3"));
-    EXPECT_EQ(win->card_list->count(), int(win->_current_episodes_data["3"].size()));
+    win->seasons()->season_combo()->setCurrentIndex(2);
+    EXPECT_EQ(win->seasons()->active_season(), QStringLiteral("3"));
+    EXPECT_EQ(win->card_list->count(), int(win->seasons()->episodes()["3"].size()));
 
     // An episode in the hero.
-    const ordered_json ep = win->_current_episodes_data["3"][0];
+    const ordered_json ep = win->seasons()->episodes()["3"][0];
     select(ep);
     ASSERT_TRUE(test::wait_until([this] { return filled(); }));
     EXPECT_TRUE(win->hero_meta->text().startsWith(QStringLiteral("Uzak Şehir  •  3. Sezon 1. Bölüm  •  ")));
@@ -389,10 +389,10 @@ TEST_F(DetailsWindowTest, SeriesDrillsDownIntoItsFirstSeason) {
     EXPECT_TRUE(win->epg_card->isHidden());
 
     // Back to the list.
-    win->_back_to_series_list();
-    EXPECT_FALSE(win->series_view_active);
-    EXPECT_TRUE(win->season_combo->isHidden());
-    EXPECT_TRUE(win->ep_counter_label->isHidden());
+    win->seasons()->_back_to_series_list();
+    EXPECT_FALSE(win->seasons()->series_view_active());
+    EXPECT_TRUE(win->seasons()->season_combo()->isHidden());
+    EXPECT_TRUE(win->seasons()->counter_label()->isHidden());
     EXPECT_EQ(win->card_list->gridSize(), QSize(178, 262));
 }
 
@@ -436,9 +436,9 @@ TEST_F(DetailsWindowTest, SeriesDetailsForAnEpisodeOnShowBuildTheListsButLeaveTh
 
     // The series is loaded in the background for the player's episode walk.
     win->_request_item_details({{"type", "series"}, {"id", "7001"}, {"name", "Uzak Şehir"}});
-    ASSERT_TRUE(test::wait_until([this] { return !win->_current_episodes_data.empty(); }, 5000));
-    EXPECT_EQ(win->_current_episodes_data.size(), 3u);
-    EXPECT_FALSE(win->series_view_active);  // no drill-down asked
+    ASSERT_TRUE(test::wait_until([this] { return !win->seasons()->episodes().empty(); }, 5000));
+    EXPECT_EQ(win->seasons()->episodes().size(), 3u);
+    EXPECT_FALSE(win->seasons()->series_view_active());  // no drill-down asked
     // The hero still shows the episode, not the series' chips and credits.
     EXPECT_EQ(win->hero_meta->text(), QStringLiteral("Uzak Şehir  •  1. Sezon 5. Bölüm"));
     EXPECT_TRUE(win->hero_cast->isHidden());

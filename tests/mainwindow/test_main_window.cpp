@@ -66,7 +66,7 @@ TEST_F(MainWindowTest, InitialStateOfMembersAndTimers) {
                       w->epg_card->request_token(), w->_search_token})
         EXPECT_EQ(token, 0);
     EXPECT_EQ(w->_batch_page_size, 60);
-    EXPECT_EQ(w->_active_season, QStringLiteral("1"));
+    EXPECT_EQ(w->seasons()->active_season(), QStringLiteral("1"));
     EXPECT_TRUE(w->current_active_item.is_null());
     ASSERT_EQ(w->_search_categories.size(), 3);
     EXPECT_EQ(w->_search_categories[0].first, QStringLiteral("vod_res"));
@@ -159,7 +159,8 @@ TEST_F(MainWindowTest, SwitchingModeTakesTheFullPath) {
     ASSERT_TRUE(categories_loaded());
     w->cat_filter_input->setText(QStringLiteral("ab"));
     w->cat_search_input->setText(QStringLiteral("cd"));
-    w->series_view_active = true;
+    w->seasons()->set_lists_for_tests({{"1", ordered_json::array()}});
+    w->seasons()->_select_season(QStringLiteral("1"));  // an episode view is open
     w->current_active_item = {{"id", 1}};
     w->_pending_poster_token = 9;
     w->_search_token = 4;
@@ -175,7 +176,7 @@ TEST_F(MainWindowTest, SwitchingModeTakesTheFullPath) {
     EXPECT_EQ(w->epg_card->request_token(), epg_token + 1);
     EXPECT_EQ(w->_pending_poster_token, 0);
     EXPECT_EQ(w->_search_token, 4);
-    EXPECT_FALSE(w->series_view_active);
+    EXPECT_FALSE(w->seasons()->series_view_active());
     EXPECT_TRUE(w->current_active_item.is_null());
     EXPECT_TRUE(w->cat_filter_input->text().isEmpty());
     EXPECT_TRUE(w->cat_search_input->text().isEmpty());

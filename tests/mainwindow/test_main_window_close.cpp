@@ -255,7 +255,7 @@ TEST_F(MainWindowTest, LanguageSwitchRelabelsTheWindow) {
     EXPECT_EQ(w->row_title->text(), QStringLiteral("ALL CONTENT"));
     EXPECT_EQ(w->cat_search_input->placeholderText(), QStringLiteral("'Aksiyon' - Search categories..."));
     EXPECT_EQ(w->cat_filter_input->placeholderText(), QStringLiteral("Search categories..."));
-    EXPECT_EQ(w->back_to_series_btn->text(), QString::fromUtf8("‹  Back"));
+    EXPECT_EQ(w->seasons()->back_button()->text(), QString::fromUtf8("‹  Back"));
     EXPECT_EQ(w->epg_card->tag_label()->text(), QStringLiteral("NOW PLAYING:"));
     EXPECT_EQ(w->restart_btn->tip_text, QStringLiteral("Start Over (R)"));
     EXPECT_EQ(w->fullscreen_btn->tip_text, QStringLiteral("Fullscreen (F)"));

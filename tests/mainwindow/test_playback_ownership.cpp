@@ -131,8 +131,8 @@ TEST_F(PlaybackOwnershipTest, NextBeforeTheSeriesDetailsArriveNeverTakesAnotherS
     ASSERT_TRUE(wait_until([&] { return w->card_list->count() > 0; }, 8000));
     // Series 7002's episodes are held, and stay held once back in the list.
     double_click({{"type", "series"}, {"id", 7002}, {"name", "Yıldız Gemisi"}});
-    ASSERT_TRUE(wait_until([&] { return w->series_view_active && !w->_current_episodes_data.empty(); }, 8000));
-    w->_back_to_series_list();
+    ASSERT_TRUE(wait_until([&] { return w->seasons()->series_view_active() && !w->seasons()->episodes().empty(); }, 8000));
+    w->seasons()->_back_to_series_list();
     w->switch_mode(QStringLiteral("home"));
 
     // The first episode of series 7001 from the home page, on a slow panel.

@@ -126,9 +126,9 @@ TEST_F(WindowFaultsTest, MarkupInPanelAndUserTextIsShownAsPlainText) {
     seen.push_back({"player header", win->header_title_label});
 
     // Series name in the episode view.
-    win->current_active_series = {{"name", markup.toStdString()}, {"series_id", 300000}};
-    win->_current_episodes_data = {{"1", ordered_json::array()}};
-    win->_select_season(QStringLiteral("1"));
+    win->seasons()->set_series({{"name", markup.toStdString()}, {"series_id", 300000}});
+    win->seasons()->set_lists_for_tests({{"1", ordered_json::array()}});
+    win->seasons()->_select_season(QStringLiteral("1"));
     EXPECT_TRUE(win->row_title->text().contains(QStringLiteral("<B>")));
     seen.push_back({"episode view", win->row_title});
 
@@ -201,19 +201,19 @@ TEST_F(WindowFaultsTest, NewSearchResultsLeaveTheEpisodeViewAndPageThroughEveryt
     win->switch_mode("search");
 
     // An episode view opened from earlier results.
-    win->current_active_series = {{"name", "Dizi"}, {"series_id", 300000}};
-    win->_current_episodes_data = {{"1", ordered_json::array({{{"name", "B1"}, {"type", "episode"}}})}};
-    win->_build_season_dropdown();
-    win->_select_season(QStringLiteral("1"));
-    ASSERT_TRUE(win->series_view_active);
+    win->seasons()->set_series({{"name", "Dizi"}, {"series_id", 300000}});
+    win->seasons()->set_lists_for_tests({{"1", ordered_json::array({{{"name", "B1"}, {"type", "episode"}}})}});
+    win->seasons()->_build_season_dropdown();
+    win->seasons()->_select_season(QStringLiteral("1"));
+    ASSERT_TRUE(win->seasons()->series_view_active());
 
     win->search_input->setText("bulut");
     win->_perform_search();
     ASSERT_TRUE(wait_until([&] { return win->row_title->text().startsWith("ARAMA:"); }));
-    EXPECT_FALSE(win->series_view_active);
-    EXPECT_FALSE(win->back_to_series_btn->isVisibleTo(win.get()));
-    EXPECT_FALSE(win->season_combo->isVisibleTo(win.get()));
-    EXPECT_FALSE(win->ep_counter_label->isVisibleTo(win.get()));
+    EXPECT_FALSE(win->seasons()->series_view_active());
+    EXPECT_FALSE(win->seasons()->back_button()->isVisibleTo(win.get()));
+    EXPECT_FALSE(win->seasons()->season_combo()->isVisibleTo(win.get()));
+    EXPECT_FALSE(win->seasons()->counter_label()->isVisibleTo(win.get()));
     ASSERT_EQ(win->_active_stream_pool->size(), 131u);
     // Paging reaches every result.
     for (int guard = 0; guard < 10 && win->_rendered_item_count < 131; ++guard) {
