@@ -14,7 +14,6 @@
 //   main_window_player.cpp      the player's methods on the window (control bar, seeks, volume, fading)
 //   main_window_keys.cpp        the player's keys and full screen
 //   main_window_playback_host.cpp  the window as the playback controller's host
-//   main_window_details.cpp     the details pane: fill, cross-fade, details requests
 //   main_window_status.cpp      the connection badge, popover and test
 //   main_window_catalogue.cpp   categories, per-category lists, the index, counts
 //   main_window_grid.cpp        the card grid: filter, sort, batches, paging
@@ -22,12 +21,13 @@
 //   main_window_open.cpp        clicks, routed opens, favourites
 //   main_window_notices.cpp     notices of failed saves
 // and the parts of their own: LiveGuideCard (live_guide_card.h), WatchSync (watch_sync.h),
-// SeasonView (season_view.h).
+// SeasonView (season_view.h), DetailsPane (details_pane.h).
 #include "core/json_io.h"
 #include "ui/reveal_gate.h"
 #include "ui/card_host.h"
 #include "catalogue/catalogue_index.h"
 #include "catalogue/category_counts.h"
+#include "mainwindow/details_pane.h"
 #include "mainwindow/pending_open.h"
 #include "mainwindow/season_view.h"
 #include "catalogue/search_presets.h"
@@ -88,6 +88,8 @@ class HistoryManager;
 class HistoryPage;
 class HomePage;
 class HoverableHeroPlot;
+
+
 class LibraryPage;
 class LiveGuideCard;
 class ModernSortCombo;
@@ -118,12 +120,6 @@ class VideoPlayerContainer;
 class WatchSync;
 class WidgetDialogs;
 class XtreamAPI;
-
-// A series' details answer with its episode lists, both built on the pool.
-struct SeriesAnswer {
-    std::shared_ptr<ordered_json> reply;
-    std::shared_ptr<const ordered_json> lists;  // kept for the series and shared with the season view
-};
 
 class MainWindow : public QMainWindow,
                    public PageHost,
@@ -205,9 +201,6 @@ public:
     // |items| null: the request failed (nothing is stored; the next selection asks again).
     void _on_single_category_fetched(int token, const QString& category_id, ItemList items, const QString& for_mode);
     void _on_category_counts_updated(const QString& mode, const ordered_json& counts);
-    void _reset_details_loading();
-    // The plot line of the details pane (plain text).
-    void _set_hero_plot(const QString& text);
     void _on_streams_loaded(int token, ItemList items);
     void _apply_active_filter_and_sort();
     void _load_next_stream_batch();
@@ -230,7 +223,6 @@ public:
     void _set_search_input_silently(const QString& text);
     void _show_search_empty_state();
     void _fit_search_empty_subtext();
-    void _reset_search_hero();
     void _on_card_icon_ready(QListWidgetItem* item, const QIcon& icon);
     void _on_card_list_scroll(int value);
     void on_item_clicked(QListWidgetItem* item);
@@ -245,21 +237,6 @@ public:
     void _open_item_now(const ordered_json& item, bool fullscreen, const QString& origin);
     void _prime_series_episodes(const ordered_json& series_id, const QString& series_name = QString());
     void _enter_player_fullscreen();
-    // details pane (main_window_details.cpp)
-    void _update_hero_details_instant(const ordered_json& item);
-    void _smooth_transition_hero_content(std::function<void()> fill);
-    void _do_update_hero_details(const ordered_json& item);
-    void _set_hero_title_text(const QString& text, bool is_live = false);
-    void _request_item_details(const ordered_json& item);
-    void _on_vod_details_fetched(const ordered_json& reply, int token, const std::pair<QString, QString>& key);
-    void _on_series_details_fetched(ordered_json reply, int token, const std::pair<QString, QString>& key);
-    void _apply_vod_details(const ordered_json& reply, int token);
-    void _apply_series_details(const ordered_json& reply, int token);
-    void _trigger_hero_content_fade_in(double start = 0.25, int duration_ms = 260);
-    void _on_hero_resized(int width, int height);
-    void _on_hero_fade_out_finished();
-    void _on_hero_content_fade_finished();
-    void _on_hero_content_opacity_step(const QVariant& value);
     // The playing episode's series answered: its lists reach the player.
     void _offer_episodes_to_player(const QString& series_id, const ordered_json& reply);
     // connection badge and popover (main_window_status.cpp)
@@ -323,6 +300,7 @@ public:
     void _on_card_context_menu(const QPoint& pos);
     WatchSync* watch() const { return _watch; }
     SeasonView* seasons() const { return _seasons; }
+    DetailsPane* details() const { return _details; }
     // ---- the card grid as the season view's surface (main_window_grid.cpp) ----
     SmoothListWidget* card_grid() const override { return card_list; }
     void show_card_page() override;
@@ -381,20 +359,16 @@ public:
 
     // ---- browse state -----------------------------------------------------------
     QString mode;
-    ordered_json current_active_item;    // null: none
     ItemList _current_loaded_series_list;  // null: no list handed over yet
 
     // ---- request tokens --------------------------------------------------------
     int _category_request_token = 0;
-    int _detail_request_token = 0;
-    int _pending_poster_token = 0;
     int _search_token = 0;
 
     // ---- catalogue caches and paging (lists replaced whole, never in place) ----
     // Category lists, per-category item lists and whole-catalogue lists, with
     // the catalogue lock; shared with the search jobs.
     std::shared_ptr<CatalogueCache> _catalogue = std::make_shared<CatalogueCache>();
-    std::map<std::pair<QString, QString>, ordered_json> _details_cache;
     std::map<QString, bool> _is_preloading;
     ItemList _active_stream_pool = empty_item_list();
     int _rendered_item_count = 0;
@@ -470,28 +444,8 @@ public:
 
     // ---- widgets: browse page ----------------------------------------------------------
     QWidget* browse_page = nullptr;
-    HeroBackdrop* hero_container = nullptr;
-    QString _current_hero_raw_plot;
-    QWidget* hero_content_widget = nullptr;
-    QGraphicsOpacityEffect* hero_content_opacity = nullptr;
-    QVariantAnimation* _hero_fade_out_anim = nullptr;
-    QVariantAnimation* _hero_fade_in_anim = nullptr;
-    std::function<void()> _pending_hero_swap_fn;
-    QLabel* hero_title = nullptr;
-    HeroRatingBadge* rating_badge = nullptr;
-    HeroMetaChipsWidget* hero_meta = nullptr;
-    HeroProgressBadge* hero_progress_badge = nullptr;
-    QLabel* live_indicator_badge = nullptr;
-    QLabel* live_quality_badge = nullptr;
-    QLabel* live_category_badge = nullptr;
-    LiveGuideCard* epg_card = nullptr;  // the live guide card (live_guide_card.h)
-    HoverableHeroPlot* hero_plot = nullptr;
-    QLabel* hero_cast = nullptr;
-    QLabel* hero_director = nullptr;
-    QWidget* action_row = nullptr;
-    QHBoxLayout* action_layout = nullptr;
-    HeroPlayButton* play_btn = nullptr;
-    HeroFavoriteButton* fav_btn = nullptr;
+    DetailsPane* _details = nullptr;  // the details pane (details_pane.h)
+    std::unique_ptr<DetailsHost> _details_host;
     QWidget* row_header_widget = nullptr;
     QLabel* row_title = nullptr;
     ModernSortCombo* sort_combo = nullptr;
@@ -576,7 +530,7 @@ private:
     void _build_top_bar();
     void _build_category_panel();
     void _build_browse_page();
-    void _build_hero();
+    void _build_details_pane();
     void _build_row_header(QVBoxLayout* page_layout);
     void _build_card_grid();
     void _build_empty_state();
@@ -591,4 +545,3 @@ private:
 
 }  // namespace orvu
 
-Q_DECLARE_METATYPE(orvu::SeriesAnswer)

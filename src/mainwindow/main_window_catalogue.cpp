@@ -13,8 +13,7 @@
 #include "core/text_case.h"
 #include "mainwindow/browse_widgets.h"
 #include "catalogue/grid_logic.h"
-#include "ui/hero_backdrop.h"
-#include "ui/hero_widgets.h"
+#include "mainwindow/details_pane.h"
 #include "mainwindow/navigation_logic.h"
 #include "ui/smooth_list.h"
 #include "ui/sort_combo.h"
@@ -50,25 +49,6 @@ void MainWindow::_save_category_counts() {
 
 // ---- category list ---------------------------------------------------------------------
 
-void MainWindow::_reset_details_loading() {
-    if (hero_title) hero_title->setText(QString::fromUtf8("Yükleniyor..."));
-    _set_hero_plot(QString());
-    if (hero_meta) hero_meta->setText(QString());
-    if (hero_container) hero_container->set_artwork(QPixmap(), false);
-    for (QWidget* w : std::initializer_list<QWidget*>{hero_cast, hero_director, epg_card, rating_badge,
-                                                      hero_progress_badge, fav_btn})
-        if (w) w->hide();
-    if (play_btn) play_btn->show();
-    _pending_poster_token = 0;
-}
-
-void MainWindow::_set_hero_plot(const QString& text) {
-    _current_hero_raw_plot = text;
-    if (!hero_plot) return;
-    hero_plot->setText(text);
-    hero_plot->set_full_plot(text);
-}
-
 void MainWindow::_load_categories() {
     // 1. Empty list and grid; the details pane shows the loading state.
     if (category_list) category_list->clear();
@@ -77,7 +57,7 @@ void MainWindow::_load_categories() {
     _current_loaded_series_list.reset();
     _active_stream_pool = empty_item_list();
     _rendered_item_count = 0;
-    _reset_details_loading();
+    _details->_reset_details_loading();
 
     // 2. Categories held in memory are shown at once.
     const QString shown = mode;
@@ -104,8 +84,8 @@ void MainWindow::_on_categories_loaded(CategoryList categories, const QString& f
     // 1. Nothing usable: not stored; the next load asks again.
     if (!categories || !categories->is_array() || categories->empty()) {
         if (cat_mode == mode) {
-            if (hero_title) hero_title->setText(QString::fromUtf8("Kategori Bulunamadı"));
-            _set_hero_plot(QString::fromUtf8("Sunucudan kategori listesi alınamadı."));
+            _details->show_message(QString::fromUtf8("Kategori Bulunamadı"),
+                                   QString::fromUtf8("Sunucudan kategori listesi alınamadı."));
             _streams_pending = false;
             _flush_pending_open(true);
         }
@@ -200,10 +180,7 @@ void MainWindow::on_category_selected(QListWidgetItem* item) {
     // 3. The row is remembered; the episode view is left.
     _last_selected_category = std::make_pair(id, name);
     if (_seasons) _seasons->close_view();
-    for (QWidget* w : std::initializer_list<QWidget*>{hero_cast, hero_director, epg_card})
-        if (w) w->hide();
-    if (hero_meta) hero_meta->show();
-    if (play_btn) play_btn->show();
+    _details->show_list_details();
 
     // 4. The in-category box is emptied without filtering.
     if (cat_search_input) {
@@ -294,9 +271,8 @@ void MainWindow::_on_single_category_fetched(int token, const QString& category_
     // 2. The grid takes it (a stale token is dropped there).
     _on_streams_loaded(token, items ? items : empty_item_list());
     if (!items && token == _category_request_token) {
-        if (hero_title) hero_title->setText(QString::fromUtf8("Kategori yüklenemedi"));
-        if (hero_plot)
-            _set_hero_plot(QString::fromUtf8("Sunucuya ulaşılamadı. Kategoriyi yeniden seçerek tekrar deneyin."));
+        _details->show_message(QString::fromUtf8("Kategori yüklenemedi"),
+                               QString::fromUtf8("Sunucuya ulaşılamadı. Kategoriyi yeniden seçerek tekrar deneyin."));
     }
 }
 

@@ -10,6 +10,7 @@
 #include "core/text_case.h"
 #include "ui/theme.h"
 #include "mainwindow/browse_widgets.h"
+#include "mainwindow/details_pane.h"
 #include "ui/hero_backdrop.h"
 #include "mainwindow/live_guide_card.h"
 #include "mainwindow/navigation_logic.h"
@@ -45,7 +46,7 @@ void MainWindow::moveEvent(QMoveEvent* event) {
 
 void MainWindow::resizeEvent(QResizeEvent* event) {
     QMainWindow::resizeEvent(event);
-    if (hero_container) _on_hero_resized(hero_container->width(), hero_container->height());
+    if (_details) _details->refit();
     if (_player_page_active() && video_page) video_page->sync_overlay_geometry();
 }
 
@@ -62,9 +63,9 @@ void MainWindow::changeEvent(QEvent* event) {
     } else if (_player_page_active() && video_page) {
         video_page->sync_overlay_geometry();
     }
-    if (!minimized && active && hero_container) {
-        _on_hero_resized(hero_container->width(), hero_container->height());
-        hero_container->update();
+    if (!minimized && active && _details) {
+        _details->refit();
+        _details->widget()->update();
     }
 }
 
@@ -195,7 +196,7 @@ void MainWindow::retranslate_ui() {
     // 11. Sort texts.
     _populate_sort_combo();
     // 12-13. Guide tag and back button.
-    if (epg_card) epg_card->retranslate();
+    if (_details) _details->guide()->retranslate();
     if (_seasons) _seasons->retranslate();
     // 14. Row title.
     if (_seasons && _seasons->series_view_active())
@@ -209,7 +210,7 @@ void MainWindow::retranslate_ui() {
     // 15. Player tips.
     retranslate_player_controls(_player_control_widgets(), _is_fullscreen());
     // 16-17. Details pane and connection badge.
-    if (!current_active_item.is_null()) _update_hero_details_instant(current_active_item);
+    if (!_details->current_item().is_null()) _details->_update_hero_details_instant(_details->current_item());
     _sync_network_status();
 }
 

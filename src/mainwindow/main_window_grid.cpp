@@ -14,8 +14,8 @@
 #include "ui/artwork_loader.h"
 #include "ui/card_batch.h"
 #include "catalogue/grid_logic.h"
+#include "mainwindow/details_pane.h"
 #include "ui/hero_backdrop.h"
-#include "ui/hero_widgets.h"
 #include "ui/smooth_list.h"
 #include "ui/sort_combo.h"
 
@@ -104,29 +104,12 @@ void MainWindow::_apply_active_filter_and_sort() {
     if (card_list->count() > 0) {
         QListWidgetItem* first = card_list->item(0);
         card_list->setCurrentItem(first);
-        current_active_item = first->data(Qt::UserRole).value<ordered_json>();
-        _update_hero_details_instant(current_active_item);
+        _details->set_current_item(first->data(Qt::UserRole).value<ordered_json>());
+        _details->_update_hero_details_instant(_details->current_item());
         return;
     }
     // 7. Nothing to show: late details are dropped and the pane says why.
-    current_active_item = nullptr;
-    ++_detail_request_token;
-    if (hero_title)
-        hero_title->setText(pool.query.isEmpty() ? QString::fromUtf8("Bu kategoride içerik bulunamadı")
-                                                 : QString::fromUtf8("Sonuç bulunamadı"));
-    if (hero_plot)
-        _set_hero_plot(pool.query.isEmpty()
-                               ? QString()
-                               : QString::fromUtf8("'%1' aramasıyla eşleşen içerik bulunamadı.").arg(text));
-    if (hero_container) hero_container->set_artwork(QPixmap(), false);
-    if (hero_meta) {
-        hero_meta->setText(QString());
-        hero_meta->hide();
-    }
-    for (QWidget* w : std::initializer_list<QWidget*>{hero_cast, hero_director, rating_badge, live_indicator_badge,
-                                                      live_quality_badge, live_category_badge, hero_progress_badge,
-                                                      epg_card, fav_btn, play_btn})
-        if (w) w->hide();
+    _details->show_nothing_found(pool.query.isEmpty() ? QString() : text);
 }
 
 void MainWindow::_load_next_stream_batch() {
@@ -159,7 +142,7 @@ void MainWindow::_on_card_list_scroll(int value) {
 void MainWindow::_show_card_grid() {
     if (content_stack && card_list) content_stack->setCurrentWidget(card_list);
     if (row_header_widget) row_header_widget->show();
-    if (hero_container) hero_container->show();
+    if (_details) _details->widget()->show();
 }
 
 void MainWindow::_on_card_icon_ready(QListWidgetItem* item, const QIcon& icon) {
@@ -261,11 +244,11 @@ void MainWindow::_on_card_context_menu(const QPoint& pos) {
         }
         case CardMenuEntry::MarkWatched:
             _watch->set_item_watched_status(item, true);
-            _update_hero_details_instant(item);
+            _details->_update_hero_details_instant(item);
             return;
         case CardMenuEntry::Reset:
             _watch->clear_item_watch_history(item);
-            _update_hero_details_instant(item);
+            _details->_update_hero_details_instant(item);
             return;
     }
 }

@@ -7,6 +7,9 @@
 #include "ui/theme.h"
 #include "ui/widget_helpers.h"
 #include "mainwindow/browse_widgets.h"
+#include "mainwindow/details_pane.h"
+#include "mainwindow/watch_sync.h"
+#include "core/stores.h"
 #include "mainwindow/live_guide_card.h"
 #include "mainwindow/season_view.h"
 #include "mainwindow/details_text.h"
@@ -28,6 +31,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidgetItem>
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
@@ -40,22 +44,51 @@ namespace orvu {
 
 namespace {
 
-// |shortens|: the badge shows a panel text, which ends in "…" when the row
-// has no room for it; the fixed badges keep their width.
-QLabel* make_live_badge(const QString& text, const QString& background, const QString& color, const QString& border,
-                   int weight, const QString& spacing, QWidget* parent, bool shortens = false) {
-    auto* label = shortens ? new ChipLabel(text, parent) : new QLabel(text, parent);
-    label->setFixedHeight(24);
-    label->setStyleSheet(QStringLiteral("QLabel { font-size: 11.5px; border-radius: 8px; padding: 3px 12px; "
-                                        "background: %1; color: %2; border: %3; font-weight: %4; %5 }")
-                             .arg(background, color, border)
-                             .arg(weight)
-                             .arg(spacing.isEmpty() ? QString() : QStringLiteral("letter-spacing: %1;").arg(spacing)));
-    label->hide();
-    return label;
-}
+// The window as the details pane's host.
+class WindowDetailsHost final : public DetailsHost {
+public:
+    explicit WindowDetailsHost(MainWindow& w) : _w(w) {}
+    QString browse_mode() const override { return _w.mode; }
+    int window_width() const override { return _w.width(); }
+    QString shown_category_name() const override {
+        QListWidgetItem* row = _w.category_list ? _w.category_list->currentItem() : nullptr;
+        return row ? row->text() : QString();
+    }
+    bool is_favorite(const QString& bucket, const QString& id) const override {
+        return _w.favorites_manager && _w.favorites_manager->is_favorite(bucket, id);
+    }
+    WatchProgress watch_progress(const ordered_json& item) const override {
+        return _w.watch()->get_watch_progress(item);
+    }
+    const ordered_json& shown_series() const override { return _w.seasons()->series(); }
+    void set_shown_series(const ordered_json& series) override { _w.seasons()->set_series(series); }
+    void hide_season_combo() override { _w.seasons()->hide_season_combo(); }
+    bool episode_view_active() const override { return _w.seasons()->series_view_active(); }
+
+private:
+    MainWindow& _w;
+};
 
 }  // namespace
+
+void MainWindow::_build_details_pane() {
+    _details_host = std::make_unique<WindowDetailsHost>(*this);
+    _details = new DetailsPane(DetailsPane::Parts{api, _tasks, artwork_loader, _catalogue}, *_details_host, browse_page);
+    connect(_details, &DetailsPane::play_requested, this, &MainWindow::play_current_item);
+    connect(_details, &DetailsPane::heart_clicked, this, &MainWindow::_on_hero_fav_clicked);
+    connect(_details, &DetailsPane::series_answer, this,
+            [this](const QString& series_id, std::shared_ptr<const ordered_json> reply) {
+                if (reply) _offer_episodes_to_player(series_id, *reply);
+            });
+    connect(_details, &DetailsPane::series_lists_built, this,
+            [this](const ordered_json& series, std::shared_ptr<const ordered_json> lists, bool kept) {
+                _seasons->take_answer_lists(series, std::move(lists), kept);
+            });
+    connect(_details, &DetailsPane::series_details_applied, this,
+            [this](std::shared_ptr<const ordered_json> reply) {
+                if (reply) _seasons->_apply_series_episode_lists(*reply);
+            });
+}
 
 void MainWindow::_build_browse_page() {
     browse_page = new QWidget(main_stack);
@@ -64,8 +97,8 @@ void MainWindow::_build_browse_page() {
     page->setContentsMargins(0, 0, 0, 24);
     page->setSpacing(14);
 
-    _build_hero();
-    page->addWidget(hero_container);
+    _build_details_pane();
+    page->addWidget(_details->widget());
     _build_row_header(page);
 
     content_stack = new QStackedWidget(browse_page);
@@ -78,119 +111,6 @@ void MainWindow::_build_browse_page() {
     page->addWidget(content_stack, 1);
 }
 
-void MainWindow::_build_hero() {
-    hero_container = new HeroBackdrop(browse_page);
-    hero_container->on_resized = [this](int w, int h) { _on_hero_resized(w, h); };
-    _current_hero_raw_plot.clear();
-    auto* outer = new QVBoxLayout(hero_container);
-    outer->setContentsMargins(32, 24, 0, 14);
-    outer->setSpacing(0);
-    hero_content_widget = new QWidget(hero_container);
-    hero_content_widget->setObjectName(QStringLiteral("HeroContent"));
-    outer->addWidget(hero_content_widget);
-
-    hero_content_opacity = new QGraphicsOpacityEffect(hero_content_widget);
-    hero_content_opacity->setOpacity(1.0);
-    hero_content_widget->setGraphicsEffect(hero_content_opacity);
-    _hero_fade_out_anim = new QVariantAnimation(this);
-    _hero_fade_out_anim->setDuration(80);
-    _hero_fade_out_anim->setEasingCurve(QEasingCurve::InQuad);
-    connect(_hero_fade_out_anim, &QVariantAnimation::finished, this, &MainWindow::_on_hero_fade_out_finished);
-    connect(_hero_fade_out_anim, &QVariantAnimation::valueChanged, this, &MainWindow::_on_hero_content_opacity_step);
-    _hero_fade_in_anim = new QVariantAnimation(this);
-    _hero_fade_in_anim->setDuration(280);
-    _hero_fade_in_anim->setEasingCurve(QEasingCurve::OutQuad);
-    connect(_hero_fade_in_anim, &QVariantAnimation::finished, this, &MainWindow::_on_hero_content_fade_finished);
-    connect(_hero_fade_in_anim, &QVariantAnimation::valueChanged, this, &MainWindow::_on_hero_content_opacity_step);
-    _pending_hero_swap_fn = nullptr;
-
-    auto* col = new QVBoxLayout(hero_content_widget);
-    col->setContentsMargins(0, 0, 0, 0);
-    col->setSpacing(8);
-
-    hero_title = new QLabel(QString::fromUtf8("İçerik Seçin"), hero_content_widget);
-    hero_title->setObjectName(QStringLiteral("HeroTitle"));
-    hero_title->setWordWrap(true);
-    col->addWidget(hero_title);
-
-    auto* meta = new QHBoxLayout();
-    meta->setSpacing(10);
-    meta->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    rating_badge = new HeroRatingBadge(hero_content_widget);
-    meta->addWidget(rating_badge);
-    hero_meta = new HeroMetaChipsWidget(hero_content_widget);
-    hero_meta->setObjectName(QStringLiteral("HeroMeta"));
-    meta->addWidget(hero_meta);
-    hero_progress_badge = new HeroProgressBadge(hero_content_widget);
-    meta->addWidget(hero_progress_badge);
-    live_indicator_badge = make_live_badge(
-        QString::fromUtf8("🔴 CANLI YAYIN"),
-        QStringLiteral("qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 rgba(239, 68, 68, 0.25), "
-                       "stop:1 rgba(220, 38, 38, 0.15))"),
-        QStringLiteral("#f87171"), QStringLiteral("1px solid rgba(239, 68, 68, 0.50)"), 800, QStringLiteral("0.6px"),
-        hero_content_widget);
-    live_quality_badge = make_live_badge(QString::fromUtf8("FHD • 1080P"), QStringLiteral("rgba(255, 255, 255, 0.08)"),
-                                    QStringLiteral("#e2e8f0"), QStringLiteral("1px solid rgba(255, 255, 255, 0.16)"), 700,
-                                    QStringLiteral("0.4px"), hero_content_widget);
-    live_category_badge = make_live_badge(QStringLiteral("SPOR"), QStringLiteral("rgba(203, 213, 225, 0.18)"),
-                                     QStringLiteral("#f1f5f9"), QStringLiteral("1px solid rgba(203, 213, 225, 0.35)"), 700,
-                                     QString(), hero_content_widget, true);
-    meta->addWidget(live_indicator_badge);
-    meta->addWidget(live_quality_badge);
-    meta->addWidget(live_category_badge);
-    meta->addStretch(1);
-    col->addLayout(meta);
-
-    epg_card = new LiveGuideCard(*_tasks, api, hero_content_widget);
-    col->addWidget(epg_card);
-
-    hero_plot = new HoverableHeroPlot(
-        QString::fromUtf8("Aşağıdaki listeden bir film, dizi veya kanal seçtiğinizde detayları burada "
-                          "görüntülenecektir."),
-        hero_content_widget);
-    hero_plot->setObjectName(QStringLiteral("HeroPlot"));
-    hero_plot->setWordWrap(true);
-    hero_plot->setMaximumWidth(920);
-    hero_plot->setMinimumHeight(0);
-    hero_plot->setMaximumHeight(95);
-    QFont plot_font;
-    plot_font.setFamilies({QStringLiteral("-apple-system"), QStringLiteral("BlinkMacSystemFont"),
-                           QStringLiteral("Segoe UI"), QStringLiteral("Roboto"), QStringLiteral("sans-serif")});
-    plot_font.setPixelSize(15);
-    hero_plot->setFont(plot_font);
-    col->addWidget(hero_plot);
-
-    hero_cast = styled_label(QString(), QStringLiteral("font-size: 13.5px; color: #f1f5f9; font-weight: 500;"),
-                             hero_content_widget);
-    hero_cast->setWordWrap(true);
-    hero_cast->setMaximumWidth(920);
-    hero_cast->hide();
-    col->addWidget(hero_cast);
-    hero_director = styled_label(QString(), QStringLiteral("font-size: 13.5px; color: #cbd5e1; font-weight: 500;"),
-                                 hero_content_widget);
-    hero_director->setWordWrap(true);
-    hero_director->setMaximumWidth(920);
-    hero_director->hide();
-    col->addWidget(hero_director);
-
-    action_row = new QWidget(hero_content_widget);
-    action_row->setObjectName(QStringLiteral("ActionRow"));
-    action_layout = new QHBoxLayout(action_row);
-    action_layout->setContentsMargins(0, 4, 0, 0);
-    action_layout->setSpacing(14);
-    action_layout->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    play_btn = new HeroPlayButton(QString::fromUtf8("Hemen İzle"), action_row);
-    connect(play_btn, &QPushButton::clicked, this, &MainWindow::play_current_item);
-    action_layout->addWidget(play_btn);
-    fav_btn = new HeroFavoriteButton(action_row);
-    fav_btn->hide();
-    connect(fav_btn, &QPushButton::clicked, this, &MainWindow::_on_hero_fav_clicked);
-    action_layout->addWidget(fav_btn);
-    action_layout->addStretch(1);
-    col->addWidget(action_row);
-    col->addStretch(1);  // the block keeps to the top of a taller hero
-}
-
 void MainWindow::_build_row_header(QVBoxLayout* page_layout) {
     row_header_widget = new QWidget(browse_page);
     row_header_widget->setObjectName(QStringLiteral("RowHeader"));
@@ -200,14 +120,12 @@ void MainWindow::_build_row_header(QVBoxLayout* page_layout) {
 
     SeasonView::Hooks season_hooks;
     season_hooks.episode_view_shown = [this] {
-        if (fav_btn) fav_btn->hide();
+        _details->hide_heart();
     };
     season_hooks.list_shown = [this](const ordered_json& series) {
-        if (!fav_btn) return;
         QString id = json_text(series, "id").trimmed();
         if (id.isEmpty()) id = json_text(series, "series_id").trimmed();
-        fav_btn->set_favorite(favorites_manager && favorites_manager->is_favorite(QStringLiteral("series"), id));
-        fav_btn->show();
+        _details->show_heart(favorites_manager && favorites_manager->is_favorite(QStringLiteral("series"), id));
     };
     season_hooks.lists_changed = [this] {
         if (_player_page_active()) _update_player_episode_nav();

@@ -5,8 +5,8 @@
 #include "core/i18n.h"
 #include "core/settings_manager.h"
 #include "ui/theme.h"
+#include "mainwindow/details_pane.h"
 #include "ui/hero_backdrop.h"
-#include "ui/hero_widgets.h"
 #include "mainwindow/live_guide_card.h"
 #include "mainwindow/navigation_logic.h"
 #include "ui/sidebar_button.h"
@@ -88,25 +88,18 @@ void MainWindow::_enter_mode(const QString& key) {
     mode = key;
     _streams_pending = false;
     ++_category_request_token;
-    ++_detail_request_token;
-    if (epg_card) epg_card->drop_pending_replies();
-    _pending_poster_token = 0;
 
     // 8. The backdrop is cleared.
-    if (hero_container) hero_container->set_artwork(QPixmap(), false);
+    _details->reset_for_mode();
 
     // 9. The last catalogue mode is remembered.
     if (is_catalogue_mode(key)) SettingsManager::instance().set(QStringLiteral("playback_ux.last_mode"), key.toStdString());
 
     // 10-11. Button and browse state.
     select_button(side_buttons, key);
-    current_active_item = nullptr;
     if (_seasons) _seasons->reset();
 
     // 12. Episode-view and details widgets are hidden.
-    for (QWidget* w : std::initializer_list<QWidget*>{hero_cast, hero_director, epg_card, live_indicator_badge,
-                                                      live_quality_badge, live_category_badge, hero_progress_badge})
-        if (w) w->hide();
 
     // 13. Filters emptied without running them.
     if (cat_filter_input) {
@@ -132,7 +125,7 @@ void MainWindow::_enter_mode(const QString& key) {
 
     // 16. Catalogue modes.
     if (search_box_frame) search_box_frame->hide();
-    if (hero_container) hero_container->show();
+    _details->widget()->show();
     if (cat_filter_frame) cat_filter_frame->show();
     if (category_list) category_list->show();
     if (cat_title) cat_title->setText(QString::fromUtf8("KATEGORİLER"));

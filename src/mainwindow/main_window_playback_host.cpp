@@ -4,6 +4,7 @@
 #include "core/api.h"
 #include "core/background_task.h"
 #include "core/i18n.h"
+#include "mainwindow/details_pane.h"
 #include "mainwindow/watch_sync.h"
 #include "mainwindow/window_dialogs.h"
 #include "mainwindow/main_window.h"
@@ -33,8 +34,8 @@ void set_shown(QWidget* w, bool shown) {
 
 // ---- browse state ---------------------------------------------------------------------
 
-ordered_json MainWindowPlaybackHost::current_active_item() const { return _w.current_active_item; }
-void MainWindowPlaybackHost::set_current_active_item(const ordered_json& item) { _w.current_active_item = item; }
+ordered_json MainWindowPlaybackHost::current_active_item() const { return _w._details->current_item(); }
+void MainWindowPlaybackHost::set_current_active_item(const ordered_json& item) { _w._details->set_current_item(item); }
 bool MainWindowPlaybackHost::series_view_active() const { return _w._seasons->series_view_active(); }
 QString MainWindowPlaybackHost::active_season() const { return _w._seasons->active_season(); }
 QString MainWindowPlaybackHost::card_list_season() const { return _w._seasons->card_list_season(); }
@@ -46,7 +47,7 @@ QString MainWindowPlaybackHost::browse_mode() const { return _w.mode; }
 void MainWindowPlaybackHost::set_drill_down_on_load(bool on) { _w._seasons->set_drill_down_on_load(on); }
 void MainWindowPlaybackHost::build_season_dropdown() { _w._seasons->_build_season_dropdown(); }
 void MainWindowPlaybackHost::select_season(const QString& season_key) { _w._seasons->_select_season(season_key); }
-void MainWindowPlaybackHost::request_item_details(const ordered_json& item) { _w._request_item_details(item); }
+void MainWindowPlaybackHost::request_item_details(const ordered_json& item) { _w._details->_request_item_details(item); }
 
 PlaybackHost::PendingReturn MainWindowPlaybackHost::take_pending_return() {
     PendingReturn pending{_w._home_play_pending, _w._library_play_pending};
@@ -86,7 +87,7 @@ bool MainWindowPlaybackHost::has_card_list() const { return _w.card_list != null
 void MainWindowPlaybackHost::repaint_card_list() {
     if (_w.card_list) _w.card_list->viewport()->update();
 }
-void MainWindowPlaybackHost::update_hero_details(const ordered_json& item) { _w._update_hero_details_instant(item); }
+void MainWindowPlaybackHost::update_hero_details(const ordered_json& item) { _w._details->_update_hero_details_instant(item); }
 
 bool MainWindowPlaybackHost::is_fullscreen() const { return _w._is_fullscreen(); }
 void MainWindowPlaybackHost::exit_fullscreen() { _w.exit_fullscreen(); }

@@ -12,8 +12,7 @@
 #include "core/item_text.h"
 #include "core/settings_manager.h"
 #include "catalogue/grid_logic.h"
-#include "ui/hero_backdrop.h"
-#include "ui/hero_widgets.h"
+#include "mainwindow/details_pane.h"
 #include "ui/lucide_icons.h"
 #include "ui/smooth_list.h"
 
@@ -78,9 +77,9 @@ void MainWindow::_setup_search_mode_ui() {
     if (search_input) search_input->setFocus();
 
     // 3. Details pane.
-    _pending_poster_token = 0;
+    _details->cancel_grace_poster();
     _active_search_preset.reset();
-    _reset_search_hero();
+    _details->_reset_search_hero();
 
     // 4. Empty pool; the empty state shows.
     _current_loaded_series_list.reset();
@@ -100,20 +99,6 @@ void MainWindow::_setup_search_mode_ui() {
     }
     // 6. Prompt title.
     _set_row_title(QStringLiteral("LÜTFEN ARAMA YAPIN"));
-}
-
-void MainWindow::_reset_search_hero() {
-    current_active_item = nullptr;
-    if (hero_container) hero_container->set_artwork(QPixmap(), false);
-    if (hero_title) hero_title->setText(QString::fromUtf8("Hızlı Evrensel Arama"));
-    if (hero_plot) {
-        _set_hero_plot(QString::fromUtf8("Film, dizi ve canlı yayınlar arasında anında filtreleme yapın."));
-        hero_plot->show();
-    }
-    for (QWidget* w : std::initializer_list<QWidget*>{hero_meta, hero_cast, hero_director, epg_card, rating_badge,
-                                                      live_indicator_badge, live_quality_badge, live_category_badge,
-                                                      hero_progress_badge, fav_btn, play_btn})
-        if (w) w->hide();
 }
 
 // ---- typing and chips ----------------------------------------------------------------------
@@ -177,7 +162,7 @@ void MainWindow::_perform_search() {
         _set_row_title(QStringLiteral("ARAMA SONUÇLARI (0)"));
         _active_search_preset.reset();
         _show_search_empty_state();
-        _reset_search_hero();
+        _details->_reset_search_hero();
         return;
     }
 

@@ -7,6 +7,7 @@
 #include "core/settings_manager.h"
 #include "home/home_page.h"
 #include "mainwindow/live_guide_card.h"
+#include "mainwindow/details_pane.h"
 #include "mainwindow/main_window.h"
 #include "mainwindow/season_view.h"
 #include "mainwindow/watch_sync.h"

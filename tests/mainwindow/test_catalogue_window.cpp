@@ -123,7 +123,7 @@ TEST_F(CatalogueWindowTest, FailedCategoryRequestIsAskedAgain) {
     ASSERT_TRUE(wait_until([&] { return !win->_streams_pending && win->_category_request_token > 0; }));
     EXPECT_FALSE(count_of("12").isValid());  // no count is written for a failure
     EXPECT_EQ(win->card_list->count(), 0);
-    EXPECT_EQ(win->hero_title->text(), QString::fromUtf8("Kategori yüklenemedi"));
+    EXPECT_EQ(win->details()->hero_title()->text(), QString::fromUtf8("Kategori yüklenemedi"));
     EXPECT_FALSE(win->_catalogue->category_items("vod", "12").has_value());
 
     panel.clear_failures();
@@ -137,7 +137,7 @@ TEST_F(CatalogueWindowTest, FailedCategoryRequestIsAskedAgain) {
 TEST_F(CatalogueWindowTest, EmptyOrFailedCategoryListSaysSo) {
     panel.fail_action("get_vod_categories", PanelFailure::status_code(500));
     build();
-    ASSERT_TRUE(wait_until([&] { return win->hero_title->text() == QString::fromUtf8("Kategori Bulunamadı"); }));
+    ASSERT_TRUE(wait_until([&] { return win->details()->hero_title()->text() == QString::fromUtf8("Kategori Bulunamadı"); }));
     EXPECT_EQ(win->category_list->count(), 0);
     EXPECT_EQ(win->_catalogue->categories("vod"), nullptr);  // the next load asks again
 }
@@ -216,8 +216,8 @@ TEST_F(CatalogueWindowTest, BatchesOfSixtyPageOnScrollAndFilterFolds) {
     EXPECT_FALSE(win->cat_search_clear_btn->isHidden());
     win->cat_search_input->setText("zzz");
     EXPECT_EQ(win->card_list->count(), 0);
-    EXPECT_EQ(win->hero_title->text(), QString::fromUtf8("Sonuç bulunamadı"));
-    EXPECT_EQ(win->hero_plot->full_plot(), QString::fromUtf8("'zzz' aramasıyla eşleşen içerik bulunamadı."));
+    EXPECT_EQ(win->details()->hero_title()->text(), QString::fromUtf8("Sonuç bulunamadı"));
+    EXPECT_EQ(win->details()->hero_plot()->full_plot(), QString::fromUtf8("'zzz' aramasıyla eşleşen içerik bulunamadı."));
     win->cat_search_input->clear();
     EXPECT_EQ(win->card_list->count(), 60);
     EXPECT_EQ(win->card_list->currentRow(), 0);
@@ -369,10 +369,10 @@ TEST_F(CatalogueWindowTest, OpenParkedUntilTheModeHasLoaded) {
     win->open_item_from_home(pick, false);
     EXPECT_EQ(win->mode, QStringLiteral("vod"));
     EXPECT_TRUE(win->_pending_open.has_pending());
-    EXPECT_NE(store_item_key(win->current_active_item), QStringLiteral("5003"));
+    EXPECT_NE(store_item_key(win->details()->current_item()), QStringLiteral("5003"));
     ASSERT_TRUE(wait_until([&] { return !win->_pending_open.has_pending(); }));
     EXPECT_GT(win->card_list->count(), 0);  // the first category's cards came first
-    EXPECT_EQ(store_item_key(win->current_active_item), QStringLiteral("5003"));
+    EXPECT_EQ(store_item_key(win->details()->current_item()), QStringLiteral("5003"));
     EXPECT_FALSE(win->_home_play_pending);
 }
 
@@ -387,7 +387,7 @@ TEST_F(CatalogueWindowTest, OpenDroppedByALaterSwitch) {
     EXPECT_FALSE(win->_pending_open.has_pending());
     ASSERT_TRUE(categories_loaded());
     ASSERT_TRUE(wait_until([&] { return win->card_list->count() > 0; }));
-    EXPECT_NE(store_item_key(win->current_active_item), QStringLiteral("5003"));
+    EXPECT_NE(store_item_key(win->details()->current_item()), QStringLiteral("5003"));
 }
 
 TEST_F(CatalogueWindowTest, OpenGoesAtOnceWhenCategoriesFail) {
@@ -397,7 +397,7 @@ TEST_F(CatalogueWindowTest, OpenGoesAtOnceWhenCategoriesFail) {
     settle();
     win->open_item_from_home(film(5001, "Kara Şövalye (2008)"), false);
     ASSERT_TRUE(wait_until([&] { return !win->_pending_open.has_pending(); }));
-    EXPECT_EQ(store_item_key(win->current_active_item), QStringLiteral("5001"));
+    EXPECT_EQ(store_item_key(win->details()->current_item()), QStringLiteral("5001"));
 }
 
 TEST_F(CatalogueWindowTest, OpenRulesPerPage) {
@@ -435,10 +435,10 @@ TEST_F(CatalogueWindowTest, FavouriteToggleUpdatesEveryHeart) {
     build();
     ASSERT_TRUE(categories_loaded());
     const ordered_json pick = film(5001, "Kara Şövalye (2008)");
-    win->current_active_item = pick;
+    win->details()->set_current_item(pick);
     win->_on_hero_fav_clicked();
     EXPECT_TRUE(win->favorites_manager->is_favorite("vod", QStringLiteral("5001")));
-    EXPECT_TRUE(win->fav_btn->is_favorite());
+    EXPECT_TRUE(win->details()->fav_btn()->is_favorite());
 
     // From another page's grid: that grid's heart pops.
     SmoothListWidget other;
@@ -446,6 +446,6 @@ TEST_F(CatalogueWindowTest, FavouriteToggleUpdatesEveryHeart) {
     other.setItemDelegate(delegate);
     win->toggle_favorite_item(pick, &other);
     EXPECT_FALSE(win->favorites_manager->is_favorite("vod", QStringLiteral("5001")));
-    EXPECT_FALSE(win->fav_btn->is_favorite());
+    EXPECT_FALSE(win->details()->fav_btn()->is_favorite());
     EXPECT_EQ(delegate->heart_anim_count(), 1);
 }

@@ -62,12 +62,12 @@ TEST_F(MainWindowTest, BuildsPagesInOrderAndStartsOnTheBrowsePage) {
 
 TEST_F(MainWindowTest, InitialStateOfMembersAndTimers) {
     MainWindow* w = build();
-    for (int token : {w->_category_request_token, w->_detail_request_token, w->_pending_poster_token,
-                      w->epg_card->request_token(), w->_search_token})
+    for (int token : {w->_category_request_token, w->details()->detail_request_token(), w->details()->pending_poster_token(),
+                      w->details()->guide()->request_token(), w->_search_token})
         EXPECT_EQ(token, 0);
     EXPECT_EQ(w->_batch_page_size, 60);
     EXPECT_EQ(w->seasons()->active_season(), QStringLiteral("1"));
-    EXPECT_TRUE(w->current_active_item.is_null());
+    EXPECT_TRUE(w->details()->current_item().is_null());
     ASSERT_EQ(w->_search_categories.size(), 3);
     EXPECT_EQ(w->_search_categories[0].first, QStringLiteral("vod_res"));
     EXPECT_EQ(w->_search_categories[2].second, t(QStringLiteral("nav_live")));
@@ -140,12 +140,12 @@ TEST_F(MainWindowTest, ChoosingTheShownModeAgainChangesNothing) {
     parked.data = {{"item", 1}};
     parked.mode = QStringLiteral("vod");
     w->_pending_open.park(parked, nullptr);
-    const int tokens = w->_category_request_token + w->_detail_request_token + w->epg_card->request_token();
+    const int tokens = w->_category_request_token + w->details()->detail_request_token() + w->details()->guide()->request_token();
 
     w->switch_mode(QStringLiteral("vod"));
     EXPECT_EQ(w->cat_filter_input->text(), QStringLiteral("kom"));
     EXPECT_EQ(w->category_list->currentRow(), 1);
-    EXPECT_EQ(w->_category_request_token + w->_detail_request_token + w->epg_card->request_token(), tokens);
+    EXPECT_EQ(w->_category_request_token + w->details()->detail_request_token() + w->details()->guide()->request_token(), tokens);
     EXPECT_FALSE(w->_pending_open.has_pending());  // any switch drops a pending open
     QTest::qWait(50);
     EXPECT_EQ(panel.action_count("get_vod_categories"), category_requests);
@@ -161,23 +161,23 @@ TEST_F(MainWindowTest, SwitchingModeTakesTheFullPath) {
     w->cat_search_input->setText(QStringLiteral("cd"));
     w->seasons()->set_lists_for_tests({{"1", ordered_json::array()}});
     w->seasons()->_select_season(QStringLiteral("1"));  // an episode view is open
-    w->current_active_item = {{"id", 1}};
-    w->_pending_poster_token = 9;
+    w->details()->set_current_item({{"id", 1}});
+    w->details()->set_pending_poster_token_for_tests(9);
     w->_search_token = 4;
     const int category_token = w->_category_request_token;
-    const int detail_token = w->_detail_request_token;
-    const int epg_token = w->epg_card->request_token();
+    const int detail_token = w->details()->detail_request_token();
+    const int epg_token = w->details()->guide()->request_token();
 
     const int series_category_requests = panel.action_count("get_series_categories");
     w->switch_mode(QStringLiteral("series"));
     EXPECT_EQ(w->mode, QStringLiteral("series"));
     EXPECT_EQ(w->_category_request_token, category_token + 1);
-    EXPECT_EQ(w->_detail_request_token, detail_token + 1);
-    EXPECT_EQ(w->epg_card->request_token(), epg_token + 1);
-    EXPECT_EQ(w->_pending_poster_token, 0);
+    EXPECT_EQ(w->details()->detail_request_token(), detail_token + 1);
+    EXPECT_EQ(w->details()->guide()->request_token(), epg_token + 1);
+    EXPECT_EQ(w->details()->pending_poster_token(), 0);
     EXPECT_EQ(w->_search_token, 4);
     EXPECT_FALSE(w->seasons()->series_view_active());
-    EXPECT_TRUE(w->current_active_item.is_null());
+    EXPECT_TRUE(w->details()->current_item().is_null());
     EXPECT_TRUE(w->cat_filter_input->text().isEmpty());
     EXPECT_TRUE(w->cat_search_input->text().isEmpty());
     EXPECT_TRUE(w->cat_filter_clear_btn->isHidden());
@@ -332,12 +332,12 @@ TEST_F(MainWindowTest, ReloadOfAllDataFetchesTheCategoriesAgain) {
     ASSERT_TRUE(home_settled());  // its film feed asks for the categories too
     const int requests = panel.action_count("get_vod_categories");
     w->switch_mode(QStringLiteral("vod"));
-    w->_details_cache[{QStringLiteral("vod"), QStringLiteral("5001")}] = {{"info", 1}};
+    w->details()->keep_details_for_tests({QStringLiteral("vod"), QStringLiteral("5001")}, {{"info", 1}});
     const int before = w->_category_request_token;
     w->_on_resync_all_data();
     EXPECT_EQ(w->_category_request_token, before + 1);
     EXPECT_TRUE(w->_catalogue->all_items(QStringLiteral("vod")) == nullptr);
-    EXPECT_EQ(w->_details_cache.size(), 1u);
+    EXPECT_EQ(w->details()->details_cache_size(), 1u);
     EXPECT_TRUE(wait_until([&] { return panel.action_count("get_vod_categories") == requests + 1; }));
     EXPECT_TRUE(categories_loaded());
 }

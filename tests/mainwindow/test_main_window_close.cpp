@@ -256,7 +256,7 @@ TEST_F(MainWindowTest, LanguageSwitchRelabelsTheWindow) {
     EXPECT_EQ(w->cat_search_input->placeholderText(), QStringLiteral("'Aksiyon' - Search categories..."));
     EXPECT_EQ(w->cat_filter_input->placeholderText(), QStringLiteral("Search categories..."));
     EXPECT_EQ(w->seasons()->back_button()->text(), QString::fromUtf8("‹  Back"));
-    EXPECT_EQ(w->epg_card->tag_label()->text(), QStringLiteral("NOW PLAYING:"));
+    EXPECT_EQ(w->details()->guide()->tag_label()->text(), QStringLiteral("NOW PLAYING:"));
     EXPECT_EQ(w->restart_btn->tip_text, QStringLiteral("Start Over (R)"));
     EXPECT_EQ(w->fullscreen_btn->tip_text, QStringLiteral("Fullscreen (F)"));
     EXPECT_EQ(w->next_ep_btn->tip_text, QStringLiteral("Next Episode (N)"));
@@ -267,7 +267,7 @@ TEST_F(MainWindowTest, LanguageSwitchRelabelsTheWindow) {
     // Turkish upper-casing uses the plain Unicode rules.
     LanguageManager::instance().set_language(QStringLiteral("tr"));
     EXPECT_EQ(w->row_title->text(), QString::fromUtf8("TÜM İÇERİKLER"));
-    EXPECT_EQ(w->epg_card->tag_label()->text(), QString::fromUtf8("ŞU AN YAYINDA:"));
+    EXPECT_EQ(w->details()->guide()->tag_label()->text(), QString::fromUtf8("ŞU AN YAYINDA:"));
 }
 
 TEST_F(MainWindowTest, LanguageSwitchInSearchModeKeepsTabCounts) {
@@ -309,7 +309,7 @@ TEST_F(MainWindowTest, EnglishAtBuildKeepsTheFixedTexts) {
     MainWindow* w = build();
     EXPECT_EQ(w->side_buttons.at(QStringLiteral("home"))->tip_text, QStringLiteral("Anasayfa"));
     EXPECT_EQ(w->top_bar_title->text(), QStringLiteral("Anasayfa"));
-    EXPECT_EQ(w->hero_title->text(), QString::fromUtf8("Yükleniyor..."));  // the start mode's categories are loading
+    EXPECT_EQ(w->details()->hero_title()->text(), QString::fromUtf8("Yükleniyor..."));  // the start mode's categories are loading
     EXPECT_EQ(w->cat_search_input->placeholderText(), QStringLiteral("Bu kategoride ara..."));
     EXPECT_EQ(w->search_input->placeholderText(), QStringLiteral("Search movies, series or channels..."));
     EXPECT_EQ(w->side_buttons.at(QStringLiteral("favorites"))->tip_text, QStringLiteral("Favorites"));

@@ -140,7 +140,7 @@ TEST_F(PlaybackOwnershipTest, NextBeforeTheSeriesDetailsArriveNeverTakesAnotherS
     // The series list may have fetched 7001's details for its pane already
     // (on a loaded machine it often has): forget them, so that the open below
     // starts with nothing known of 7001.
-    w->_details_cache.erase({QStringLiteral("series"), QStringLiteral("7001")});
+    w->details()->forget_details_for_tests({QStringLiteral("series"), QStringLiteral("7001")});
     w->open_item_from_home({{"type", "episode"},
                             {"id", "1000101"},
                             {"name", "Bölüm 1"},

@@ -140,8 +140,8 @@ TEST_F(WindowFaultsTest, MarkupInPanelAndUserTextIsShownAsPlainText) {
     seen.push_back({"empty search", win->empty_state_subtext});
 
     // A plot that starts with markup.
-    win->hero_plot->setText(markup);
-    EXPECT_TRUE(win->hero_plot->text().contains(markup.toHtmlEscaped())) << win->hero_plot->text().toStdString();
+    win->details()->hero_plot()->setText(markup);
+    EXPECT_TRUE(win->details()->hero_plot()->text().contains(markup.toHtmlEscaped())) << win->details()->hero_plot()->text().toStdString();
 
     for (const Seen& s : seen) EXPECT_EQ(s.label->textFormat(), Qt::PlainText) << s.path;
 }
@@ -180,8 +180,8 @@ TEST_F(WindowFaultsTest, DeeplyNestedAnswersLeaveTheProgramUpWithTheMalformedAns
     panel.fail_action("get_series_info", PanelFailure::body_text(deep, 200, "application/json"));
     build();
     win->switch_mode("vod");
-    ASSERT_TRUE(wait_until([&] { return win->hero_title->text() == QString::fromUtf8("Kategori Bulunamadı"); }));
-    EXPECT_EQ(win->_current_hero_raw_plot, QString::fromUtf8("Sunucudan kategori listesi alınamadı."));
+    ASSERT_TRUE(wait_until([&] { return win->details()->hero_title()->text() == QString::fromUtf8("Kategori Bulunamadı"); }));
+    EXPECT_EQ(win->details()->raw_plot(), QString::fromUtf8("Sunucudan kategori listesi alınamadı."));
     // The catalogue index fails as well, and the window stays up.
     ASSERT_TRUE(wait_until([&] { return !win->_is_preloading[QStringLiteral("vod")]; }));
     EXPECT_EQ(win->_catalogue->all_items(QStringLiteral("vod")), nullptr);
