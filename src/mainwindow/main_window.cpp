@@ -109,23 +109,10 @@ MainWindow::MainWindow(std::shared_ptr<XtreamAPI> api_, QWidget* parent) : QMain
     register_catalogue_metatypes();
     for (const char* m : {"vod", "series", "live"}) _is_preloading[QString::fromLatin1(m)] = false;
     _batch_page_size = BATCH_PAGE_SIZE;
-    _search_categories = {{QStringLiteral("vod_res"), t(QStringLiteral("nav_vod"))},
-                          {QStringLiteral("series_res"), t(QStringLiteral("nav_series"))},
-                          {QStringLiteral("live_res"), t(QStringLiteral("nav_live"))}};
-    for (const char* tab : {"vod_res", "series_res", "live_res"})
-        _search_results_map[QString::fromLatin1(tab)] = empty_item_list();
-
     // 16. Routing members keep their initial values (see the header).
-
-    // 17. Search pause.
-    _search_debounce_timer = new QTimer(this);
-    _search_debounce_timer->setSingleShot(true);
-    _search_debounce_timer->setInterval(SEARCH_DEBOUNCE_MS);
-    connect(_search_debounce_timer, &QTimer::timeout, this, &MainWindow::_perform_search);
 
     // 18. Own signals.
     connect(this, &MainWindow::category_counts_updated, this, &MainWindow::_on_category_counts_updated);
-    connect(this, &MainWindow::search_completed, this, &MainWindow::_on_search_completed, Qt::QueuedConnection);
     // A failed save anywhere (stores, watch records, settings) is told once;
     // one that came before this window existed is told as soon as it shows.
     connect(&SaveFailureNotice::instance(), &SaveFailureNotice::save_failed, this,

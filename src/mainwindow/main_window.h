@@ -17,11 +17,11 @@
 //   main_window_status.cpp      the connection badge, popover and test
 //   main_window_catalogue.cpp   categories, per-category lists, the index, counts
 //   main_window_grid.cpp        the card grid: filter, sort, batches, paging
-//   main_window_search.cpp      global search, popular searches, quick genres
+//   main_window_search.cpp      search mode on the browse page, the window as the search's host
 //   main_window_open.cpp        clicks, routed opens, favourites
 //   main_window_notices.cpp     notices of failed saves
 // and the parts of their own: LiveGuideCard (live_guide_card.h), WatchSync (watch_sync.h),
-// SeasonView (season_view.h), DetailsPane (details_pane.h).
+// SeasonView (season_view.h), DetailsPane (details_pane.h), SearchPanel (search_panel.h).
 #include "core/json_io.h"
 #include "ui/reveal_gate.h"
 #include "ui/card_host.h"
@@ -29,6 +29,7 @@
 #include "catalogue/category_counts.h"
 #include "mainwindow/details_pane.h"
 #include "mainwindow/pending_open.h"
+#include "mainwindow/search_panel.h"
 #include "mainwindow/season_view.h"
 #include "catalogue/search_presets.h"
 #include "ui/page_host.h"
@@ -138,7 +139,6 @@ public:
     static constexpr int SIDEBAR_W = 72;
     static constexpr int CAT_PANEL_W = 365;
     static constexpr int BATCH_PAGE_SIZE = 60;
-    static constexpr int SEARCH_DEBOUNCE_MS = 180;
     static constexpr int SEEK_TICK_MS = 500;
     static constexpr int MOUSE_POLL_MS = 100;
 
@@ -212,17 +212,7 @@ public:
     void _set_row_title(const QString& text);
     void _on_category_filter_text_changed(const QString& text);
     void _on_category_search_text_changed(const QString& text);
-    void _on_search_text_changed(const QString& text);
-    void _perform_search();
-    void _on_search_completed(int token, const orvu::SearchResults& results);
     void _setup_search_mode_ui();
-    void _build_search_suggestions();
-    void _retranslate_search_suggestions();
-    void _on_popular_search_clicked(const QString& term);
-    void _on_quick_genre_clicked(const QString& label_key);
-    void _set_search_input_silently(const QString& text);
-    void _show_search_empty_state();
-    void _fit_search_empty_subtext();
     void _on_card_icon_ready(QListWidgetItem* item, const QIcon& icon);
     void _on_card_list_scroll(int value);
     void on_item_clicked(QListWidgetItem* item);
@@ -301,6 +291,7 @@ public:
     WatchSync* watch() const { return _watch; }
     SeasonView* seasons() const { return _seasons; }
     DetailsPane* details() const { return _details; }
+    SearchPanel* search() const { return _search; }
     // ---- the card grid as the season view's surface (main_window_grid.cpp) ----
     SmoothListWidget* card_grid() const override { return card_list; }
     void show_card_page() override;
@@ -363,7 +354,6 @@ public:
 
     // ---- request tokens --------------------------------------------------------
     int _category_request_token = 0;
-    int _search_token = 0;
 
     // ---- catalogue caches and paging (lists replaced whole, never in place) ----
     // Category lists, per-category item lists and whole-catalogue lists, with
@@ -373,14 +363,8 @@ public:
     ItemList _active_stream_pool = empty_item_list();
     int _rendered_item_count = 0;
     int _batch_page_size = BATCH_PAGE_SIZE;
-    QVector<QPair<QString, QString>> _search_categories;
-    SearchResults _search_results_map;
-    std::optional<SearchPreset> _active_search_preset;
     // The category row selected last, by (id, name): no row is held across the PIN prompt.
     std::optional<std::pair<QString, QString>> _last_selected_category;
-    QLabel* _search_popular_title = nullptr;
-    QLabel* _search_quick_title = nullptr;
-    QList<QPushButton*> _search_genre_chips;
 
     // ---- open and return routing -----------------------------------------------
     PendingOpenSlot _pending_open;
@@ -389,7 +373,6 @@ public:
     bool _home_play_pending = false;
 
     // ---- timers ------------------------------------------------------------------
-    QTimer* _search_debounce_timer = nullptr;
     QTimer* _seek_timer = nullptr;
     QTimer* _mouse_poll_timer = nullptr;
 
@@ -433,9 +416,6 @@ public:
     QVBoxLayout* cat_panel_layout = nullptr;
     QLabel* cat_title = nullptr;
     CacheStatusBadge* network_status_badge = nullptr;
-    QFrame* search_box_frame = nullptr;
-    QLabel* search_box_icon = nullptr;
-    QLineEdit* search_input = nullptr;
     QFrame* cat_filter_frame = nullptr;
     QLabel* cat_filter_icon = nullptr;
     QLineEdit* cat_filter_input = nullptr;
@@ -446,6 +426,8 @@ public:
     QWidget* browse_page = nullptr;
     DetailsPane* _details = nullptr;  // the details pane (details_pane.h)
     std::unique_ptr<DetailsHost> _details_host;
+    SearchPanel* _search = nullptr;  // the global search (search_panel.h)
+    std::unique_ptr<SearchPanel::Host> _search_host;
     QWidget* row_header_widget = nullptr;
     QLabel* row_title = nullptr;
     ModernSortCombo* sort_combo = nullptr;
@@ -456,11 +438,6 @@ public:
     QStackedWidget* content_stack = nullptr;
     SmoothListWidget* card_list = nullptr;
     SmoothCardDelegate* card_delegate = nullptr;
-    QWidget* empty_state_widget = nullptr;
-    QLabel* empty_state_icon = nullptr;
-    QLabel* empty_state_heading = nullptr;
-    QLabel* empty_state_subtext = nullptr;
-    QWidget* search_suggest_widget = nullptr;
 
     // ---- widgets: player page ------------------------------------------------------------
     VideoPlayerContainer* video_page = nullptr;
@@ -500,7 +477,6 @@ public:
 
 Q_SIGNALS:
     void category_counts_updated(const QString& mode, const orvu::ordered_json& counts);
-    void search_completed(int token, const orvu::SearchResults& results);
     void logout_requested();
 
 protected:
@@ -533,7 +509,7 @@ private:
     void _build_details_pane();
     void _build_row_header(QVBoxLayout* page_layout);
     void _build_card_grid();
-    void _build_empty_state();
+    void _build_search_panel();
     void _build_player_page();
     void _build_library_pages();
     void _set_frame_focused(QFrame* frame, bool focused);

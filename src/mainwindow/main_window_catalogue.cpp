@@ -14,6 +14,7 @@
 #include "mainwindow/browse_widgets.h"
 #include "catalogue/grid_logic.h"
 #include "mainwindow/details_pane.h"
+#include "mainwindow/search_panel.h"
 #include "mainwindow/navigation_logic.h"
 #include "ui/smooth_list.h"
 #include "ui/sort_combo.h"
@@ -194,8 +195,7 @@ void MainWindow::on_category_selected(QListWidgetItem* item) {
 
     // 5. Search mode: a result tab shows its results.
     if (searching) {
-        const auto it = _search_results_map.find(id);
-        _current_loaded_series_list = it != _search_results_map.end() && it->second ? it->second : empty_item_list();
+        _current_loaded_series_list = _search->results_of(id);
         if (id == QLatin1String("live_res"))
             _set_card_dimensions_widescreen();
         else

@@ -11,6 +11,7 @@
 #include "ui/theme.h"
 #include "mainwindow/browse_widgets.h"
 #include "mainwindow/details_pane.h"
+#include "mainwindow/search_panel.h"
 #include "ui/hero_backdrop.h"
 #include "mainwindow/live_guide_card.h"
 #include "mainwindow/navigation_logic.h"
@@ -90,8 +91,8 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     }
     if (type == QEvent::FocusIn || type == QEvent::FocusOut) {
         const bool in = type == QEvent::FocusIn;
-        if (watched == search_input)
-            _set_frame_focused(search_box_frame, in);
+        if (_search && watched == _search->search_input())
+            _set_frame_focused(_search->search_box(), in);
         else if (watched == cat_filter_input)
             _set_frame_focused(cat_filter_frame, in);
         else if (watched == cat_search_input)
@@ -168,8 +169,6 @@ void MainWindow::retranslate_ui() {
     const bool searching = mode == QLatin1String("search");
     if (cat_title)
         cat_title->setText(t(searching ? QStringLiteral("search_categories_title") : QStringLiteral("categories_title")));
-    if (search_input) search_input->setPlaceholderText(t(QStringLiteral("search_placeholder")));
-    _retranslate_search_suggestions();
     if (cat_filter_input) cat_filter_input->setPlaceholderText(t(QStringLiteral("cat_filter_placeholder")));
     if (cat_search_input) {
         QListWidgetItem* row = category_list ? category_list->currentItem() : nullptr;
@@ -181,18 +180,7 @@ void MainWindow::retranslate_ui() {
         }
     }
     // 10. Search result tabs.
-    _search_categories = {{QStringLiteral("vod_res"), t(QStringLiteral("nav_vod"))},
-                          {QStringLiteral("series_res"), t(QStringLiteral("nav_series"))},
-                          {QStringLiteral("live_res"), t(QStringLiteral("nav_live"))}};
-    if (category_list) {
-        for (int i = 0; i < category_list->count(); ++i) {
-            QListWidgetItem* item = category_list->item(i);
-            const QString id = item->data(Qt::UserRole).toString();
-            for (const auto& [tab_id, name] : _search_categories)
-                if (id == tab_id) item->setText(name);
-        }
-        category_list->viewport()->update();
-    }
+    _search->retranslate();
     // 11. Sort texts.
     _populate_sort_combo();
     // 12-13. Guide tag and back button.
@@ -243,8 +231,9 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     // (bounded: a stuck disk does not keep the program from quitting).
     guarded([] { shared_file_writer().flush(5000); });
     guarded([this] {                                                     // 4
-        for (QTimer* timer : {_seek_timer, _mouse_poll_timer, _search_debounce_timer})
+        for (QTimer* timer : {_seek_timer, _mouse_poll_timer})
             if (timer) timer->stop();
+        _search->stop_typing_pause();
         _watch->_stop_account_sync_timers();
     });
     guarded([this] { _release_engine(); });                             // 5

@@ -15,6 +15,7 @@
 #include "ui/card_batch.h"
 #include "catalogue/grid_logic.h"
 #include "mainwindow/details_pane.h"
+#include "mainwindow/search_panel.h"
 #include "ui/hero_backdrop.h"
 #include "ui/smooth_list.h"
 #include "ui/sort_combo.h"
@@ -118,7 +119,7 @@ void MainWindow::_load_next_stream_batch() {
     // 1. Nothing to page through.
     if (pool_size == 0) {
         if (mode == QLatin1String("search"))
-            _show_search_empty_state();
+            _search->_show_search_empty_state();
         else
             _show_card_grid();
         return;

@@ -104,9 +104,8 @@ void MainWindow::_build_browse_page() {
     content_stack = new QStackedWidget(browse_page);
     content_stack->setObjectName(QStringLiteral("ContentStack"));
     _build_card_grid();
-    _build_empty_state();
     content_stack->addWidget(card_list);           // 0
-    content_stack->addWidget(empty_state_widget);  // 1
+    content_stack->addWidget(_search->empty_state());  // 1
     content_stack->setCurrentIndex(0);
     page->addWidget(content_stack, 1);
 }
@@ -203,53 +202,6 @@ void MainWindow::_build_card_grid() {
     card_list->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(card_list, &QWidget::customContextMenuRequested, this, &MainWindow::_on_card_context_menu);
     _set_card_dimensions_poster();
-}
-
-void MainWindow::_build_empty_state() {
-    empty_state_widget = new QWidget(content_stack);
-    empty_state_widget->setObjectName(QStringLiteral("EmptyState"));
-    auto* outer = new QVBoxLayout(empty_state_widget);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addStretch(1);
-    auto* row = new QHBoxLayout();
-    row->addStretch(1);
-    auto* col = new QVBoxLayout();
-    col->setSpacing(6);
-    col->setAlignment(Qt::AlignHCenter);
-
-    empty_state_icon = new QLabel(QString::fromUtf8("⌕"), empty_state_widget);
-    empty_state_icon->setFixedSize(72, 72);
-    empty_state_icon->setAlignment(Qt::AlignCenter);
-    empty_state_icon->setStyleSheet(QStringLiteral(
-        "background: rgba(255, 255, 255, 0.04); border: 1px solid rgba(255, 255, 255, 0.10); border-radius: 36px; "
-        "color: #4a90ff; font-size: 30px; font-weight: 700;"));
-    col->addWidget(empty_state_icon, 0, Qt::AlignHCenter);
-
-    empty_state_heading = styled_label(QString::fromUtf8("Aramaya başlayın"),
-                                       QStringLiteral("font-size: 17px; font-weight: 700; color: #e2e8f0; "
-                                                      "margin-top: 18px; background: transparent;"),
-                                       empty_state_widget);
-    empty_state_heading->setAlignment(Qt::AlignCenter);
-    col->addWidget(empty_state_heading, 0, Qt::AlignHCenter);
-
-    empty_state_subtext = styled_label(QString::fromUtf8("Film, dizi ve kanallar arasında anında sonuç bulun."),
-                                       QStringLiteral("font-size: 13px; color: #667085; font-weight: 500; "
-                                                      "margin-top: 4px; background: transparent;"),
-                                       empty_state_widget);
-    empty_state_subtext->setAlignment(Qt::AlignCenter);
-    empty_state_subtext->setWordWrap(true);
-    empty_state_subtext->setFixedWidth(360);
-    col->addWidget(empty_state_subtext, 0, Qt::AlignHCenter);
-
-    search_suggest_widget = new QWidget(empty_state_widget);
-    search_suggest_widget->setObjectName(QStringLiteral("SearchSuggest"));
-    col->addWidget(search_suggest_widget, 0, Qt::AlignHCenter);
-    _build_search_suggestions();
-
-    row->addLayout(col);
-    row->addStretch(1);
-    outer->addLayout(row);
-    outer->addStretch(2);
 }
 
 }  // namespace orvu

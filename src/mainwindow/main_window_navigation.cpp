@@ -6,6 +6,7 @@
 #include "core/settings_manager.h"
 #include "ui/theme.h"
 #include "mainwindow/details_pane.h"
+#include "mainwindow/search_panel.h"
 #include "ui/hero_backdrop.h"
 #include "mainwindow/live_guide_card.h"
 #include "mainwindow/navigation_logic.h"
@@ -124,7 +125,7 @@ void MainWindow::_enter_mode(const QString& key) {
     }
 
     // 16. Catalogue modes.
-    if (search_box_frame) search_box_frame->hide();
+    _search->search_box()->hide();
     _details->widget()->show();
     if (cat_filter_frame) cat_filter_frame->show();
     if (category_list) category_list->show();

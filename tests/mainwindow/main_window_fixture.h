@@ -9,6 +9,7 @@
 #include "mainwindow/live_guide_card.h"
 #include "mainwindow/details_pane.h"
 #include "mainwindow/main_window.h"
+#include "mainwindow/search_panel.h"
 #include "mainwindow/season_view.h"
 #include "mainwindow/watch_sync.h"
 #include "ui/smooth_list.h"

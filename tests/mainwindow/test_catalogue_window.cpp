@@ -175,10 +175,10 @@ TEST_F(CatalogueWindowTest, AdultCategoriesHiddenOrLockedBehindThePin) {
 
     // The search leaves adult categories out as well.
     win->switch_mode("search");
-    win->search_input->setText("gizli");
-    win->_perform_search();
+    win->search()->search_input()->setText("gizli");
+    win->search()->_perform_search();
     ASSERT_TRUE(wait_until([&] { return win->row_title->text().startsWith("ARAMA"); }));
-    EXPECT_TRUE(win->_search_results_map["vod_res"]->empty());
+    EXPECT_TRUE(win->search()->results_of("vod_res")->empty());
 }
 
 // ---- the card grid ------------------------------------------------------------------------------
@@ -252,38 +252,38 @@ TEST_F(CatalogueWindowTest, TypingBurstRunsOneSearch) {
     for (const char* m : {"vod", "series", "live"}) ASSERT_TRUE(indexed(m));
     win->switch_mode("search");
     EXPECT_EQ(win->row_title->text(), QStringLiteral("LÜTFEN ARAMA YAPIN"));
-    const int token = win->_search_token;
-    QTest::keyClicks(win->search_input, "kara");  // four keystrokes within the pause
+    const int token = win->search()->search_token();
+    QTest::keyClicks(win->search()->search_input(), "kara");  // four keystrokes within the pause
     ASSERT_TRUE(wait_until([&] { return win->row_title->text().startsWith("ARAMA:"); }));
-    EXPECT_EQ(win->_search_token, token + 1);
-    EXPECT_EQ(win->_search_results_map["vod_res"]->size(), 1u);
+    EXPECT_EQ(win->search()->search_token(), token + 1);
+    EXPECT_EQ(win->search()->results_of("vod_res")->size(), 1u);
     EXPECT_EQ(row("vod_res")->data(Qt::UserRole + 1), QVariant(1));
     EXPECT_EQ(row("live_res")->data(Qt::UserRole + 1), QVariant(0));
     EXPECT_EQ(card_names(), QStringList{QString::fromUtf8("Kara Şövalye (2008)")});
     EXPECT_FALSE(win->card_list->item(0)->data(Qt::UserRole).value<ordered_json>().contains("category_id"));
 
     // Emptying the box goes back to the prompt.
-    win->search_input->clear();
+    win->search()->search_input()->clear();
     ASSERT_TRUE(wait_until([&] { return win->row_title->text() == QStringLiteral("ARAMA SONUÇLARI (0)"); }));
     EXPECT_EQ(row("vod_res")->data(Qt::UserRole + 1), QVariant(0));
-    EXPECT_EQ(win->content_stack->currentWidget(), win->empty_state_widget);
-    EXPECT_TRUE(win->search_suggest_widget->isVisibleTo(win->empty_state_widget));
+    EXPECT_EQ(win->content_stack->currentWidget(), win->search()->empty_state());
+    EXPECT_TRUE(win->search()->suggest_widget()->isVisibleTo(win->search()->empty_state()));
 }
 
 TEST_F(CatalogueWindowTest, QuickGenreOpensTheFirstTabWithResults) {
     build();
     for (const char* m : {"vod", "series", "live"}) ASSERT_TRUE(indexed(m));
     win->switch_mode("search");
-    win->_on_quick_genre_clicked("genre_sports_channels");
-    EXPECT_EQ(win->search_input->text(), QString::fromUtf8("Spor Kanalları"));
+    win->search()->_on_quick_genre_clicked("genre_sports_channels");
+    EXPECT_EQ(win->search()->search_input()->text(), QString::fromUtf8("Spor Kanalları"));
     ASSERT_TRUE(wait_until([&] { return win->row_title->text().startsWith("ARAMA:"); }));
     EXPECT_EQ(win->category_list->currentItem(), row("live_res"));
     EXPECT_EQ(win->row_title->text(), QStringLiteral("ARAMA: TV (2)"));
     EXPECT_EQ(win->card_list->iconSize(), QSize(252, 142));
 
     // Editing the box turns it into a plain search.
-    win->search_input->setText("ntv");
-    EXPECT_FALSE(win->_active_search_preset.has_value());
+    win->search()->search_input()->setText("ntv");
+    EXPECT_FALSE(win->search()->active_preset().has_value());
 }
 
 TEST_F(CatalogueWindowTest, PlainSearchOpensTheFirstTabWithResults) {
@@ -299,7 +299,7 @@ TEST_F(CatalogueWindowTest, PlainSearchOpensTheFirstTabWithResults) {
 
     // Only a channel matches: the live tab opens, and the in-tab box stays
     // hidden until a tab is chosen.
-    win->_on_popular_search_clicked(QStringLiteral("ntv"));
+    win->search()->_on_popular_search_clicked(QStringLiteral("ntv"));
     ASSERT_TRUE(wait_until([&] { return win->row_title->text().startsWith("ARAMA:"); }));
     EXPECT_EQ(win->category_list->currentItem(), row("live_res"));
     EXPECT_EQ(win->row_title->text(), QStringLiteral("ARAMA: TV (1)"));
@@ -311,10 +311,10 @@ TEST_F(CatalogueWindowTest, PlainSearchOpensTheFirstTabWithResults) {
     EXPECT_FALSE(win->cat_search_frame->isHidden());
     EXPECT_EQ(win->cat_search_input->placeholderText(), QStringLiteral("'Filmler' içinde ara..."));
     // A tab with results stays; one without gives way, and the open box follows.
-    win->_on_popular_search_clicked(QStringLiteral("kara"));
+    win->search()->_on_popular_search_clicked(QStringLiteral("kara"));
     ASSERT_TRUE(wait_until([&] { return win->row_title->text() == QStringLiteral("ARAMA: FİLMLER (1)"); }));
     EXPECT_EQ(win->category_list->currentItem(), row("vod_res"));
-    win->_on_popular_search_clicked(QStringLiteral("ntv"));
+    win->search()->_on_popular_search_clicked(QStringLiteral("ntv"));
     ASSERT_TRUE(wait_until([&] { return win->category_list->currentItem() == row("live_res"); }));
     EXPECT_EQ(win->cat_search_input->placeholderText(), QString::fromUtf8("'Canlı TV' içinde ara..."));
 }
@@ -337,9 +337,9 @@ TEST_F(CatalogueWindowTest, SearchBeforeTheIndexFetchesTheCatalogueItself) {
     ASSERT_TRUE(home_settled());
     win->switch_mode("search");
     const int before = panel.action_count("get_series");
-    win->_on_popular_search_clicked(QString::fromUtf8("Yıldız"));
+    win->search()->_on_popular_search_clicked(QString::fromUtf8("Yıldız"));
     ASSERT_TRUE(wait_until([&] { return win->row_title->text().startsWith("ARAMA:"); }));
-    EXPECT_EQ(win->_search_results_map["series_res"]->size(), 1u);
+    EXPECT_EQ(win->search()->results_of("series_res")->size(), 1u);
     EXPECT_EQ(panel.action_count("get_series"), before + 1);
     ASSERT_NE(win->_catalogue->all_items("series"), nullptr);
 }
@@ -348,12 +348,12 @@ TEST_F(CatalogueWindowTest, ResultAfterLeavingSearchIsDropped) {
     build();
     for (const char* m : {"vod", "series", "live"}) ASSERT_TRUE(indexed(m));
     win->switch_mode("search");
-    win->search_input->setText("kara");
-    win->_perform_search();
+    win->search()->search_input()->setText("kara");
+    win->search()->_perform_search();
     win->switch_mode("vod");
     QThreadPool::globalInstance()->waitForDone(5000);
     QApplication::processEvents();
-    EXPECT_TRUE(win->_search_results_map["vod_res"]->empty());
+    EXPECT_TRUE(win->search()->results_of("vod_res")->empty());
     win->switch_mode("search");
     EXPECT_EQ(row("vod_res")->data(Qt::UserRole + 1), QVariant(0));
 }

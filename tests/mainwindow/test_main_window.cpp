@@ -63,16 +63,16 @@ TEST_F(MainWindowTest, BuildsPagesInOrderAndStartsOnTheBrowsePage) {
 TEST_F(MainWindowTest, InitialStateOfMembersAndTimers) {
     MainWindow* w = build();
     for (int token : {w->_category_request_token, w->details()->detail_request_token(), w->details()->pending_poster_token(),
-                      w->details()->guide()->request_token(), w->_search_token})
+                      w->details()->guide()->request_token(), w->search()->search_token()})
         EXPECT_EQ(token, 0);
     EXPECT_EQ(w->_batch_page_size, 60);
     EXPECT_EQ(w->seasons()->active_season(), QStringLiteral("1"));
     EXPECT_TRUE(w->details()->current_item().is_null());
-    ASSERT_EQ(w->_search_categories.size(), 3);
-    EXPECT_EQ(w->_search_categories[0].first, QStringLiteral("vod_res"));
-    EXPECT_EQ(w->_search_categories[2].second, t(QStringLiteral("nav_live")));
-    EXPECT_EQ(w->_search_debounce_timer->interval(), 180);
-    EXPECT_TRUE(w->_search_debounce_timer->isSingleShot());
+    ASSERT_EQ(w->search()->tabs().size(), 3);
+    EXPECT_EQ(w->search()->tabs()[0].first, QStringLiteral("vod_res"));
+    EXPECT_EQ(w->search()->tabs()[2].second, t(QStringLiteral("nav_live")));
+    EXPECT_EQ(w->search()->debounce_timer()->interval(), 180);
+    EXPECT_TRUE(w->search()->debounce_timer()->isSingleShot());
     EXPECT_EQ(w->_seek_timer->interval(), 500);
     EXPECT_FALSE(w->_seek_timer->isActive());
     EXPECT_EQ(w->_mouse_poll_timer->interval(), 100);
@@ -163,7 +163,7 @@ TEST_F(MainWindowTest, SwitchingModeTakesTheFullPath) {
     w->seasons()->_select_season(QStringLiteral("1"));  // an episode view is open
     w->details()->set_current_item({{"id", 1}});
     w->details()->set_pending_poster_token_for_tests(9);
-    w->_search_token = 4;
+    const int search_token = w->search()->search_token();
     const int category_token = w->_category_request_token;
     const int detail_token = w->details()->detail_request_token();
     const int epg_token = w->details()->guide()->request_token();
@@ -175,7 +175,7 @@ TEST_F(MainWindowTest, SwitchingModeTakesTheFullPath) {
     EXPECT_EQ(w->details()->detail_request_token(), detail_token + 1);
     EXPECT_EQ(w->details()->guide()->request_token(), epg_token + 1);
     EXPECT_EQ(w->details()->pending_poster_token(), 0);
-    EXPECT_EQ(w->_search_token, 4);
+    EXPECT_EQ(w->search()->search_token(), search_token);
     EXPECT_FALSE(w->seasons()->series_view_active());
     EXPECT_TRUE(w->details()->current_item().is_null());
     EXPECT_TRUE(w->cat_filter_input->text().isEmpty());
@@ -197,7 +197,7 @@ TEST_F(MainWindowTest, SwitchingModeTakesTheFullPath) {
     w->switch_mode(QStringLiteral("search"));
     EXPECT_EQ(w->mode, QStringLiteral("search"));
     EXPECT_EQ(settings().get_string(QStringLiteral("playback_ux.last_mode")), QStringLiteral("live"));
-    EXPECT_FALSE(w->search_box_frame->isHidden());
+    EXPECT_FALSE(w->search()->search_box()->isHidden());
     EXPECT_EQ(w->card_list->gridSize(), QSize(178, 262));
     EXPECT_EQ(w->category_list->count(), 3);
 }

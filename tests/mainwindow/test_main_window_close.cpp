@@ -91,13 +91,13 @@ TEST_F(MainWindowTest, ClosingStopsEverythingAndQuits) {
     w->watch()->set_sync_engine_for_tests(counting);
     w->_seek_timer->start();
     w->_mouse_poll_timer->start();
-    w->_search_debounce_timer->start();
+    w->search()->debounce_timer()->start();
 
     EXPECT_TRUE(w->close());
     EXPECT_EQ(quit_calls, 1);
     EXPECT_FALSE(w->_seek_timer->isActive());
     EXPECT_FALSE(w->_mouse_poll_timer->isActive());
-    EXPECT_FALSE(w->_search_debounce_timer->isActive());
+    EXPECT_FALSE(w->search()->debounce_timer()->isActive());
     EXPECT_FALSE(w->watch()->periodic_timer()->isActive());
     EXPECT_FALSE(w->watch()->sync_timer()->isActive());
     EXPECT_EQ(w->media_player, nullptr);
@@ -282,7 +282,7 @@ TEST_F(MainWindowTest, LanguageSwitchInSearchModeKeepsTabCounts) {
     EXPECT_EQ(w->category_list->item(0)->data(Qt::UserRole + 1).toInt(), 5);
     EXPECT_EQ(w->cat_title->text(), QStringLiteral("SEARCH RESULTS"));
     EXPECT_EQ(w->row_title->text(), QStringLiteral("SEARCH RESULTS"));
-    EXPECT_EQ(w->_search_categories[1].second, QStringLiteral("Series"));
+    EXPECT_EQ(w->search()->tabs()[1].second, QStringLiteral("Series"));
 }
 
 TEST_F(MainWindowTest, LanguageSwitchGivesTheGenreChipsRoomForTheirNewTexts) {
@@ -292,12 +292,12 @@ TEST_F(MainWindowTest, LanguageSwitchGivesTheGenreChipsRoomForTheirNewTexts) {
     w->show();
     w->switch_mode(QStringLiteral("search"));
     QCoreApplication::processEvents();
-    ASSERT_FALSE(w->_search_genre_chips.isEmpty());
+    ASSERT_FALSE(w->search()->genre_chips().isEmpty());
     for (const char* lang : {"en", "tr", "en"}) {
         LanguageManager::instance().set_language(QString::fromLatin1(lang));
         QCoreApplication::processEvents();
-        w->search_suggest_widget->layout()->activate();  // lays the chips out, shown or not
-        for (QPushButton* chip : w->_search_genre_chips) {
+        w->search()->suggest_widget()->layout()->activate();  // lays the chips out, shown or not
+        for (QPushButton* chip : w->search()->genre_chips()) {
             ASSERT_NE(chip, nullptr);
             EXPECT_GE(chip->width(), chip->sizeHint().width()) << lang << " " << chip->text().toStdString();
         }
@@ -311,7 +311,7 @@ TEST_F(MainWindowTest, EnglishAtBuildKeepsTheFixedTexts) {
     EXPECT_EQ(w->top_bar_title->text(), QStringLiteral("Anasayfa"));
     EXPECT_EQ(w->details()->hero_title()->text(), QString::fromUtf8("Yükleniyor..."));  // the start mode's categories are loading
     EXPECT_EQ(w->cat_search_input->placeholderText(), QStringLiteral("Bu kategoride ara..."));
-    EXPECT_EQ(w->search_input->placeholderText(), QStringLiteral("Search movies, series or channels..."));
+    EXPECT_EQ(w->search()->search_input()->placeholderText(), QStringLiteral("Search movies, series or channels..."));
     EXPECT_EQ(w->side_buttons.at(QStringLiteral("favorites"))->tip_text, QStringLiteral("Favorites"));
     EXPECT_EQ(w->sidebar_account_btn->tip_text, QString::fromUtf8("Orvu Hesabı"));
 }

@@ -134,10 +134,10 @@ TEST_F(WindowFaultsTest, MarkupInPanelAndUserTextIsShownAsPlainText) {
 
     // The empty search echoes the user's query.
     win->switch_mode("search");
-    win->search_input->setText(markup);
-    win->_show_search_empty_state();
-    EXPECT_TRUE(win->empty_state_subtext->text().contains(markup));
-    seen.push_back({"empty search", win->empty_state_subtext});
+    win->search()->search_input()->setText(markup);
+    win->search()->_show_search_empty_state();
+    EXPECT_TRUE(win->search()->empty_subtext()->text().contains(markup));
+    seen.push_back({"empty search", win->search()->empty_subtext()});
 
     // A plot that starts with markup.
     win->details()->hero_plot()->setText(markup);
@@ -207,8 +207,8 @@ TEST_F(WindowFaultsTest, NewSearchResultsLeaveTheEpisodeViewAndPageThroughEveryt
     win->seasons()->_select_season(QStringLiteral("1"));
     ASSERT_TRUE(win->seasons()->series_view_active());
 
-    win->search_input->setText("bulut");
-    win->_perform_search();
+    win->search()->search_input()->setText("bulut");
+    win->search()->_perform_search();
     ASSERT_TRUE(wait_until([&] { return win->row_title->text().startsWith("ARAMA:"); }));
     EXPECT_FALSE(win->seasons()->series_view_active());
     EXPECT_FALSE(win->seasons()->back_button()->isVisibleTo(win.get()));
