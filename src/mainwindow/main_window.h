@@ -26,6 +26,7 @@
 #include "ui/reveal_gate.h"
 #include "ui/card_host.h"
 #include "catalogue/catalogue_index.h"
+#include "catalogue/grid_logic.h"
 #include "catalogue/category_counts.h"
 #include "mainwindow/details_pane.h"
 #include "mainwindow/pending_open.h"
@@ -202,7 +203,12 @@ public:
     void _on_single_category_fetched(int token, const QString& category_id, ItemList items, const QString& for_mode);
     void _on_category_counts_updated(const QString& mode, const ordered_json& counts);
     void _on_streams_loaded(int token, ItemList items);
+    // The grid's list filtered by the in-category box and sorted, at once.
     void _apply_active_filter_and_sort();
+    // The same after the box's pause, on the pool (main_window_grid.cpp).
+    void _filter_in_background();
+    void _show_filtered_pool(const FilteredPool& pool, const QString& text);
+    QString _grid_sort_mode() const;
     void _load_next_stream_batch();
     void _show_card_grid();
     void _populate_sort_combo();
@@ -354,6 +360,8 @@ public:
 
     // ---- request tokens --------------------------------------------------------
     int _category_request_token = 0;
+    int _filter_token = 0;             // the in-category filter whose result may show
+    QTimer* _filter_pause = nullptr;   // the in-category box's pause, made on first use
 
     // ---- catalogue caches and paging (lists replaced whole, never in place) ----
     // Category lists, per-category item lists and whole-catalogue lists, with

@@ -234,6 +234,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         for (QTimer* timer : {_seek_timer, _mouse_poll_timer})
             if (timer) timer->stop();
         _search->stop_typing_pause();
+        if (_filter_pause) _filter_pause->stop();
         _watch->_stop_account_sync_timers();
     });
     guarded([this] { _release_engine(); });                             // 5

@@ -30,6 +30,7 @@
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QStackedWidget>
+#include <QTimer>
 
 namespace orvu {
 
@@ -71,16 +72,47 @@ void MainWindow::_on_streams_loaded(int token, ItemList items) {
     _flush_pending_open(false);
 }
 
+QString MainWindow::_grid_sort_mode() const {
+    return sort_combo && sort_combo->currentIndex() >= 0 ? sort_combo->currentData().toString()
+                                                         : QStringLiteral("default");
+}
+
 void MainWindow::_apply_active_filter_and_sort() {
+    // Whatever the in-category box still had pending is overtaken.
+    ++_filter_token;
+    if (_filter_pause) _filter_pause->stop();
     if (!_current_loaded_series_list || !card_list) return;
     // 1. The filter text.
     const QString text = cat_search_input ? cat_search_input->text().trimmed() : QString();
     if (cat_search_clear_btn) cat_search_clear_btn->setVisible(!text.isEmpty());
 
     // 2-3. Filter and sort.
-    const QString sort_mode = sort_combo && sort_combo->currentIndex() >= 0 ? sort_combo->currentData().toString()
-                                                                            : QStringLiteral("default");
-    const FilteredPool pool = filter_and_sort(_current_loaded_series_list, text, sort_mode);
+    _show_filtered_pool(filter_and_sort(_current_loaded_series_list, text, _grid_sort_mode()), text);
+}
+
+// The in-category box after its pause: the list is filtered and sorted on
+// the pool (a list of 100,000 takes long enough to hold up typing), and the
+// result is shown only while the list, the box and the sort are as they were.
+void MainWindow::_filter_in_background() {
+    if (!_current_loaded_series_list || !card_list) return;
+    const QString text = cat_search_input ? cat_search_input->text().trimmed() : QString();
+    const QString sort_mode = _grid_sort_mode();
+    const ItemList list = _current_loaded_series_list;
+    const int token = ++_filter_token;
+    auto pool = std::make_shared<FilteredPool>();
+    auto* task = new BackgroundTask([list, text, sort_mode, pool] { *pool = filter_and_sort(list, text, sort_mode); });
+    connect(task->task_signals(), &TaskSignals::result, this, [this, token, list, text, pool](const QVariant&) {
+        if (token != _filter_token || list != _current_loaded_series_list || !card_list) return;
+        if (cat_search_clear_btn) cat_search_clear_btn->setVisible(!text.isEmpty());
+        _show_filtered_pool(*pool, text);
+    });
+    connect(task->task_signals(), &TaskSignals::error, this, [this, token](const QString&) {
+        if (token == _filter_token) _apply_active_filter_and_sort();
+    });
+    _start_task(task);
+}
+
+void MainWindow::_show_filtered_pool(const FilteredPool& pool, const QString& text) {
     _active_stream_pool = pool.items;
 
     // 4. Row title.
@@ -168,7 +200,14 @@ void MainWindow::_on_sort_changed(int) { _apply_active_filter_and_sort(); }
 
 void MainWindow::_on_category_search_text_changed(const QString& text) {
     if (cat_search_clear_btn) cat_search_clear_btn->setVisible(!text.trimmed().isEmpty());
-    _apply_active_filter_and_sort();
+    // Filtered after the pause that ends a burst of typing, as the global search is.
+    if (!_filter_pause) {
+        _filter_pause = new QTimer(this);
+        _filter_pause->setSingleShot(true);
+        _filter_pause->setInterval(SearchPanel::SEARCH_DEBOUNCE_MS);
+        connect(_filter_pause, &QTimer::timeout, this, &MainWindow::_filter_in_background);
+    }
+    _filter_pause->start();
 }
 
 void MainWindow::_set_row_title(const QString& text) {

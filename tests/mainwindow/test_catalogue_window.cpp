@@ -209,17 +209,18 @@ TEST_F(CatalogueWindowTest, BatchesOfSixtyPageOnScrollAndFilterFolds) {
     bar->setValue(bar->maximum());
     EXPECT_EQ(win->card_list->count(), 130);
 
-    // The in-category filter ignores case, Turkish letters and accents.
+    // The in-category filter ignores case, Turkish letters and accents (it
+    // runs after the box's pause, off the GUI thread).
     win->cat_search_input->setText("KARA SOVALYE");
-    EXPECT_EQ(card_names(), QStringList{QString::fromUtf8("Kara Şövalye (2008)")});
-    EXPECT_EQ(win->row_title->text(), QStringLiteral("AKSİYON (1 / 130)"));
     EXPECT_FALSE(win->cat_search_clear_btn->isHidden());
+    ASSERT_TRUE(wait_until([&] { return card_names() == QStringList{QString::fromUtf8("Kara Şövalye (2008)")}; }));
+    EXPECT_EQ(win->row_title->text(), QStringLiteral("AKSİYON (1 / 130)"));
     win->cat_search_input->setText("zzz");
-    EXPECT_EQ(win->card_list->count(), 0);
+    ASSERT_TRUE(wait_until([&] { return win->card_list->count() == 0; }));
     EXPECT_EQ(win->details()->hero_title()->text(), QString::fromUtf8("Sonuç bulunamadı"));
     EXPECT_EQ(win->details()->hero_plot()->full_plot(), QString::fromUtf8("'zzz' aramasıyla eşleşen içerik bulunamadı."));
     win->cat_search_input->clear();
-    EXPECT_EQ(win->card_list->count(), 60);
+    ASSERT_TRUE(wait_until([&] { return win->card_list->count() == 60; }));
     EXPECT_EQ(win->card_list->currentRow(), 0);
 
     // Sorting re-runs at once; live offers three orders.
@@ -230,6 +231,29 @@ TEST_F(CatalogueWindowTest, BatchesOfSixtyPageOnScrollAndFilterFolds) {
     win->switch_mode("live");
     EXPECT_EQ(win->sort_combo->count(), 3);
     EXPECT_EQ(win->sort_combo->currentData().toString(), QStringLiteral("default"));
+}
+
+TEST_F(CatalogueWindowTest, InCategoryFilterRunsOnceAfterTheTypingPause) {
+    build();
+    ASSERT_TRUE(categories_loaded());
+    ASSERT_TRUE(indexed("vod"));
+    select("12");
+    const QStringList all = card_names();
+    ASSERT_EQ(all.size(), 2);
+    QTest::keyClicks(win->cat_search_input, "kara");
+    // Not on every keystroke: the grid is as it was until the pause is over,
+    // while the box itself answers at once.
+    EXPECT_EQ(card_names(), all);
+    EXPECT_FALSE(win->cat_search_clear_btn->isHidden());
+    ASSERT_TRUE(wait_until([&] { return card_names() == QStringList{QString::fromUtf8("Kara Şövalye (2008)")}; }));
+    EXPECT_EQ(win->row_title->text(), QStringLiteral("AKSİYON (1 / 2)"));
+
+    // A category chosen while a filter is pending wins.
+    QTest::keyClicks(win->cat_search_input, "zzz");
+    select("7");
+    EXPECT_EQ(card_names(), QStringList{QString::fromUtf8("Güldür Beni")});
+    QTest::qWait(2 * SearchPanel::SEARCH_DEBOUNCE_MS);
+    EXPECT_EQ(card_names(), QStringList{QString::fromUtf8("Güldür Beni")});
 }
 
 TEST_F(CatalogueWindowTest, CategoryFilterHidesRowsAndKeepsCounts) {
