@@ -209,6 +209,9 @@ public:
     void _filter_in_background();
     void _show_filtered_pool(const FilteredPool& pool, const QString& text);
     QString _grid_sort_mode() const;
+    // Asks for the pictures of the grid's rows [from, end) of |pool|, a part
+    // per turn; a newer fill of the grid (generation) stops it.
+    void _request_card_pictures(int generation, ItemList pool, int from, int end);
     void _load_next_stream_batch();
     void _show_card_grid();
     void _populate_sort_combo();
@@ -361,6 +364,7 @@ public:
     // ---- request tokens --------------------------------------------------------
     int _category_request_token = 0;
     int _filter_token = 0;             // the in-category filter whose result may show
+    int _card_pictures_generation = 0; // the grid fill whose card pictures are being asked for
     QTimer* _filter_pause = nullptr;   // the in-category box's pause, made on first use
 
     // ---- catalogue caches and paging (lists replaced whole, never in place) ----

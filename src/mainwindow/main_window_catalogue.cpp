@@ -55,6 +55,7 @@ void MainWindow::_load_categories() {
     if (category_list) category_list->clear();
     _last_selected_category.reset();
     if (card_list) card_list->clear();
+    ++_card_pictures_generation;
     _current_loaded_series_list.reset();
     _active_stream_pool = empty_item_list();
     _rendered_item_count = 0;

@@ -127,6 +127,7 @@ void MainWindow::_show_filtered_pool(const FilteredPool& pool, const QString& te
 
     // 5. The grid is refilled from its first batch.
     _rendered_item_count = 0;
+    ++_card_pictures_generation;
     {
         UpdatesSuspended suspended(card_list);
         card_list->clear();
@@ -163,8 +164,24 @@ void MainWindow::_load_next_stream_batch() {
 
     // 3-4. Up to 60 more cards, with repainting suspended.
     UpdatesSuspended suspended(card_list);
-    append_cards(card_list, artwork_loader, *_active_stream_pool, batch.begin, batch.end, mode);
+    append_cards(card_list, nullptr, *_active_stream_pool, batch.begin, batch.end, mode);
     _rendered_item_count = batch.end;
+    // Their pictures a part per turn of the event loop: drawing sixty new
+    // cards at once holds the window longer than a frame.
+    _request_card_pictures(_card_pictures_generation, _active_stream_pool, batch.begin, batch.end);
+}
+
+void MainWindow::_request_card_pictures(int generation, ItemList pool, int from, int end) {
+    if (generation != _card_pictures_generation || pool != _active_stream_pool || !card_list ||
+        (_seasons && _seasons->series_view_active()))
+        return;
+    constexpr int kPart = 20;
+    const int stop = std::min(end, from + kPart);
+    request_card_pictures(card_list, artwork_loader, *pool, from, stop, mode);
+    if (stop < end)
+        QTimer::singleShot(0, this, [this, generation, pool = std::move(pool), stop, end] {
+            _request_card_pictures(generation, pool, stop, end);
+        });
 }
 
 void MainWindow::_on_card_list_scroll(int value) {

@@ -35,6 +35,7 @@ public:
     }
     void empty_grid() override {
         if (_w.card_list) _w.card_list->clear();
+        ++_w._card_pictures_generation;
         _w._current_loaded_series_list.reset();
         _w._active_stream_pool = empty_item_list();
         _w._rendered_item_count = 0;
@@ -70,6 +71,7 @@ void MainWindow::_setup_search_mode_ui() {
     }
     _last_selected_category.reset();
     if (card_list) card_list->clear();
+    ++_card_pictures_generation;
     if (cat_filter_frame) cat_filter_frame->hide();
     if (cat_search_frame) cat_search_frame->hide();
     _search->enter();
