@@ -2,13 +2,13 @@
 // The main window of one sign-in: sidebar, floating top bar, category panel
 // and the page stack (browse, player, home, favourites, history), and the hub
 // of the running program: it owns the provider client, the stores, the
-// artwork loader, the libVLC engine, the watch records, the account-sync
-// objects, the request tokens, the catalogue caches and all browse state.
+// artwork loader, the libVLC engine, the task runner and its parts (below),
+// the category and grid state and the catalogue caches.
 //
 // The implementation is split by role:
-//   main_window.cpp             state, construction, task runner, host interfaces
+//   main_window.cpp             state, construction, host interfaces
 //   main_window_layout.cpp      the widget tree (sidebar, top bar, category panel, stack)
-//   main_window_layout_browse.cpp  the browse page (details pane, row header, grid)
+//   main_window_layout_browse.cpp  the browse page (details pane, row header, grid), the details pane's host
 //   main_window_navigation.cpp  switch_mode, page titles, window chrome
 //   main_window_events.cpp      window events, side dialogs, language, logout, close
 //   main_window_player.cpp      the player's methods on the window (control bar, seeks, volume, fading)
@@ -16,12 +16,13 @@
 //   main_window_playback_host.cpp  the window as the playback controller's host
 //   main_window_status.cpp      the connection badge, popover and test
 //   main_window_catalogue.cpp   categories, per-category lists, the index, counts
-//   main_window_grid.cpp        the card grid: filter, sort, batches, paging
+//   main_window_grid.cpp        the card grid: filter, sort, batches, paging, the card menu, the season view's surface
 //   main_window_search.cpp      search mode on the browse page, the window as the search's host
 //   main_window_open.cpp        clicks, routed opens, favourites
 //   main_window_notices.cpp     notices of failed saves
-// and the parts of their own: LiveGuideCard (live_guide_card.h), WatchSync (watch_sync.h),
-// SeasonView (season_view.h), DetailsPane (details_pane.h), SearchPanel (search_panel.h).
+// and the parts of their own: TaskRunner (task_runner.h), WindowDialogs (window_dialogs.h),
+// WatchSync (watch_sync.h), SeasonView (season_view.h), DetailsPane with
+// LiveGuideCard (details_pane.h, live_guide_card.h), SearchPanel (search_panel.h).
 #include "core/json_io.h"
 #include "ui/reveal_gate.h"
 #include "ui/card_host.h"
@@ -52,9 +53,7 @@
 #include <utility>
 
 class QButtonGroup;
-class QComboBox;
 class QFrame;
-class QGraphicsOpacityEffect;
 class QHBoxLayout;
 class QLabel;
 class QLineEdit;
@@ -63,9 +62,7 @@ class QListWidgetItem;
 class QPropertyAnimation;
 class QPushButton;
 class QStackedWidget;
-class QThreadPool;
 class QTimer;
-class QVariantAnimation;
 class QVBoxLayout;
 
 struct libvlc_instance_t;
@@ -80,23 +77,15 @@ class CacheStatusBadge;
 class FavoritesManager;
 class FavoritesPage;
 class FrostedHUDBar;
-class HeroBackdrop;
-class HeroFavoriteButton;
-class HeroMetaChipsWidget;
-class HeroPlayButton;
-class HeroProgressBadge;
-class HeroRatingBadge;
 class HistoryManager;
 class HistoryPage;
 class HomePage;
-class HoverableHeroPlot;
 
 
 class LibraryPage;
 class LiveGuideCard;
 class ModernSortCombo;
 class OrvuAccount;
-class OrvuSync;
 class ControlsAutoHide;
 class FullscreenSwitch;
 class ModernProgressBar;
@@ -114,7 +103,6 @@ class SidebarDivider;
 class SmoothCardDelegate;
 class SmoothListWidget;
 class TaskRunner;
-class TaskSignals;
 class UltraSidebarLogo;
 class VectorBackButton;
 class VectorSidebarButton;
