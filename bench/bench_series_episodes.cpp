@@ -86,8 +86,8 @@ struct Window {
         else
             win->on_item_clicked(&row);
     }
-    bool lists_in() const { return win->_current_episodes_data.size() == 10; }
-    bool season_shown() const { return win->card_list->count() == 1000 && win->_card_list_season == "1"; }
+    bool lists_in() const { return win->seasons()->episodes().size() == 10; }
+    bool season_shown() const { return win->card_list->count() == 1000 && win->seasons()->card_list_season() == "1"; }
 
     // The longest GUI block of |action| until |done| and 300 ms more; -1 on time-out.
     static double blocked_ms(const std::function<void()>& action, const std::function<bool()>& done) {
@@ -98,7 +98,7 @@ struct Window {
         const double call_ms = t.nsecsElapsed() / 1e6;
         if (!pump_until(done)) {
             std::fprintf(stderr, "step not done: %d cards, %d seasons\n", g_window ? g_window->win->card_list->count() : -1,
-                         g_window ? int(g_window->win->_current_episodes_data.size()) : -1);
+                         g_window ? int(g_window->win->seasons()->episodes().size()) : -1);
             return -1.0;
         }
         pump_for(300);

@@ -14,8 +14,8 @@
 // returns, so a holder keeps its signal carrier instead. The carrier
 // (`task_signals()`) stays alive until its one signal has been delivered on the
 // GUI thread and then deletes itself (deleteLater), so a QPointer to it turns
-// null after delivery. The main window's `_start_task` keeps
-// `QPointer<TaskSignals>` entries in `_active_tasks` and removes them in a slot
+// null after delivery. The main window's task runner (`TaskRunner::start`) keeps
+// `QPointer<TaskSignals>` entries and removes them in a slot
 // connected to both `result` and `error`, connected after the caller's own
 // handlers; the login window keeps `QPointer<TaskSignals> _auto_task` and
 // clears it first thing in its result and error slots.

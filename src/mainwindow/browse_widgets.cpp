@@ -1,6 +1,7 @@
 #include "mainwindow/browse_widgets.h"
 
 #include "core/i18n.h"
+#include "ui/svg_pixmap.h"
 
 #include <QEvent>
 #include <QFontMetrics>
@@ -10,6 +11,21 @@
 #include <algorithm>
 
 namespace orvu {
+
+QLabel* icon_label(const char* svg, int px, QWidget* parent) {
+    auto* label = new QLabel(parent);
+    label->setFixedSize(px, px);
+    label->setPixmap(_make_svg_icon_pixmap(svg, px));
+    label->setStyleSheet(QStringLiteral("background: transparent; border: none;"));
+    return label;
+}
+
+QLabel* styled_label(const QString& text, const QString& style, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setStyleSheet(style);
+    return label;
+}
 
 // ---- CategoryItemDelegate ------------------------------------------------------------
 

@@ -14,6 +14,8 @@
 #include "ui/artwork_loader.h"
 #include "mainwindow/main_window_playback_host.h"
 #include "mainwindow/navigation_logic.h"
+#include "mainwindow/task_runner.h"
+#include "mainwindow/window_dialogs.h"
 #include "home/home_page.h"
 #include "player/fullscreen_switch.h"
 #include "player/playback_controller.h"
@@ -21,9 +23,8 @@
 #include "player/vlc_engine.h"
 #include "player/vlc_options.h"
 #include "services/status/announcement_flyout.h"
-#include "services/account/orvu_account.h"
-#include "services/account/orvu_account_dialog.h"
-#include "services/account/orvu_sync.h"
+#include "mainwindow/watch_sync.h"
+#include "ui/smooth_list.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -42,7 +43,6 @@ namespace orvu {
 namespace {
 
 QStringList g_extra_vlc_args;
-bool g_account_objects_fail = false;
 
 QString data_file(const QString& name) { return QDir(get_user_data_dir()).filePath(name); }
 
@@ -62,7 +62,7 @@ ordered_json record_from_variant(const QVariant& record) {
 
 void MainWindow::set_extra_vlc_args_for_tests(const QStringList& args) { g_extra_vlc_args = args; }
 
-void MainWindow::set_account_objects_fail_for_tests(bool fail) { g_account_objects_fail = fail; }
+void MainWindow::set_account_objects_fail_for_tests(bool fail) { WatchSync::set_account_objects_fail_for_tests(fail); }
 
 MainWindow::MainWindow(std::shared_ptr<XtreamAPI> api_, QWidget* parent) : QMainWindow(parent) {
     register_task_metatypes();
@@ -89,9 +89,9 @@ MainWindow::MainWindow(std::shared_ptr<XtreamAPI> api_, QWidget* parent) : QMain
 
     // 10-11. Browse state and request tokens keep their initial values (see the header).
 
-    // 12. Task runner.
-    thread_pool = QThreadPool::globalInstance();
-    _active_tasks.clear();
+    // 12. Task runner and the modal questions.
+    _tasks = new TaskRunner(this);
+    _dialogs = std::make_unique<WidgetDialogs>(this);
 
     // 13. Stores.
     favorites_manager = std::make_unique<FavoritesManager>(data_file(QStringLiteral("favorites.json")));
@@ -109,23 +109,10 @@ MainWindow::MainWindow(std::shared_ptr<XtreamAPI> api_, QWidget* parent) : QMain
     register_catalogue_metatypes();
     for (const char* m : {"vod", "series", "live"}) _is_preloading[QString::fromLatin1(m)] = false;
     _batch_page_size = BATCH_PAGE_SIZE;
-    _search_categories = {{QStringLiteral("vod_res"), t(QStringLiteral("nav_vod"))},
-                          {QStringLiteral("series_res"), t(QStringLiteral("nav_series"))},
-                          {QStringLiteral("live_res"), t(QStringLiteral("nav_live"))}};
-    for (const char* tab : {"vod_res", "series_res", "live_res"})
-        _search_results_map[QString::fromLatin1(tab)] = empty_item_list();
-
     // 16. Routing members keep their initial values (see the header).
-
-    // 17. Search pause.
-    _search_debounce_timer = new QTimer(this);
-    _search_debounce_timer->setSingleShot(true);
-    _search_debounce_timer->setInterval(SEARCH_DEBOUNCE_MS);
-    connect(_search_debounce_timer, &QTimer::timeout, this, &MainWindow::_perform_search);
 
     // 18. Own signals.
     connect(this, &MainWindow::category_counts_updated, this, &MainWindow::_on_category_counts_updated);
-    connect(this, &MainWindow::search_completed, this, &MainWindow::_on_search_completed, Qt::QueuedConnection);
     // A failed save anywhere (stores, watch records, settings) is told once;
     // one that came before this window existed is told as soon as it shows.
     connect(&SaveFailureNotice::instance(), &SaveFailureNotice::save_failed, this,
@@ -136,16 +123,20 @@ MainWindow::MainWindow(std::shared_ptr<XtreamAPI> api_, QWidget* parent) : QMain
     // 19. Artwork loader and watch records.
     artwork_loader = new ArtworkLoader(this);
     connect(artwork_loader, &ArtworkLoader::card_ready, this, &MainWindow::_on_card_icon_ready);
-    _resume_file = data_file(QStringLiteral("resume_state.json"));
-    shared_file_writer().flush(5000);  // a window before this one may still be saving it
-    {
-        ordered_json loaded = _load_resume_state();
-        std::lock_guard<std::recursive_mutex> guard(_watch_history_lock);
-        watch_history = std::move(loaded);
-    }
 
-    // 20. Account objects.
-    _init_account_objects();
+    // 20. Watch records and the account objects.
+    WatchSync::Parts watch_parts{api, favorites_manager.get(), history_manager.get(), _dialogs.get()};
+    WatchSync::Hooks watch_hooks;
+    watch_hooks.closing = [this] { return _closing; };
+    watch_hooks.records_changed = [this] {
+        if (card_list) card_list->viewport()->update();
+    };
+    watch_hooks.stores_reloaded = [this] {
+        if (home_page) home_page->_repaint_cards();
+        if (card_list) card_list->viewport()->update();
+        _on_library_data_changed();
+    };
+    _watch = new WatchSync(get_user_data_dir(), std::move(watch_parts), std::move(watch_hooks), this);
 
     // 21. Player state and its timers (started by the player).
     _pre_mute_volume = 80;
@@ -189,7 +180,7 @@ MainWindow::MainWindow(std::shared_ptr<XtreamAPI> api_, QWidget* parent) : QMain
 
 MainWindow::~MainWindow() {
     if (qApp) qApp->removeEventFilter(this);
-    _stop_account_sync_timers();
+    if (_watch) _watch->_stop_account_sync_timers();
     _release_engine();
     delete _playback;  // before the host adapter it refers to
     _playback = nullptr;
@@ -219,30 +210,6 @@ void MainWindow::_init_engine() {
     _playback = new PlaybackController(*_playback_host, vlc_engine, this);
 }
 
-void MainWindow::_init_account_objects() {
-    try {
-        if (g_account_objects_fail) throw std::runtime_error("account objects disabled");
-        const QString dir = get_user_data_dir();
-        orvu_account = std::make_shared<OrvuAccount>(dir);
-        orvu_sync = std::make_shared<OrvuSync>(dir, orvu_account.get());
-        _schedule_orvu_sync(ORVU_FIRST_SYNC_MS);
-        _orvu_periodic = new QTimer(this);
-        _orvu_periodic->setInterval(ORVU_PERIODIC_MS);
-        connect(_orvu_periodic, &QTimer::timeout, this, &MainWindow::_run_orvu_sync);
-        _orvu_periodic->start();
-    } catch (const std::exception&) {
-        orvu_sync.reset();
-        orvu_account.reset();
-        if (_orvu_sync_timer) _orvu_sync_timer->stop();
-        if (_orvu_periodic) _orvu_periodic->stop();
-    }
-}
-
-void MainWindow::_stop_account_sync_timers() {
-    if (_orvu_sync_timer) _orvu_sync_timer->stop();
-    if (_orvu_periodic) _orvu_periodic->stop();
-}
-
 void MainWindow::_release_engine() {
     // The controller silences and stops the player; the engine then releases
     // the player and the instance.
@@ -254,33 +221,20 @@ void MainWindow::_release_engine() {
 
 // ---- task runner -------------------------------------------------------------------
 
-void MainWindow::_start_task(BackgroundTask* task) {
-    if (!task) return;
-    QPointer<TaskSignals> carrier(task->task_signals());
-    _active_tasks.append(carrier);
-    TaskSignals* raw = carrier.data();
-    auto release = [this, raw] {
-        _active_tasks.erase(std::remove_if(_active_tasks.begin(), _active_tasks.end(),
-                                           [raw](const QPointer<TaskSignals>& p) { return p.isNull() || p == raw; }),
-                            _active_tasks.end());
-    };
-    connect(raw, &TaskSignals::result, this, release);
-    connect(raw, &TaskSignals::error, this, release);
-    thread_pool->start(task);
-}
+void MainWindow::_start_task(BackgroundTask* task) { _tasks->start(task); }
 
-int MainWindow::active_task_count() const {
-    int n = 0;
-    for (const auto& p : _active_tasks)
-        if (!p.isNull()) ++n;
-    return n;
+int MainWindow::active_task_count() const { return _tasks->active_count(); }
+
+void MainWindow::set_account_dialog_runner_for_tests(std::function<int(OrvuAccount*)> runner) {
+    _dialogs->account_dialog_runner = std::move(runner);
 }
 
 // ---- host interfaces ---------------------------------------------------------------
 
-ordered_json MainWindow::page_watch_history() const {
-    std::lock_guard<std::recursive_mutex> guard(_watch_history_lock);
-    return watch_history;
+ordered_json MainWindow::page_watch_history() const { return _watch->watch_history_copy(); }
+
+int MainWindow::remove_from_continue_watching(const ordered_json& item) {
+    return _watch->remove_from_continue_watching(item);
 }
 
 QObject* MainWindow::page_task_owner() {
@@ -294,7 +248,7 @@ QObject* MainWindow::page_task_owner() {
 RevealReadyPage* MainWindow::reveal_ready_page() { return home_page; }
 
 CardProgress MainWindow::card_watch_progress(const QVariant& record) const {
-    const WatchProgress p = get_watch_progress(record_from_variant(record));
+    const WatchProgress p = _watch->get_watch_progress(record_from_variant(record));
     return {p.ratio, p.finished};
 }
 

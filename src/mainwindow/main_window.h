@@ -2,34 +2,37 @@
 // The main window of one sign-in: sidebar, floating top bar, category panel
 // and the page stack (browse, player, home, favourites, history), and the hub
 // of the running program: it owns the provider client, the stores, the
-// artwork loader, the libVLC engine, the watch records, the account-sync
-// objects, the request tokens, the catalogue caches and all browse state.
+// artwork loader, the libVLC engine, the task runner and its parts (below),
+// the category and grid state and the catalogue caches.
 //
 // The implementation is split by role:
-//   main_window.cpp             state, construction, task runner, host interfaces
+//   main_window.cpp             state, construction, host interfaces
 //   main_window_layout.cpp      the widget tree (sidebar, top bar, category panel, stack)
-//   main_window_layout_browse.cpp  the browse page (details pane, row header, grid)
+//   main_window_layout_browse.cpp  the browse page (details pane, row header, grid), the details pane's host
 //   main_window_navigation.cpp  switch_mode, page titles, window chrome
 //   main_window_events.cpp      window events, side dialogs, language, logout, close
 //   main_window_player.cpp      the player's methods on the window (control bar, seeks, volume, fading)
 //   main_window_keys.cpp        the player's keys and full screen
 //   main_window_playback_host.cpp  the window as the playback controller's host
-//   main_window_details.cpp     the details pane: fill, cross-fade, details requests
-//   main_window_episodes.cpp    seasons and the episode view
-//   main_window_guide.cpp       the live now/next guide card
 //   main_window_status.cpp      the connection badge, popover and test
 //   main_window_catalogue.cpp   categories, per-category lists, the index, counts
-//   main_window_grid.cpp        the card grid: filter, sort, batches, paging
-//   main_window_search.cpp      global search, popular searches, quick genres
+//   main_window_grid.cpp        the card grid: filter, sort, batches, paging, the card menu, the season view's surface
+//   main_window_search.cpp      search mode on the browse page, the window as the search's host
 //   main_window_open.cpp        clicks, routed opens, favourites
 //   main_window_notices.cpp     notices of failed saves
+// and the parts of their own: TaskRunner (task_runner.h), WindowDialogs (window_dialogs.h),
+// WatchSync (watch_sync.h), SeasonView (season_view.h), DetailsPane with
+// LiveGuideCard (details_pane.h, live_guide_card.h), SearchPanel (search_panel.h).
 #include "core/json_io.h"
-#include "core/store_file.h"
 #include "ui/reveal_gate.h"
 #include "ui/card_host.h"
 #include "catalogue/catalogue_index.h"
+#include "catalogue/grid_logic.h"
 #include "catalogue/category_counts.h"
+#include "mainwindow/details_pane.h"
 #include "mainwindow/pending_open.h"
+#include "mainwindow/search_panel.h"
+#include "mainwindow/season_view.h"
 #include "catalogue/search_presets.h"
 #include "ui/page_host.h"
 #include "core/watch_records.h"
@@ -50,9 +53,7 @@
 #include <utility>
 
 class QButtonGroup;
-class QComboBox;
 class QFrame;
-class QGraphicsOpacityEffect;
 class QHBoxLayout;
 class QLabel;
 class QLineEdit;
@@ -61,9 +62,7 @@ class QListWidgetItem;
 class QPropertyAnimation;
 class QPushButton;
 class QStackedWidget;
-class QThreadPool;
 class QTimer;
-class QVariantAnimation;
 class QVBoxLayout;
 
 struct libvlc_instance_t;
@@ -75,24 +74,18 @@ class AnnouncementFlyout;
 class ArtworkLoader;
 class BackgroundTask;
 class CacheStatusBadge;
-class EpgProgressWidget;
 class FavoritesManager;
 class FavoritesPage;
 class FrostedHUDBar;
-class HeroBackdrop;
-class HeroFavoriteButton;
-class HeroMetaChipsWidget;
-class HeroPlayButton;
-class HeroProgressBadge;
-class HeroRatingBadge;
 class HistoryManager;
 class HistoryPage;
 class HomePage;
-class HoverableHeroPlot;
+
+
 class LibraryPage;
+class LiveGuideCard;
 class ModernSortCombo;
 class OrvuAccount;
-class OrvuSync;
 class ControlsAutoHide;
 class FullscreenSwitch;
 class ModernProgressBar;
@@ -109,29 +102,21 @@ class VlcEngine;
 class SidebarDivider;
 class SmoothCardDelegate;
 class SmoothListWidget;
-class TaskSignals;
+class TaskRunner;
 class UltraSidebarLogo;
 class VectorBackButton;
 class VectorSidebarButton;
 class VideoPlayerContainer;
+class WatchSync;
+class WidgetDialogs;
 class XtreamAPI;
 
-// A series' details answer with its episode lists, both built on the pool.
-struct SeriesAnswer {
-    std::shared_ptr<ordered_json> reply;
-    std::shared_ptr<const ordered_json> lists;  // kept for the series
-    std::shared_ptr<ordered_json> current;      // a copy for the season view, moved in
-};
-
-// (series id, series name): the key of a series' kept episode lists.
-std::pair<QString, QString> _episode_lists_key(const ordered_json& series);
-
-// Keeps |lists| as the episode lists of |series| (by its id and name),
-// dropping the lists of the series' older answers.
-void _keep_episode_lists(std::map<std::pair<QString, QString>, std::shared_ptr<const ordered_json>>& cache,
-                         const ordered_json& series, std::shared_ptr<const ordered_json> lists);
-
-class MainWindow : public QMainWindow, public PageHost, public CardHost, public RevealHost, public SettingsHost {
+class MainWindow : public QMainWindow,
+                   public PageHost,
+                   public CardHost,
+                   public RevealHost,
+                   public SettingsHost,
+                   public GridSurface {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(MainWindow)
 
@@ -143,10 +128,6 @@ public:
     static constexpr int SIDEBAR_W = 72;
     static constexpr int CAT_PANEL_W = 365;
     static constexpr int BATCH_PAGE_SIZE = 60;
-    static constexpr int SEARCH_DEBOUNCE_MS = 180;
-    static constexpr int ORVU_PERIODIC_MS = 300000;
-    static constexpr int ORVU_FIRST_SYNC_MS = 3000;
-    static constexpr int ORVU_SYNC_DELAY_MS = 12000;
     static constexpr int SEEK_TICK_MS = 500;
     static constexpr int MOUSE_POLL_MS = 100;
 
@@ -166,12 +147,10 @@ public:
     // Test seams: what closing calls instead of quitting the application, and
     // what runs the account dialog (answers QDialog::Accepted or Rejected).
     void set_quit_function_for_tests(std::function<void()> quit) { _quit = std::move(quit); }
-    void set_account_dialog_runner_for_tests(std::function<int(OrvuAccount*)> runner) {
-        _account_dialog_runner = std::move(runner);
-    }
+    void set_account_dialog_runner_for_tests(std::function<int(OrvuAccount*)> runner);
 
-    // Runs |task| on thread_pool and keeps it referenced until it reports.
-    // Connect your own result handlers before calling.
+    // Runs |task| on the task runner's pool and keeps it referenced until it
+    // reports. Connect your own result handlers before calling.
     void _start_task(BackgroundTask* task);
     int active_task_count() const;
 
@@ -214,13 +193,16 @@ public:
     // |items| null: the request failed (nothing is stored; the next selection asks again).
     void _on_single_category_fetched(int token, const QString& category_id, ItemList items, const QString& for_mode);
     void _on_category_counts_updated(const QString& mode, const ordered_json& counts);
-    // Asks for the parental PIN; true when it was entered.
-    bool _ask_parental_pin();
-    void _reset_details_loading();
-    // The plot line of the details pane (plain text).
-    void _set_hero_plot(const QString& text);
     void _on_streams_loaded(int token, ItemList items);
+    // The grid's list filtered by the in-category box and sorted, at once.
     void _apply_active_filter_and_sort();
+    // The same after the box's pause, on the pool (main_window_grid.cpp).
+    void _filter_in_background();
+    void _show_filtered_pool(const FilteredPool& pool, const QString& text);
+    QString _grid_sort_mode() const;
+    // Asks for the pictures of the grid's rows [from, end) of |pool|, a part
+    // per turn; a newer fill of the grid (generation) stops it.
+    void _request_card_pictures(int generation, ItemList pool, int from, int end);
     void _load_next_stream_batch();
     void _show_card_grid();
     void _populate_sort_combo();
@@ -230,18 +212,7 @@ public:
     void _set_row_title(const QString& text);
     void _on_category_filter_text_changed(const QString& text);
     void _on_category_search_text_changed(const QString& text);
-    void _on_search_text_changed(const QString& text);
-    void _perform_search();
-    void _on_search_completed(int token, const orvu::SearchResults& results);
     void _setup_search_mode_ui();
-    void _build_search_suggestions();
-    void _retranslate_search_suggestions();
-    void _on_popular_search_clicked(const QString& term);
-    void _on_quick_genre_clicked(const QString& label_key);
-    void _set_search_input_silently(const QString& text);
-    void _show_search_empty_state();
-    void _fit_search_empty_subtext();
-    void _reset_search_hero();
     void _on_card_icon_ready(QListWidgetItem* item, const QIcon& icon);
     void _on_card_list_scroll(int value);
     void on_item_clicked(QListWidgetItem* item);
@@ -256,42 +227,8 @@ public:
     void _open_item_now(const ordered_json& item, bool fullscreen, const QString& origin);
     void _prime_series_episodes(const ordered_json& series_id, const QString& series_name = QString());
     void _enter_player_fullscreen();
-    // details pane (main_window_details.cpp)
-    void _update_hero_details_instant(const ordered_json& item);
-    void _smooth_transition_hero_content(std::function<void()> fill);
-    void _do_update_hero_details(const ordered_json& item);
-    void _set_hero_title_text(const QString& text, bool is_live = false);
-    void _request_item_details(const ordered_json& item);
-    void _on_vod_details_fetched(const ordered_json& reply, int token, const std::pair<QString, QString>& key);
-    void _on_series_details_fetched(ordered_json reply, int token, const std::pair<QString, QString>& key);
-    void _apply_vod_details(const ordered_json& reply, int token);
-    void _apply_series_details(const ordered_json& reply, int token);
-    void _trigger_hero_content_fade_in(double start = 0.25, int duration_ms = 260);
-    void _on_hero_resized(int width, int height);
-    void _on_hero_fade_out_finished();
-    void _on_hero_content_fade_finished();
-    void _on_hero_content_opacity_step(const QVariant& value);
-    // seasons and episodes (main_window_episodes.cpp)
-    void _apply_series_episode_lists(const ordered_json& reply);
-    // The episode lists of |reply| for |series|: the ones built with the answer
-    // off the GUI thread when there are, else built here (and kept).
-    std::shared_ptr<const ordered_json> _episode_lists_of(const ordered_json& reply, const ordered_json& series);
+    // The playing episode's series answered: its lists reach the player.
     void _offer_episodes_to_player(const QString& series_id, const ordered_json& reply);
-    void _build_season_dropdown();
-    void _select_season(const QString& season_key);
-    // Asks the artwork loader for the season view's cards [from, from + a batch)
-    // and schedules the next batch; a newer season view (generation) stops it.
-    void _request_episode_cards(int generation, int from);
-    void _on_season_combo_changed(int index);
-    void _back_to_series_list();
-    // The first steps of _back_to_series_list: the episode view's controls go,
-    // the list's come back and paging is on again (the grid is left as it is).
-    void _leave_episode_view();
-    // live guide (main_window_guide.cpp)
-    void _show_epg_waiting_state();
-    void _fetch_live_epg(const QString& stream_id);
-    void _on_epg_fetched(int token, const QString& stream_id, const ordered_json& reply);
-    void _apply_epg_data(const ordered_json& reply, int token);
     // connection badge and popover (main_window_status.cpp)
     void _sync_network_status();
     void _toggle_offline_banner();
@@ -349,20 +286,19 @@ public:
     void _on_fade_finished();
     // The control bar's widgets as built, for the retranslation.
     PlayerControlWidgets _player_control_widgets() const;
+    // The card menu of the grid (main_window_grid.cpp).
     void _on_card_context_menu(const QPoint& pos);
-    // The records of resume_state.json; older keys are shortened and the
-    // file written back at once.
-    ordered_json _load_resume_state();
-    // Atomic replace only: a failed write leaves the old file whole.
-    void _save_resume_state(bool sync = true);
-    void _schedule_orvu_sync(int delay_ms = ORVU_SYNC_DELAY_MS);
-    void _run_orvu_sync();
-    // After a sign-out: a run that is going stops at its next step, and the
-    // shadow is emptied on a thread of its own once no run holds it.
-    void _reset_orvu_sync();
-    WatchProgress get_watch_progress(const ordered_json& item) const;
-    void set_item_watched_status(const ordered_json& item, bool is_finished = true);
-    void clear_item_watch_history(const ordered_json& item);
+    WatchSync* watch() const { return _watch; }
+    SeasonView* seasons() const { return _seasons; }
+    DetailsPane* details() const { return _details; }
+    SearchPanel* search() const { return _search; }
+    // ---- the card grid as the season view's surface (main_window_grid.cpp) ----
+    SmoothListWidget* card_grid() const override { return card_list; }
+    void show_card_page() override;
+    void set_row_title(const QString& text) override { _set_row_title(text); }
+    void set_wide_cards(bool wide) override;
+    void set_list_controls_visible(bool visible) override;
+    void show_list_again() override;
     int remove_from_continue_watching(const ordered_json& item) override;
 
     // ---- host interfaces ----------------------------------------------------
@@ -390,25 +326,18 @@ public:
 
     // ---- services and stores -------------------------------------------------
     std::shared_ptr<XtreamAPI> api;
-    QThreadPool* thread_pool = nullptr;
-    QList<QPointer<TaskSignals>> _active_tasks;
+    TaskRunner* _tasks = nullptr;
+    // The modal questions (PIN, resume, card menu, account dialog).
+    std::unique_ptr<WidgetDialogs> _dialogs;
     std::unique_ptr<FavoritesManager> favorites_manager;
     std::unique_ptr<HistoryManager> history_manager;
     ArtworkLoader* artwork_loader = nullptr;
     QString _category_counts_file;
     CategoryCounts _category_counts;
-    QString _resume_file;
-    // What loading resume_state.json found; keeps an unreadable file aside
-    // before the first save over it.
-    mutable StoreFileGuard _resume_guard;
-    // resume_state.json could not be read: the records in memory are not the
-    // user's, so the account sync must not push them.
-    bool resume_state_read_failed() const { return _resume_guard.read_failed(); }
-    // Watch records; shared with the account-sync thread, guarded by the lock.
-    ordered_json watch_history = ordered_json::object();
-    mutable std::recursive_mutex _watch_history_lock;
-    std::shared_ptr<OrvuAccount> orvu_account;
-    std::shared_ptr<OrvuSync> orvu_sync;
+    // The watch records, the account and its sync (watch_sync.h).
+    WatchSync* _watch = nullptr;
+    // Seasons and the episode view (season_view.h).
+    SeasonView* _seasons = nullptr;
     libvlc_instance_t* vlc_instance = nullptr;
     libvlc_media_player_t* media_player = nullptr;
     // The engine the two pointers above belong to, and the playback controller
@@ -421,46 +350,24 @@ public:
 
     // ---- browse state -----------------------------------------------------------
     QString mode;
-    bool series_view_active = false;
-    bool _drill_down_on_load = false;
-    ordered_json current_active_item;    // null: none
-    ordered_json current_active_series;  // null: none
-    ordered_json _current_series_id;     // null: none
     ItemList _current_loaded_series_list;  // null: no list handed over yet
-    ordered_json _current_episodes_data = ordered_json::object();
-    QString _active_season = QStringLiteral("1");
-    QString _card_list_season;  // the season whose episode cards the card list holds
-    int _episode_cards_generation = 0;  // the season view whose card pictures are being asked for
 
     // ---- request tokens --------------------------------------------------------
     int _category_request_token = 0;
-    int _detail_request_token = 0;
-    int _pending_poster_token = 0;
-    int _epg_request_token = 0;
-    int _search_token = 0;
+    int _filter_token = 0;             // the in-category filter whose result may show
+    int _card_pictures_generation = 0; // the grid fill whose card pictures are being asked for
+    QTimer* _filter_pause = nullptr;   // the in-category box's pause, made on first use
 
     // ---- catalogue caches and paging (lists replaced whole, never in place) ----
     // Category lists, per-category item lists and whole-catalogue lists, with
     // the catalogue lock; shared with the search jobs.
     std::shared_ptr<CatalogueCache> _catalogue = std::make_shared<CatalogueCache>();
-    std::map<std::pair<QString, QString>, ordered_json> _details_cache;
-    // The episode lists of the series answers in _details_cache, built once per
-    // answer: (series id, series name) -> lists.
-    std::map<std::pair<QString, QString>, std::shared_ptr<const ordered_json>> _episode_lists_cache;
-    // The lists that came with the answer being applied, for the season view.
-    std::pair<std::pair<QString, QString>, std::shared_ptr<ordered_json>> _incoming_episode_lists;
-    std::map<QString, std::pair<double, ordered_json>> _epg_cache;
     std::map<QString, bool> _is_preloading;
     ItemList _active_stream_pool = empty_item_list();
     int _rendered_item_count = 0;
     int _batch_page_size = BATCH_PAGE_SIZE;
-    QVector<QPair<QString, QString>> _search_categories;
-    SearchResults _search_results_map;
-    std::optional<SearchPreset> _active_search_preset;
-    QListWidgetItem* _last_selected_cat_item = nullptr;  // compared by address only, never dereferenced unchecked
-    QLabel* _search_popular_title = nullptr;
-    QLabel* _search_quick_title = nullptr;
-    QList<QPushButton*> _search_genre_chips;
+    // The category row selected last, by (id, name): no row is held across the PIN prompt.
+    std::optional<std::pair<QString, QString>> _last_selected_category;
 
     // ---- open and return routing -----------------------------------------------
     PendingOpenSlot _pending_open;
@@ -469,9 +376,6 @@ public:
     bool _home_play_pending = false;
 
     // ---- timers ------------------------------------------------------------------
-    QTimer* _search_debounce_timer = nullptr;
-    QTimer* _orvu_periodic = nullptr;
-    QTimer* _orvu_sync_timer = nullptr;  // made on first use
     QTimer* _seek_timer = nullptr;
     QTimer* _mouse_poll_timer = nullptr;
 
@@ -492,7 +396,7 @@ public:
     QPointer<AnnouncementFlyout> _announcement_flyout;
     QFrame* _top_bar_sep = nullptr;
     std::optional<bool> _top_bar_flush;
-    bool _closing = false;  // set when closing begins: no sync runs after it
+    bool _closing = false;  // set when closing begins: no sync runs and no notice shows after it
 
     // ---- widgets: frame ---------------------------------------------------------------
     QWidget* _central = nullptr;
@@ -515,9 +419,6 @@ public:
     QVBoxLayout* cat_panel_layout = nullptr;
     QLabel* cat_title = nullptr;
     CacheStatusBadge* network_status_badge = nullptr;
-    QFrame* search_box_frame = nullptr;
-    QLabel* search_box_icon = nullptr;
-    QLineEdit* search_input = nullptr;
     QFrame* cat_filter_frame = nullptr;
     QLabel* cat_filter_icon = nullptr;
     QLineEdit* cat_filter_input = nullptr;
@@ -526,57 +427,20 @@ public:
 
     // ---- widgets: browse page ----------------------------------------------------------
     QWidget* browse_page = nullptr;
-    HeroBackdrop* hero_container = nullptr;
-    QString _current_hero_raw_plot;
-    QWidget* hero_content_widget = nullptr;
-    QGraphicsOpacityEffect* hero_content_opacity = nullptr;
-    QVariantAnimation* _hero_fade_out_anim = nullptr;
-    QVariantAnimation* _hero_fade_in_anim = nullptr;
-    std::function<void()> _pending_hero_swap_fn;
-    QLabel* hero_title = nullptr;
-    HeroRatingBadge* rating_badge = nullptr;
-    HeroMetaChipsWidget* hero_meta = nullptr;
-    HeroProgressBadge* hero_progress_badge = nullptr;
-    QLabel* live_indicator_badge = nullptr;
-    QLabel* live_quality_badge = nullptr;
-    QLabel* live_category_badge = nullptr;
-    QFrame* epg_container = nullptr;
-    QFrame* epg_tag_container = nullptr;
-    QLabel* epg_icon_label = nullptr;
-    QLabel* epg_tag_label = nullptr;
-    QFrame* epg_time_container = nullptr;
-    QLabel* epg_clock_icon = nullptr;
-    QLabel* epg_time_label = nullptr;
-    QLabel* epg_now_title = nullptr;
-    EpgProgressWidget* epg_prog_bar = nullptr;
-    QFrame* epg_sub_container = nullptr;
-    QLabel* epg_sub_icon = nullptr;
-    QLabel* epg_next_title = nullptr;
-    HoverableHeroPlot* hero_plot = nullptr;
-    QLabel* hero_cast = nullptr;
-    QLabel* hero_director = nullptr;
-    QWidget* action_row = nullptr;
-    QHBoxLayout* action_layout = nullptr;
-    HeroPlayButton* play_btn = nullptr;
-    HeroFavoriteButton* fav_btn = nullptr;
+    DetailsPane* _details = nullptr;  // the details pane (details_pane.h)
+    std::unique_ptr<DetailsHost> _details_host;
+    SearchPanel* _search = nullptr;  // the global search (search_panel.h)
+    std::unique_ptr<SearchPanel::Host> _search_host;
     QWidget* row_header_widget = nullptr;
-    QPushButton* back_to_series_btn = nullptr;
-    QComboBox* season_combo = nullptr;
     QLabel* row_title = nullptr;
     ModernSortCombo* sort_combo = nullptr;
     QFrame* cat_search_frame = nullptr;
     QLabel* cat_search_icon = nullptr;
     QLineEdit* cat_search_input = nullptr;
     QPushButton* cat_search_clear_btn = nullptr;
-    QLabel* ep_counter_label = nullptr;
     QStackedWidget* content_stack = nullptr;
     SmoothListWidget* card_list = nullptr;
     SmoothCardDelegate* card_delegate = nullptr;
-    QWidget* empty_state_widget = nullptr;
-    QLabel* empty_state_icon = nullptr;
-    QLabel* empty_state_heading = nullptr;
-    QLabel* empty_state_subtext = nullptr;
-    QWidget* search_suggest_widget = nullptr;
 
     // ---- widgets: player page ------------------------------------------------------------
     VideoPlayerContainer* video_page = nullptr;
@@ -616,7 +480,6 @@ public:
 
 Q_SIGNALS:
     void category_counts_updated(const QString& mode, const orvu::ordered_json& counts);
-    void search_completed(int token, const orvu::SearchResults& results);
     void logout_requested();
 
 protected:
@@ -640,29 +503,24 @@ private:
     void _switch_mode(const QString& key, bool force_full);
     void _enter_mode(const QString& key);
     void _init_engine();
-    void _init_account_objects();
     void _build_ui();
     void _build_sidebar(QHBoxLayout* root);
     void _build_content(QHBoxLayout* root);
     void _build_top_bar();
     void _build_category_panel();
     void _build_browse_page();
-    void _build_hero();
-    void _build_epg_card(QVBoxLayout* column);
+    void _build_details_pane();
     void _build_row_header(QVBoxLayout* page_layout);
     void _build_card_grid();
-    void _build_empty_state();
+    void _build_search_panel();
     void _build_player_page();
     void _build_library_pages();
     void _set_frame_focused(QFrame* frame, bool focused);
     void _apply_volume_at_close();
-    void _stop_account_sync_timers();
 
     QStringList _vlc_args_used;
     std::function<void()> _quit;
-    std::function<int(OrvuAccount*)> _account_dialog_runner;
 };
 
 }  // namespace orvu
 
-Q_DECLARE_METATYPE(orvu::SeriesAnswer)

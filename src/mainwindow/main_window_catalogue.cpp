@@ -3,17 +3,18 @@
 // items (from the whole-catalogue index or one request), the index itself and
 // the item counts kept in category_counts.json.
 #include "mainwindow/main_window.h"
+#include "mainwindow/live_guide_card.h"
 
 #include "core/api.h"
 #include "core/background_task.h"
 #include "core/item_text.h"
-#include "ui/parental_pin_dialog.h"
+#include "mainwindow/window_dialogs.h"
 #include "core/settings_manager.h"
 #include "core/text_case.h"
 #include "mainwindow/browse_widgets.h"
 #include "catalogue/grid_logic.h"
-#include "ui/hero_backdrop.h"
-#include "ui/hero_widgets.h"
+#include "mainwindow/details_pane.h"
+#include "mainwindow/search_panel.h"
 #include "mainwindow/navigation_logic.h"
 #include "ui/smooth_list.h"
 #include "ui/sort_combo.h"
@@ -49,34 +50,16 @@ void MainWindow::_save_category_counts() {
 
 // ---- category list ---------------------------------------------------------------------
 
-void MainWindow::_reset_details_loading() {
-    if (hero_title) hero_title->setText(QString::fromUtf8("Yükleniyor..."));
-    _set_hero_plot(QString());
-    if (hero_meta) hero_meta->setText(QString());
-    if (hero_container) hero_container->set_artwork(QPixmap(), false);
-    for (QWidget* w : std::initializer_list<QWidget*>{hero_cast, hero_director, epg_container, rating_badge,
-                                                      hero_progress_badge, fav_btn})
-        if (w) w->hide();
-    if (play_btn) play_btn->show();
-    _pending_poster_token = 0;
-}
-
-void MainWindow::_set_hero_plot(const QString& text) {
-    _current_hero_raw_plot = text;
-    if (!hero_plot) return;
-    hero_plot->setText(text);
-    hero_plot->set_full_plot(text);
-}
-
 void MainWindow::_load_categories() {
     // 1. Empty list and grid; the details pane shows the loading state.
     if (category_list) category_list->clear();
-    _last_selected_cat_item = nullptr;
+    _last_selected_category.reset();
     if (card_list) card_list->clear();
+    ++_card_pictures_generation;
     _current_loaded_series_list.reset();
     _active_stream_pool = empty_item_list();
     _rendered_item_count = 0;
-    _reset_details_loading();
+    _details->_reset_details_loading();
 
     // 2. Categories held in memory are shown at once.
     const QString shown = mode;
@@ -103,8 +86,8 @@ void MainWindow::_on_categories_loaded(CategoryList categories, const QString& f
     // 1. Nothing usable: not stored; the next load asks again.
     if (!categories || !categories->is_array() || categories->empty()) {
         if (cat_mode == mode) {
-            if (hero_title) hero_title->setText(QString::fromUtf8("Kategori Bulunamadı"));
-            _set_hero_plot(QString::fromUtf8("Sunucudan kategori listesi alınamadı."));
+            _details->show_message(QString::fromUtf8("Kategori Bulunamadı"),
+                                   QString::fromUtf8("Sunucudan kategori listesi alınamadı."));
             _streams_pending = false;
             _flush_pending_open(true);
         }
@@ -116,7 +99,7 @@ void MainWindow::_on_categories_loaded(CategoryList categories, const QString& f
 
     // 3-5. The rows, adult categories left out when parental control hides them.
     category_list->clear();
-    _last_selected_cat_item = nullptr;
+    _last_selected_category.reset();
     _sync_network_status();
     SettingsManager& settings = SettingsManager::instance();
     const bool hide_adult = parental_enabled() && settings.get_bool(QStringLiteral("parental_control.hide_adult"), false);
@@ -144,13 +127,6 @@ void MainWindow::_on_categories_loaded(CategoryList categories, const QString& f
     _flush_pending_open(false);
 }
 
-// ---- parental PIN -----------------------------------------------------------------------
-
-bool MainWindow::_ask_parental_pin() {
-    ParentalPinDialog dialog(QStringLiteral("verify"), this);
-    return dialog.exec() == QDialog::Accepted;
-}
-
 // ---- selecting a category -------------------------------------------------------------------
 
 void MainWindow::on_category_selected(QListWidgetItem* item) {
@@ -165,7 +141,7 @@ void MainWindow::on_category_selected(QListWidgetItem* item) {
     if (!searching && parental_enabled() && settings.get_bool(QStringLiteral("parental_control.lock_adult"), true) &&
         settings.is_adult_category(name)) {
         const QString asked_mode = mode;
-        const bool accepted = _ask_parental_pin();
+        const bool accepted = _dialogs->ask_parental_pin();
         // The prompt ran its own event loop: the list may have been rebuilt
         // (a reload, a connection test, another answer), freeing |item|. Go on
         // only with the row of the same category in the list as it is now.
@@ -181,8 +157,12 @@ void MainWindow::on_category_selected(QListWidgetItem* item) {
         if (!accepted) {
             const QSignalBlocker block(category_list);
             QListWidgetItem* previous = nullptr;
-            for (int i = 0; i < category_list->count(); ++i)
-                if (category_list->item(i) == _last_selected_cat_item) previous = _last_selected_cat_item;
+            for (int i = 0; i < category_list->count() && _last_selected_category; ++i) {
+                QListWidgetItem* row = category_list->item(i);
+                if (row->data(Qt::UserRole).toString() == _last_selected_category->first &&
+                    row->text() == _last_selected_category->second)
+                    previous = row;
+            }
             if (previous) {
                 category_list->setCurrentItem(previous);
             } else {
@@ -200,14 +180,9 @@ void MainWindow::on_category_selected(QListWidgetItem* item) {
     }
 
     // 3. The row is remembered; the episode view is left.
-    _last_selected_cat_item = item;
-    series_view_active = false;
-    _drill_down_on_load = false;
-    for (QWidget* w : std::initializer_list<QWidget*>{season_combo, back_to_series_btn, ep_counter_label, hero_cast,
-                                                      hero_director, epg_container})
-        if (w) w->hide();
-    if (hero_meta) hero_meta->show();
-    if (play_btn) play_btn->show();
+    _last_selected_category = std::make_pair(id, name);
+    if (_seasons) _seasons->close_view();
+    _details->show_list_details();
 
     // 4. The in-category box is emptied without filtering.
     if (cat_search_input) {
@@ -221,8 +196,7 @@ void MainWindow::on_category_selected(QListWidgetItem* item) {
 
     // 5. Search mode: a result tab shows its results.
     if (searching) {
-        const auto it = _search_results_map.find(id);
-        _current_loaded_series_list = it != _search_results_map.end() && it->second ? it->second : empty_item_list();
+        _current_loaded_series_list = _search->results_of(id);
         if (id == QLatin1String("live_res"))
             _set_card_dimensions_widescreen();
         else
@@ -298,9 +272,8 @@ void MainWindow::_on_single_category_fetched(int token, const QString& category_
     // 2. The grid takes it (a stale token is dropped there).
     _on_streams_loaded(token, items ? items : empty_item_list());
     if (!items && token == _category_request_token) {
-        if (hero_title) hero_title->setText(QString::fromUtf8("Kategori yüklenemedi"));
-        if (hero_plot)
-            _set_hero_plot(QString::fromUtf8("Sunucuya ulaşılamadı. Kategoriyi yeniden seçerek tekrar deneyin."));
+        _details->show_message(QString::fromUtf8("Kategori yüklenemedi"),
+                               QString::fromUtf8("Sunucuya ulaşılamadı. Kategoriyi yeniden seçerek tekrar deneyin."));
     }
 }
 

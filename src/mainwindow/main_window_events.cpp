@@ -11,16 +11,17 @@
 #include "core/text_case.h"
 #include "ui/theme.h"
 #include "mainwindow/browse_widgets.h"
+#include "mainwindow/details_pane.h"
+#include "mainwindow/search_panel.h"
 #include "ui/hero_backdrop.h"
+#include "mainwindow/live_guide_card.h"
 #include "mainwindow/navigation_logic.h"
 #include "ui/sidebar_button.h"
 #include "ui/smooth_list.h"
 #include "library/library_pages.h"
 #include "player/player_widgets.h"
 #include "services/status/announcement_flyout.h"
-#include "services/account/orvu_account.h"
-#include "services/account/orvu_account_dialog.h"
-#include "services/account/orvu_sync.h"
+#include "mainwindow/watch_sync.h"
 #include "settings/settings_dialog.h"
 
 #include <QApplication>
@@ -47,7 +48,7 @@ void MainWindow::moveEvent(QMoveEvent* event) {
 
 void MainWindow::resizeEvent(QResizeEvent* event) {
     QMainWindow::resizeEvent(event);
-    if (hero_container) _on_hero_resized(hero_container->width(), hero_container->height());
+    if (_details) _details->refit();
     if (_player_page_active() && video_page) video_page->sync_overlay_geometry();
 }
 
@@ -64,9 +65,9 @@ void MainWindow::changeEvent(QEvent* event) {
     } else if (_player_page_active() && video_page) {
         video_page->sync_overlay_geometry();
     }
-    if (!minimized && active && hero_container) {
-        _on_hero_resized(hero_container->width(), hero_container->height());
-        hero_container->update();
+    if (!minimized && active && _details) {
+        _details->refit();
+        _details->widget()->update();
     }
 }
 
@@ -91,8 +92,8 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     }
     if (type == QEvent::FocusIn || type == QEvent::FocusOut) {
         const bool in = type == QEvent::FocusIn;
-        if (watched == search_input)
-            _set_frame_focused(search_box_frame, in);
+        if (_search && watched == _search->search_input())
+            _set_frame_focused(_search->search_box(), in);
         else if (watched == cat_filter_input)
             _set_frame_focused(cat_filter_frame, in);
         else if (watched == cat_search_input)
@@ -124,28 +125,7 @@ void MainWindow::open_announcement_dialog() {
 
 // ---- account and settings windows ----------------------------------------------------------
 
-void MainWindow::open_orvu_account_dialog() {
-    if (!orvu_account) return;
-    try {
-        const bool was_signed_in = orvu_account->is_logged_in();
-        int answer = 0;
-        if (_account_dialog_runner) {
-            answer = _account_dialog_runner(orvu_account.get());
-        } else {
-            OrvuAccountDialog dialog(orvu_account.get(), this);
-            answer = dialog.exec_();
-        }
-        // A sign-out counts however the dialog was closed (its request may
-        // still have been running).
-        const bool signed_out = !orvu_account->is_logged_in();
-        if (signed_out && (was_signed_in || answer == QDialog::Accepted)) {
-            _reset_orvu_sync();
-            return;
-        }
-        if (answer == QDialog::Accepted && !signed_out) _schedule_orvu_sync(200);
-    } catch (...) {
-    }
-}
+void MainWindow::open_orvu_account_dialog() { _watch->open_orvu_account_dialog(); }
 
 void MainWindow::open_settings_dialog(int first_page) {
     // A new window per opening; it outlives no opening (its cache workers
@@ -190,8 +170,6 @@ void MainWindow::retranslate_ui() {
     const bool searching = mode == QLatin1String("search");
     if (cat_title)
         cat_title->setText(t(searching ? QStringLiteral("search_categories_title") : QStringLiteral("categories_title")));
-    if (search_input) search_input->setPlaceholderText(t(QStringLiteral("search_placeholder")));
-    _retranslate_search_suggestions();
     if (cat_filter_input) cat_filter_input->setPlaceholderText(t(QStringLiteral("cat_filter_placeholder")));
     if (cat_search_input) {
         QListWidgetItem* row = category_list ? category_list->currentItem() : nullptr;
@@ -203,25 +181,14 @@ void MainWindow::retranslate_ui() {
         }
     }
     // 10. Search result tabs.
-    _search_categories = {{QStringLiteral("vod_res"), t(QStringLiteral("nav_vod"))},
-                          {QStringLiteral("series_res"), t(QStringLiteral("nav_series"))},
-                          {QStringLiteral("live_res"), t(QStringLiteral("nav_live"))}};
-    if (category_list) {
-        for (int i = 0; i < category_list->count(); ++i) {
-            QListWidgetItem* item = category_list->item(i);
-            const QString id = item->data(Qt::UserRole).toString();
-            for (const auto& [tab_id, name] : _search_categories)
-                if (id == tab_id) item->setText(name);
-        }
-        category_list->viewport()->update();
-    }
+    _search->retranslate();
     // 11. Sort texts.
     _populate_sort_combo();
     // 12-13. Guide tag and back button.
-    if (epg_tag_label) epg_tag_label->setText(display_upper(t(QStringLiteral("hero_now_playing"))));
-    if (back_to_series_btn) back_to_series_btn->setText(QString::fromUtf8("‹  ") + t(QStringLiteral("back_to_list")));
+    if (_details) _details->guide()->retranslate();
+    if (_seasons) _seasons->retranslate();
     // 14. Row title.
-    if (series_view_active)
+    if (_seasons && _seasons->series_view_active())
         _set_row_title(t(QStringLiteral("episodes_title")));
     else if (searching)
         _set_row_title(t(QStringLiteral("search_categories_title")));
@@ -232,7 +199,7 @@ void MainWindow::retranslate_ui() {
     // 15. Player tips.
     retranslate_player_controls(_player_control_widgets(), _is_fullscreen());
     // 16-17. Details pane and connection badge.
-    if (!current_active_item.is_null()) _update_hero_details_instant(current_active_item);
+    if (!_details->current_item().is_null()) _details->_update_hero_details_instant(_details->current_item());
     _sync_network_status();
 }
 
@@ -266,15 +233,17 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     };
     guarded([this] { _apply_volume_at_close(); });                      // 1
     guarded([this] { _stop_playback(); });                              // 2
-    guarded([this] { _save_resume_state(); });                          // 3
+    guarded([this] { _watch->_save_resume_state(); });                  // 3
     guarded([this] { save_pending_at_quit(); });
     // What the writer still holds reaches the disk before the program ends
     // (bounded: a stuck disk does not keep the program from quitting).
     guarded([] { shared_file_writer().flush(5000); });
     guarded([this] {                                                     // 4
-        for (QTimer* timer : {_seek_timer, _mouse_poll_timer, _search_debounce_timer})
+        for (QTimer* timer : {_seek_timer, _mouse_poll_timer})
             if (timer) timer->stop();
-        _stop_account_sync_timers();
+        _search->stop_typing_pause();
+        if (_filter_pause) _filter_pause->stop();
+        _watch->_stop_account_sync_timers();
     });
     guarded([this] { _release_engine(); });                             // 5
     event->accept();                                                    // 6

@@ -6,6 +6,7 @@
 // the keys that reach it.
 #include "mainwindow/main_window.h"
 
+#include "mainwindow/search_panel.h"
 #include "player/playback_controller.h"
 #include "player/playback_items.h"
 #include "player/fullscreen_switch.h"
@@ -81,7 +82,7 @@ bool MainWindow::_run_player_key(int action) {
         case A::None: return false;
         case A::ClearCategorySearch: clear(cat_search_input); return true;
         case A::ClearCategoryFilter: clear(cat_filter_input); return true;
-        case A::ClearGlobalSearch: clear(search_input); return true;
+        case A::ClearGlobalSearch: clear(_search->search_input()); return true;
         case A::ExitFullscreen: exit_fullscreen(); return true;
         case A::ExitPlayer: _exit_player_to_browse(); return true;
         case A::ToggleFullscreen: toggle_fullscreen(); return true;
@@ -109,7 +110,7 @@ bool MainWindow::_filter_player_key(QObject* receiver, QKeyEvent* event) {
     PlayerKeyContext c;
     c.category_search_focused = cat_search_input && target == cat_search_input;
     c.category_filter_focused = cat_filter_input && target == cat_filter_input;
-    c.global_search_focused = search_input && target == search_input;
+    c.global_search_focused = _search && target == _search->search_input();
     c.text_field_focused = focus_in_line_edit(receiver);
     c.fullscreen = _is_fullscreen();
     c.player_page = _player_page_active();

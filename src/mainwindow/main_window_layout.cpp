@@ -183,22 +183,8 @@ void MainWindow::_build_category_panel() {
     connect(network_status_badge, &CacheStatusBadge::clicked, this, &MainWindow::_toggle_offline_banner);
     cat_panel_layout->addLayout(header);
 
-    search_box_frame = new QFrame(cat_panel);
-    search_box_frame->setObjectName(QStringLiteral("SearchBoxFrame"));
-    search_box_frame->setFixedHeight(44);
-    auto* sb = new QHBoxLayout(search_box_frame);
-    sb->setContentsMargins(12, 0, 10, 0);
-    sb->setSpacing(8);
-    search_box_icon = search_icon_label(16, QColor(QStringLiteral("#8b93a7")), search_box_frame);
-    sb->addWidget(search_box_icon);
-    search_input = new QLineEdit(search_box_frame);
-    search_input->setObjectName(QStringLiteral("SearchBoxInput"));
-    search_input->setPlaceholderText(t(QStringLiteral("search_placeholder")));
-    search_input->setFrame(false);
-    sb->addWidget(search_input, 1);
-    connect(search_input, &QLineEdit::textChanged, this, &MainWindow::_on_search_text_changed);
-    search_box_frame->hide();
-    cat_panel_layout->addWidget(search_box_frame);
+    _build_search_panel();
+    cat_panel_layout->addWidget(_search->search_box());
 
     cat_filter_frame = new QFrame(cat_panel);
     cat_filter_frame->setObjectName(QStringLiteral("CatFilterFrame"));

@@ -7,6 +7,14 @@
 #include "ui/theme.h"
 #include "ui/widget_helpers.h"
 #include "mainwindow/browse_widgets.h"
+#include "mainwindow/details_pane.h"
+#include "mainwindow/watch_sync.h"
+#include "core/stores.h"
+#include "mainwindow/live_guide_card.h"
+#include "mainwindow/season_view.h"
+#include "mainwindow/details_text.h"
+#include "core/item_text.h"
+#include "core/stores.h"
 #include "ui/card_delegate.h"
 #include "catalogue/epg_guide.h"
 #include "ui/svg_pixmap.h"
@@ -23,6 +31,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidgetItem>
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
@@ -35,40 +44,51 @@ namespace orvu {
 
 namespace {
 
-// The live guide card's icon labels draw the guide's own SVG icons.
-QLabel* icon_label(const char* svg, int px, QWidget* parent) {
-    auto* label = new QLabel(parent);
-    label->setFixedSize(px, px);
-    label->setPixmap(_make_svg_icon_pixmap(svg, px));
-    label->setStyleSheet(QStringLiteral("background: transparent; border: none;"));
-    return label;
-}
+// The window as the details pane's host.
+class WindowDetailsHost final : public DetailsHost {
+public:
+    explicit WindowDetailsHost(MainWindow& w) : _w(w) {}
+    QString browse_mode() const override { return _w.mode; }
+    int window_width() const override { return _w.width(); }
+    QString shown_category_name() const override {
+        QListWidgetItem* row = _w.category_list ? _w.category_list->currentItem() : nullptr;
+        return row ? row->text() : QString();
+    }
+    bool is_favorite(const QString& bucket, const QString& id) const override {
+        return _w.favorites_manager && _w.favorites_manager->is_favorite(bucket, id);
+    }
+    WatchProgress watch_progress(const ordered_json& item) const override {
+        return _w.watch()->get_watch_progress(item);
+    }
+    const ordered_json& shown_series() const override { return _w.seasons()->series(); }
+    void set_shown_series(const ordered_json& series) override { _w.seasons()->set_series(series); }
+    void hide_season_combo() override { _w.seasons()->hide_season_combo(); }
+    bool episode_view_active() const override { return _w.seasons()->series_view_active(); }
 
-// Plain text: these labels show panel names and the user's own query; the
-// few that are rich set it themselves and escape what they show.
-QLabel* styled_label(const QString& text, const QString& style, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setStyleSheet(style);
-    return label;
-}
-
-// |shortens|: the badge shows a panel text, which ends in "…" when the row
-// has no room for it; the fixed badges keep their width.
-QLabel* make_live_badge(const QString& text, const QString& background, const QString& color, const QString& border,
-                   int weight, const QString& spacing, QWidget* parent, bool shortens = false) {
-    auto* label = shortens ? new ChipLabel(text, parent) : new QLabel(text, parent);
-    label->setFixedHeight(24);
-    label->setStyleSheet(QStringLiteral("QLabel { font-size: 11.5px; border-radius: 8px; padding: 3px 12px; "
-                                        "background: %1; color: %2; border: %3; font-weight: %4; %5 }")
-                             .arg(background, color, border)
-                             .arg(weight)
-                             .arg(spacing.isEmpty() ? QString() : QStringLiteral("letter-spacing: %1;").arg(spacing)));
-    label->hide();
-    return label;
-}
+private:
+    MainWindow& _w;
+};
 
 }  // namespace
+
+void MainWindow::_build_details_pane() {
+    _details_host = std::make_unique<WindowDetailsHost>(*this);
+    _details = new DetailsPane(DetailsPane::Parts{api, _tasks, artwork_loader, _catalogue}, *_details_host, browse_page);
+    connect(_details, &DetailsPane::play_requested, this, &MainWindow::play_current_item);
+    connect(_details, &DetailsPane::heart_clicked, this, &MainWindow::_on_hero_fav_clicked);
+    connect(_details, &DetailsPane::series_answer, this,
+            [this](const QString& series_id, std::shared_ptr<const ordered_json> reply) {
+                if (reply) _offer_episodes_to_player(series_id, *reply);
+            });
+    connect(_details, &DetailsPane::series_lists_built, this,
+            [this](const ordered_json& series, std::shared_ptr<const ordered_json> lists, bool kept) {
+                _seasons->take_answer_lists(series, std::move(lists), kept);
+            });
+    connect(_details, &DetailsPane::series_details_applied, this,
+            [this](std::shared_ptr<const ordered_json> reply) {
+                if (reply) _seasons->_apply_series_episode_lists(*reply);
+            });
+}
 
 void MainWindow::_build_browse_page() {
     browse_page = new QWidget(main_stack);
@@ -77,213 +97,17 @@ void MainWindow::_build_browse_page() {
     page->setContentsMargins(0, 0, 0, 24);
     page->setSpacing(14);
 
-    _build_hero();
-    page->addWidget(hero_container);
+    _build_details_pane();
+    page->addWidget(_details->widget());
     _build_row_header(page);
 
     content_stack = new QStackedWidget(browse_page);
     content_stack->setObjectName(QStringLiteral("ContentStack"));
     _build_card_grid();
-    _build_empty_state();
     content_stack->addWidget(card_list);           // 0
-    content_stack->addWidget(empty_state_widget);  // 1
+    content_stack->addWidget(_search->empty_state());  // 1
     content_stack->setCurrentIndex(0);
     page->addWidget(content_stack, 1);
-}
-
-void MainWindow::_build_hero() {
-    hero_container = new HeroBackdrop(browse_page);
-    hero_container->on_resized = [this](int w, int h) { _on_hero_resized(w, h); };
-    _current_hero_raw_plot.clear();
-    auto* outer = new QVBoxLayout(hero_container);
-    outer->setContentsMargins(32, 24, 0, 14);
-    outer->setSpacing(0);
-    hero_content_widget = new QWidget(hero_container);
-    hero_content_widget->setObjectName(QStringLiteral("HeroContent"));
-    outer->addWidget(hero_content_widget);
-
-    hero_content_opacity = new QGraphicsOpacityEffect(hero_content_widget);
-    hero_content_opacity->setOpacity(1.0);
-    hero_content_widget->setGraphicsEffect(hero_content_opacity);
-    _hero_fade_out_anim = new QVariantAnimation(this);
-    _hero_fade_out_anim->setDuration(80);
-    _hero_fade_out_anim->setEasingCurve(QEasingCurve::InQuad);
-    connect(_hero_fade_out_anim, &QVariantAnimation::finished, this, &MainWindow::_on_hero_fade_out_finished);
-    connect(_hero_fade_out_anim, &QVariantAnimation::valueChanged, this, &MainWindow::_on_hero_content_opacity_step);
-    _hero_fade_in_anim = new QVariantAnimation(this);
-    _hero_fade_in_anim->setDuration(280);
-    _hero_fade_in_anim->setEasingCurve(QEasingCurve::OutQuad);
-    connect(_hero_fade_in_anim, &QVariantAnimation::finished, this, &MainWindow::_on_hero_content_fade_finished);
-    connect(_hero_fade_in_anim, &QVariantAnimation::valueChanged, this, &MainWindow::_on_hero_content_opacity_step);
-    _pending_hero_swap_fn = nullptr;
-
-    auto* col = new QVBoxLayout(hero_content_widget);
-    col->setContentsMargins(0, 0, 0, 0);
-    col->setSpacing(8);
-
-    hero_title = new QLabel(QString::fromUtf8("İçerik Seçin"), hero_content_widget);
-    hero_title->setObjectName(QStringLiteral("HeroTitle"));
-    hero_title->setWordWrap(true);
-    col->addWidget(hero_title);
-
-    auto* meta = new QHBoxLayout();
-    meta->setSpacing(10);
-    meta->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    rating_badge = new HeroRatingBadge(hero_content_widget);
-    meta->addWidget(rating_badge);
-    hero_meta = new HeroMetaChipsWidget(hero_content_widget);
-    hero_meta->setObjectName(QStringLiteral("HeroMeta"));
-    meta->addWidget(hero_meta);
-    hero_progress_badge = new HeroProgressBadge(hero_content_widget);
-    meta->addWidget(hero_progress_badge);
-    live_indicator_badge = make_live_badge(
-        QString::fromUtf8("🔴 CANLI YAYIN"),
-        QStringLiteral("qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 rgba(239, 68, 68, 0.25), "
-                       "stop:1 rgba(220, 38, 38, 0.15))"),
-        QStringLiteral("#f87171"), QStringLiteral("1px solid rgba(239, 68, 68, 0.50)"), 800, QStringLiteral("0.6px"),
-        hero_content_widget);
-    live_quality_badge = make_live_badge(QString::fromUtf8("FHD • 1080P"), QStringLiteral("rgba(255, 255, 255, 0.08)"),
-                                    QStringLiteral("#e2e8f0"), QStringLiteral("1px solid rgba(255, 255, 255, 0.16)"), 700,
-                                    QStringLiteral("0.4px"), hero_content_widget);
-    live_category_badge = make_live_badge(QStringLiteral("SPOR"), QStringLiteral("rgba(203, 213, 225, 0.18)"),
-                                     QStringLiteral("#f1f5f9"), QStringLiteral("1px solid rgba(203, 213, 225, 0.35)"), 700,
-                                     QString(), hero_content_widget, true);
-    meta->addWidget(live_indicator_badge);
-    meta->addWidget(live_quality_badge);
-    meta->addWidget(live_category_badge);
-    meta->addStretch(1);
-    col->addLayout(meta);
-
-    _build_epg_card(col);
-
-    hero_plot = new HoverableHeroPlot(
-        QString::fromUtf8("Aşağıdaki listeden bir film, dizi veya kanal seçtiğinizde detayları burada "
-                          "görüntülenecektir."),
-        hero_content_widget);
-    hero_plot->setObjectName(QStringLiteral("HeroPlot"));
-    hero_plot->setWordWrap(true);
-    hero_plot->setMaximumWidth(920);
-    hero_plot->setMinimumHeight(0);
-    hero_plot->setMaximumHeight(95);
-    QFont plot_font;
-    plot_font.setFamilies({QStringLiteral("-apple-system"), QStringLiteral("BlinkMacSystemFont"),
-                           QStringLiteral("Segoe UI"), QStringLiteral("Roboto"), QStringLiteral("sans-serif")});
-    plot_font.setPixelSize(15);
-    hero_plot->setFont(plot_font);
-    col->addWidget(hero_plot);
-
-    hero_cast = styled_label(QString(), QStringLiteral("font-size: 13.5px; color: #f1f5f9; font-weight: 500;"),
-                             hero_content_widget);
-    hero_cast->setWordWrap(true);
-    hero_cast->setMaximumWidth(920);
-    hero_cast->hide();
-    col->addWidget(hero_cast);
-    hero_director = styled_label(QString(), QStringLiteral("font-size: 13.5px; color: #cbd5e1; font-weight: 500;"),
-                                 hero_content_widget);
-    hero_director->setWordWrap(true);
-    hero_director->setMaximumWidth(920);
-    hero_director->hide();
-    col->addWidget(hero_director);
-
-    action_row = new QWidget(hero_content_widget);
-    action_row->setObjectName(QStringLiteral("ActionRow"));
-    action_layout = new QHBoxLayout(action_row);
-    action_layout->setContentsMargins(0, 4, 0, 0);
-    action_layout->setSpacing(14);
-    action_layout->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    play_btn = new HeroPlayButton(QString::fromUtf8("Hemen İzle"), action_row);
-    connect(play_btn, &QPushButton::clicked, this, &MainWindow::play_current_item);
-    action_layout->addWidget(play_btn);
-    fav_btn = new HeroFavoriteButton(action_row);
-    fav_btn->hide();
-    connect(fav_btn, &QPushButton::clicked, this, &MainWindow::_on_hero_fav_clicked);
-    action_layout->addWidget(fav_btn);
-    action_layout->addStretch(1);
-    col->addWidget(action_row);
-    col->addStretch(1);  // the block keeps to the top of a taller hero
-}
-
-void MainWindow::_build_epg_card(QVBoxLayout* column) {
-    epg_container = new QFrame(hero_content_widget);
-    epg_container->setObjectName(QStringLiteral("EpgGlassCard"));
-    epg_container->setStyleSheet(
-        QStringLiteral("QFrame#EpgGlassCard { background: qlineargradient(x1:0, y1:0, x2:1, y2:1, "
-                       "stop:0 rgba(16, 24, 44, 0.90), stop:0.5 rgba(10, 15, 28, 0.94), stop:1 rgba(6, 9, 18, 0.98)); "
-                       "border: 1px solid rgba(241, 245, 249, 0.24); border-radius: 16px; }"));
-    epg_container->setMaximumWidth(500);
-    epg_container->setMinimumHeight(115);
-    auto* v = new QVBoxLayout(epg_container);
-    v->setContentsMargins(18, 12, 18, 12);
-    v->setSpacing(7);
-
-    auto* header = new QHBoxLayout();
-    header->setSpacing(10);
-    header->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    auto make_pill = [this](const QString& name, const QString& background, const QString& border) {
-        auto* pill = new QFrame(epg_container);
-        pill->setObjectName(name);
-        pill->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; border-radius: 7px; }")
-                                .arg(name, background, border));
-        auto* row = new QHBoxLayout(pill);
-        row->setContentsMargins(8, 4, 10, 4);
-        row->setSpacing(6);
-        return std::make_pair(pill, row);
-    };
-    auto [tag, tag_row] = make_pill(QStringLiteral("EpgTagPill"), QStringLiteral("rgba(203, 213, 225, 0.12)"),
-                                    QStringLiteral("rgba(241, 245, 249, 0.38)"));
-    epg_tag_container = tag;
-    epg_icon_label = icon_label(SVG_EPG_BROADCAST, 15, tag);
-    tag_row->addWidget(epg_icon_label);
-    epg_tag_label = styled_label(QString::fromUtf8("CANLI YAYIN REHBERİ"),
-                                 QStringLiteral("font-size: 11px; font-weight: 800; color: #f1f5f9; "
-                                                "letter-spacing: 0.8px; background: transparent; border: none;"),
-                                 tag);
-    tag_row->addWidget(epg_tag_label);
-    header->addWidget(epg_tag_container);
-    auto [time_pill, time_row] = make_pill(QStringLiteral("EpgTimePill"), QStringLiteral("rgba(255, 255, 255, 0.06)"),
-                                           QStringLiteral("rgba(255, 255, 255, 0.12)"));
-    epg_time_container = time_pill;
-    epg_clock_icon = icon_label(SVG_EPG_CLOCK, 13, time_pill);
-    time_row->addWidget(epg_clock_icon);
-    epg_time_label = styled_label(QStringLiteral("17:00 - 18:30"),
-                                  QStringLiteral("font-size: 11.5px; font-weight: 700; color: #e2e8f0; "
-                                                 "background: transparent; border: none;"),
-                                  time_pill);
-    time_row->addWidget(epg_time_label);
-    header->addWidget(epg_time_container);
-    header->addStretch(1);
-    v->addLayout(header);
-
-    epg_now_title = styled_label(QString::fromUtf8("Yayın akışı yükleniyor..."),
-                                 QStringLiteral("font-size: 15px; font-weight: 800; color: #ffffff; "
-                                                "letter-spacing: 0.2px; background: transparent; border: none;"),
-                                 epg_container);
-    epg_now_title->setWordWrap(true);
-    epg_now_title->setMaximumHeight(38);
-    v->addWidget(epg_now_title);
-
-    epg_prog_bar = new EpgProgressWidget(epg_container);
-    v->addWidget(epg_prog_bar);
-
-    epg_sub_container = new QFrame(epg_container);
-    epg_sub_container->setObjectName(QStringLiteral("EpgSubRow"));
-    epg_sub_container->setStyleSheet(QStringLiteral("QFrame#EpgSubRow { background: transparent; border: none; }"));
-    auto* sub = new QHBoxLayout(epg_sub_container);
-    sub->setContentsMargins(0, 0, 0, 0);
-    sub->setSpacing(8);
-    sub->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    epg_sub_icon = icon_label(SVG_EPG_SIGNAL, 13, epg_sub_container);
-    sub->addWidget(epg_sub_icon);
-    epg_next_title = styled_label(QString::fromUtf8("Canlı yayın sinyali aktif • Kesintisiz akış"),
-                                  QStringLiteral("font-size: 12px; font-weight: 600; color: #94a3b8; "
-                                                 "background: transparent; border: none;"),
-                                  epg_sub_container);
-    epg_next_title->setWordWrap(false);
-    sub->addWidget(epg_next_title, 1);
-    v->addWidget(epg_sub_container);
-
-    epg_container->hide();
-    column->addWidget(epg_container);
 }
 
 void MainWindow::_build_row_header(QVBoxLayout* page_layout) {
@@ -293,23 +117,21 @@ void MainWindow::_build_row_header(QVBoxLayout* page_layout) {
     row->setContentsMargins(32, 12, 32, 4);
     row->setSpacing(12);
 
-    back_to_series_btn = new QPushButton(QString::fromUtf8("‹  Tüm Diziler"), row_header_widget);
-    back_to_series_btn->setObjectName(QStringLiteral("BackToSeriesBtn"));
-    back_to_series_btn->setCursor(Qt::PointingHandCursor);
-    back_to_series_btn->setFixedHeight(36);
-    back_to_series_btn->hide();
-    connect(back_to_series_btn, &QPushButton::clicked, this, &MainWindow::_back_to_series_list);
-    row->addWidget(back_to_series_btn, 0, Qt::AlignVCenter);
-
-    season_combo = new ElidingComboBox(row_header_widget);
-    season_combo->setObjectName(QStringLiteral("SeasonCombo"));
-    season_combo->setItemDelegate(new ModernComboDelegate(season_combo));
-    season_combo->setCursor(Qt::PointingHandCursor);
-    season_combo->setFixedSize(125, 36);
-    season_combo->hide();
-    connect(season_combo, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
-            &MainWindow::_on_season_combo_changed);
-    row->addWidget(season_combo, 0, Qt::AlignVCenter);
+    SeasonView::Hooks season_hooks;
+    season_hooks.episode_view_shown = [this] {
+        _details->hide_heart();
+    };
+    season_hooks.list_shown = [this](const ordered_json& series) {
+        QString id = json_text(series, "id").trimmed();
+        if (id.isEmpty()) id = json_text(series, "series_id").trimmed();
+        _details->show_heart(favorites_manager && favorites_manager->is_favorite(QStringLiteral("series"), id));
+    };
+    season_hooks.lists_changed = [this] {
+        if (_player_page_active()) _update_player_episode_nav();
+    };
+    _seasons = new SeasonView(*this, artwork_loader, std::move(season_hooks), row_header_widget);
+    row->addWidget(_seasons->back_button(), 0, Qt::AlignVCenter);
+    row->addWidget(_seasons->season_combo(), 0, Qt::AlignVCenter);
 
     row_title = styled_label(QString::fromUtf8("İÇERİKLER"),
                              QStringLiteral("font-size: 14px; font-weight: 800; color: #f8fafc; "
@@ -353,11 +175,7 @@ void MainWindow::_build_row_header(QVBoxLayout* page_layout) {
     cs->addWidget(cat_search_clear_btn);
     row->addWidget(cat_search_frame, 0, Qt::AlignVCenter);
 
-    ep_counter_label = new QLabel(QString(), row_header_widget);
-    ep_counter_label->setObjectName(QStringLiteral("EpCounterLabel"));
-    ep_counter_label->setFixedHeight(36);
-    ep_counter_label->hide();
-    row->addWidget(ep_counter_label, 0, Qt::AlignVCenter);
+    row->addWidget(_seasons->counter_label(), 0, Qt::AlignVCenter);
 
     page_layout->addWidget(row_header_widget);
 }
@@ -384,53 +202,6 @@ void MainWindow::_build_card_grid() {
     card_list->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(card_list, &QWidget::customContextMenuRequested, this, &MainWindow::_on_card_context_menu);
     _set_card_dimensions_poster();
-}
-
-void MainWindow::_build_empty_state() {
-    empty_state_widget = new QWidget(content_stack);
-    empty_state_widget->setObjectName(QStringLiteral("EmptyState"));
-    auto* outer = new QVBoxLayout(empty_state_widget);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addStretch(1);
-    auto* row = new QHBoxLayout();
-    row->addStretch(1);
-    auto* col = new QVBoxLayout();
-    col->setSpacing(6);
-    col->setAlignment(Qt::AlignHCenter);
-
-    empty_state_icon = new QLabel(QString::fromUtf8("⌕"), empty_state_widget);
-    empty_state_icon->setFixedSize(72, 72);
-    empty_state_icon->setAlignment(Qt::AlignCenter);
-    empty_state_icon->setStyleSheet(QStringLiteral(
-        "background: rgba(255, 255, 255, 0.04); border: 1px solid rgba(255, 255, 255, 0.10); border-radius: 36px; "
-        "color: #4a90ff; font-size: 30px; font-weight: 700;"));
-    col->addWidget(empty_state_icon, 0, Qt::AlignHCenter);
-
-    empty_state_heading = styled_label(QString::fromUtf8("Aramaya başlayın"),
-                                       QStringLiteral("font-size: 17px; font-weight: 700; color: #e2e8f0; "
-                                                      "margin-top: 18px; background: transparent;"),
-                                       empty_state_widget);
-    empty_state_heading->setAlignment(Qt::AlignCenter);
-    col->addWidget(empty_state_heading, 0, Qt::AlignHCenter);
-
-    empty_state_subtext = styled_label(QString::fromUtf8("Film, dizi ve kanallar arasında anında sonuç bulun."),
-                                       QStringLiteral("font-size: 13px; color: #667085; font-weight: 500; "
-                                                      "margin-top: 4px; background: transparent;"),
-                                       empty_state_widget);
-    empty_state_subtext->setAlignment(Qt::AlignCenter);
-    empty_state_subtext->setWordWrap(true);
-    empty_state_subtext->setFixedWidth(360);
-    col->addWidget(empty_state_subtext, 0, Qt::AlignHCenter);
-
-    search_suggest_widget = new QWidget(empty_state_widget);
-    search_suggest_widget->setObjectName(QStringLiteral("SearchSuggest"));
-    col->addWidget(search_suggest_widget, 0, Qt::AlignHCenter);
-    _build_search_suggestions();
-
-    row->addLayout(col);
-    row->addStretch(1);
-    outer->addLayout(row);
-    outer->addStretch(2);
 }
 
 }  // namespace orvu

@@ -5,8 +5,10 @@
 #include "core/i18n.h"
 #include "core/settings_manager.h"
 #include "ui/theme.h"
+#include "mainwindow/details_pane.h"
+#include "mainwindow/search_panel.h"
 #include "ui/hero_backdrop.h"
-#include "ui/hero_widgets.h"
+#include "mainwindow/live_guide_card.h"
 #include "mainwindow/navigation_logic.h"
 #include "ui/sidebar_button.h"
 #include "ui/smooth_list.h"
@@ -75,7 +77,7 @@ void MainWindow::_switch_mode(const QString& key, bool force_full) {
 
     // 6. The mode already shown: only its button is selected (a reload of all
     // data always takes the full path).
-    if (!force_full && key == mode && !series_view_active) {
+    if (!force_full && key == mode && !(_seasons && _seasons->series_view_active())) {
         select_button(side_buttons, key);
         return;
     }
@@ -87,30 +89,18 @@ void MainWindow::_enter_mode(const QString& key) {
     mode = key;
     _streams_pending = false;
     ++_category_request_token;
-    ++_detail_request_token;
-    ++_epg_request_token;
-    _pending_poster_token = 0;
 
     // 8. The backdrop is cleared.
-    if (hero_container) hero_container->set_artwork(QPixmap(), false);
+    _details->reset_for_mode();
 
     // 9. The last catalogue mode is remembered.
     if (is_catalogue_mode(key)) SettingsManager::instance().set(QStringLiteral("playback_ux.last_mode"), key.toStdString());
 
     // 10-11. Button and browse state.
     select_button(side_buttons, key);
-    series_view_active = false;
-    _drill_down_on_load = false;
-    current_active_item = nullptr;
-    current_active_series = nullptr;
-    _current_series_id = nullptr;
-    _current_episodes_data = ordered_json::object();
+    if (_seasons) _seasons->reset();
 
     // 12. Episode-view and details widgets are hidden.
-    for (QWidget* w : std::initializer_list<QWidget*>{season_combo, back_to_series_btn, ep_counter_label, hero_cast,
-                                                      hero_director, epg_container, live_indicator_badge,
-                                                      live_quality_badge, live_category_badge, hero_progress_badge})
-        if (w) w->hide();
 
     // 13. Filters emptied without running them.
     if (cat_filter_input) {
@@ -135,8 +125,8 @@ void MainWindow::_enter_mode(const QString& key) {
     }
 
     // 16. Catalogue modes.
-    if (search_box_frame) search_box_frame->hide();
-    if (hero_container) hero_container->show();
+    _search->search_box()->hide();
+    _details->widget()->show();
     if (cat_filter_frame) cat_filter_frame->show();
     if (category_list) category_list->show();
     if (cat_title) cat_title->setText(QString::fromUtf8("KATEGORİLER"));

@@ -8,7 +8,7 @@
 #include "core/api.h"
 #include "core/stores.h"
 #include "ui/card_delegate.h"
-#include "ui/hero_widgets.h"
+#include "mainwindow/details_pane.h"
 #include "mainwindow/navigation_logic.h"
 #include "ui/smooth_list.h"
 
@@ -72,16 +72,14 @@ void MainWindow::on_item_clicked(QListWidgetItem* item) {
     // 1-2. The card's record becomes the current item.
     const ordered_json record = record_of(item);
     if (!record.is_object()) return;
-    current_active_item = record;
+    _details->set_current_item(record);
     // 3. Another series: its episode lists are let go.
-    if (type_of(record) == QLatin1String("series") &&
-        id_of(record) != (_current_series_id.is_null() ? QString() : id_text_of(_current_series_id))) {
-        _current_series_id = nullptr;
-        _current_episodes_data = ordered_json::object();
-        if (season_combo) season_combo->hide();
+    if (type_of(record) == QLatin1String("series") && id_of(record) != _seasons->series_id()) {
+        _seasons->forget_lists();
+        _seasons->hide_season_combo();
     }
     // 4. The details pane follows.
-    _update_hero_details_instant(record);
+    _details->_update_hero_details_instant(record);
 }
 
 void MainWindow::on_item_double_clicked(QListWidgetItem* item) {
@@ -89,22 +87,21 @@ void MainWindow::on_item_double_clicked(QListWidgetItem* item) {
     if (!record.is_object()) return;
     const QString type = type_of(record);
     if (type == QLatin1String("series")) {
-        current_active_series = record;
-        const bool same = !_current_series_id.is_null() && id_text_of(_current_series_id) == id_of(record);
-        if (same && _current_episodes_data.is_object() && !_current_episodes_data.empty() &&
-            _current_episodes_data.contains("1")) {
-            _build_season_dropdown();
-            _select_season(first_season_key(_current_episodes_data));
+        _seasons->set_series(record);
+        const bool same = !_seasons->series_id().isEmpty() && _seasons->series_id() == id_of(record);
+        const ordered_json& held = _seasons->episodes();
+        if (same && held.is_object() && !held.empty() && held.contains("1")) {
+            _seasons->_build_season_dropdown();
+            _seasons->_select_season(first_season_key(held));
             return;
         }
-        _current_series_id = nullptr;
-        _current_episodes_data = ordered_json::object();
-        _drill_down_on_load = true;
-        _request_item_details(record);
+        _seasons->forget_lists();
+        _seasons->set_drill_down_on_load(true);
+        _details->_request_item_details(record);
         return;
     }
     if (type == QLatin1String("episode")) {
-        current_active_item = record;
+        _details->set_current_item(record);
         QString ext = text_of(record, "ext");
         if (ext.isEmpty()) ext = QStringLiteral("mp4");
         QString title = text_of(record, "full_title");
@@ -116,7 +113,7 @@ void MainWindow::on_item_double_clicked(QListWidgetItem* item) {
         return;
     }
     if (type == QLatin1String("vod") || type == QLatin1String("live")) {
-        current_active_item = record;
+        _details->set_current_item(record);
         play_current_item();
     }
 }
@@ -166,16 +163,15 @@ void MainWindow::_flush_pending_open(bool force) {
 
 void MainWindow::_open_item_now(const ordered_json& item, bool fullscreen, const QString& origin) {
     // 1. The details pane shows the item.
-    current_active_item = item;
-    _update_hero_details_instant(item);
+    _details->set_current_item(item);
+    _details->_update_hero_details_instant(item);
     const QString type = type_of(item);
     // 2. A series opens in its first season's episode view once its details arrive.
     if (type == QLatin1String("series")) {
-        current_active_series = item;
-        _current_series_id = nullptr;
-        _current_episodes_data = ordered_json::object();
-        _drill_down_on_load = true;
-        _request_item_details(item);
+        _seasons->set_series(item);
+        _seasons->forget_lists();
+        _seasons->set_drill_down_on_load(true);
+        _details->_request_item_details(item);
         return;
     }
     // 3. Anything else plays; leaving the player returns to |origin|.
@@ -208,15 +204,13 @@ void MainWindow::_prime_series_episodes(const ordered_json& series_id, const QSt
     series["type"] = "series";
     series["id"] = series_id;
     series["name"] = series_name.toStdString();
-    current_active_series = series;
+    _seasons->set_series(series);
     // Lists held for another series are not this one's: they go now, so that
     // nothing takes them for its episodes before its own details arrive.
-    if (_current_series_id.is_null() || id_text_of(_current_series_id) != id)
-        _current_episodes_data = ordered_json::object();
-    _current_series_id = id.toStdString();
-    _drill_down_on_load = false;
+    _seasons->expect_lists_of(id);
+    _seasons->set_drill_down_on_load(false);
     try {
-        _request_item_details(series);
+        _details->_request_item_details(series);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "[Home] bölüm listesi yüklenemedi: %s\n", e.what());
     }
@@ -246,9 +240,7 @@ void MainWindow::toggle_favorite_item(const ordered_json& item, QListWidget* sou
         if (auto* delegate = qobject_cast<SmoothCardDelegate*>(target->itemDelegate()))
             delegate->trigger_fav_anim(identity, now_favorite);
     // 4. The hero heart, when it shows the same item.
-    if (fav_btn && current_active_item.is_object() && !identity.isEmpty() &&
-        store_item_key(current_active_item) == identity)
-        fav_btn->set_favorite(now_favorite, true);
+    _details->heart_follows(identity, now_favorite);
     // 5. Every grid showing it repaints.
     if (card_list) card_list->viewport()->update();
     if (target && target != card_list) target->viewport()->update();
@@ -257,7 +249,7 @@ void MainWindow::toggle_favorite_item(const ordered_json& item, QListWidget* sou
 }
 
 void MainWindow::_on_hero_fav_clicked() {
-    if (current_active_item.is_object()) toggle_favorite_item(current_active_item, nullptr);
+    if (_details->current_item().is_object()) toggle_favorite_item(_details->current_item(), nullptr);
 }
 
 }  // namespace orvu

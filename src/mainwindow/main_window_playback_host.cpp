@@ -4,7 +4,9 @@
 #include "core/api.h"
 #include "core/background_task.h"
 #include "core/i18n.h"
-#include "ui/resume_dialog.h"
+#include "mainwindow/details_pane.h"
+#include "mainwindow/watch_sync.h"
+#include "mainwindow/window_dialogs.h"
 #include "mainwindow/main_window.h"
 #include "ui/smooth_list.h"
 #include "player/controls_autohide.h"
@@ -32,20 +34,20 @@ void set_shown(QWidget* w, bool shown) {
 
 // ---- browse state ---------------------------------------------------------------------
 
-ordered_json MainWindowPlaybackHost::current_active_item() const { return _w.current_active_item; }
-void MainWindowPlaybackHost::set_current_active_item(const ordered_json& item) { _w.current_active_item = item; }
-bool MainWindowPlaybackHost::series_view_active() const { return _w.series_view_active; }
-QString MainWindowPlaybackHost::active_season() const { return _w._active_season; }
-QString MainWindowPlaybackHost::card_list_season() const { return _w._card_list_season; }
-ordered_json MainWindowPlaybackHost::current_episodes_data() const { return _w._current_episodes_data; }
-QString MainWindowPlaybackHost::current_series_id() const {
-    return _w._current_series_id.is_null() ? QString() : id_text_of(_w._current_series_id);
+ordered_json MainWindowPlaybackHost::current_active_item() const { return _w._details->current_item(); }
+void MainWindowPlaybackHost::set_current_active_item(const ordered_json& item) { _w._details->set_current_item(item); }
+bool MainWindowPlaybackHost::series_view_active() const { return _w._seasons->series_view_active(); }
+QString MainWindowPlaybackHost::active_season() const { return _w._seasons->active_season(); }
+QString MainWindowPlaybackHost::card_list_season() const { return _w._seasons->card_list_season(); }
+std::shared_ptr<const ordered_json> MainWindowPlaybackHost::current_episodes_data() const {
+    return _w._seasons->lists();
 }
+QString MainWindowPlaybackHost::current_series_id() const { return _w._seasons->series_id(); }
 QString MainWindowPlaybackHost::browse_mode() const { return _w.mode; }
-void MainWindowPlaybackHost::set_drill_down_on_load(bool on) { _w._drill_down_on_load = on; }
-void MainWindowPlaybackHost::build_season_dropdown() { _w._build_season_dropdown(); }
-void MainWindowPlaybackHost::select_season(const QString& season_key) { _w._select_season(season_key); }
-void MainWindowPlaybackHost::request_item_details(const ordered_json& item) { _w._request_item_details(item); }
+void MainWindowPlaybackHost::set_drill_down_on_load(bool on) { _w._seasons->set_drill_down_on_load(on); }
+void MainWindowPlaybackHost::build_season_dropdown() { _w._seasons->_build_season_dropdown(); }
+void MainWindowPlaybackHost::select_season(const QString& season_key) { _w._seasons->_select_season(season_key); }
+void MainWindowPlaybackHost::request_item_details(const ordered_json& item) { _w._details->_request_item_details(item); }
 
 PlaybackHost::PendingReturn MainWindowPlaybackHost::take_pending_return() {
     PendingReturn pending{_w._home_play_pending, _w._library_play_pending};
@@ -59,9 +61,9 @@ PlaybackHost::PendingReturn MainWindowPlaybackHost::take_pending_return() {
 const XtreamAPI* MainWindowPlaybackHost::api() const { return _w.api.get(); }
 HistoryManager* MainWindowPlaybackHost::history_manager() const { return _w.history_manager.get(); }
 void MainWindowPlaybackHost::on_library_data_changed(const QString& kind) { _w._on_library_data_changed(kind); }
-ordered_json& MainWindowPlaybackHost::watch_history() { return _w.watch_history; }
-std::recursive_mutex& MainWindowPlaybackHost::watch_history_lock() { return _w._watch_history_lock; }
-void MainWindowPlaybackHost::save_resume_state(bool sync) { _w._save_resume_state(sync); }
+ordered_json& MainWindowPlaybackHost::watch_history() { return _w._watch->watch_history(); }
+std::recursive_mutex& MainWindowPlaybackHost::watch_history_lock() { return _w._watch->watch_history_lock(); }
+void MainWindowPlaybackHost::save_resume_state(bool sync) { _w._watch->_save_resume_state(sync); }
 
 // ---- pages ----------------------------------------------------------------------------------
 
@@ -85,7 +87,7 @@ bool MainWindowPlaybackHost::has_card_list() const { return _w.card_list != null
 void MainWindowPlaybackHost::repaint_card_list() {
     if (_w.card_list) _w.card_list->viewport()->update();
 }
-void MainWindowPlaybackHost::update_hero_details(const ordered_json& item) { _w._update_hero_details_instant(item); }
+void MainWindowPlaybackHost::update_hero_details(const ordered_json& item) { _w._details->_update_hero_details_instant(item); }
 
 bool MainWindowPlaybackHost::is_fullscreen() const { return _w._is_fullscreen(); }
 void MainWindowPlaybackHost::exit_fullscreen() { _w.exit_fullscreen(); }
@@ -209,10 +211,7 @@ void MainWindowPlaybackHost::show_volume_bubble() {
 }
 void MainWindowPlaybackHost::poll_global_mouse() { _w._poll_global_mouse(); }
 
-bool MainWindowPlaybackHost::ask_resume(const QString& time_text) {
-    ModernResumeDialog dialog(time_text, &_w);
-    return dialog.exec() == QDialog::Accepted;
-}
+bool MainWindowPlaybackHost::ask_resume(const QString& time_text) { return _w._dialogs->ask_resume(time_text); }
 
 void MainWindowPlaybackHost::show_toast(const QString& text) {
     if (_w.osd_toast) _w.osd_toast->show_toast(text);
@@ -247,16 +246,7 @@ QString MainWindowPlaybackHost::pick_subtitle_file(const QString& caption) {
 }
 
 void MainWindowPlaybackHost::set_active_season_quietly(const QString& season_key) {
-    _w._active_season = season_key;
-    QComboBox* combo = _w.season_combo;
-    if (!combo || combo->count() == 0) return;
-    const QSignalBlocker block(combo);
-    for (int i = 0; i < combo->count(); ++i) {
-        if (combo->itemData(i).toString() == season_key) {
-            combo->setCurrentIndex(i);
-            break;
-        }
-    }
+    _w._seasons->set_active_season_quietly(season_key);
 }
 
 void MainWindowPlaybackHost::show_episode_buttons(const EpisodeNavState& state) {

@@ -20,7 +20,7 @@ public:
     bool series_view_active() const override;
     QString active_season() const override;
     QString card_list_season() const override;
-    ordered_json current_episodes_data() const override;
+    std::shared_ptr<const ordered_json> current_episodes_data() const override;
     QString current_series_id() const override;
     QString browse_mode() const override;
     void set_drill_down_on_load(bool on) override;

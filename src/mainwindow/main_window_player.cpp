@@ -10,9 +10,9 @@
 #include "player/playback_controller.h"
 #include "player/controls_autohide.h"
 #include "player/player_widgets.h"
-#include "services/account/orvu_account.h"
-#include "services/account/orvu_account_dialog.h"
-#include "services/account/orvu_sync.h"
+#include "mainwindow/details_text.h"
+#include "mainwindow/season_view.h"
+#include "mainwindow/watch_sync.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -113,7 +113,7 @@ void MainWindow::_stop_playback() {
     if (_playback)
         _playback->_stop_playback();
     else
-        _save_resume_state();
+        _watch->_save_resume_state();
 }
 
 void MainWindow::_exit_player_to_browse() {
@@ -175,6 +175,18 @@ void MainWindow::_update_player_episode_nav() {
 
 bool MainWindow::play_next_episode() { return _playback && _playback->play_next_episode(); }
 bool MainWindow::play_prev_episode() { return _playback && _playback->play_prev_episode(); }
+
+// The playing episode's series answered: its lists reach the player even when
+// the details pane has moved on to another item and drops the answer.
+void MainWindow::_offer_episodes_to_player(const QString& series_id, const ordered_json& reply) {
+    if (!_playback || !_playback->awaits_episodes_of(series_id)) return;
+    const ordered_json& playing = _playback->playing().item;
+    ordered_json series = ordered_json::object();
+    series["type"] = "series";
+    series["id"] = series_id.toStdString();
+    series["name"] = json_text(playing, "series_name").toStdString();
+    _playback->offer_series_episodes(series_id, _seasons->_episode_lists_of(reply, series));
+}
 
 // ---- auto-hide of the bars -------------------------------------------------------------
 

@@ -117,7 +117,7 @@ void PlaybackController::play_current_item() {
         case PlayChoice::Action::Nothing: return;
         case PlayChoice::Action::OpenFirstSeason: {
             _host.build_season_dropdown();
-            const QStringList seasons = sorted_season_keys(state.episodes_data);
+            const QStringList seasons = sorted_season_keys(*state.episodes_data);  // held: not null
             if (!seasons.isEmpty()) _host.select_season(seasons.front());
             return;
         }

@@ -31,7 +31,7 @@ struct PlayingStream {
     QString url;             // its address
     QString record_key;      // where its watch record lives (never holds credentials)
     QString series_id;       // an episode's series; "" when unknown or not an episode
-    ordered_json episodes = ordered_json::object();  // that series' own lists (season -> episodes)
+    std::shared_ptr<const ordered_json> episodes;    // that series' own lists (season -> episodes), shared; null: none
     bool episodes_known = false;                     // |episodes| are the series' own
 };
 
@@ -121,7 +121,7 @@ public:
     const PlayingStream& playing() const { return _playing; }
     // The series' own episode lists arrived: the playing episode of that
     // series takes them (once) and its buttons follow.
-    void offer_series_episodes(const QString& series_id, const ordered_json& episodes_by_season);
+    void offer_series_episodes(const QString& series_id, std::shared_ptr<const ordered_json> episodes_by_season);
     // The playing stream is an episode of |series_id| whose lists are not known yet.
     bool awaits_episodes_of(const QString& series_id) const;
 

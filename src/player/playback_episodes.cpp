@@ -12,16 +12,25 @@
 
 namespace orvu {
 
+namespace {
+
+const ordered_json& lists_of(const PlayingStream& stream) {
+    static const ordered_json none = ordered_json::object();
+    return stream.episodes ? *stream.episodes : none;
+}
+
+}  // namespace
+
 ordered_json PlaybackController::_get_adjacent_episode(int offset) const {
-    return adjacent_episode(_playing.item, _playing.episodes, offset);
+    return adjacent_episode(_playing.item, lists_of(_playing), offset);
 }
 
 void PlaybackController::_adopt_host_episodes() {
     if (_playing.episodes_known || item_field_text(_playing.item, "type") != QLatin1String("episode")) return;
     const QString held_series = _host.current_series_id();
-    const ordered_json held = _host.current_episodes_data();
-    if (!episode_lists_belong(_playing.item, _playing.series_id, held, held_series)) return;
-    _playing.episodes = held;
+    std::shared_ptr<const ordered_json> held = _host.current_episodes_data();
+    if (!held || !episode_lists_belong(_playing.item, _playing.series_id, *held, held_series)) return;
+    _playing.episodes = std::move(held);
     _playing.episodes_known = true;
     if (_playing.series_id.isEmpty()) _playing.series_id = held_series;
 }
@@ -31,16 +40,19 @@ bool PlaybackController::awaits_episodes_of(const QString& series_id) const {
            item_field_text(_playing.item, "type") == QLatin1String("episode");
 }
 
-void PlaybackController::offer_series_episodes(const QString& series_id, const ordered_json& episodes_by_season) {
-    if (!awaits_episodes_of(series_id) || !episodes_by_season.is_object() || episodes_by_season.empty()) return;
-    _playing.episodes = episodes_by_season;
+void PlaybackController::offer_series_episodes(const QString& series_id,
+                                               std::shared_ptr<const ordered_json> episodes_by_season) {
+    if (!awaits_episodes_of(series_id) || !episodes_by_season || !episodes_by_season->is_object() ||
+        episodes_by_season->empty())
+        return;
+    _playing.episodes = std::move(episodes_by_season);
     _playing.episodes_known = true;
     if (_host.player_page_current()) _update_player_episode_nav();
 }
 
 void PlaybackController::_update_player_episode_nav() {
     _adopt_host_episodes();
-    _host.show_episode_buttons(episode_nav_state(_playing.item, _playing.episodes));
+    _host.show_episode_buttons(episode_nav_state(_playing.item, lists_of(_playing)));
 }
 
 bool PlaybackController::play_next_episode() {

@@ -11,6 +11,7 @@
 #include <QSize>
 #include <QString>
 #include <functional>
+#include <memory>
 #include <mutex>
 
 namespace orvu {
@@ -32,7 +33,8 @@ public:
     // active_season() after next/previous crossed into another season while
     // the player was shown (the dropdown follows at once, the cards do not).
     virtual QString card_list_season() const { return active_season(); }
-    virtual ordered_json current_episodes_data() const { return ordered_json::object(); }
+    // The lists (season -> episodes) shared read-only, never copied; null: none.
+    virtual std::shared_ptr<const ordered_json> current_episodes_data() const { return nullptr; }
     // The series whose lists current_episodes_data() holds; "" when unknown.
     virtual QString current_series_id() const { return {}; }
     virtual QString browse_mode() const { return {}; }

@@ -93,15 +93,15 @@ PlayChoice choose_stream(const ordered_json& item, const BrowseState& state, con
     } else if (type == QLatin1String("vod")) {
         choice.url = api.get_vod_url(id, ext_or_mp4(item));
     } else if (type == QLatin1String("series")) {
+        static const ordered_json no_lists = ordered_json::object();
+        const ordered_json& lists = state.episodes_data ? *state.episodes_data : no_lists;
         if (!state.series_view_active) {
-            const bool held = state.episodes_data.is_object() && !state.episodes_data.empty();
+            const bool held = lists.is_object() && !lists.empty();
             choice.action = held ? PlayChoice::Action::OpenFirstSeason : PlayChoice::Action::RequestSeriesDetails;
             return choice;
         }
-        const auto season = state.episodes_data.is_object()
-                                ? state.episodes_data.find(state.active_season.toStdString())
-                                : state.episodes_data.end();
-        if (season == state.episodes_data.end() || !season->is_array() || season->empty() ||
+        const auto season = lists.is_object() ? lists.find(state.active_season.toStdString()) : lists.end();
+        if (season == lists.end() || !season->is_array() || season->empty() ||
             !season->front().is_object())
             return choice;
         const ordered_json& ep = season->front();

@@ -5,6 +5,8 @@
 // headers.
 #include "core/json_io.h"
 
+#include <memory>
+
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -41,7 +43,7 @@ struct PlayChoice {
 struct BrowseState {
     bool series_view_active = false;
     QString active_season = QStringLiteral("1");
-    ordered_json episodes_data = ordered_json::object();  // season key -> list of episodes
+    std::shared_ptr<const ordered_json> episodes_data;  // season key -> list of episodes (shared); null: none
     QString stream_format = QStringLiteral("ts");          // player.stream_format
 };
 

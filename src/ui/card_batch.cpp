@@ -30,4 +30,14 @@ void append_cards(QListWidget* list, ArtworkLoader* loader, const ItemSeq& items
     }
 }
 
+void request_card_pictures(QListWidget* list, ArtworkLoader* loader, const ItemSeq& items, int begin, int end,
+                           const QString& fallback_type) {
+    if (!list || !loader) return;
+    for (int i = std::max(0, begin); i < end && i < int(items.size()) && i < list->count(); ++i) {
+        const ContentItem it = items[size_t(i)];
+        loader->load_item_card(list->item(i), it.artwork_url, card_shape_for(it).icon, it.name, it.rating,
+                               it.type.isEmpty() ? fallback_type : it.type);
+    }
+}
+
 }  // namespace orvu

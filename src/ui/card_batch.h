@@ -26,5 +26,9 @@ CardShape card_shape_for(const ContentItem& item);
 // stands for the type of an item that has none. |loader| may be null.
 void append_cards(QListWidget* list, ArtworkLoader* loader, const ItemSeq& items, int begin, int end,
                   const QString& fallback_type);
+// The pictures of rows [begin, end) of |list|, which hold items [begin, end)
+// of |items| (appended with a null loader).
+void request_card_pictures(QListWidget* list, ArtworkLoader* loader, const ItemSeq& items, int begin, int end,
+                           const QString& fallback_type);
 
 }  // namespace orvu

@@ -10,6 +10,7 @@
 #include "core/api.h"
 #include "ui/reveal_gate.h"
 #include "mainwindow/main_window.h"
+#include "mainwindow/watch_sync.h"
 #include "support/busy_writer.h"
 #include "support/fake_panel.h"
 #include "support/temp_app_dir.h"
@@ -120,8 +121,8 @@ TEST_F(MainWindowStepTest, TheCleanUpEndsOnlyOnceThePlayingFilmsPositionIsOnDisk
     shared_file_writer().flush();
     const std::string key = "http://panel/movie/5001.mkv";
     {
-        std::lock_guard<std::recursive_mutex> guard(w->_watch_history_lock);
-        w->watch_history[key] = tick_watch_record(1234000, 5400000, {{"type", "vod"}, {"id", "5001"}}, 1800000000);
+        std::lock_guard<std::recursive_mutex> guard(w->watch()->watch_history_lock());
+        w->watch()->watch_history()[key] = tick_watch_record(1234000, 5400000, {{"type", "vod"}, {"id", "5001"}}, 1800000000);
     }
     std::mutex hold;
     hold.lock();

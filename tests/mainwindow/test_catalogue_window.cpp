@@ -125,7 +125,7 @@ TEST_F(CatalogueWindowTest, FailedCategoryRequestIsAskedAgain) {
     ASSERT_TRUE(wait_until([&] { return !win->_streams_pending && win->_category_request_token > 0; }));
     EXPECT_FALSE(count_of("12").isValid());  // no count is written for a failure
     EXPECT_EQ(win->card_list->count(), 0);
-    EXPECT_EQ(win->hero_title->text(), QString::fromUtf8("Kategori yüklenemedi"));
+    EXPECT_EQ(win->details()->hero_title()->text(), QString::fromUtf8("Kategori yüklenemedi"));
     EXPECT_FALSE(win->_catalogue->category_items("vod", "12").has_value());
 
     panel.clear_failures();
@@ -139,7 +139,7 @@ TEST_F(CatalogueWindowTest, FailedCategoryRequestIsAskedAgain) {
 TEST_F(CatalogueWindowTest, EmptyOrFailedCategoryListSaysSo) {
     panel.fail_action("get_vod_categories", PanelFailure::status_code(500));
     build();
-    ASSERT_TRUE(wait_until([&] { return win->hero_title->text() == QString::fromUtf8("Kategori Bulunamadı"); }));
+    ASSERT_TRUE(wait_until([&] { return win->details()->hero_title()->text() == QString::fromUtf8("Kategori Bulunamadı"); }));
     EXPECT_EQ(win->category_list->count(), 0);
     EXPECT_EQ(win->_catalogue->categories("vod"), nullptr);  // the next load asks again
 }
@@ -177,10 +177,10 @@ TEST_F(CatalogueWindowTest, AdultCategoriesHiddenOrLockedBehindThePin) {
 
     // The search leaves adult categories out as well.
     win->switch_mode("search");
-    win->search_input->setText("gizli");
-    win->_perform_search();
+    win->search()->search_input()->setText("gizli");
+    win->search()->_perform_search();
     ASSERT_TRUE(wait_until([&] { return win->row_title->text().startsWith("ARAMA"); }));
-    EXPECT_TRUE(win->_search_results_map["vod_res"]->empty());
+    EXPECT_TRUE(win->search()->results_of("vod_res")->empty());
 }
 
 // ---- the card grid ------------------------------------------------------------------------------
@@ -211,17 +211,18 @@ TEST_F(CatalogueWindowTest, BatchesOfSixtyPageOnScrollAndFilterFolds) {
     bar->setValue(bar->maximum());
     EXPECT_EQ(win->card_list->count(), 130);
 
-    // The in-category filter ignores case, Turkish letters and accents.
+    // The in-category filter ignores case, Turkish letters and accents (it
+    // runs after the box's pause, off the GUI thread).
     win->cat_search_input->setText("KARA SOVALYE");
-    EXPECT_EQ(card_names(), QStringList{QString::fromUtf8("Kara Şövalye (2008)")});
-    EXPECT_EQ(win->row_title->text(), QStringLiteral("AKSİYON (1 / 130)"));
     EXPECT_FALSE(win->cat_search_clear_btn->isHidden());
+    ASSERT_TRUE(wait_until([&] { return card_names() == QStringList{QString::fromUtf8("Kara Şövalye (2008)")}; }));
+    EXPECT_EQ(win->row_title->text(), QStringLiteral("AKSİYON (1 / 130)"));
     win->cat_search_input->setText("zzz");
-    EXPECT_EQ(win->card_list->count(), 0);
-    EXPECT_EQ(win->hero_title->text(), QString::fromUtf8("Sonuç bulunamadı"));
-    EXPECT_EQ(win->hero_plot->full_plot(), QString::fromUtf8("'zzz' aramasıyla eşleşen içerik bulunamadı."));
+    ASSERT_TRUE(wait_until([&] { return win->card_list->count() == 0; }));
+    EXPECT_EQ(win->details()->hero_title()->text(), QString::fromUtf8("Sonuç bulunamadı"));
+    EXPECT_EQ(win->details()->hero_plot()->full_plot(), QString::fromUtf8("'zzz' aramasıyla eşleşen içerik bulunamadı."));
     win->cat_search_input->clear();
-    EXPECT_EQ(win->card_list->count(), 60);
+    ASSERT_TRUE(wait_until([&] { return win->card_list->count() == 60; }));
     EXPECT_EQ(win->card_list->currentRow(), 0);
 
     // Sorting re-runs at once; live offers three orders.
@@ -232,6 +233,29 @@ TEST_F(CatalogueWindowTest, BatchesOfSixtyPageOnScrollAndFilterFolds) {
     win->switch_mode("live");
     EXPECT_EQ(win->sort_combo->count(), 3);
     EXPECT_EQ(win->sort_combo->currentData().toString(), QStringLiteral("default"));
+}
+
+TEST_F(CatalogueWindowTest, InCategoryFilterRunsOnceAfterTheTypingPause) {
+    build();
+    ASSERT_TRUE(categories_loaded());
+    ASSERT_TRUE(indexed("vod"));
+    select("12");
+    const QStringList all = card_names();
+    ASSERT_EQ(all.size(), 2);
+    QTest::keyClicks(win->cat_search_input, "kara");
+    // Not on every keystroke: the grid is as it was until the pause is over,
+    // while the box itself answers at once.
+    EXPECT_EQ(card_names(), all);
+    EXPECT_FALSE(win->cat_search_clear_btn->isHidden());
+    ASSERT_TRUE(wait_until([&] { return card_names() == QStringList{QString::fromUtf8("Kara Şövalye (2008)")}; }));
+    EXPECT_EQ(win->row_title->text(), QStringLiteral("AKSİYON (1 / 2)"));
+
+    // A category chosen while a filter is pending wins.
+    QTest::keyClicks(win->cat_search_input, "zzz");
+    select("7");
+    EXPECT_EQ(card_names(), QStringList{QString::fromUtf8("Güldür Beni")});
+    QTest::qWait(2 * SearchPanel::SEARCH_DEBOUNCE_MS);
+    EXPECT_EQ(card_names(), QStringList{QString::fromUtf8("Güldür Beni")});
 }
 
 TEST_F(CatalogueWindowTest, CategoryFilterHidesRowsAndKeepsCounts) {
@@ -254,38 +278,38 @@ TEST_F(CatalogueWindowTest, TypingBurstRunsOneSearch) {
     for (const char* m : {"vod", "series", "live"}) ASSERT_TRUE(indexed(m));
     win->switch_mode("search");
     EXPECT_EQ(win->row_title->text(), QStringLiteral("LÜTFEN ARAMA YAPIN"));
-    const int token = win->_search_token;
-    QTest::keyClicks(win->search_input, "kara");  // four keystrokes within the pause
+    const int token = win->search()->search_token();
+    QTest::keyClicks(win->search()->search_input(), "kara");  // four keystrokes within the pause
     ASSERT_TRUE(wait_until([&] { return win->row_title->text().startsWith("ARAMA:"); }));
-    EXPECT_EQ(win->_search_token, token + 1);
-    EXPECT_EQ(win->_search_results_map["vod_res"]->size(), 1u);
+    EXPECT_EQ(win->search()->search_token(), token + 1);
+    EXPECT_EQ(win->search()->results_of("vod_res")->size(), 1u);
     EXPECT_EQ(row("vod_res")->data(Qt::UserRole + 1), QVariant(1));
     EXPECT_EQ(row("live_res")->data(Qt::UserRole + 1), QVariant(0));
     EXPECT_EQ(card_names(), QStringList{QString::fromUtf8("Kara Şövalye (2008)")});
     EXPECT_FALSE(win->card_list->item(0)->data(Qt::UserRole).value<ordered_json>().contains("category_id"));
 
     // Emptying the box goes back to the prompt.
-    win->search_input->clear();
+    win->search()->search_input()->clear();
     ASSERT_TRUE(wait_until([&] { return win->row_title->text() == QStringLiteral("ARAMA SONUÇLARI (0)"); }));
     EXPECT_EQ(row("vod_res")->data(Qt::UserRole + 1), QVariant(0));
-    EXPECT_EQ(win->content_stack->currentWidget(), win->empty_state_widget);
-    EXPECT_TRUE(win->search_suggest_widget->isVisibleTo(win->empty_state_widget));
+    EXPECT_EQ(win->content_stack->currentWidget(), win->search()->empty_state());
+    EXPECT_TRUE(win->search()->suggest_widget()->isVisibleTo(win->search()->empty_state()));
 }
 
 TEST_F(CatalogueWindowTest, QuickGenreOpensTheFirstTabWithResults) {
     build();
     for (const char* m : {"vod", "series", "live"}) ASSERT_TRUE(indexed(m));
     win->switch_mode("search");
-    win->_on_quick_genre_clicked("genre_sports_channels");
-    EXPECT_EQ(win->search_input->text(), QString::fromUtf8("Spor Kanalları"));
+    win->search()->_on_quick_genre_clicked("genre_sports_channels");
+    EXPECT_EQ(win->search()->search_input()->text(), QString::fromUtf8("Spor Kanalları"));
     ASSERT_TRUE(wait_until([&] { return win->row_title->text().startsWith("ARAMA:"); }));
     EXPECT_EQ(win->category_list->currentItem(), row("live_res"));
     EXPECT_EQ(win->row_title->text(), QStringLiteral("ARAMA: TV (2)"));
     EXPECT_EQ(win->card_list->iconSize(), QSize(252, 142));
 
     // Editing the box turns it into a plain search.
-    win->search_input->setText("ntv");
-    EXPECT_FALSE(win->_active_search_preset.has_value());
+    win->search()->search_input()->setText("ntv");
+    EXPECT_FALSE(win->search()->active_preset().has_value());
 }
 
 TEST_F(CatalogueWindowTest, PlainSearchOpensTheFirstTabWithResults) {
@@ -301,7 +325,7 @@ TEST_F(CatalogueWindowTest, PlainSearchOpensTheFirstTabWithResults) {
 
     // Only a channel matches: the live tab opens, and the in-tab box stays
     // hidden until a tab is chosen.
-    win->_on_popular_search_clicked(QStringLiteral("ntv"));
+    win->search()->_on_popular_search_clicked(QStringLiteral("ntv"));
     ASSERT_TRUE(wait_until([&] { return win->row_title->text().startsWith("ARAMA:"); }));
     EXPECT_EQ(win->category_list->currentItem(), row("live_res"));
     EXPECT_EQ(win->row_title->text(), QStringLiteral("ARAMA: TV (1)"));
@@ -313,10 +337,10 @@ TEST_F(CatalogueWindowTest, PlainSearchOpensTheFirstTabWithResults) {
     EXPECT_FALSE(win->cat_search_frame->isHidden());
     EXPECT_EQ(win->cat_search_input->placeholderText(), QStringLiteral("'Filmler' içinde ara..."));
     // A tab with results stays; one without gives way, and the open box follows.
-    win->_on_popular_search_clicked(QStringLiteral("kara"));
+    win->search()->_on_popular_search_clicked(QStringLiteral("kara"));
     ASSERT_TRUE(wait_until([&] { return win->row_title->text() == QStringLiteral("ARAMA: FİLMLER (1)"); }));
     EXPECT_EQ(win->category_list->currentItem(), row("vod_res"));
-    win->_on_popular_search_clicked(QStringLiteral("ntv"));
+    win->search()->_on_popular_search_clicked(QStringLiteral("ntv"));
     ASSERT_TRUE(wait_until([&] { return win->category_list->currentItem() == row("live_res"); }));
     EXPECT_EQ(win->cat_search_input->placeholderText(), QString::fromUtf8("'Canlı TV' içinde ara..."));
 }
@@ -351,20 +375,20 @@ TEST_F(CatalogueWindowTest, SearchWithoutResultsShowsOnlyItsOwnEmptyState) {
     win->switch_mode("search");
     const QString category_empty = QString::fromUtf8("Bu kategoride içerik bulunamadı");
 
-    QTest::keyClicks(win->search_input, "qqzzxx");
+    QTest::keyClicks(win->search()->search_input(), "qqzzxx");
     ASSERT_TRUE(wait_until([&] { return win->row_title->text().startsWith("ARAMA:"); }));
-    for (const char* tab : {"vod_res", "series_res", "live_res"}) EXPECT_TRUE(win->_search_results_map[tab]->empty());
-    EXPECT_EQ(win->content_stack->currentWidget(), win->empty_state_widget);
-    EXPECT_EQ(win->empty_state_heading->text(), QString::fromUtf8("Sonuç bulunamadı"));
-    EXPECT_EQ(win->empty_state_subtext->text(),
+    for (const char* tab : {"vod_res", "series_res", "live_res"}) EXPECT_TRUE(win->search()->results_of(tab)->empty());
+    EXPECT_EQ(win->content_stack->currentWidget(), win->search()->empty_state());
+    EXPECT_EQ(win->search()->empty_heading()->text(), QString::fromUtf8("Sonuç bulunamadı"));
+    EXPECT_EQ(win->search()->empty_subtext()->text(),
               QString::fromUtf8("'qqzzxx' ile eşleşen bir içerik yok. Farklı bir kelime deneyin."));
-    EXPECT_EQ(win->hero_title->text(), QString::fromUtf8("Hızlı Evrensel Arama"));
+    EXPECT_EQ(win->details()->hero_title()->text(), QString::fromUtf8("Hızlı Evrensel Arama"));
     EXPECT_EQ(visible_labels_saying(win.get(), category_empty), 0);
     EXPECT_EQ(visible_labels_saying(win.get(), QString::fromUtf8("Sonuç bulunamadı")), 1);  // the empty state's
-    EXPECT_TRUE(win->play_btn->isHidden());
-    EXPECT_TRUE(win->fav_btn->isHidden());
+    EXPECT_TRUE(win->details()->play_btn()->isHidden());
+    EXPECT_TRUE(win->details()->fav_btn()->isHidden());
     // The two lines of the text fit the label's box whole (descenders included).
-    QLabel* sub = win->empty_state_subtext;
+    QLabel* sub = win->search()->empty_subtext();
     const QRect text_rect = QFontMetrics(sub->font()).boundingRect(QRect(0, 0, sub->width(), 100000),
                                                                    Qt::TextWordWrap | Qt::AlignHCenter, sub->text());
     EXPECT_GE(sub->contentsRect().height(), text_rect.height())
@@ -374,17 +398,18 @@ TEST_F(CatalogueWindowTest, SearchWithoutResultsShowsOnlyItsOwnEmptyState) {
 
     // Choosing another empty tab keeps it so.
     select("series_res");
-    EXPECT_EQ(win->content_stack->currentWidget(), win->empty_state_widget);
+    EXPECT_EQ(win->content_stack->currentWidget(), win->search()->empty_state());
     EXPECT_EQ(visible_labels_saying(win.get(), category_empty), 0);
 
     // A tab's results filtered away by the in-tab box: the box's text found nothing.
-    win->_on_popular_search_clicked(QStringLiteral("kara"));
+    win->search()->_on_popular_search_clicked(QStringLiteral("kara"));
     ASSERT_TRUE(wait_until([&] { return win->row_title->text() == QStringLiteral("ARAMA: FİLMLER (1)"); }));
     select("vod_res");
     ASSERT_FALSE(win->cat_search_frame->isHidden());
     win->cat_search_input->setText("zzz");
-    EXPECT_EQ(win->content_stack->currentWidget(), win->empty_state_widget);
-    EXPECT_EQ(win->empty_state_subtext->text(),
+    // The in-tab filter runs after its typing pause.
+    ASSERT_TRUE(wait_until([&] { return win->content_stack->currentWidget() == win->search()->empty_state(); }));
+    EXPECT_EQ(win->search()->empty_subtext()->text(),
               QString::fromUtf8("'zzz' ile eşleşen bir içerik yok. Farklı bir kelime deneyin."));
     EXPECT_EQ(visible_labels_saying(win.get(), category_empty), 0);
     EXPECT_EQ(visible_labels_saying(win.get(), QString::fromUtf8("Sonuç bulunamadı")), 1);
@@ -392,7 +417,7 @@ TEST_F(CatalogueWindowTest, SearchWithoutResultsShowsOnlyItsOwnEmptyState) {
     save_shot(win.get(), "search_filtered_away.png");
     // Clearing the box shows the result again.
     win->cat_search_input->clear();
-    EXPECT_EQ(card_names(), QStringList{QString::fromUtf8("Kara Şövalye (2008)")});
+    ASSERT_TRUE(wait_until([&] { return card_names() == QStringList{QString::fromUtf8("Kara Şövalye (2008)")}; }));
     EXPECT_EQ(win->content_stack->currentWidget(), win->card_list);
 
     // Outside search an empty category still says so in the pane.
@@ -401,7 +426,7 @@ TEST_F(CatalogueWindowTest, SearchWithoutResultsShowsOnlyItsOwnEmptyState) {
     select("12");
     ASSERT_TRUE(wait_until([&] { return win->card_list->count() > 0; }));
     win->cat_search_input->setText("zzz");
-    EXPECT_EQ(win->hero_title->text(), QString::fromUtf8("Sonuç bulunamadı"));
+    EXPECT_TRUE(wait_until([&] { return win->details()->hero_title()->text() == QString::fromUtf8("Sonuç bulunamadı"); }));
 }
 
 TEST_F(CatalogueWindowTest, SearchBeforeTheIndexFetchesTheCatalogueItself) {
@@ -422,9 +447,9 @@ TEST_F(CatalogueWindowTest, SearchBeforeTheIndexFetchesTheCatalogueItself) {
     ASSERT_TRUE(home_settled());
     win->switch_mode("search");
     const int before = panel.action_count("get_series");
-    win->_on_popular_search_clicked(QString::fromUtf8("Yıldız"));
+    win->search()->_on_popular_search_clicked(QString::fromUtf8("Yıldız"));
     ASSERT_TRUE(wait_until([&] { return win->row_title->text().startsWith("ARAMA:"); }));
-    EXPECT_EQ(win->_search_results_map["series_res"]->size(), 1u);
+    EXPECT_EQ(win->search()->results_of("series_res")->size(), 1u);
     EXPECT_EQ(panel.action_count("get_series"), before + 1);
     ASSERT_NE(win->_catalogue->all_items("series"), nullptr);
 }
@@ -433,12 +458,12 @@ TEST_F(CatalogueWindowTest, ResultAfterLeavingSearchIsDropped) {
     build();
     for (const char* m : {"vod", "series", "live"}) ASSERT_TRUE(indexed(m));
     win->switch_mode("search");
-    win->search_input->setText("kara");
-    win->_perform_search();
+    win->search()->search_input()->setText("kara");
+    win->search()->_perform_search();
     win->switch_mode("vod");
     QThreadPool::globalInstance()->waitForDone(5000);
     QApplication::processEvents();
-    EXPECT_TRUE(win->_search_results_map["vod_res"]->empty());
+    EXPECT_TRUE(win->search()->results_of("vod_res")->empty());
     win->switch_mode("search");
     EXPECT_EQ(row("vod_res")->data(Qt::UserRole + 1), QVariant(0));
 }
@@ -454,10 +479,10 @@ TEST_F(CatalogueWindowTest, OpenParkedUntilTheModeHasLoaded) {
     win->open_item_from_home(pick, false);
     EXPECT_EQ(win->mode, QStringLiteral("vod"));
     EXPECT_TRUE(win->_pending_open.has_pending());
-    EXPECT_NE(store_item_key(win->current_active_item), QStringLiteral("5003"));
+    EXPECT_NE(store_item_key(win->details()->current_item()), QStringLiteral("5003"));
     ASSERT_TRUE(wait_until([&] { return !win->_pending_open.has_pending(); }));
     EXPECT_GT(win->card_list->count(), 0);  // the first category's cards came first
-    EXPECT_EQ(store_item_key(win->current_active_item), QStringLiteral("5003"));
+    EXPECT_EQ(store_item_key(win->details()->current_item()), QStringLiteral("5003"));
     EXPECT_FALSE(win->_home_play_pending);
 }
 
@@ -472,7 +497,7 @@ TEST_F(CatalogueWindowTest, OpenDroppedByALaterSwitch) {
     EXPECT_FALSE(win->_pending_open.has_pending());
     ASSERT_TRUE(categories_loaded());
     ASSERT_TRUE(wait_until([&] { return win->card_list->count() > 0; }));
-    EXPECT_NE(store_item_key(win->current_active_item), QStringLiteral("5003"));
+    EXPECT_NE(store_item_key(win->details()->current_item()), QStringLiteral("5003"));
 }
 
 TEST_F(CatalogueWindowTest, OpenGoesAtOnceWhenCategoriesFail) {
@@ -482,7 +507,7 @@ TEST_F(CatalogueWindowTest, OpenGoesAtOnceWhenCategoriesFail) {
     settle();
     win->open_item_from_home(film(5001, "Kara Şövalye (2008)"), false);
     ASSERT_TRUE(wait_until([&] { return !win->_pending_open.has_pending(); }));
-    EXPECT_EQ(store_item_key(win->current_active_item), QStringLiteral("5001"));
+    EXPECT_EQ(store_item_key(win->details()->current_item()), QStringLiteral("5001"));
 }
 
 TEST_F(CatalogueWindowTest, OpenRulesPerPage) {
@@ -497,33 +522,33 @@ TEST_F(CatalogueWindowTest, OpenRulesPerPage) {
     win->open_item_from_library({{"type", "series"}, {"id", 7002}, {"name", "Yıldız Gemisi"}}, "favorites");
     EXPECT_EQ(win->mode, QStringLiteral("series"));
     ASSERT_TRUE(wait_until([&] { return !win->_pending_open.has_pending(); }));
-    EXPECT_EQ(store_item_key(win->current_active_series), QStringLiteral("7002"));
+    EXPECT_EQ(store_item_key(win->seasons()->series()), QStringLiteral("7002"));
     // Its details may arrive in the same pass as the open: the episode view
     // of its only season, with its four episodes, is what shows it went there.
-    ASSERT_TRUE(wait_until([&] { return win->series_view_active && win->card_list->count() == 4; }));
-    EXPECT_EQ(win->_card_list_season, QStringLiteral("1"));
-    EXPECT_EQ(store_item_key(win->current_active_series), QStringLiteral("7002"));
+    ASSERT_TRUE(wait_until([&] { return win->seasons()->series_view_active() && win->card_list->count() == 4; }));
+    EXPECT_EQ(win->seasons()->card_list_season(), QStringLiteral("1"));
+    EXPECT_EQ(store_item_key(win->seasons()->series()), QStringLiteral("7002"));
     // An episode primes its series' lists without opening the episode view.
     win->switch_mode("series");
-    ASSERT_FALSE(win->series_view_active);
+    ASSERT_FALSE(win->seasons()->series_view_active());
     win->_open_item_now({{"type", "episode"}, {"id", "9001"}, {"series_id", 7001}, {"series_name", "Uzak Şehir"}},
                         false, "home");
-    EXPECT_EQ(win->_current_series_id, "7001");
-    EXPECT_FALSE(win->_drill_down_on_load);
+    EXPECT_EQ(win->seasons()->series_id(), QStringLiteral("7001"));
+    EXPECT_FALSE(win->seasons()->drill_down_on_load());
     EXPECT_FALSE(win->_home_play_pending);
-    ASSERT_TRUE(wait_until([&] { return !win->_current_episodes_data.empty(); }));
-    EXPECT_EQ(win->_current_series_id, "7001");
-    EXPECT_FALSE(win->series_view_active);
+    ASSERT_TRUE(wait_until([&] { return !win->seasons()->episodes().empty(); }));
+    EXPECT_EQ(win->seasons()->series_id(), QStringLiteral("7001"));
+    EXPECT_FALSE(win->seasons()->series_view_active());
 }
 
 TEST_F(CatalogueWindowTest, FavouriteToggleUpdatesEveryHeart) {
     build();
     ASSERT_TRUE(categories_loaded());
     const ordered_json pick = film(5001, "Kara Şövalye (2008)");
-    win->current_active_item = pick;
+    win->details()->set_current_item(pick);
     win->_on_hero_fav_clicked();
     EXPECT_TRUE(win->favorites_manager->is_favorite("vod", QStringLiteral("5001")));
-    EXPECT_TRUE(win->fav_btn->is_favorite());
+    EXPECT_TRUE(win->details()->fav_btn()->is_favorite());
 
     // From another page's grid: that grid's heart pops.
     SmoothListWidget other;
@@ -531,6 +556,6 @@ TEST_F(CatalogueWindowTest, FavouriteToggleUpdatesEveryHeart) {
     other.setItemDelegate(delegate);
     win->toggle_favorite_item(pick, &other);
     EXPECT_FALSE(win->favorites_manager->is_favorite("vod", QStringLiteral("5001")));
-    EXPECT_FALSE(win->fav_btn->is_favorite());
+    EXPECT_FALSE(win->details()->fav_btn()->is_favorite());
     EXPECT_EQ(delegate->heart_anim_count(), 1);
 }

@@ -272,7 +272,7 @@ protected:
     // still to answer or waiting to start, with no event handled in between.
     void build_in_state(const ConnectionState& s) {
         build_shown();
-        ASSERT_TRUE(test::wait_until([this] { return !win->current_active_item.is_null() && quiet(); }, 8000));
+        ASSERT_TRUE(test::wait_until([this] { return !win->details()->current_item().is_null() && quiet(); }, 8000));
         ASSERT_TRUE(home_settled());
         ASSERT_TRUE(test::wait_until([this] { return quiet(); }, 8000));
         api->set_connection_state_for_tests(s);
@@ -280,7 +280,7 @@ protected:
     }
 
     bool quiet() {
-        return win->active_task_count() == 0 && !win->_pending_hero_swap_fn && win->home_page &&
+        return win->active_task_count() == 0 && !win->details()->fill_pending() && win->home_page &&
                win->home_page->background_idle() && QThreadPool::globalInstance()->activeThreadCount() == 0;
     }
 

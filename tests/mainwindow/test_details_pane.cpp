@@ -5,7 +5,7 @@
 
 #include "core/i18n.h"
 #include "ui/theme.h"
-#include "mainwindow/details_pane.h"
+#include "mainwindow/details_widgets.h"
 #include "ui/hero_backdrop.h"
 #include "ui/hero_widgets.h"
 #include "main_window_fixture.h"
@@ -213,8 +213,8 @@ protected:
         // every request it started is over.
         ASSERT_TRUE(test::wait_until(
             [this] {
-                return !win->current_active_item.is_null() && win->active_task_count() == 0 &&
-                       !win->_pending_hero_swap_fn;
+                return !win->details()->current_item().is_null() && win->active_task_count() == 0 &&
+                       !win->details()->fill_pending();
             },
             8000));
         QTest::qWait(20);
@@ -229,12 +229,12 @@ protected:
     }
 
     void select(const ordered_json& item) {
-        win->current_active_item = item;
-        win->_update_hero_details_instant(item);
+        win->details()->set_current_item(item);
+        win->details()->_update_hero_details_instant(item);
     }
 
     // The fill has run (the cross-fade's fade-out is over).
-    bool filled() { return !win->_pending_hero_swap_fn; }
+    bool filled() { return !win->details()->fill_pending(); }
 
     static ordered_json film(const char* id, const char* name) {
         return {{"type", "vod"}, {"id", id}, {"name", name}, {"ext", "mp4"}, {"artwork_url", ""},
@@ -252,35 +252,35 @@ TEST_F(DetailsWindowTest, FilmWithoutCachedDetailsThenCached) {
     ASSERT_TRUE(test::wait_until([this] { return filled(); }));
 
     // At once: title and the item's own year and genre; details under way.
-    EXPECT_EQ(win->hero_title->text(), QStringLiteral("Hızlı Takip"));
-    EXPECT_EQ(win->hero_title->textFormat(), Qt::PlainText);
-    EXPECT_TRUE(win->hero_title->styleSheet().contains(QStringLiteral("font-size: 38px")));
-    EXPECT_EQ(win->hero_meta->text(), QStringLiteral("2011 • Aksiyon"));
-    EXPECT_TRUE(win->hero_cast->isHidden());
-    EXPECT_FALSE(win->rating_badge->isHidden());
-    EXPECT_TRUE(win->epg_container->isHidden());
-    EXPECT_TRUE(win->live_indicator_badge->isHidden());
-    EXPECT_FALSE(win->fav_btn->isHidden());
-    EXPECT_NE(win->_pending_poster_token, 0);  // grace poster waiting
+    EXPECT_EQ(win->details()->hero_title()->text(), QStringLiteral("Hızlı Takip"));
+    EXPECT_EQ(win->details()->hero_title()->textFormat(), Qt::PlainText);
+    EXPECT_TRUE(win->details()->hero_title()->styleSheet().contains(QStringLiteral("font-size: 38px")));
+    EXPECT_EQ(win->details()->hero_meta()->text(), QStringLiteral("2011 • Aksiyon"));
+    EXPECT_TRUE(win->details()->hero_cast()->isHidden());
+    EXPECT_FALSE(win->details()->rating_badge()->isHidden());
+    EXPECT_TRUE(win->details()->guide()->isHidden());
+    EXPECT_TRUE(win->details()->live_indicator_badge()->isHidden());
+    EXPECT_FALSE(win->details()->fav_btn()->isHidden());
+    EXPECT_NE(win->details()->pending_poster_token(), 0);  // grace poster waiting
 
     // The details arrive: chips, credits and plot, with the late fade-in from 0.35.
-    ASSERT_TRUE(test::wait_until([this] { return !win->hero_cast->isHidden(); }, 5000));
-    ASSERT_EQ(win->hero_title->text(), QStringLiteral("Hızlı Takip"));
-    EXPECT_EQ(win->_pending_poster_token, 0);
-    EXPECT_DOUBLE_EQ(win->_hero_fade_in_anim->startValue().toDouble(), 0.35);
-    EXPECT_EQ(win->_hero_fade_in_anim->duration(), 240);
-    EXPECT_EQ(win->hero_meta->text(), QStringLiteral("2020 • 01:47:00 • Aksiyon, Gerilim"));
-    EXPECT_TRUE(win->hero_cast->text().contains(QStringLiteral("Haluk Bilginer, Beren Saat, Tom Hanks")));
-    EXPECT_TRUE(win->hero_director->text().contains(QStringLiteral("Nuri Bilge Ceylan")));
-    EXPECT_EQ(win->_current_hero_raw_plot, QStringLiteral("Bir adam, bir şehir ve bitmeyen bir gece."));
-    EXPECT_EQ(win->_details_cache.count({QStringLiteral("vod"), QStringLiteral("5002")}), 1u);
+    ASSERT_TRUE(test::wait_until([this] { return !win->details()->hero_cast()->isHidden(); }, 5000));
+    ASSERT_EQ(win->details()->hero_title()->text(), QStringLiteral("Hızlı Takip"));
+    EXPECT_EQ(win->details()->pending_poster_token(), 0);
+    EXPECT_DOUBLE_EQ(win->details()->fade_in_anim()->startValue().toDouble(), 0.35);
+    EXPECT_EQ(win->details()->fade_in_anim()->duration(), 240);
+    EXPECT_EQ(win->details()->hero_meta()->text(), QStringLiteral("2020 • 01:47:00 • Aksiyon, Gerilim"));
+    EXPECT_TRUE(win->details()->hero_cast()->text().contains(QStringLiteral("Haluk Bilginer, Beren Saat, Tom Hanks")));
+    EXPECT_TRUE(win->details()->hero_director()->text().contains(QStringLiteral("Nuri Bilge Ceylan")));
+    EXPECT_EQ(win->details()->raw_plot(), QStringLiteral("Bir adam, bir şehir ve bitmeyen bir gece."));
+    EXPECT_EQ(win->details()->details_cached({QStringLiteral("vod"), QStringLiteral("5002")}), 1u);
     EXPECT_EQ(details_requests("5002"), earlier + 1);
 
     // Selected again later: no request, filled from the cache.
     select(film("5003", "Güldür Beni"));
     select(film("5002", "Hızlı Takip"));
     ASSERT_TRUE(test::wait_until([this] { return filled(); }));
-    EXPECT_TRUE(win->hero_cast->text().contains(QStringLiteral("Tom Hanks")));
+    EXPECT_TRUE(win->details()->hero_cast()->text().contains(QStringLiteral("Tom Hanks")));
     QTest::qWait(50);
     EXPECT_EQ(details_requests("5002"), earlier + 1);
 }
@@ -295,11 +295,11 @@ TEST_F(DetailsWindowTest, QuickSelectionsFillAndRequestOnlyTheLast) {
     select(film("5001", "Kara Şövalye (2008)"));
     ASSERT_TRUE(test::wait_until([this] { return filled(); }));
     // Two changes within the fade-out: only the second is filled and requested.
-    ASSERT_TRUE(test::wait_until([this] { return win->hero_content_opacity->opacity() > 0.5; }, 2000));
+    ASSERT_TRUE(test::wait_until([this] { return win->details()->hero_content_opacity()->opacity() > 0.5; }, 2000));
     select(film("5003", "Güldür Beni"));
     select(film("5002", "Hızlı Takip"));
     ASSERT_TRUE(test::wait_until([this] { return filled(); }));
-    EXPECT_EQ(win->hero_title->text(), QStringLiteral("Hızlı Takip"));
+    EXPECT_EQ(win->details()->hero_title()->text(), QStringLiteral("Hızlı Takip"));
     ASSERT_TRUE(test::wait_until([this] { return win->active_task_count() == 0; }, 5000));
     QStringList asked;
     const auto requests = panel.action_requests("get_vod_info");
@@ -313,9 +313,9 @@ TEST_F(DetailsWindowTest, QuickSelectionsFillAndRequestOnlyTheLast) {
     select(film("5002", "Hızlı Takip"));
     ASSERT_TRUE(test::wait_until([this] { return filled() && win->active_task_count() == 0; }, 5000));
     QTest::qWait(20);
-    EXPECT_EQ(win->_details_cache.count({QStringLiteral("vod"), QStringLiteral("5003")}), 1u);
-    EXPECT_EQ(win->hero_title->text(), QStringLiteral("Hızlı Takip"));
-    EXPECT_EQ(win->_current_hero_raw_plot, QStringLiteral("Bir adam, bir şehir ve bitmeyen bir gece."));
+    EXPECT_EQ(win->details()->details_cached({QStringLiteral("vod"), QStringLiteral("5003")}), 1u);
+    EXPECT_EQ(win->details()->hero_title()->text(), QStringLiteral("Hızlı Takip"));
+    EXPECT_EQ(win->details()->raw_plot(), QStringLiteral("Bir adam, bir şehir ve bitmeyen bir gece."));
 }
 
 TEST_F(DetailsWindowTest, ChannelAfterAFilmUnderWayNeverGetsTheFilmsDetails) {
@@ -333,66 +333,66 @@ TEST_F(DetailsWindowTest, ChannelAfterAFilmUnderWayNeverGetsTheFilmsDetails) {
     ASSERT_TRUE(test::wait_until([this] { return win->active_task_count() == 0; }, 5000));
     QTest::qWait(50);
 
-    EXPECT_EQ(win->hero_title->text(), QStringLiteral("TRT Spor HD"));
-    EXPECT_TRUE(win->hero_title->styleSheet().contains(QStringLiteral("font-size: 36px")));
-    EXPECT_FALSE(win->live_indicator_badge->isHidden());
-    EXPECT_FALSE(win->live_quality_badge->isHidden());
-    EXPECT_EQ(win->live_quality_badge->text(), QStringLiteral("HD • 720P"));
-    EXPECT_EQ(win->live_category_badge->text(), QStringLiteral("TR • Spor"));
-    EXPECT_FALSE(win->epg_container->isHidden());
-    EXPECT_TRUE(win->hero_cast->isHidden());
-    EXPECT_TRUE(win->hero_director->isHidden());
-    EXPECT_TRUE(win->hero_meta->isHidden());
-    EXPECT_TRUE(win->hero_plot->isHidden());
-    EXPECT_TRUE(win->rating_badge->isHidden());
-    EXPECT_FALSE(win->fav_btn->isHidden());
-    EXPECT_EQ(win->_pending_poster_token, 0);
-    EXPECT_TRUE(win->hero_container->_is_live_mode || win->hero_container->pixmap().isNull());
+    EXPECT_EQ(win->details()->hero_title()->text(), QStringLiteral("TRT Spor HD"));
+    EXPECT_TRUE(win->details()->hero_title()->styleSheet().contains(QStringLiteral("font-size: 36px")));
+    EXPECT_FALSE(win->details()->live_indicator_badge()->isHidden());
+    EXPECT_FALSE(win->details()->live_quality_badge()->isHidden());
+    EXPECT_EQ(win->details()->live_quality_badge()->text(), QStringLiteral("HD • 720P"));
+    EXPECT_EQ(win->details()->live_category_badge()->text(), QStringLiteral("TR • Spor"));
+    EXPECT_FALSE(win->details()->guide()->isHidden());
+    EXPECT_TRUE(win->details()->hero_cast()->isHidden());
+    EXPECT_TRUE(win->details()->hero_director()->isHidden());
+    EXPECT_TRUE(win->details()->hero_meta()->isHidden());
+    EXPECT_TRUE(win->details()->hero_plot()->isHidden());
+    EXPECT_TRUE(win->details()->rating_badge()->isHidden());
+    EXPECT_FALSE(win->details()->fav_btn()->isHidden());
+    EXPECT_EQ(win->details()->pending_poster_token(), 0);
+    EXPECT_TRUE(win->details()->widget()->_is_live_mode || win->details()->widget()->pixmap().isNull());
     // The film's reply still went to the cache.
-    EXPECT_EQ(win->_details_cache.count({QStringLiteral("vod"), QStringLiteral("5002")}), 1u);
+    EXPECT_EQ(win->details()->details_cached({QStringLiteral("vod"), QStringLiteral("5002")}), 1u);
 }
 
 TEST_F(DetailsWindowTest, SeriesDrillsDownIntoItsFirstSeason) {
     ready();
     const ordered_json series = {{"type", "series"}, {"id", 7001},          {"name", "Uzak Şehir"},
                                  {"rating", "7.9"},   {"artwork_url", ""}, {"plot", "Bir aile dramı."}};
-    win->_drill_down_on_load = true;
+    win->seasons()->set_drill_down_on_load(true);
     select(series);
-    ASSERT_TRUE(test::wait_until([this] { return win->series_view_active; }, 5000));
+    ASSERT_TRUE(test::wait_until([this] { return win->seasons()->series_view_active(); }, 5000));
 
-    EXPECT_TRUE(win->hero_meta->text().contains(QStringLiteral("3 Sezon")));
-    EXPECT_EQ(win->season_combo->count(), 3);
-    EXPECT_EQ(win->season_combo->itemText(0), QStringLiteral("Sezon 1"));
-    EXPECT_FALSE(win->season_combo->isHidden());
-    EXPECT_FALSE(win->back_to_series_btn->isHidden());
-    EXPECT_TRUE(win->fav_btn->isHidden());
-    EXPECT_EQ(win->_active_season, QStringLiteral("1"));
-    const int n = int(win->_current_episodes_data["1"].size());
+    EXPECT_TRUE(win->details()->hero_meta()->text().contains(QStringLiteral("3 Sezon")));
+    EXPECT_EQ(win->seasons()->season_combo()->count(), 3);
+    EXPECT_EQ(win->seasons()->season_combo()->itemText(0), QStringLiteral("Sezon 1"));
+    EXPECT_FALSE(win->seasons()->season_combo()->isHidden());
+    EXPECT_FALSE(win->seasons()->back_button()->isHidden());
+    EXPECT_TRUE(win->details()->fav_btn()->isHidden());
+    EXPECT_EQ(win->seasons()->active_season(), QStringLiteral("1"));
+    const int n = int(win->seasons()->episodes()["1"].size());
     EXPECT_EQ(win->card_list->count(), n);
-    EXPECT_EQ(win->ep_counter_label->text(), QString::number(n) + QStringLiteral(" Bölüm"));
+    EXPECT_EQ(win->seasons()->counter_label()->text(), QString::number(n) + QStringLiteral(" Bölüm"));
     EXPECT_EQ(win->card_list->gridSize(), QSize(276, 174));
-    EXPECT_EQ(win->_current_series_id, "7001");
+    EXPECT_EQ(win->seasons()->series_id(), QStringLiteral("7001"));
 
     // Another season from the dropdown.
-    win->season_combo->setCurrentIndex(2);
-    EXPECT_EQ(win->_active_season, QStringLiteral("3"));
-    EXPECT_EQ(win->card_list->count(), int(win->_current_episodes_data["3"].size()));
+    win->seasons()->season_combo()->setCurrentIndex(2);
+    EXPECT_EQ(win->seasons()->active_season(), QStringLiteral("3"));
+    EXPECT_EQ(win->card_list->count(), int(win->seasons()->episodes()["3"].size()));
 
     // An episode in the hero.
-    const ordered_json ep = win->_current_episodes_data["3"][0];
+    const ordered_json ep = win->seasons()->episodes()["3"][0];
     select(ep);
     ASSERT_TRUE(test::wait_until([this] { return filled(); }));
-    EXPECT_TRUE(win->hero_meta->text().startsWith(QStringLiteral("Uzak Şehir  •  3. Sezon 1. Bölüm  •  ")));
-    EXPECT_EQ(win->_current_hero_raw_plot, QStringLiteral("Bölüm 1 özeti."));
-    EXPECT_TRUE(win->hero_progress_badge->isHidden());
-    EXPECT_TRUE(win->fav_btn->isHidden());  // episode view
-    EXPECT_TRUE(win->epg_container->isHidden());
+    EXPECT_TRUE(win->details()->hero_meta()->text().startsWith(QStringLiteral("Uzak Şehir  •  3. Sezon 1. Bölüm  •  ")));
+    EXPECT_EQ(win->details()->raw_plot(), QStringLiteral("Bölüm 1 özeti."));
+    EXPECT_TRUE(win->details()->hero_progress_badge()->isHidden());
+    EXPECT_TRUE(win->details()->fav_btn()->isHidden());  // episode view
+    EXPECT_TRUE(win->details()->guide()->isHidden());
 
     // Back to the list.
-    win->_back_to_series_list();
-    EXPECT_FALSE(win->series_view_active);
-    EXPECT_TRUE(win->season_combo->isHidden());
-    EXPECT_TRUE(win->ep_counter_label->isHidden());
+    win->seasons()->_back_to_series_list();
+    EXPECT_FALSE(win->seasons()->series_view_active());
+    EXPECT_TRUE(win->seasons()->season_combo()->isHidden());
+    EXPECT_TRUE(win->seasons()->counter_label()->isHidden());
     EXPECT_EQ(win->card_list->gridSize(), QSize(178, 262));
 }
 
@@ -402,10 +402,10 @@ TEST_F(DetailsWindowTest, FailedDetailsAreShownAsNoneAndNotCached) {
     select(film("5002", "Hızlı Takip"));
     ASSERT_TRUE(test::wait_until([this] { return filled(); }));
     ASSERT_TRUE(test::wait_until(
-        [this] { return win->_current_hero_raw_plot == QStringLiteral("Konu bilgisi bulunmuyor."); }, 5000));
-    EXPECT_TRUE(win->hero_meta->isHidden());
-    EXPECT_TRUE(win->hero_cast->isHidden());
-    EXPECT_TRUE(win->_details_cache.empty());
+        [this] { return win->details()->raw_plot() == QStringLiteral("Konu bilgisi bulunmuyor."); }, 5000));
+    EXPECT_TRUE(win->details()->hero_meta()->isHidden());
+    EXPECT_TRUE(win->details()->hero_cast()->isHidden());
+    EXPECT_TRUE((win->details()->details_cache_size() == 0));
 }
 
 TEST_F(DetailsWindowTest, CreditsFromThePanelAreEscaped) {
@@ -415,11 +415,11 @@ TEST_F(DetailsWindowTest, CreditsFromThePanelAreEscaped) {
     panel.set_catalogue(cat);
     ready();
     select(film("5002", "<i>Hızlı</i>"));
-    ASSERT_TRUE(test::wait_until([this] { return win->hero_cast->text().contains(QStringLiteral("Ali Kaya")); }, 5000));
-    EXPECT_TRUE(win->hero_cast->text().contains(QStringLiteral("&lt;img src=x&gt;Ali Kaya, Veli &amp; Can")));
-    EXPECT_FALSE(win->hero_cast->text().contains(QStringLiteral("<img")));
-    EXPECT_TRUE(win->hero_director->text().contains(QStringLiteral("Yön &lt;Etmen&gt; &amp; Co")));
-    EXPECT_EQ(win->hero_title->text(), QStringLiteral("<i>Hızlı</i>"));  // plain text label
+    ASSERT_TRUE(test::wait_until([this] { return win->details()->hero_cast()->text().contains(QStringLiteral("Ali Kaya")); }, 5000));
+    EXPECT_TRUE(win->details()->hero_cast()->text().contains(QStringLiteral("&lt;img src=x&gt;Ali Kaya, Veli &amp; Can")));
+    EXPECT_FALSE(win->details()->hero_cast()->text().contains(QStringLiteral("<img")));
+    EXPECT_TRUE(win->details()->hero_director()->text().contains(QStringLiteral("Yön &lt;Etmen&gt; &amp; Co")));
+    EXPECT_EQ(win->details()->hero_title()->text(), QStringLiteral("<i>Hızlı</i>"));  // plain text label
 }
 
 TEST_F(DetailsWindowTest, SeriesDetailsForAnEpisodeOnShowBuildTheListsButLeaveTheHero) {
@@ -431,15 +431,42 @@ TEST_F(DetailsWindowTest, SeriesDetailsForAnEpisodeOnShowBuildTheListsButLeaveTh
                                   {"artwork_url", ""}, {"rating", ""}, {"ext", "mp4"}};
     select(episode);
     ASSERT_TRUE(test::wait_until([this] { return filled(); }));
-    EXPECT_EQ(win->hero_meta->text(), QStringLiteral("Uzak Şehir  •  1. Sezon 5. Bölüm"));
-    EXPECT_EQ(win->_current_hero_raw_plot, QStringLiteral("Bölüm detayı bulunmuyor."));
+    EXPECT_EQ(win->details()->hero_meta()->text(), QStringLiteral("Uzak Şehir  •  1. Sezon 5. Bölüm"));
+    EXPECT_EQ(win->details()->raw_plot(), QStringLiteral("Bölüm detayı bulunmuyor."));
 
     // The series is loaded in the background for the player's episode walk.
-    win->_request_item_details({{"type", "series"}, {"id", "7001"}, {"name", "Uzak Şehir"}});
-    ASSERT_TRUE(test::wait_until([this] { return !win->_current_episodes_data.empty(); }, 5000));
-    EXPECT_EQ(win->_current_episodes_data.size(), 3u);
-    EXPECT_FALSE(win->series_view_active);  // no drill-down asked
+    win->details()->_request_item_details({{"type", "series"}, {"id", "7001"}, {"name", "Uzak Şehir"}});
+    ASSERT_TRUE(test::wait_until([this] { return !win->seasons()->episodes().empty(); }, 5000));
+    EXPECT_EQ(win->seasons()->episodes().size(), 3u);
+    EXPECT_FALSE(win->seasons()->series_view_active());  // no drill-down asked
     // The hero still shows the episode, not the series' chips and credits.
-    EXPECT_EQ(win->hero_meta->text(), QStringLiteral("Uzak Şehir  •  1. Sezon 5. Bölüm"));
-    EXPECT_TRUE(win->hero_cast->isHidden());
+    EXPECT_EQ(win->details()->hero_meta()->text(), QStringLiteral("Uzak Şehir  •  1. Sezon 5. Bölüm"));
+    EXPECT_TRUE(win->details()->hero_cast()->isHidden());
+}
+
+TEST_F(DetailsWindowTest, AKeptSeriesAnswerIsAppliedOncePerSelection) {
+    ready();
+    const ordered_json series = {{"type", "series"}, {"id", 7001}, {"name", "Uzak Şehir"}, {"artwork_url", ""}};
+    select(series);
+    ASSERT_TRUE(test::wait_until(
+        [this] {
+            return filled() && win->details()->details_cached({QStringLiteral("series"), QStringLiteral("7001")}) == 1 &&
+                   win->active_task_count() == 0;
+        },
+        5000));
+    select(film("5002", "Hızlı Takip"));
+    ASSERT_TRUE(test::wait_until([this] { return filled(); }));
+
+    // Chosen again: the kept answer is applied once (not by the fill and again
+    // by the request), and the season view holds the kept lists themselves.
+    int applied = 0, answers = 0;
+    QObject::connect(win->details(), &DetailsPane::series_details_applied, win.get(), [&applied] { ++applied; });
+    QObject::connect(win->details(), &DetailsPane::series_answer, win.get(), [&answers] { ++answers; });
+    select(series);
+    ASSERT_TRUE(test::wait_until([this] { return filled(); }));
+    EXPECT_EQ(applied, 1);
+    EXPECT_EQ(answers, 1);
+    EXPECT_TRUE(win->details()->hero_meta()->text().contains(QStringLiteral("3 Sezon")));
+    ASSERT_NE(win->seasons()->lists(), nullptr);
+    EXPECT_EQ(win->seasons()->lists(), win->seasons()->kept_lists_of(series));
 }

@@ -3,12 +3,12 @@
 #include "catalogue/epg_guide.h"
 
 #include "core/i18n.h"
-#include "mainwindow/details_pane.h"
+#include "mainwindow/details_widgets.h"
 #include "main_window_fixture.h"
+#include "mainwindow/live_guide_card.h"
+#include "mainwindow/task_runner.h"
 #include "support/temp_app_dir.h"
 
-#include <QApplication>
-#include <QDir>
 #include <QFrame>
 #include <QLabel>
 #include <cmath>
@@ -38,7 +38,8 @@ TEST(EpgProgressBar, ClampsAndKeepsAMinimumFill) {
 
 namespace {
 
-class GuideWindowTest : public test::MainWindowTest {
+// The card over the loopback panel, as the details pane holds it.
+class GuideCardTest : public test::MainWindowTest {
 protected:
     void SetUp() override {
         test::MainWindowTest::SetUp();
@@ -46,6 +47,7 @@ protected:
         set_epg_clock_for_tests([this] { return clock_now; });
     }
     void TearDown() override {
+        card.reset();
         set_epg_clock_for_tests({});
         test::MainWindowTest::TearDown();
     }
@@ -63,98 +65,95 @@ protected:
         panel.set_catalogue(cat);
     }
 
-    ordered_json channel(int id, const char* name) {
-        return {{"type", "live"}, {"id", id}, {"name", name}, {"category_id", "1"}, {"artwork_url", ""}};
+    LiveGuideCard& make_card() {
+        api = std::make_shared<XtreamAPI>(QString::fromStdString(panel.base_url()), QStringLiteral("demo"),
+                                          QStringLiteral("secret"));
+        card = std::make_unique<LiveGuideCard>(tasks, api);
+        return *card;
     }
 
-    // The window's own first requests and their hero fill are over.
-    void idle() {
-        ASSERT_TRUE(test::wait_until(
-            [this] { return win->active_task_count() == 0 && !win->_pending_hero_swap_fn; }, 8000));
-        QTest::qWait(20);
-        ASSERT_TRUE(test::wait_until(
-            [this] { return win->active_task_count() == 0 && !win->_pending_hero_swap_fn; }, 8000));
-    }
-
-    void show_channel(const ordered_json& item) {
-        win->current_active_item = item;
-        win->_update_hero_details_instant(item);
+    // A channel shown in the details pane: the waiting state, then its guide.
+    void show_channel(int id) {
+        card->_show_epg_waiting_state();
+        card->_fetch_live_epg(QString::number(id));
     }
 
     QDateTime clock_now;
+    TaskRunner tasks;
+    std::unique_ptr<LiveGuideCard> card;
 };
 
 }  // namespace
 
-TEST_F(GuideWindowTest, ChannelShowsItsGuideAndReusesItFor300Seconds) {
+TEST_F(GuideCardTest, ChannelShowsItsGuideAndReusesItFor300Seconds) {
     give_guide("101", "Maç Önü");
-    build_shown();
-    idle();
+    LiveGuideCard& c = make_card();
+    EXPECT_TRUE(c.isHidden());
 
-    show_channel(channel(101, "TR: TRT Spor HD"));
-    ASSERT_TRUE(test::wait_until([this] { return win->epg_now_title->text() == QStringLiteral("Maç Önü"); }));
-    EXPECT_FALSE(win->epg_container->isHidden());
-    EXPECT_FALSE(win->epg_sub_container->isHidden());
-    EXPECT_NEAR(win->epg_prog_bar->progress(), 0.5, 0.01);
+    show_channel(101);
+    ASSERT_TRUE(test::wait_until([&] { return c.now_title()->text() == QStringLiteral("Maç Önü"); }));
+    EXPECT_FALSE(c.isHidden());
+    EXPECT_FALSE(c.next_row()->isHidden());
+    EXPECT_NEAR(c.progress_bar()->progress(), 0.5, 0.01);
     EXPECT_EQ(panel.action_count("get_short_epg"), 1);
 
     // Again within 300 s: no request, progress recomputed for the new time.
     clock_now = clock_now.addSecs(299);
-    show_channel(channel(101, "TR: TRT Spor HD"));
-    // The title is already there from the first fill: wait for the new progress.
-    EXPECT_TRUE(test::wait_until([this] {
-        return win->epg_now_title->text() == QStringLiteral("Maç Önü") &&
-               std::abs(win->epg_prog_bar->progress() - 899.0 / 1200.0) < 0.002;
-    }, 10000));
-    EXPECT_NEAR(win->epg_prog_bar->progress(), 899.0 / 1200.0, 0.002);
+    show_channel(101);
+    EXPECT_EQ(c.now_title()->text(), QStringLiteral("Maç Önü"));
+    EXPECT_NEAR(c.progress_bar()->progress(), 899.0 / 1200.0, 0.002);
     EXPECT_EQ(panel.action_count("get_short_epg"), 1);
 
     // After 300 s it is asked again.
     clock_now = clock_now.addSecs(2);
-    show_channel(channel(101, "TR: TRT Spor HD"));
+    show_channel(101);
     ASSERT_TRUE(test::wait_until([this] { return panel.action_count("get_short_epg") == 2; }));
 }
 
-TEST_F(GuideWindowTest, OnlyTheLastChannelOfAQuickRunReachesTheCard) {
+TEST_F(GuideCardTest, OnlyTheLastChannelOfAQuickRunReachesTheCard) {
     give_guide("101", "Birinci");
     give_guide("102", "İkinci");
     give_guide("201", "Üçüncü");
     panel.fail_action("get_short_epg", test::PanelFailure::delayed(150));
-    build_shown();
-    idle();
+    LiveGuideCard& c = make_card();
 
-    for (int id : {101, 102, 201}) {
-        win->_fetch_live_epg(QString::number(id));
-    }
-    ASSERT_TRUE(test::wait_until([this] { return win->active_task_count() == 0; }, 8000));
-    EXPECT_EQ(win->epg_now_title->text(), QStringLiteral("Üçüncü"));
+    for (int id : {101, 102, 201}) c._fetch_live_epg(QString::number(id));
+    ASSERT_TRUE(test::wait_until([this] { return tasks.active_count() == 0; }, 8000));
+    EXPECT_EQ(c.now_title()->text(), QStringLiteral("Üçüncü"));
     // The late replies are still kept.
-    EXPECT_EQ(win->_epg_cache.size(), 3u);
+    EXPECT_EQ(c.kept_replies(), 3u);
+
+    // Leaving the channel drops a reply still under way.
+    c._fetch_live_epg(QStringLiteral("999"));
+    c.drop_pending_replies();
+    ASSERT_TRUE(test::wait_until([this] { return tasks.active_count() == 0; }, 8000));
+    EXPECT_EQ(c.now_title()->text(), QStringLiteral("Üçüncü"));
 }
 
-TEST_F(GuideWindowTest, FailedGuideShowsTheStateAndAsksAgainNextTime) {
+TEST_F(GuideCardTest, FailedGuideShowsTheStateAndAsksAgainNextTime) {
     panel.fail_action("get_short_epg", test::PanelFailure::status_code(500));
-    build_shown();
-    idle();
-    show_channel(channel(102, "beIN Sports 1"));
-    ASSERT_TRUE(test::wait_until([this] { return !win->_pending_hero_swap_fn && win->active_task_count() == 0; }, 8000));
+    LiveGuideCard& c = make_card();
+    show_channel(102);
+    ASSERT_TRUE(test::wait_until([this] { return panel.action_count("get_short_epg") == 1 && tasks.active_count() == 0; },
+                                 8000));
     // The look follows the client's state after the failed request.
-    const EpgCardState expected =
-        epg_no_programme_state(clock_now, {api->is_ip_banned(), api->is_cache_mode()});
-    EXPECT_EQ(win->epg_now_title->text(), expected.now_title)
+    const EpgCardState expected = epg_no_programme_state(clock_now, {api->is_ip_banned(), api->is_cache_mode()});
+    EXPECT_EQ(c.now_title()->text(), expected.now_title)
         << api->connection_status().toStdString() << " cache " << api->is_cache_mode() << " shown "
-        << win->epg_now_title->text().toStdString() << " requests " << panel.action_count("get_short_epg");
-    EXPECT_EQ(win->epg_tag_label->text(), expected.tag);
-    EXPECT_TRUE(win->_epg_cache.empty());
-    EXPECT_FALSE(win->epg_sub_container->isHidden());
+        << c.now_title()->text().toStdString() << " requests " << panel.action_count("get_short_epg");
+    EXPECT_EQ(c.tag_label()->text(), expected.tag);
+    EXPECT_EQ(c.kept_replies(), 0u);
+    EXPECT_FALSE(c.next_row()->isHidden());
     // The next line is plain text: nothing of a panel answer is read as markup there.
-    EXPECT_EQ(win->epg_next_title->textFormat(), Qt::PlainText);
+    EXPECT_EQ(c.next_title()->textFormat(), Qt::PlainText);
+    show_channel(102);
+    ASSERT_TRUE(test::wait_until([this] { return panel.action_count("get_short_epg") == 2; }));
 }
 
 // The card served from its 5-minute cache after the first programme ended
 // shows the programme on air now and the one after it; the times come from
 // the panel's time stamps while its clock texts are two hours behind.
-TEST_F(GuideWindowTest, CachedGuideShowsTheProgrammeOnAirNowByTheTimeStamps) {
+TEST_F(GuideCardTest, CachedGuideShowsTheProgrammeOnAirNowByTheTimeStamps) {
     auto cat = panel.catalogue();
     const QString fmt = QStringLiteral("yyyy-MM-dd HH:mm:ss");
     const QDateTime base = clock_now;
@@ -169,33 +168,24 @@ TEST_F(GuideWindowTest, CachedGuideShowsTheProgrammeOnAirNowByTheTimeStamps) {
     cat.short_epg["101"] = {{"epg_listings",
                              {entry("Birinci", -600, 60), entry("İkinci", 60, 1800), entry("Üçüncü", 1800, 3600)}}};
     panel.set_catalogue(cat);
-    build_shown();
-    idle();
+    LiveGuideCard& c = make_card();
 
-    show_channel(channel(101, "TR: TRT 1 HD"));
-    ASSERT_TRUE(test::wait_until([this] { return win->epg_now_title->text() == QStringLiteral("Birinci"); }));
-    EXPECT_EQ(win->epg_time_label->text(),
+    show_channel(101);
+    ASSERT_TRUE(test::wait_until([&] { return c.now_title()->text() == QStringLiteral("Birinci"); }));
+    EXPECT_EQ(c.time_label()->text(),
               base.addSecs(-600).toString("HH:mm") + QStringLiteral(" - ") + base.addSecs(60).toString("HH:mm"));
-    EXPECT_NEAR(win->epg_prog_bar->progress(), 600.0 / 660.0, 0.01);
-    EXPECT_TRUE(win->epg_next_title->text().contains(QStringLiteral("İkinci")));
+    EXPECT_NEAR(c.progress_bar()->progress(), 600.0 / 660.0, 0.01);
+    EXPECT_TRUE(c.next_title()->text().contains(QStringLiteral("İkinci")));
 
     // 200 s later, within the cache's 300 s: the first programme has ended.
     clock_now = base.addSecs(200);
-    show_channel(channel(101, "TR: TRT 1 HD"));
-    ASSERT_TRUE(test::wait_until([this] { return win->epg_now_title->text() == QStringLiteral("İkinci"); }, 10000));
-    EXPECT_EQ(win->epg_tag_label->text(), QStringLiteral("ŞU AN YAYINDA"));
-    EXPECT_EQ(win->epg_time_label->text(),
+    show_channel(101);
+    ASSERT_TRUE(test::wait_until([&] { return c.now_title()->text() == QStringLiteral("İkinci"); }, 10000));
+    EXPECT_EQ(c.tag_label()->text(), QStringLiteral("ŞU AN YAYINDA"));
+    EXPECT_EQ(c.time_label()->text(),
               base.addSecs(60).toString("HH:mm") + QStringLiteral(" - ") + base.addSecs(1800).toString("HH:mm"));
-    EXPECT_NEAR(win->epg_prog_bar->progress(), 140.0 / 1740.0, 0.002);
-    EXPECT_TRUE(win->epg_next_title->text().contains(QStringLiteral("Üçüncü")));
-    EXPECT_FALSE(win->epg_sub_container->isHidden());
+    EXPECT_NEAR(c.progress_bar()->progress(), 140.0 / 1740.0, 0.002);
+    EXPECT_TRUE(c.next_title()->text().contains(QStringLiteral("Üçüncü")));
+    EXPECT_FALSE(c.next_row()->isHidden());
     EXPECT_EQ(panel.action_count("get_short_epg"), 1);
-    const QString shots = qEnvironmentVariable("ORVU_SHOT_DIR");  // to look at
-    if (!shots.isEmpty()) {
-        QDir().mkpath(shots);
-        win->resize(1420, 880);
-        win->main_stack->setCurrentIndex(0);  // the browse page with the card
-        QApplication::processEvents();
-        win->grab().save(QDir(shots).filePath(QStringLiteral("guide_cached_second_programme.png")));
-    }
 }

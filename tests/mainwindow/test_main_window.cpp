@@ -3,6 +3,7 @@
 #include "main_window_fixture.h"
 
 #include "core/background_task.h"
+#include "mainwindow/task_runner.h"
 
 #include "ui/sidebar_button.h"
 #include "ui/smooth_list.h"
@@ -61,32 +62,28 @@ TEST_F(MainWindowTest, BuildsPagesInOrderAndStartsOnTheBrowsePage) {
 
 TEST_F(MainWindowTest, InitialStateOfMembersAndTimers) {
     MainWindow* w = build();
-    for (int token : {w->_category_request_token, w->_detail_request_token, w->_pending_poster_token,
-                      w->_epg_request_token, w->_search_token})
+    for (int token : {w->_category_request_token, w->details()->detail_request_token(), w->details()->pending_poster_token(),
+                      w->details()->guide()->request_token(), w->search()->search_token()})
         EXPECT_EQ(token, 0);
     EXPECT_EQ(w->_batch_page_size, 60);
-    EXPECT_EQ(w->_active_season, QStringLiteral("1"));
-    EXPECT_TRUE(w->current_active_item.is_null());
-    ASSERT_EQ(w->_search_categories.size(), 3);
-    EXPECT_EQ(w->_search_categories[0].first, QStringLiteral("vod_res"));
-    EXPECT_EQ(w->_search_categories[2].second, t(QStringLiteral("nav_live")));
-    EXPECT_EQ(w->_search_debounce_timer->interval(), 180);
-    EXPECT_TRUE(w->_search_debounce_timer->isSingleShot());
+    EXPECT_EQ(w->seasons()->active_season(), QStringLiteral("1"));
+    EXPECT_TRUE(w->details()->current_item().is_null());
+    ASSERT_EQ(w->search()->tabs().size(), 3);
+    EXPECT_EQ(w->search()->tabs()[0].first, QStringLiteral("vod_res"));
+    EXPECT_EQ(w->search()->tabs()[2].second, t(QStringLiteral("nav_live")));
+    EXPECT_EQ(w->search()->debounce_timer()->interval(), 180);
+    EXPECT_TRUE(w->search()->debounce_timer()->isSingleShot());
     EXPECT_EQ(w->_seek_timer->interval(), 500);
     EXPECT_FALSE(w->_seek_timer->isActive());
     EXPECT_EQ(w->_mouse_poll_timer->interval(), 100);
     EXPECT_FALSE(w->_mouse_poll_timer->isActive());
-    ASSERT_TRUE(w->_orvu_periodic);
-    EXPECT_EQ(w->_orvu_periodic->interval(), 300000);
-    EXPECT_TRUE(w->_orvu_periodic->isActive());
-    ASSERT_TRUE(w->_orvu_sync_timer);
-    EXPECT_EQ(w->_orvu_sync_timer->interval(), 3000);
-    EXPECT_TRUE(w->_orvu_sync_timer->isActive());
+    ASSERT_TRUE(w->watch()->periodic_timer() && w->watch()->periodic_timer()->isActive());
+    ASSERT_TRUE(w->watch()->sync_timer() && w->watch()->sync_timer()->isActive());
     ASSERT_TRUE(w->_autohide);
     EXPECT_EQ(w->_autohide->state.last_mouse_pos, QPoint(-1, -1));
     EXPECT_EQ(w->_pre_mute_volume, 80);
     EXPECT_TRUE(w->_autohide->_is_controls_visible);
-    EXPECT_EQ(w->watch_history, ordered_json::object());
+    EXPECT_EQ(w->watch()->watch_history(), ordered_json::object());
 }
 
 TEST_F(MainWindowTest, SavedMuteStateAndVolumeAtBuild) {
@@ -101,9 +98,9 @@ TEST_F(MainWindowTest, WatchRecordsAreReadFromTheDataDirectory) {
     ASSERT_TRUE(dir.write_file(QStringLiteral("resume_state.json"),
                                R"({"http://x/movie/u/p/5001.mkv": {"time": 60000, "duration": 120000}})"));
     MainWindow* w = build();
-    EXPECT_EQ(w->watch_history.size(), 1u);
+    EXPECT_EQ(w->watch()->watch_history().size(), 1u);
     ordered_json film = {{"type", "vod"}, {"id", 5001}, {"ext", "mkv"}};
-    const WatchProgress p = w->get_watch_progress(film);
+    const WatchProgress p = w->watch()->get_watch_progress(film);
     EXPECT_DOUBLE_EQ(p.ratio, 0.5);
     EXPECT_FALSE(p.finished);
 }
@@ -143,12 +140,12 @@ TEST_F(MainWindowTest, ChoosingTheShownModeAgainChangesNothing) {
     parked.data = {{"item", 1}};
     parked.mode = QStringLiteral("vod");
     w->_pending_open.park(parked, nullptr);
-    const int tokens = w->_category_request_token + w->_detail_request_token + w->_epg_request_token;
+    const int tokens = w->_category_request_token + w->details()->detail_request_token() + w->details()->guide()->request_token();
 
     w->switch_mode(QStringLiteral("vod"));
     EXPECT_EQ(w->cat_filter_input->text(), QStringLiteral("kom"));
     EXPECT_EQ(w->category_list->currentRow(), 1);
-    EXPECT_EQ(w->_category_request_token + w->_detail_request_token + w->_epg_request_token, tokens);
+    EXPECT_EQ(w->_category_request_token + w->details()->detail_request_token() + w->details()->guide()->request_token(), tokens);
     EXPECT_FALSE(w->_pending_open.has_pending());  // any switch drops a pending open
     QTest::qWait(50);
     EXPECT_EQ(panel.action_count("get_vod_categories"), category_requests);
@@ -162,24 +159,25 @@ TEST_F(MainWindowTest, SwitchingModeTakesTheFullPath) {
     ASSERT_TRUE(categories_loaded());
     w->cat_filter_input->setText(QStringLiteral("ab"));
     w->cat_search_input->setText(QStringLiteral("cd"));
-    w->series_view_active = true;
-    w->current_active_item = {{"id", 1}};
-    w->_pending_poster_token = 9;
-    w->_search_token = 4;
+    w->seasons()->set_lists_for_tests({{"1", ordered_json::array()}});
+    w->seasons()->_select_season(QStringLiteral("1"));  // an episode view is open
+    w->details()->set_current_item({{"id", 1}});
+    w->details()->set_pending_poster_token_for_tests(9);
+    const int search_token = w->search()->search_token();
     const int category_token = w->_category_request_token;
-    const int detail_token = w->_detail_request_token;
-    const int epg_token = w->_epg_request_token;
+    const int detail_token = w->details()->detail_request_token();
+    const int epg_token = w->details()->guide()->request_token();
 
     const int series_category_requests = panel.action_count("get_series_categories");
     w->switch_mode(QStringLiteral("series"));
     EXPECT_EQ(w->mode, QStringLiteral("series"));
     EXPECT_EQ(w->_category_request_token, category_token + 1);
-    EXPECT_EQ(w->_detail_request_token, detail_token + 1);
-    EXPECT_EQ(w->_epg_request_token, epg_token + 1);
-    EXPECT_EQ(w->_pending_poster_token, 0);
-    EXPECT_EQ(w->_search_token, 4);
-    EXPECT_FALSE(w->series_view_active);
-    EXPECT_TRUE(w->current_active_item.is_null());
+    EXPECT_EQ(w->details()->detail_request_token(), detail_token + 1);
+    EXPECT_EQ(w->details()->guide()->request_token(), epg_token + 1);
+    EXPECT_EQ(w->details()->pending_poster_token(), 0);
+    EXPECT_EQ(w->search()->search_token(), search_token);
+    EXPECT_FALSE(w->seasons()->series_view_active());
+    EXPECT_TRUE(w->details()->current_item().is_null());
     EXPECT_TRUE(w->cat_filter_input->text().isEmpty());
     EXPECT_TRUE(w->cat_search_input->text().isEmpty());
     EXPECT_TRUE(w->cat_filter_clear_btn->isHidden());
@@ -199,7 +197,7 @@ TEST_F(MainWindowTest, SwitchingModeTakesTheFullPath) {
     w->switch_mode(QStringLiteral("search"));
     EXPECT_EQ(w->mode, QStringLiteral("search"));
     EXPECT_EQ(settings().get_string(QStringLiteral("playback_ux.last_mode")), QStringLiteral("live"));
-    EXPECT_FALSE(w->search_box_frame->isHidden());
+    EXPECT_FALSE(w->search()->search_box()->isHidden());
     EXPECT_EQ(w->card_list->gridSize(), QSize(178, 262));
     EXPECT_EQ(w->category_list->count(), 3);
 }
@@ -299,20 +297,31 @@ TEST_F(MainWindowTest, OpeningThePlayerClosesTheAnnouncementPopover) {
     EXPECT_TRUE(test::wait_until([&] { return w->_announcement_flyout.isNull(); }, 3000));
 }
 
-TEST_F(MainWindowTest, TaskRunnerKeepsTasksUntilTheyReport) {
-    MainWindow* w = build();
-    ASSERT_TRUE(categories_loaded());
-    EXPECT_TRUE(wait_until([&] { return w->active_task_count() == 0; }));
+TEST(TaskRunner, KeepsTasksUntilTheyReport) {
+    TaskRunner runner;
     std::atomic<bool> release{false};
     auto* ok = new BackgroundTask([&release] {
         while (!release) QThread::msleep(1);
         return 1;
     });
     auto* failing = new BackgroundTask([]() -> int { throw std::runtime_error("boom"); });
-    w->_start_task(ok);
-    w->_start_task(failing);
-    EXPECT_EQ(w->active_task_count(), 2);
-    EXPECT_TRUE(wait_until([&] { return w->active_task_count() == 1; }));  // the error released one
+    runner.start(ok);
+    runner.start(failing);
+    EXPECT_EQ(runner.active_count(), 2);
+    EXPECT_TRUE(wait_until([&] { return runner.active_count() == 1; }));  // the error released one
+    release = true;
+    EXPECT_TRUE(wait_until([&] { return runner.active_count() == 0; }));
+}
+
+TEST_F(MainWindowTest, TheWindowCountsTheTasksOfItsRunner) {
+    MainWindow* w = build();
+    ASSERT_TRUE(categories_loaded());
+    EXPECT_TRUE(wait_until([&] { return w->active_task_count() == 0; }));
+    std::atomic<bool> release{false};
+    w->_start_task(new BackgroundTask([&release] {
+        while (!release) QThread::msleep(1);
+    }));
+    EXPECT_EQ(w->active_task_count(), 1);
     release = true;
     EXPECT_TRUE(wait_until([&] { return w->active_task_count() == 0; }));
 }
@@ -323,12 +332,12 @@ TEST_F(MainWindowTest, ReloadOfAllDataFetchesTheCategoriesAgain) {
     ASSERT_TRUE(home_settled());  // its film feed asks for the categories too
     const int requests = panel.action_count("get_vod_categories");
     w->switch_mode(QStringLiteral("vod"));
-    w->_details_cache[{QStringLiteral("vod"), QStringLiteral("5001")}] = {{"info", 1}};
+    w->details()->keep_details_for_tests({QStringLiteral("vod"), QStringLiteral("5001")}, {{"info", 1}});
     const int before = w->_category_request_token;
     w->_on_resync_all_data();
     EXPECT_EQ(w->_category_request_token, before + 1);
     EXPECT_TRUE(w->_catalogue->all_items(QStringLiteral("vod")) == nullptr);
-    EXPECT_EQ(w->_details_cache.size(), 1u);
+    EXPECT_EQ(w->details()->details_cache_size(), 1u);
     EXPECT_TRUE(wait_until([&] { return panel.action_count("get_vod_categories") == requests + 1; }));
     EXPECT_TRUE(categories_loaded());
 }

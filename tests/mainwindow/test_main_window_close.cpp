@@ -93,22 +93,22 @@ TEST_F(MainWindowTest, ClosingSavesVolumeAndMuteToTheSettingsFile) {
 TEST_F(MainWindowTest, ClosingStopsEverythingAndQuits) {
     MainWindow* w = build();
     {
-        std::lock_guard<std::recursive_mutex> guard(w->_watch_history_lock);
-        w->watch_history["http://x/movie/u/p/5001.mkv"] = {{"time", 42000}, {"duration", 100000}};
+        std::lock_guard<std::recursive_mutex> guard(w->watch()->watch_history_lock());
+        w->watch()->watch_history()["http://x/movie/u/p/5001.mkv"] = {{"time", 42000}, {"duration", 100000}};
     }
     auto counting = std::make_shared<CountingSync>(dir.path());
-    w->orvu_sync = counting;
+    w->watch()->set_sync_engine_for_tests(counting);
     w->_seek_timer->start();
     w->_mouse_poll_timer->start();
-    w->_search_debounce_timer->start();
+    w->search()->debounce_timer()->start();
 
     EXPECT_TRUE(w->close());
     EXPECT_EQ(quit_calls, 1);
     EXPECT_FALSE(w->_seek_timer->isActive());
     EXPECT_FALSE(w->_mouse_poll_timer->isActive());
-    EXPECT_FALSE(w->_search_debounce_timer->isActive());
-    EXPECT_FALSE(w->_orvu_periodic->isActive());
-    EXPECT_FALSE(w->_orvu_sync_timer->isActive());
+    EXPECT_FALSE(w->search()->debounce_timer()->isActive());
+    EXPECT_FALSE(w->watch()->periodic_timer()->isActive());
+    EXPECT_FALSE(w->watch()->sync_timer()->isActive());
     EXPECT_EQ(w->media_player, nullptr);
     EXPECT_EQ(w->vlc_instance, nullptr);
     const std::optional<ordered_json> saved = parse_json(dir.read_file(QStringLiteral("resume_state.json")));
@@ -116,8 +116,8 @@ TEST_F(MainWindowTest, ClosingStopsEverythingAndQuits) {
     EXPECT_EQ((*saved)["http://x/movie/u/p/5001.mkv"]["time"], 42000);
 
     // A closed window never syncs, whatever asks it to.
-    w->_schedule_orvu_sync(0);
-    w->_run_orvu_sync();
+    w->watch()->_schedule_orvu_sync(0);
+    w->watch()->_run_orvu_sync();
     QTest::qWait(30);
     EXPECT_EQ(counting->calls, 0);
 }
@@ -170,12 +170,12 @@ TEST_F(MainWindowTest, LogoutClearsTheActiveProfileAndAsksTheChain) {
 TEST_F(MainWindowTest, SyncRunsOnItsOwnThreadWhileTheWindowStands) {
     MainWindow* w = build();
     auto counting = std::make_shared<CountingSync>(dir.path());
-    w->orvu_sync = counting;
-    w->_run_orvu_sync();
+    w->watch()->set_sync_engine_for_tests(counting);
+    w->watch()->_run_orvu_sync();
     EXPECT_TRUE(wait_until([&] { return counting->calls == 1; }));
     // Requests in a burst restart one timer: only the last runs.
-    w->_schedule_orvu_sync(20);
-    w->_schedule_orvu_sync(20);
+    w->watch()->_schedule_orvu_sync(20);
+    w->watch()->_schedule_orvu_sync(20);
     EXPECT_TRUE(wait_until([&] { return counting->calls == 2; }));
     QTest::qWait(60);
     EXPECT_EQ(counting->calls, 2);
@@ -185,8 +185,8 @@ TEST_F(MainWindowTest, AccountDialogOutcomes) {
     ASSERT_TRUE(dir.write_file(QStringLiteral("orvu_account.json"), R"({"token": "t0k", "email": "a@b.c"})"));
     MainWindow* w = build();
     auto counting = std::make_shared<CountingSync>(dir.path());
-    w->orvu_sync = counting;
-    ASSERT_TRUE(w->orvu_account && w->orvu_account->is_logged_in());
+    w->watch()->set_sync_engine_for_tests(counting);
+    ASSERT_TRUE(w->watch()->account() && w->watch()->account()->is_logged_in());
 
     int runs = 0;
     int answer = QDialog::Rejected;
@@ -197,22 +197,22 @@ TEST_F(MainWindowTest, AccountDialogOutcomes) {
     // Closed without signing in or out: nothing.
     w->open_orvu_account_dialog();
     EXPECT_EQ(runs, 1);
-    EXPECT_EQ(w->_orvu_sync_timer->interval(), 3000);
+    EXPECT_EQ(w->watch()->sync_timer()->interval(), 3000);
     EXPECT_EQ(counting->resets, 0);
     // Accepted and signed in: a sync 200 ms later.
     answer = QDialog::Accepted;
     w->open_orvu_account_dialog();
-    EXPECT_EQ(w->_orvu_sync_timer->interval(), 200);
-    EXPECT_TRUE(w->_orvu_sync_timer->isActive());
+    EXPECT_EQ(w->watch()->sync_timer()->interval(), 200);
+    EXPECT_TRUE(w->watch()->sync_timer()->isActive());
     EXPECT_EQ(counting->resets, 0);
 }
 
 TEST_F(MainWindowTest, AccountDialogSignOutResetsTheSync) {
     MainWindow* w = build();
     auto counting = std::make_shared<CountingSync>(dir.path());
-    w->orvu_sync = counting;
+    w->watch()->set_sync_engine_for_tests(counting);
     w->set_account_dialog_runner_for_tests([](OrvuAccount*) { return int(QDialog::Accepted); });
-    ASSERT_FALSE(w->orvu_account->is_logged_in());
+    ASSERT_FALSE(w->watch()->account()->is_logged_in());
     w->open_orvu_account_dialog();
     // Done before the sign-out returns, without waiting for a run holding
     // the engine: the state on disk names no account and holds nothing.
@@ -229,8 +229,8 @@ TEST_F(MainWindowTest, AccountDialogClosedDuringSignOutStillResetsTheSync) {
     ASSERT_TRUE(dir.write_file(QStringLiteral("orvu_account.json"), R"({"token": "t0k", "email": "a@b.c"})"));
     MainWindow* w = build();
     auto counting = std::make_shared<CountingSync>(dir.path());
-    w->orvu_sync = counting;
-    ASSERT_TRUE(w->orvu_account->is_logged_in());
+    w->watch()->set_sync_engine_for_tests(counting);
+    ASSERT_TRUE(w->watch()->account()->is_logged_in());
     // The sign-out took effect at once; the dialog was closed while the
     // service was still being told.
     w->set_account_dialog_runner_for_tests([](OrvuAccount* account) {
@@ -240,22 +240,22 @@ TEST_F(MainWindowTest, AccountDialogClosedDuringSignOutStillResetsTheSync) {
     w->open_orvu_account_dialog();
     EXPECT_TRUE(counting->reset_pending());
     EXPECT_EQ(counting->resets, 1);
-    EXPECT_EQ(w->_orvu_sync_timer->interval(), 3000);
+    EXPECT_EQ(w->watch()->sync_timer()->interval(), 3000);
 }
 
 TEST_F(MainWindowTest, WithoutAccountObjectsNoSyncEverRuns) {
     MainWindow::set_account_objects_fail_for_tests(true);
     MainWindow* w = build();
-    EXPECT_FALSE(w->orvu_account);
-    EXPECT_FALSE(w->orvu_sync);
-    EXPECT_EQ(w->_orvu_sync_timer, nullptr);
-    EXPECT_TRUE(w->_orvu_periodic == nullptr || !w->_orvu_periodic->isActive());
+    EXPECT_FALSE(w->watch()->account());
+    EXPECT_FALSE(w->watch()->sync_engine());
+    EXPECT_EQ(w->watch()->sync_timer(), nullptr);
+    EXPECT_TRUE(w->watch()->periodic_timer() == nullptr || !w->watch()->periodic_timer()->isActive());
     int runs = 0;
     w->set_account_dialog_runner_for_tests([&](OrvuAccount*) { return ++runs; });
     w->open_orvu_account_dialog();
     EXPECT_EQ(runs, 0);
-    w->_schedule_orvu_sync(0);
-    EXPECT_EQ(w->_orvu_sync_timer, nullptr);
+    w->watch()->_schedule_orvu_sync(0);
+    EXPECT_EQ(w->watch()->sync_timer(), nullptr);
 }
 
 TEST_F(MainWindowTest, AnnouncementBellFollowsTheStatusChannel) {
@@ -298,8 +298,8 @@ TEST_F(MainWindowTest, LanguageSwitchRelabelsTheWindow) {
     EXPECT_EQ(w->row_title->text(), QStringLiteral("ALL CONTENT"));
     EXPECT_EQ(w->cat_search_input->placeholderText(), QStringLiteral("'Aksiyon' - Search categories..."));
     EXPECT_EQ(w->cat_filter_input->placeholderText(), QStringLiteral("Search categories..."));
-    EXPECT_EQ(w->back_to_series_btn->text(), QString::fromUtf8("‹  Back"));
-    EXPECT_EQ(w->epg_tag_label->text(), QStringLiteral("NOW PLAYING:"));
+    EXPECT_EQ(w->seasons()->back_button()->text(), QString::fromUtf8("‹  Back"));
+    EXPECT_EQ(w->details()->guide()->tag_label()->text(), QStringLiteral("NOW PLAYING:"));
     EXPECT_EQ(w->restart_btn->tip_text, QStringLiteral("Start Over (R)"));
     EXPECT_EQ(w->fullscreen_btn->tip_text, QStringLiteral("Fullscreen (F)"));
     EXPECT_EQ(w->next_ep_btn->tip_text, QStringLiteral("Next Episode (N)"));
@@ -310,7 +310,7 @@ TEST_F(MainWindowTest, LanguageSwitchRelabelsTheWindow) {
     // Turkish upper-casing uses the plain Unicode rules.
     LanguageManager::instance().set_language(QStringLiteral("tr"));
     EXPECT_EQ(w->row_title->text(), QString::fromUtf8("TÜM İÇERİKLER"));
-    EXPECT_EQ(w->epg_tag_label->text(), QString::fromUtf8("ŞU AN YAYINDA:"));
+    EXPECT_EQ(w->details()->guide()->tag_label()->text(), QString::fromUtf8("ŞU AN YAYINDA:"));
 }
 
 TEST_F(MainWindowTest, LanguageSwitchInSearchModeKeepsTabCounts) {
@@ -325,7 +325,7 @@ TEST_F(MainWindowTest, LanguageSwitchInSearchModeKeepsTabCounts) {
     EXPECT_EQ(w->category_list->item(0)->data(Qt::UserRole + 1).toInt(), 5);
     EXPECT_EQ(w->cat_title->text(), QStringLiteral("SEARCH RESULTS"));
     EXPECT_EQ(w->row_title->text(), QStringLiteral("SEARCH RESULTS"));
-    EXPECT_EQ(w->_search_categories[1].second, QStringLiteral("Series"));
+    EXPECT_EQ(w->search()->tabs()[1].second, QStringLiteral("Series"));
 }
 
 TEST_F(MainWindowTest, LanguageSwitchGivesTheGenreChipsRoomForTheirNewTexts) {
@@ -335,12 +335,12 @@ TEST_F(MainWindowTest, LanguageSwitchGivesTheGenreChipsRoomForTheirNewTexts) {
     w->show();
     w->switch_mode(QStringLiteral("search"));
     QCoreApplication::processEvents();
-    ASSERT_FALSE(w->_search_genre_chips.isEmpty());
+    ASSERT_FALSE(w->search()->genre_chips().isEmpty());
     for (const char* lang : {"en", "tr", "en"}) {
         LanguageManager::instance().set_language(QString::fromLatin1(lang));
         QCoreApplication::processEvents();
-        w->search_suggest_widget->layout()->activate();  // lays the chips out, shown or not
-        for (QPushButton* chip : w->_search_genre_chips) {
+        w->search()->suggest_widget()->layout()->activate();  // lays the chips out, shown or not
+        for (QPushButton* chip : w->search()->genre_chips()) {
             ASSERT_NE(chip, nullptr);
             EXPECT_GE(chip->width(), chip->sizeHint().width()) << lang << " " << chip->text().toStdString();
         }
@@ -352,9 +352,9 @@ TEST_F(MainWindowTest, EnglishAtBuildKeepsTheFixedTexts) {
     MainWindow* w = build();
     EXPECT_EQ(w->side_buttons.at(QStringLiteral("home"))->tip_text, QStringLiteral("Anasayfa"));
     EXPECT_EQ(w->top_bar_title->text(), QStringLiteral("Anasayfa"));
-    EXPECT_EQ(w->hero_title->text(), QString::fromUtf8("Yükleniyor..."));  // the start mode's categories are loading
+    EXPECT_EQ(w->details()->hero_title()->text(), QString::fromUtf8("Yükleniyor..."));  // the start mode's categories are loading
     EXPECT_EQ(w->cat_search_input->placeholderText(), QStringLiteral("Bu kategoride ara..."));
-    EXPECT_EQ(w->search_input->placeholderText(), QStringLiteral("Search movies, series or channels..."));
+    EXPECT_EQ(w->search()->search_input()->placeholderText(), QStringLiteral("Search movies, series or channels..."));
     EXPECT_EQ(w->side_buttons.at(QStringLiteral("favorites"))->tip_text, QStringLiteral("Favorites"));
     EXPECT_EQ(w->sidebar_account_btn->tip_text, QString::fromUtf8("Orvu Hesabı"));
 }

@@ -80,9 +80,9 @@ protected:
     }
     std::string film_key() const { return panel.base_url() + "/movie/5003.mp4"; }
     ordered_json record(const std::string& key) {
-        std::lock_guard<std::recursive_mutex> guard(win->_watch_history_lock);
-        const auto it = win->watch_history.find(key);
-        return it == win->watch_history.end() ? ordered_json() : *it;
+        std::lock_guard<std::recursive_mutex> guard(win->watch()->watch_history_lock());
+        const auto it = win->watch()->watch_history().find(key);
+        return it == win->watch()->watch_history().end() ? ordered_json() : *it;
     }
     qint64 recorded_time() { return record(film_key()).value("time", qint64(0)); }
     // The film plays and its tick has written a position past |after| ms.
@@ -116,13 +116,13 @@ TEST_F(PlaybackOwnershipTest, BrowsingDuringPlaybackLeavesTheRecordWithThePlayin
         const ordered_json rec = record(film_key());
         EXPECT_EQ(rec.value("stream_id", std::string()), "5003") << step.what << ": " << rec.dump();
         EXPECT_EQ(rec.value("type", std::string()), "vod") << step.what;
-        const WatchProgress other = w->get_watch_progress(kOtherFilm);
+        const WatchProgress other = w->watch()->get_watch_progress(kOtherFilm);
         EXPECT_EQ(other.position_ms, 0) << step.what << ": a film never played shows progress";
         EXPECT_EQ(other.ratio, 0.0) << step.what;
     }
-    EXPECT_GT(w->get_watch_progress(kPlayedFilm).position_ms, 3000);
-    std::lock_guard<std::recursive_mutex> guard(w->_watch_history_lock);
-    EXPECT_EQ(w->watch_history.size(), 1u) << w->watch_history.dump();
+    EXPECT_GT(w->watch()->get_watch_progress(kPlayedFilm).position_ms, 3000);
+    std::lock_guard<std::recursive_mutex> guard(w->watch()->watch_history_lock());
+    EXPECT_EQ(w->watch()->watch_history().size(), 1u) << w->watch()->watch_history().dump();
 }
 
 TEST_F(PlaybackOwnershipTest, NextBeforeTheSeriesDetailsArriveNeverTakesAnotherSeries) {
@@ -131,8 +131,8 @@ TEST_F(PlaybackOwnershipTest, NextBeforeTheSeriesDetailsArriveNeverTakesAnotherS
     ASSERT_TRUE(wait_until([&] { return w->card_list->count() > 0; }, 8000));
     // Series 7002's episodes are held, and stay held once back in the list.
     double_click({{"type", "series"}, {"id", 7002}, {"name", "Yıldız Gemisi"}});
-    ASSERT_TRUE(wait_until([&] { return w->series_view_active && !w->_current_episodes_data.empty(); }, 8000));
-    w->_back_to_series_list();
+    ASSERT_TRUE(wait_until([&] { return w->seasons()->series_view_active() && !w->seasons()->episodes().empty(); }, 8000));
+    w->seasons()->_back_to_series_list();
     w->switch_mode(QStringLiteral("home"));
 
     // The first episode of series 7001 from the home page, on a slow panel.
@@ -140,7 +140,7 @@ TEST_F(PlaybackOwnershipTest, NextBeforeTheSeriesDetailsArriveNeverTakesAnotherS
     // The series list may have fetched 7001's details for its pane already
     // (on a loaded machine it often has): forget them, so that the open below
     // starts with nothing known of 7001.
-    w->_details_cache.erase({QStringLiteral("series"), QStringLiteral("7001")});
+    w->details()->forget_details_for_tests({QStringLiteral("series"), QStringLiteral("7001")});
     w->open_item_from_home({{"type", "episode"},
                             {"id", "1000101"},
                             {"name", "Bölüm 1"},
@@ -200,8 +200,8 @@ TEST_F(PlaybackOwnershipTest, ASyncOverlappingTheTicksKeepsTheNewerRecord) {
                 records[key] = changed;
             records[other_key] = remote_other;
         });
-        w->orvu_sync = sync;
-        w->_run_orvu_sync();
+        w->watch()->set_sync_engine_for_tests(sync);
+        w->watch()->_run_orvu_sync();
         ASSERT_TRUE(wait_until([&] { return sync->entered.load(); })) << c.what;
         const qint64 at_start = recorded_time();
         ASSERT_TRUE(recorded_past(at_start)) << c.what << ": no tick while the sync ran";

@@ -162,18 +162,18 @@ TEST_F(PlayerControlsTest, TypedLettersStayInTextFieldsAndF11WorksEverywhere) {
     ASSERT_TRUE(QTest::qWaitForWindowActive(w));
     w->switch_mode(QStringLiteral("vod"));
     settle();
-    w->search_input->setFocus();
+    w->search()->search_input()->setFocus();
     // The window's focus widget: another test program on a shared X server
     // may take activation, and the application's focus with it.
-    ASSERT_TRUE(wait_until([&] { return w->focusWidget() == w->search_input; }, 2000));
-    QTest::keyClick(w->search_input, Qt::Key_F);
-    EXPECT_EQ(w->search_input->text(), QStringLiteral("f"));
+    ASSERT_TRUE(wait_until([&] { return w->focusWidget() == w->search()->search_input(); }, 2000));
+    QTest::keyClick(w->search()->search_input(), Qt::Key_F);
+    EXPECT_EQ(w->search()->search_input()->text(), QStringLiteral("f"));
     EXPECT_FALSE(w->_is_fullscreen());
-    QTest::keyClick(w->search_input, Qt::Key_F11);
+    QTest::keyClick(w->search()->search_input(), Qt::Key_F11);
     EXPECT_FALSE(w->_is_fullscreen());
-    QTest::keyClick(w->search_input, Qt::Key_Escape);  // clears the field and drops its focus
-    EXPECT_TRUE(w->search_input->text().isEmpty());
-    EXPECT_FALSE(w->search_input->hasFocus());
+    QTest::keyClick(w->search()->search_input(), Qt::Key_Escape);  // clears the field and drops its focus
+    EXPECT_TRUE(w->search()->search_input()->text().isEmpty());
+    EXPECT_FALSE(w->search()->search_input()->hasFocus());
     QTest::keyClick(w->browse_page, Qt::Key_F11);
     EXPECT_TRUE(w->_is_fullscreen());
     QTest::keyClick(w->browse_page, Qt::Key_Escape);

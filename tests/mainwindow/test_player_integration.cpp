@@ -145,15 +145,15 @@ TEST_F(PlayerInWindowTest, APlayedFilmLeavesARecordWithoutCredentials) {
     ASSERT_TRUE(plays());
     const std::string key = QString::fromStdString(panel.base_url() + "/movie/5003.mp4").toStdString();
     ASSERT_TRUE(wait_until([&] {
-        std::lock_guard<std::recursive_mutex> guard(w->_watch_history_lock);
-        return w->watch_history.contains(key) && w->watch_history[key].value("time", 0) > 3000;
+        std::lock_guard<std::recursive_mutex> guard(w->watch()->watch_history_lock());
+        return w->watch()->watch_history().contains(key) && w->watch()->watch_history()[key].value("time", 0) > 3000;
     }, 12000));
     w->_exit_player_to_browse();
     const QByteArray saved = dir.read_file("resume_state.json");
     EXPECT_TRUE(saved.contains(QByteArray::fromStdString(key))) << saved.constData();
     EXPECT_FALSE(saved.contains("secret")) << saved.constData();
     EXPECT_FALSE(saved.contains("/demo/")) << saved.constData();
-    const WatchProgress p = w->get_watch_progress(film);
+    const WatchProgress p = w->watch()->get_watch_progress(film);
     EXPECT_GT(p.position_ms, 3000);
     EXPECT_GT(p.duration_ms, 8000);
 }
@@ -163,8 +163,8 @@ TEST_F(PlayerInWindowTest, EscapeAnswersTheResumeQuestionAndKeepsThePosition) {
     MainWindow* w = build_shown();
     const std::string key = QString::fromStdString(panel.base_url() + "/movie/5003.mp4").toStdString();
     {
-        std::lock_guard<std::recursive_mutex> guard(w->_watch_history_lock);
-        w->watch_history[key] = {{"time", 2400000}, {"duration", 5400000}, {"finished", false},
+        std::lock_guard<std::recursive_mutex> guard(w->watch()->watch_history_lock());
+        w->watch()->watch_history()[key] = {{"time", 2400000}, {"duration", 5400000}, {"finished", false},
                                  {"stream_id", "5003"}, {"type", "vod"}, {"last_updated", 1}};
     }
     qint64 held = -1;
@@ -181,8 +181,8 @@ TEST_F(PlayerInWindowTest, EscapeAnswersTheResumeQuestionAndKeepsThePosition) {
         poll.stop();
         wait_until([&] { return w->vlc_engine->time() > 3500; }, 8000);
         {
-            std::lock_guard<std::recursive_mutex> guard(w->_watch_history_lock);
-            held = w->watch_history[key].value("time", qint64(-1));
+            std::lock_guard<std::recursive_mutex> guard(w->watch()->watch_history_lock());
+            held = w->watch()->watch_history()[key].value("time", qint64(-1));
         }
         QTest::keyClick(dialog, Qt::Key_Escape);
         QApplication::processEvents();

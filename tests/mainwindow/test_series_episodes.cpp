@@ -3,6 +3,7 @@
 // answer, off the GUI thread) and reused when the series is chosen again.
 #include "catalogue/episode_model.h"
 #include "main_window_fixture.h"
+#include "mainwindow/main_window_playback_host.h"
 #include "support/big_series.h"
 
 #include <QComboBox>
@@ -48,22 +49,26 @@ TEST_F(SeriesEpisodesWindow, TenThousandEpisodesOpenWholeWithListsBuiltOnce) {
     MainWindow* w = build_shown();
     ASSERT_TRUE(home_settled());
     click(true);
-    ASSERT_TRUE(wait_until([&] { return w->card_list->count() == 1000 && w->_card_list_season == "1"; }, 60000));
-    EXPECT_EQ(w->_current_episodes_data, build_episode_lists(reply, series));
+    ASSERT_TRUE(wait_until([&] { return w->card_list->count() == 1000 && w->seasons()->card_list_season() == "1"; }, 60000));
+    EXPECT_EQ(w->seasons()->episodes(), build_episode_lists(reply, series));
     EXPECT_EQ(card_ids(), season_ids(1));
-    ASSERT_EQ(w->season_combo->count(), 10);
-    ASSERT_EQ(w->_episode_lists_cache.size(), 1u);
-    const std::shared_ptr<const ordered_json> built = w->_episode_lists_cache.begin()->second;
+    ASSERT_EQ(w->seasons()->season_combo()->count(), 10);
+    ASSERT_EQ(w->seasons()->kept_lists_count(), 1u);
+    const std::shared_ptr<const ordered_json> built = w->seasons()->kept_lists_of(series);
+    // One set of lists, shared: the season view and the player read the kept
+    // lists themselves, never a copy of them.
+    EXPECT_EQ(w->seasons()->lists(), built);
+    EXPECT_EQ(w->_playback_host->current_episodes_data(), built);
 
     // Another season: its cards, in episode order.
-    w->season_combo->setCurrentIndex(w->season_combo->findData(QStringLiteral("10")));
+    w->seasons()->season_combo()->setCurrentIndex(w->seasons()->season_combo()->findData(QStringLiteral("10")));
     EXPECT_EQ(card_ids(), season_ids(10));
 
     // Chosen again (the answer comes from the details cache): the same lists, not built anew.
-    w->_current_episodes_data = ordered_json::object();
+    w->seasons()->forget_lists();
     click(false);
-    ASSERT_TRUE(wait_until([&] { return w->_current_episodes_data.size() == 10; }, 60000));
-    ASSERT_EQ(w->_episode_lists_cache.size(), 1u);
-    EXPECT_EQ(w->_episode_lists_cache.begin()->second, built);
-    EXPECT_EQ(w->_current_episodes_data, *built);
+    ASSERT_TRUE(wait_until([&] { return w->seasons()->episodes().size() == 10; }, 60000));
+    ASSERT_EQ(w->seasons()->kept_lists_count(), 1u);
+    EXPECT_EQ(w->seasons()->kept_lists_of(series), built);
+    EXPECT_EQ(w->seasons()->lists(), built);
 }

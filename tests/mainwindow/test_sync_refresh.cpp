@@ -45,8 +45,8 @@ TEST_F(MainWindowTest, SyncThatRewroteFavouritesRepaintsTheHomeHearts) {
     auto account = std::make_shared<OrvuAccount>(dir.path(), &HttpClient::shared(),
                                                  QString::fromStdString(service.api_base()));
     ASSERT_TRUE(account->login(QStringLiteral("a@b.c"), QStringLiteral("secret12")).first);
-    w->orvu_account = account;
-    w->orvu_sync = std::make_shared<OrvuSync>(dir.path(), account.get());
+    w->watch()->set_account_for_tests(account);
+    w->watch()->set_sync_engine_for_tests(std::make_shared<OrvuSync>(dir.path(), account.get()));
     // Another device made the series a favourite.
     service.seed("a@b.c", nlohmann::json::array({nlohmann::json{
                               {"key", "fav:series:" + id.toStdString()},
@@ -54,7 +54,7 @@ TEST_F(MainWindowTest, SyncThatRewroteFavouritesRepaintsTheHomeHearts) {
                               {"updated_at", 5}}}));
     QApplication::processEvents();
     PaintCounter counter(card);
-    w->_run_orvu_sync();
+    w->watch()->_run_orvu_sync();
     // No hover: the heart is painted filled once the store has reloaded.
     ASSERT_TRUE(wait_until([&] { return w->favorites_manager->is_favorite(QStringLiteral("series"), id); }, 10000));
     EXPECT_TRUE(wait_until([&] { return counter.paints > 0; }));

@@ -7,6 +7,7 @@
 
 #include "core/background_task.h"
 #include "core/watch_records.h"
+#include "mainwindow/watch_sync.h"
 
 #include <QAction>
 #include <QDir>
@@ -47,34 +48,67 @@ struct MenuDriver {
     }
 };
 
+// The records of the data directory without a window, as the window holds them.
+class WatchSyncTest : public MainWindowTest {
+protected:
+    WatchSync* make_watch() {
+        api = std::make_shared<XtreamAPI>(QString::fromStdString(panel.base_url()), QStringLiteral("demo"),
+                                          QStringLiteral("secret"));
+        watch = std::make_unique<WatchSync>(dir.path(), WatchSync::Parts{api, nullptr, nullptr, nullptr},
+                                            WatchSync::Hooks{});
+        return watch.get();
+    }
+    void TearDown() override {
+        watch.reset();
+        MainWindowTest::TearDown();
+    }
+    std::unique_ptr<WatchSync> watch;
+};
+
 }  // namespace
 
-TEST_F(MainWindowTest, OlderKeysAreShortenedAtLoadAndWrittenBack) {
+TEST_F(WatchSyncTest, TimersOfTheAccountSync) {
+    WatchSync* w = make_watch();
+    ASSERT_TRUE(w->account() && w->sync_engine());
+    ASSERT_TRUE(w->periodic_timer());
+    EXPECT_EQ(w->periodic_timer()->interval(), 300000);
+    EXPECT_TRUE(w->periodic_timer()->isActive());
+    ASSERT_TRUE(w->sync_timer());
+    EXPECT_EQ(w->sync_timer()->interval(), 3000);
+    EXPECT_TRUE(w->sync_timer()->isSingleShot());
+    EXPECT_TRUE(w->sync_timer()->isActive());
+    EXPECT_EQ(w->watch_history(), ordered_json::object());
+    w->_stop_account_sync_timers();
+    EXPECT_FALSE(w->periodic_timer()->isActive());
+    EXPECT_FALSE(w->sync_timer()->isActive());
+}
+
+TEST_F(WatchSyncTest, OlderKeysAreShortenedAtLoadAndWrittenBack) {
     const QString base = base_of(panel);
     ordered_json file = ordered_json::object();
     file[(base + "/movie/demo/oldpass/5001.mkv").toStdString()] = {{"time", 1000}, {"last_updated", 10}};
     file[(base + "/movie/demo/secret/5001.mkv").toStdString()] = {{"time", 60000}, {"duration", 120000},
                                                                    {"last_updated", 20}};
     ASSERT_TRUE(dir.write_file(QStringLiteral("resume_state.json"), QByteArray::fromStdString(file.dump())));
-    MainWindow* w = build();
+    WatchSync* w = make_watch();
     const std::string key = (base + "/movie/5001.mkv").toStdString();
-    ASSERT_EQ(w->watch_history.size(), 1u);
-    EXPECT_EQ(w->watch_history[key]["time"], 60000);
+    ASSERT_EQ(w->watch_history().size(), 1u);
+    EXPECT_EQ(w->watch_history()[key]["time"], 60000);
     const QByteArray saved = dir.read_file(QStringLiteral("resume_state.json"));
     EXPECT_FALSE(saved.contains("secret")) << saved.constData();
     EXPECT_TRUE(saved.contains(QByteArray::fromStdString(key)));
     EXPECT_DOUBLE_EQ(w->get_watch_progress({{"type", "vod"}, {"id", 5001}, {"ext", "mkv"}}).ratio, 0.5);
 }
 
-TEST_F(MainWindowTest, AFailedSaveLeavesTheOldFileWhole) {
+TEST_F(WatchSyncTest, AFailedSaveLeavesTheOldFileWhole) {
     const QByteArray before = R"({"http://x/movie/1.mp4": {"time": 60000, "duration": 120000}})";
     ASSERT_TRUE(dir.write_file(QStringLiteral("resume_state.json"), before));
-    MainWindow* w = build();
+    WatchSync* w = make_watch();
     // The temporary sibling cannot be written: a folder holds its name.
     ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("resume_state.json.tmp")));
     {
-        std::lock_guard<std::recursive_mutex> guard(w->_watch_history_lock);
-        w->watch_history["http://x/movie/2.mp4"] = 5000;
+        std::lock_guard<std::recursive_mutex> guard(w->watch_history_lock());
+        w->watch_history()["http://x/movie/2.mp4"] = 5000;
     }
     w->_save_resume_state(false);
     shared_file_writer().flush();  // saves are written on the writer's thread
@@ -91,16 +125,16 @@ TEST_F(MainWindowTest, CardsShowTheProgressOfTheirOwnItem) {
     MainWindow* w = build();
     const QString base = base_of(panel);
     {
-        std::lock_guard<std::recursive_mutex> guard(w->_watch_history_lock);
-        w->watch_history[(base + "/series/55.mp4").toStdString()] = rec(120000, 2700000, "55", "episode");
-        w->watch_history[(base + "/movie/55.mkv").toStdString()] = rec(2400000, 5400000, "55", "vod");
+        std::lock_guard<std::recursive_mutex> guard(w->watch()->watch_history_lock());
+        w->watch()->watch_history()[(base + "/series/55.mp4").toStdString()] = rec(120000, 2700000, "55", "episode");
+        w->watch()->watch_history()[(base + "/movie/55.mkv").toStdString()] = rec(2400000, 5400000, "55", "vod");
     }
     const ordered_json film{{"type", "vod"}, {"id", 55}, {"ext", "mkv"}};
     const ordered_json episode{{"type", "episode"}, {"id", 55}, {"ext", "mp4"}};
-    EXPECT_EQ(w->get_watch_progress(film).position_ms, 2400000);
-    EXPECT_EQ(w->get_watch_progress(episode).position_ms, 120000);
+    EXPECT_EQ(w->watch()->get_watch_progress(film).position_ms, 2400000);
+    EXPECT_EQ(w->watch()->get_watch_progress(episode).position_ms, 120000);
     EXPECT_NEAR(w->card_watch_progress(QVariant::fromValue(film)).ratio, 2400000.0 / 5400000.0, 1e-9);
-    EXPECT_EQ(w->get_watch_progress({{"type", "vod"}, {"id", 127}, {"ext", "mp4"}}).position_ms, 0);
+    EXPECT_EQ(w->watch()->get_watch_progress({{"type", "vod"}, {"id", 127}, {"ext", "mp4"}}).position_ms, 0);
 }
 
 TEST_F(MainWindowTest, CardMenuMarksWatchedAndResets) {
@@ -130,25 +164,25 @@ TEST_F(MainWindowTest, CardMenuMarksWatchedAndResets) {
     driver.arm(mark);
     w->_on_card_context_menu(at);
     EXPECT_EQ(driver.texts, (QStringList{play, mark}));
-    EXPECT_TRUE(w->get_watch_progress(film).finished);
+    EXPECT_TRUE(w->watch()->get_watch_progress(film).finished);
     shared_file_writer().flush();  // saves are written on the writer's thread
     EXPECT_TRUE(dir.read_file(QStringLiteral("resume_state.json")).contains("5001.mkv"));
 
     driver.arm(reset);
     w->_on_card_context_menu(at);
     EXPECT_EQ(driver.texts, (QStringList{play, reset}));
-    EXPECT_EQ(w->get_watch_progress(film).position_ms, 0);
-    EXPECT_TRUE(w->watch_history.empty());
+    EXPECT_EQ(w->watch()->get_watch_progress(film).position_ms, 0);
+    EXPECT_TRUE(w->watch()->watch_history().empty());
 
     // A position without the finish offers both; closing the menu changes nothing.
     {
-        std::lock_guard<std::recursive_mutex> guard(w->_watch_history_lock);
-        w->watch_history[(base_of(panel) + "/movie/5001.mkv").toStdString()] = rec(600000, 5400000, "5001", "vod");
+        std::lock_guard<std::recursive_mutex> guard(w->watch()->watch_history_lock());
+        w->watch()->watch_history()[(base_of(panel) + "/movie/5001.mkv").toStdString()] = rec(600000, 5400000, "5001", "vod");
     }
     driver.arm(QString());
     w->_on_card_context_menu(at);
     EXPECT_EQ(driver.texts, (QStringList{play, mark, reset}));
-    EXPECT_EQ(w->watch_history.size(), 1u);
+    EXPECT_EQ(w->watch()->watch_history().size(), 1u);
 
     // Live cards get no menu.
     driver.texts.clear();
@@ -158,12 +192,12 @@ TEST_F(MainWindowTest, CardMenuMarksWatchedAndResets) {
     EXPECT_TRUE(driver.texts.isEmpty());
 }
 
-TEST_F(MainWindowTest, ContinueWatchingDismissalMarksAndSaves) {
-    MainWindow* w = build();
+TEST_F(WatchSyncTest, ContinueWatchingDismissalMarksAndSaves) {
+    WatchSync* w = make_watch();
     {
-        std::lock_guard<std::recursive_mutex> guard(w->_watch_history_lock);
-        w->watch_history["h/movie/8.mkv"] = rec(600000, 5400000, "8", "vod");
-        w->watch_history["h/movie/8.mp4"] = rec(600000, 5400000, "8", "vod");
+        std::lock_guard<std::recursive_mutex> guard(w->watch_history_lock());
+        w->watch_history()["h/movie/8.mkv"] = rec(600000, 5400000, "8", "vod");
+        w->watch_history()["h/movie/8.mp4"] = rec(600000, 5400000, "8", "vod");
     }
     EXPECT_EQ(w->remove_from_continue_watching({{"type", "series"}, {"id", 3}}), 0);
     shared_file_writer().flush();  // saves are written on the writer's thread

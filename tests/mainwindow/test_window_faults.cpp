@@ -126,22 +126,22 @@ TEST_F(WindowFaultsTest, MarkupInPanelAndUserTextIsShownAsPlainText) {
     seen.push_back({"player header", win->header_title_label});
 
     // Series name in the episode view.
-    win->current_active_series = {{"name", markup.toStdString()}, {"series_id", 300000}};
-    win->_current_episodes_data = {{"1", ordered_json::array()}};
-    win->_select_season(QStringLiteral("1"));
+    win->seasons()->set_series({{"name", markup.toStdString()}, {"series_id", 300000}});
+    win->seasons()->set_lists_for_tests({{"1", ordered_json::array()}});
+    win->seasons()->_select_season(QStringLiteral("1"));
     EXPECT_TRUE(win->row_title->text().contains(QStringLiteral("<B>")));
     seen.push_back({"episode view", win->row_title});
 
     // The empty search echoes the user's query.
     win->switch_mode("search");
-    win->search_input->setText(markup);
-    win->_show_search_empty_state();
-    EXPECT_TRUE(win->empty_state_subtext->text().contains(markup));
-    seen.push_back({"empty search", win->empty_state_subtext});
+    win->search()->search_input()->setText(markup);
+    win->search()->_show_search_empty_state();
+    EXPECT_TRUE(win->search()->empty_subtext()->text().contains(markup));
+    seen.push_back({"empty search", win->search()->empty_subtext()});
 
     // A plot that starts with markup.
-    win->hero_plot->setText(markup);
-    EXPECT_TRUE(win->hero_plot->text().contains(markup.toHtmlEscaped())) << win->hero_plot->text().toStdString();
+    win->details()->hero_plot()->setText(markup);
+    EXPECT_TRUE(win->details()->hero_plot()->text().contains(markup.toHtmlEscaped())) << win->details()->hero_plot()->text().toStdString();
 
     for (const Seen& s : seen) EXPECT_EQ(s.label->textFormat(), Qt::PlainText) << s.path;
 }
@@ -180,8 +180,8 @@ TEST_F(WindowFaultsTest, DeeplyNestedAnswersLeaveTheProgramUpWithTheMalformedAns
     panel.fail_action("get_series_info", PanelFailure::body_text(deep, 200, "application/json"));
     build();
     win->switch_mode("vod");
-    ASSERT_TRUE(wait_until([&] { return win->hero_title->text() == QString::fromUtf8("Kategori Bulunamadı"); }));
-    EXPECT_EQ(win->_current_hero_raw_plot, QString::fromUtf8("Sunucudan kategori listesi alınamadı."));
+    ASSERT_TRUE(wait_until([&] { return win->details()->hero_title()->text() == QString::fromUtf8("Kategori Bulunamadı"); }));
+    EXPECT_EQ(win->details()->raw_plot(), QString::fromUtf8("Sunucudan kategori listesi alınamadı."));
     // The catalogue index fails as well, and the window stays up.
     ASSERT_TRUE(wait_until([&] { return !win->_is_preloading[QStringLiteral("vod")]; }));
     EXPECT_EQ(win->_catalogue->all_items(QStringLiteral("vod")), nullptr);
@@ -201,19 +201,19 @@ TEST_F(WindowFaultsTest, NewSearchResultsLeaveTheEpisodeViewAndPageThroughEveryt
     win->switch_mode("search");
 
     // An episode view opened from earlier results.
-    win->current_active_series = {{"name", "Dizi"}, {"series_id", 300000}};
-    win->_current_episodes_data = {{"1", ordered_json::array({{{"name", "B1"}, {"type", "episode"}}})}};
-    win->_build_season_dropdown();
-    win->_select_season(QStringLiteral("1"));
-    ASSERT_TRUE(win->series_view_active);
+    win->seasons()->set_series({{"name", "Dizi"}, {"series_id", 300000}});
+    win->seasons()->set_lists_for_tests({{"1", ordered_json::array({{{"name", "B1"}, {"type", "episode"}}})}});
+    win->seasons()->_build_season_dropdown();
+    win->seasons()->_select_season(QStringLiteral("1"));
+    ASSERT_TRUE(win->seasons()->series_view_active());
 
-    win->search_input->setText("bulut");
-    win->_perform_search();
+    win->search()->search_input()->setText("bulut");
+    win->search()->_perform_search();
     ASSERT_TRUE(wait_until([&] { return win->row_title->text().startsWith("ARAMA:"); }));
-    EXPECT_FALSE(win->series_view_active);
-    EXPECT_FALSE(win->back_to_series_btn->isVisibleTo(win.get()));
-    EXPECT_FALSE(win->season_combo->isVisibleTo(win.get()));
-    EXPECT_FALSE(win->ep_counter_label->isVisibleTo(win.get()));
+    EXPECT_FALSE(win->seasons()->series_view_active());
+    EXPECT_FALSE(win->seasons()->back_button()->isVisibleTo(win.get()));
+    EXPECT_FALSE(win->seasons()->season_combo()->isVisibleTo(win.get()));
+    EXPECT_FALSE(win->seasons()->counter_label()->isVisibleTo(win.get()));
     ASSERT_EQ(win->_active_stream_pool->size(), 131u);
     // Paging reaches every result.
     for (int guard = 0; guard < 10 && win->_rendered_item_count < 131; ++guard) {
@@ -238,12 +238,12 @@ TEST_F(WindowFaultsTest, UnreadableStoreFilesDoNotStopTheWindowAndSurviveAsBroke
     build();
     EXPECT_TRUE(win->favorites_manager->read_failed());
     EXPECT_TRUE(win->history_manager->read_failed());
-    EXPECT_TRUE(win->resume_state_read_failed());
+    EXPECT_TRUE(win->watch()->resume_state_read_failed());
     EXPECT_TRUE(win->_category_counts.read_failed());
 
     win->favorites_manager->toggle_favorite("vod", {{"id", 5}, {"name", "F"}});
     win->history_manager->add_to_history("vod", {{"id", 5}, {"name", "F"}});
-    win->_save_resume_state(false);
+    win->watch()->_save_resume_state(false);
     win->_save_category_counts();
     shared_file_writer().flush();  // saves are written on the writer's thread
     EXPECT_EQ(dir.read_file("favorites.json.broken"), contents[0]);
@@ -261,7 +261,7 @@ TEST_F(WindowFaultsTest, FailedSavesAreToldOnceInTheProgramsNotice) {
     win->favorites_manager->toggle_favorite("vod", {{"id", 6}, {"name", "G"}});
     auto notices = [&] { return win->findChildren<QDialog*>(QStringLiteral("SaveFailureNotice")).size(); };
     ASSERT_TRUE(wait_until([&] { return notices() == 1; }));
-    win->_save_resume_state(false);  // works: nothing more
+    win->watch()->_save_resume_state(false);  // works: nothing more
     QTest::qWait(20);
     EXPECT_EQ(notices(), 1);
     SaveFailureNotice::instance().reset_for_tests();

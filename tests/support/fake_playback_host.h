@@ -73,7 +73,9 @@ public:
     bool series_view_active() const override { return series_view; }
     QString active_season() const override { return season; }
     QString card_list_season() const override { return cards_season.isEmpty() ? season : cards_season; }
-    ordered_json current_episodes_data() const override { return episodes; }
+    std::shared_ptr<const ordered_json> current_episodes_data() const override {
+        return std::make_shared<const ordered_json>(episodes);
+    }
     QString current_series_id() const override { return series_id; }
     QString browse_mode() const override { return mode; }
     void set_drill_down_on_load(bool on) override { log << QStringLiteral("drill_down %1").arg(on); }

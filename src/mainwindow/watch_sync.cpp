@@ -1,51 +1,76 @@
-// MainWindow: the watch records on the window: loading and saving
-// resume_state.json, progress for the cards and the details pane, marking
-// watched or not, dismissal from the continue-watching rail, the card
-// context menu and the account sync over the records. The rules themselves
-// are in core/watch_records.h.
-#include "mainwindow/main_window.h"
+#include "mainwindow/watch_sync.h"
 
 #include "core/api.h"
-#include "core/background_task.h"
 #include "core/file_writer.h"
 #include "core/stores.h"
 #include "core/watch_records.h"
-#include "home/home_page.h"
+#include "mainwindow/window_dialogs.h"
 #include "services/account/orvu_account.h"
 #include "services/account/orvu_sync.h"
 #include "services/account/sync_codecs.h"
-#include "ui/smooth_list.h"
-#include "ui/theme.h"
-#include "ui/widget_helpers.h"
 
 #include <QApplication>
 #include <QDateTime>
-#include <QFile>
-#include <QListWidget>
-#include <QMenu>
+#include <QDialog>
+#include <QDir>
 #include <QPointer>
 #include <QTimer>
 #include <cstdio>
+#include <stdexcept>
 #include <thread>
 
 namespace orvu {
 
 namespace {
 
-qint64 now_unix_s() { return QDateTime::currentSecsSinceEpoch(); }
+bool g_account_objects_fail = false;
 
-ordered_json record_of(const QListWidgetItem* row) {
-    if (!row) return nullptr;
-    const QVariant v = row->data(Qt::UserRole);
-    if (v.userType() != qMetaTypeId<ordered_json>()) return nullptr;
-    return v.value<ordered_json>();
-}
+qint64 now_unix_s() { return QDateTime::currentSecsSinceEpoch(); }
 
 }  // namespace
 
+void WatchSync::set_account_objects_fail_for_tests(bool fail) { g_account_objects_fail = fail; }
+
+WatchSync::WatchSync(const QString& data_dir, Parts parts, Hooks hooks, QObject* parent)
+    : QObject(parent), _parts(std::move(parts)), _hooks(std::move(hooks)) {
+    _resume_file = QDir(data_dir).filePath(QStringLiteral("resume_state.json"));
+    shared_file_writer().flush(5000);  // a window before this one may still be saving it
+    {
+        ordered_json loaded = _load_resume_state();
+        std::lock_guard<std::recursive_mutex> guard(_watch_history_lock);
+        _watch_history = std::move(loaded);
+    }
+    _init_account_objects(data_dir);
+}
+
+WatchSync::~WatchSync() { _stop_account_sync_timers(); }
+
+void WatchSync::_init_account_objects(const QString& dir) {
+    try {
+        if (g_account_objects_fail) throw std::runtime_error("account objects disabled");
+        _orvu_account = std::make_shared<OrvuAccount>(dir);
+        _orvu_sync = std::make_shared<OrvuSync>(dir, _orvu_account.get());
+        _schedule_orvu_sync(ORVU_FIRST_SYNC_MS);
+        _orvu_periodic = new QTimer(this);
+        _orvu_periodic->setInterval(ORVU_PERIODIC_MS);
+        connect(_orvu_periodic, &QTimer::timeout, this, &WatchSync::_run_orvu_sync);
+        _orvu_periodic->start();
+    } catch (const std::exception&) {
+        _orvu_sync.reset();
+        _orvu_account.reset();
+        if (_orvu_sync_timer) _orvu_sync_timer->stop();
+        if (_orvu_periodic) _orvu_periodic->stop();
+    }
+}
+
+void WatchSync::_stop_account_sync_timers() {
+    if (_orvu_sync_timer) _orvu_sync_timer->stop();
+    if (_orvu_periodic) _orvu_periodic->stop();
+}
+
 // ---- the file -------------------------------------------------------------------------------
 
-ordered_json MainWindow::_load_resume_state() {
+ordered_json WatchSync::_load_resume_state() {
     const StoreRead read = read_store_json(_resume_file);
     ordered_json doc = read.doc;
     bool rewrite = false;
@@ -77,16 +102,16 @@ ordered_json MainWindow::_load_resume_state() {
 // the file writer's thread, so starting and stopping playback never waits for
 // the disk. Writes of the file run in order (a queued one takes the newer
 // table), and a failed write leaves the old file whole (no direct rewrite).
-void MainWindow::_save_resume_state(bool sync) {
+void WatchSync::_save_resume_state(bool sync) {
     try {
         FileWriter::Write w;
         {
             std::lock_guard<std::recursive_mutex> guard(_watch_history_lock);
             _resume_guard.before_write(_resume_file, "[Player] ");
-            w.data = dump_json(watch_history, 2);
+            w.data = dump_json(_watch_history, 2);
         }
         w.path = _resume_file;
-        QPointer<MainWindow> self(this);
+        QPointer<WatchSync> self(this);
         const QString path = _resume_file;
         w.done = [self, path, sync](const SaveResult& saved) {
             if (!saved.ok) {
@@ -109,10 +134,15 @@ void MainWindow::_save_resume_state(bool sync) {
 
 // ---- reading --------------------------------------------------------------------------------
 
-WatchProgress MainWindow::get_watch_progress(const ordered_json& item) const {
+ordered_json WatchSync::watch_history_copy() const {
+    std::lock_guard<std::recursive_mutex> guard(_watch_history_lock);
+    return _watch_history;
+}
+
+WatchProgress WatchSync::get_watch_progress(const ordered_json& item) const {
     try {
         std::lock_guard<std::recursive_mutex> guard(_watch_history_lock);
-        return compute_watch_progress(watch_history, api.get(), item);
+        return compute_watch_progress(_watch_history, _parts.api.get(), item);
     } catch (...) {
         return {};
     }
@@ -120,109 +150,80 @@ WatchProgress MainWindow::get_watch_progress(const ordered_json& item) const {
 
 // ---- changes ----------------------------------------------------------------------------------
 
-void MainWindow::set_item_watched_status(const ordered_json& item, bool is_finished) {
+void WatchSync::set_item_watched_status(const ordered_json& item, bool is_finished) {
     bool changed = false;
     {
         std::lock_guard<std::recursive_mutex> guard(_watch_history_lock);
-        changed = orvu::set_item_watched_status(watch_history, api.get(), item, is_finished, now_unix_s());
+        changed = orvu::set_item_watched_status(_watch_history, _parts.api.get(), item, is_finished, now_unix_s());
     }
     if (!item.is_object()) return;
     if (changed || is_finished) _save_resume_state();
-    if (card_list) card_list->viewport()->update();
+    if (_hooks.records_changed) _hooks.records_changed();
 }
 
-void MainWindow::clear_item_watch_history(const ordered_json& item) { set_item_watched_status(item, false); }
+void WatchSync::clear_item_watch_history(const ordered_json& item) { set_item_watched_status(item, false); }
 
-int MainWindow::remove_from_continue_watching(const ordered_json& item) {
+int WatchSync::remove_from_continue_watching(const ordered_json& item) {
     int marked = 0;
     {
         std::lock_guard<std::recursive_mutex> guard(_watch_history_lock);
-        marked = orvu::remove_from_continue_watching(watch_history, item, now_unix_s());
+        marked = orvu::remove_from_continue_watching(_watch_history, item, now_unix_s());
     }
     if (marked > 0) _save_resume_state();
     return marked;
 }
 
-// ---- card context menu --------------------------------------------------------------------------
-
-void MainWindow::_on_card_context_menu(const QPoint& pos) {
-    if (!card_list) return;
-    QListWidgetItem* row = card_list->itemAt(pos);
-    if (!row) return;
-    const ordered_json item = record_of(row);
-    if (!item.is_object()) return;
-    const std::string type = item.value("type", "");
-    if (type != "episode" && type != "vod") return;
-
-    // On the heap: the window may go while the menu runs its own loop.
-    auto* menu = new QMenu(this);
-    QPointer<QMenu> alive(menu);
-    menu->setStyleSheet(CARD_MENU_QSS);
-    QPointer<QListWidget> list(card_list);
-    QListWidgetItem* const clicked = row;
-    QAction* play = menu->addAction(shown_as_is(QString::fromUtf8("▶  Oynat")));
-    menu->addSeparator();
-    QAction* mark = nullptr;
-    QAction* reset = nullptr;
-    for (CardMenuEntry entry : card_menu_entries(get_watch_progress(item))) {
-        if (entry == CardMenuEntry::MarkWatched)
-            mark = menu->addAction(shown_as_is(QString::fromUtf8("✓  İzlendi Olarak İşaretle")));
-        if (entry == CardMenuEntry::Reset)
-            reset = menu->addAction(shown_as_is(QString::fromUtf8("🔄  İzleme Geçmişini Sıfırla")));
-    }
-    // The choice acts as soon as it is made; the item is re-found afterwards,
-    // since the list may have been refilled while the menu was open.
-    connect(play, &QAction::triggered, this, [this, list, clicked] {
-        if (!list) return;
-        for (int i = 0; i < list->count(); ++i)
-            if (list->item(i) == clicked) return on_item_double_clicked(clicked);
-    });
-    if (mark)
-        connect(mark, &QAction::triggered, this, [this, item] {
-            set_item_watched_status(item, true);
-            _update_hero_details_instant(item);
-        });
-    if (reset)
-        connect(reset, &QAction::triggered, this, [this, item] {
-            clear_item_watch_history(item);
-            _update_hero_details_instant(item);
-        });
-    menu->exec(card_list->viewport()->mapToGlobal(pos));
-    if (alive) alive->deleteLater();
-}
-
 // ---- account sync --------------------------------------------------------------------------------
 
-void MainWindow::_schedule_orvu_sync(int delay_ms) {
-    if (!orvu_sync || _closing) return;
+void WatchSync::_schedule_orvu_sync(int delay_ms) {
+    if (!_orvu_sync || closing()) return;
     if (!_orvu_sync_timer) {
         _orvu_sync_timer = new QTimer(this);
         _orvu_sync_timer->setSingleShot(true);
-        connect(_orvu_sync_timer, &QTimer::timeout, this, &MainWindow::_run_orvu_sync);
+        connect(_orvu_sync_timer, &QTimer::timeout, this, &WatchSync::_run_orvu_sync);
     }
     _orvu_sync_timer->start(delay_ms);
 }
 
-void MainWindow::_reset_orvu_sync() {
-    // On disk before the sign-out returns; never waits for a run.
-    if (orvu_sync) orvu_sync->reset_at_sign_out();
+void WatchSync::open_orvu_account_dialog() {
+    if (!_orvu_account || !_parts.dialogs) return;
+    try {
+        const bool was_signed_in = _orvu_account->is_logged_in();
+        std::shared_ptr<OrvuAccount> account = _orvu_account;  // kept through the dialog's loop
+        QPointer<WatchSync> self(this);
+        const int answer = _parts.dialogs->run_account_dialog(account.get());
+        if (!self) return;
+        // A sign-out counts however the dialog was closed (its request may
+        // still have been running).
+        const bool signed_out = !account->is_logged_in();
+        if (signed_out && (was_signed_in || answer == QDialog::Accepted)) {
+            _reset_orvu_sync();
+            return;
+        }
+        if (answer == QDialog::Accepted && !signed_out) _schedule_orvu_sync(200);
+    } catch (...) {
+    }
 }
 
-void MainWindow::_run_orvu_sync() {
-    if (!orvu_sync || _closing) return;
+void WatchSync::_reset_orvu_sync() {
+    // On disk before the sign-out returns; never waits for a run.
+    if (_orvu_sync) _orvu_sync->reset_at_sign_out();
+}
+
+void WatchSync::_run_orvu_sync() {
+    if (!_orvu_sync || closing()) return;
     ordered_json before;
-    {
-        std::lock_guard<std::recursive_mutex> guard(_watch_history_lock);
-        before = watch_history;
-    }
-    std::shared_ptr<OrvuSync> engine = orvu_sync;
+    before = watch_history_copy();
+    std::shared_ptr<OrvuSync> engine = _orvu_sync;
     // A store whose file could not be read holds less than the user had:
     // the sync takes none of its missing entries for removed and brings the
     // account's back.
-    engine->set_bucket_blocked(QString::fromLatin1(FAV_PREFIX), favorites_manager && favorites_manager->read_failed());
-    engine->set_bucket_blocked(QString::fromLatin1(HIST_PREFIX), history_manager && history_manager->read_failed());
-    std::shared_ptr<OrvuAccount> account = orvu_account;  // kept alive for the engine
-    QPointer<MainWindow> self(this);
+    FavoritesManager* favorites = _parts.favorites;
+    HistoryManager* history = _parts.history;
+    engine->set_bucket_blocked(QString::fromLatin1(FAV_PREFIX), favorites && favorites->read_failed());
+    engine->set_bucket_blocked(QString::fromLatin1(HIST_PREFIX), history && history->read_failed());
+    std::shared_ptr<OrvuAccount> account = _orvu_account;  // kept alive for the engine
+    QPointer<WatchSync> self(this);
     // A short-lived thread that never keeps the process alive; its result is
     // applied on the GUI thread only while the window still stands.
     std::thread([engine, account, before, self]() mutable {
@@ -234,8 +235,8 @@ void MainWindow::_run_orvu_sync() {
             QMetaObject::invokeMethod(
                 qApp,
                 [self, before = std::move(before), records = std::move(records), changed, buckets] {
-                    MainWindow* w = self.data();
-                    if (!w || w->_closing) return;
+                    WatchSync* w = self.data();
+                    if (!w || w->closing()) return;
                     if (changed) {
                         bool taken = false;
                         {
@@ -243,18 +244,16 @@ void MainWindow::_run_orvu_sync() {
                             // record the later change stays, and what it wrote is
                             // never removed.
                             std::lock_guard<std::recursive_mutex> guard(w->_watch_history_lock);
-                            taken = merge_synced_records(w->watch_history, before, records);
+                            taken = merge_synced_records(w->_watch_history, before, records);
                         }
                         if (taken) w->_save_resume_state(false);
                     }
                     if (buckets) {
                         QTimer::singleShot(0, w, [w] {
-                            if (w->favorites_manager) w->favorites_manager->load();
-                            if (w->history_manager) w->history_manager->load();
+                            if (w->_parts.favorites) w->_parts.favorites->load();
+                            if (w->_parts.history) w->_parts.history->load();
                             // Hearts and library pages show the new state at once.
-                            if (w->home_page) w->home_page->_repaint_cards();
-                            if (w->card_list) w->card_list->viewport()->update();
-                            w->_on_library_data_changed();
+                            if (w->_hooks.stores_reloaded) w->_hooks.stores_reloaded();
                         });
                     }
                 },

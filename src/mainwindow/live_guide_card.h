@@ -1,0 +1,71 @@
+#pragma once
+// The live now/next guide card of a channel in the details pane: the tag
+// and time pills, the programme on now with its progress, and the line of
+// the one after it. Replies are reused for 300 s per channel; a request
+// token keeps late replies of channels left behind off the card.
+#include "core/json_io.h"
+
+#include <QFrame>
+#include <QString>
+#include <map>
+#include <memory>
+#include <utility>
+
+class QLabel;
+
+namespace orvu {
+
+class EpgProgressWidget;
+class TaskRunner;
+class XtreamAPI;
+struct EpgCardState;
+
+class LiveGuideCard final : public QFrame {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(LiveGuideCard)
+
+public:
+    // Built hidden. Requests start through |tasks| on |api| (none without one).
+    LiveGuideCard(TaskRunner& tasks, std::shared_ptr<XtreamAPI> api, QWidget* parent = nullptr);
+
+    // The waiting state, and the card shown.
+    void _show_epg_waiting_state();
+    // The guide of channel |stream_id| on the card: a reply of the last 300 s
+    // at once, else asked for; only the channel asked for last reaches the card.
+    void _fetch_live_epg(const QString& stream_id);
+    // Replies still under way are dropped (another page or item came).
+    void drop_pending_replies() { ++_epg_request_token; }
+    void retranslate();
+
+    // ---- read by tests ----
+    QLabel* now_title() const { return _now_title; }
+    QLabel* tag_label() const { return _tag_label; }
+    QLabel* next_title() const { return _next_title; }
+    QLabel* time_label() const { return _time_label; }
+    QFrame* next_row() const { return _sub_container; }
+    EpgProgressWidget* progress_bar() const { return _prog_bar; }
+    int request_token() const { return _epg_request_token; }
+    size_t kept_replies() const { return _epg_cache.size(); }
+
+private:
+    void _on_epg_fetched(int token, const QString& stream_id, const ordered_json& reply);
+    void _apply_epg_data(const ordered_json& reply, int token);
+    void show_state(const EpgCardState& s);
+
+    TaskRunner& _tasks;
+    std::shared_ptr<XtreamAPI> _api;
+    int _epg_request_token = 0;
+    std::map<QString, std::pair<double, ordered_json>> _epg_cache;  // channel -> (time, reply)
+
+    QLabel* _icon_label = nullptr;
+    QLabel* _tag_label = nullptr;
+    QLabel* _clock_icon = nullptr;
+    QLabel* _time_label = nullptr;
+    QLabel* _now_title = nullptr;
+    EpgProgressWidget* _prog_bar = nullptr;
+    QFrame* _sub_container = nullptr;
+    QLabel* _sub_icon = nullptr;
+    QLabel* _next_title = nullptr;
+};
+
+}  // namespace orvu

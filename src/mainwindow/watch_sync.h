@@ -1,0 +1,113 @@
+#pragma once
+// The watch records of one sign-in and the account sync over them: loading
+// and saving resume_state.json, progress for cards and the details pane,
+// marking watched or not, dismissal from the continue-watching rail, the
+// account and its sync engine with their timers, and the account dialog.
+// The rules themselves are in core/watch_records.h.
+#include "core/json_io.h"
+#include "core/store_file.h"
+#include "core/watch_records.h"
+
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+class QTimer;
+
+namespace orvu {
+
+class FavoritesManager;
+class HistoryManager;
+class OrvuAccount;
+class OrvuSync;
+class WindowDialogs;
+class XtreamAPI;
+
+class WatchSync final : public QObject {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(WatchSync)
+
+public:
+    static constexpr int ORVU_PERIODIC_MS = 300000;
+    static constexpr int ORVU_FIRST_SYNC_MS = 3000;
+    static constexpr int ORVU_SYNC_DELAY_MS = 12000;
+
+    // What the window gives: its provider client (record keys), its stores
+    // (their read state for the sync, reloaded after it), the dialogs seam.
+    struct Parts {
+        std::shared_ptr<XtreamAPI> api;
+        FavoritesManager* favorites = nullptr;
+        HistoryManager* history = nullptr;
+        WindowDialogs* dialogs = nullptr;
+    };
+    struct Hooks {
+        std::function<bool()> closing;           // true once the window closes: no sync runs after it
+        std::function<void()> records_changed;   // a card's progress changed (the grid repaints)
+        std::function<void()> stores_reloaded;   // a sync rewrote the stores (hearts and library pages follow)
+    };
+
+    // Test seam: the account objects fail to build (no account, no sync).
+    static void set_account_objects_fail_for_tests(bool fail);
+
+    // Reads resume_state.json from |data_dir| (after the file writer is done
+    // with it) and builds the account objects; the first sync comes 3 s later.
+    WatchSync(const QString& data_dir, Parts parts, Hooks hooks, QObject* parent = nullptr);
+    ~WatchSync() override;
+
+    // ---- the records ----
+    // Watch records; shared with the account-sync thread, read and changed under the lock.
+    ordered_json& watch_history() { return _watch_history; }
+    std::recursive_mutex& watch_history_lock() const { return _watch_history_lock; }
+    ordered_json watch_history_copy() const;
+    // Atomic replace only: a failed write leaves the old file whole; |sync|: a sync follows.
+    void _save_resume_state(bool sync = true);
+    // resume_state.json could not be read: the records in memory are not the
+    // user's, so the account sync must not push them.
+    bool resume_state_read_failed() const { return _resume_guard.read_failed(); }
+    WatchProgress get_watch_progress(const ordered_json& item) const;
+    void set_item_watched_status(const ordered_json& item, bool is_finished = true);
+    void clear_item_watch_history(const ordered_json& item);
+    int remove_from_continue_watching(const ordered_json& item);
+
+    // ---- the account and its sync ----
+    void _schedule_orvu_sync(int delay_ms = ORVU_SYNC_DELAY_MS);
+    void _run_orvu_sync();
+    // After a sign-out: a run that is going stops at its next step, and the
+    // shadow is emptied on a thread of its own once no run holds it.
+    void _reset_orvu_sync();
+    void _stop_account_sync_timers();
+    // The account dialog; a sign-in syncs soon, a sign-out resets the sync.
+    void open_orvu_account_dialog();
+
+    // ---- read and set by tests ----
+    const std::shared_ptr<OrvuAccount>& account() const { return _orvu_account; }
+    const std::shared_ptr<OrvuSync>& sync_engine() const { return _orvu_sync; }
+    void set_account_for_tests(std::shared_ptr<OrvuAccount> account) { _orvu_account = std::move(account); }
+    void set_sync_engine_for_tests(std::shared_ptr<OrvuSync> engine) { _orvu_sync = std::move(engine); }
+    QTimer* periodic_timer() const { return _orvu_periodic; }
+    QTimer* sync_timer() const { return _orvu_sync_timer; }  // made on first use
+
+private:
+    // The records of resume_state.json; older keys are shortened and the
+    // file written back at once.
+    ordered_json _load_resume_state();
+    void _init_account_objects(const QString& data_dir);
+    bool closing() const { return _hooks.closing && _hooks.closing(); }
+
+    Parts _parts;
+    Hooks _hooks;
+    QString _resume_file;
+    // What loading resume_state.json found; keeps an unreadable file aside
+    // before the first save over it.
+    mutable StoreFileGuard _resume_guard;
+    ordered_json _watch_history = ordered_json::object();
+    mutable std::recursive_mutex _watch_history_lock;
+    std::shared_ptr<OrvuAccount> _orvu_account;
+    std::shared_ptr<OrvuSync> _orvu_sync;
+    QTimer* _orvu_periodic = nullptr;
+    QTimer* _orvu_sync_timer = nullptr;
+};
+
+}  // namespace orvu

@@ -1,0 +1,109 @@
+// The global search at its own interface: a fake host stands for the
+// browser's tab list and grid, a fake job for the search over the catalogue.
+#include "mainwindow/search_panel.h"
+
+#include "core/background_task.h"
+#include "mainwindow/task_runner.h"
+#include "support/temp_app_dir.h"
+#include "support/wait_until.h"
+
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTimer>
+#include <gtest/gtest.h>
+#include <stdexcept>
+
+using namespace orvu;
+
+namespace {
+
+class FakeSearchHost final : public SearchPanel::Host {
+public:
+    FakeSearchHost() {
+        for (const char* tab : {"vod_res", "series_res", "live_res"}) {
+            auto* row = new QListWidgetItem(QString::fromLatin1(tab), &tabs);
+            row->setData(Qt::UserRole, QString::fromLatin1(tab));
+            row->setData(Qt::UserRole + 1, 7);
+        }
+        tabs.setCurrentRow(0);
+    }
+    QListWidget* tab_list() const override { return const_cast<QListWidget*>(&tabs); }
+    bool search_shown() const override { return true; }
+    void show_tab_results(ItemList items, bool wide) override {
+        shown = std::move(items);
+        shown_wide = wide;
+        ++results_shown;
+    }
+    void empty_grid() override { ++emptied; }
+    void set_row_title(const QString& text) override { title = text; }
+    void show_search_prompt() override {}
+    void name_open_tab_box(const QString&) override {}
+    QString open_tab_box_filter() const override { return QString(); }
+    void show_page(QWidget* page) override { page_shown = page; }
+
+    QListWidget tabs;
+    QString title;
+    ItemList shown;
+    bool shown_wide = false;
+    int results_shown = 0;
+    int emptied = 0;
+    QWidget* page_shown = nullptr;
+};
+
+class SearchPanelTest : public ::testing::Test {
+protected:
+    SearchPanel& make(std::function<SearchResults(const SearchRequest&)> job) {
+        SearchPanel::Parts parts;
+        parts.tasks = &tasks;
+        parts.job = std::move(job);
+        panel = std::make_unique<SearchPanel>(std::move(parts), host, &box, &page);
+        panel->enter();
+        return *panel;
+    }
+    test::ScopedAppDir dir;
+    TaskRunner tasks;
+    FakeSearchHost host;
+    QWidget box;
+    QWidget page;
+    std::unique_ptr<SearchPanel> panel;
+};
+
+}  // namespace
+
+TEST_F(SearchPanelTest, AFailedSearchJobEndsTheSearchWithNoResults) {
+    SearchPanel& p = make([](const SearchRequest&) -> SearchResults { throw std::runtime_error("panel gone"); });
+    p._on_popular_search_clicked(QStringLiteral("kara"));
+    EXPECT_EQ(host.title, QStringLiteral("ARANIYOR..."));
+    ASSERT_TRUE(test::wait_until([&] { return host.results_shown == 1; }, 5000)) << host.title.toStdString();
+    EXPECT_TRUE(host.shown && host.shown->empty());
+    for (const char* tab : {"vod_res", "series_res", "live_res"}) EXPECT_TRUE(p.results_of(tab)->empty()) << tab;
+    for (int i = 0; i < host.tabs.count(); ++i) EXPECT_EQ(host.tabs.item(i)->data(Qt::UserRole + 1), QVariant(0));
+    EXPECT_EQ(tasks.active_count(), 0);
+}
+
+TEST_F(SearchPanelTest, TypingBurstRunsOneSearchAndTheFirstTabWithResultsOpens) {
+    int runs = 0;
+    QString asked;
+    SearchPanel& p = make([&runs, &asked](const SearchRequest& request) {
+        ++runs;
+        asked = request.query;
+        SearchResults r;
+        for (const QString& tab : result_tabs()) r[tab] = empty_item_list();
+        r[QStringLiteral("live_res")] = make_item_list(ItemVector(1));
+        return r;
+    });
+    EXPECT_EQ(p.debounce_timer()->interval(), 180);
+    for (const char* text : {"n", "nt", "ntv"}) p.search_input()->setText(QString::fromLatin1(text));
+    ASSERT_TRUE(test::wait_until([&] { return host.results_shown == 1; }, 5000));
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(asked, QStringLiteral("ntv"));
+    EXPECT_TRUE(host.shown_wide);  // the live tab, the only one with results
+    EXPECT_EQ(host.tabs.currentItem()->data(Qt::UserRole).toString(), QStringLiteral("live_res"));
+    EXPECT_EQ(host.tabs.item(2)->data(Qt::UserRole + 1), QVariant(1));
+
+    // Emptying the box goes back to the prompt without a search.
+    p.search_input()->clear();
+    ASSERT_TRUE(test::wait_until([&] { return host.title == QStringLiteral("ARAMA SONUÇLARI (0)"); }, 5000));
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(host.page_shown, p.empty_state());
+}
