@@ -47,8 +47,11 @@
 #include "player/vlc_command_queue.h"
 
 #include <QObject>
+#include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -60,6 +63,35 @@ namespace orvu {
 
 struct VlcBridge;
 struct VlcPlayerBridge;
+
+// A stop that a new stream on another player waits for, so the two never
+// hold a connection to the same account at once.
+struct VlcStopLatch {
+    std::mutex lock;
+    std::condition_variable done_cv;
+    bool done = false;
+    void release() {
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            done = true;
+        }
+        done_cv.notify_all();
+    }
+    bool wait(int ms) {
+        std::unique_lock<std::mutex> guard(lock);
+        return done_cv.wait_for(guard, std::chrono::milliseconds(ms), [this] { return done; });
+    }
+};
+
+// What a line of libVLC's log told about the current stream.
+struct VlcLogFact {
+    int http_status = 0;      // "HTTP <status> error"
+    bool connect_failed = false;
+    bool unopenable = false;  // the input could not be opened
+    bool read_failed = false;  // a seek or read of the stream failed
+    int response_status = 0;  // a 2xx answer's status (0: none in this line)
+    bool ranges = false;      // that answer allows byte ranges
+};
 
 class VlcEngine final : public PlaybackEngine {
 public:
@@ -155,10 +187,21 @@ public:
     std::optional<qint64> player_style_variable(const char* name) const;
     std::optional<qint64> input_style_variable(const char* name) const;
 
+    bool can_seek() const override;
+    int video_track_count() const override;
+    StreamFault fault() const override;
+
+    // How long a new stream on another player waits for the stop of the
+    // stream before it on the same account, so that the provider never sees
+    // the two connections at once; past that it goes ahead.
+    // (The account: stream_account in player/playback_items.h.)
+    static constexpr int kCloseBeforeOpenMs = 2000;
+
     // Internal, on the owner's thread: a posted libVLC event of player
-    // |slot| (dropped unless |generation| is still the current one), and a
-    // queue running dry.
+    // |slot| (dropped unless |generation| is still the current one), a fact
+    // from the log, and a queue running dry.
     void _on_posted(quint64 generation, const EngineEvent& event, int slot);
+    void _on_log_fact(quint64 generation, const VlcLogFact& fact);
     void _on_drained();
 
 private:
@@ -193,6 +236,8 @@ private:
         std::shared_ptr<VlcPlayerBridge> bridge;
         std::unique_ptr<VlcCommandQueue> queue;
         quint64 retired = 0;  // when it stopped being current (older first)
+        QString account;      // of the stream set on it last
+        std::shared_ptr<VlcStopLatch> stopped;  // released when its last stop has finished
     };
 
     // Makes a player with its worker; false when libVLC refuses.
@@ -201,8 +246,11 @@ private:
     // one that is not busy, a new one, or the one retired longest ago.
     size_t _pick_slot();
     // Makes |index| current: the current player stops on its worker, and the
-    // new one gets the window and the surface settings first.
-    void _switch_to(size_t index);
+    // new one gets the window and the surface settings first. Returns the
+    // latch of the old player's stop.
+    std::shared_ptr<VlcStopLatch> _switch_to(size_t index);
+    // A new stream generation: the events and facts of the one before are dropped.
+    quint64 _next_generation();
     bool _busy() const;  // the current player's queue
     VlcCommandQueue& _queue() const { return *_slots[_current]->queue; }
 
@@ -224,6 +272,9 @@ private:
     Requested _requested;
     Surface _surface;
     std::vector<std::pair<quint64, EngineEvent>> _held;  // current-stream events waiting for an idle queue
+    // What the log told about the current stream.
+    StreamFault _fault;
+    bool _ranges_refused = false;  // its server answered without byte ranges
     int _close_timeout_ms = kDefaultCloseTimeoutMs;
 };
 
