@@ -79,9 +79,11 @@ void PlaybackController::_check_audio_only_open() {
 
 void PlaybackController::_on_attempt_opened() {
     _attempt_opened = true;
-    const bool reopened = _reconnecting || _refusal_retries_used > 0;
+    const bool reopened = _reopened_attempt;
+    _reopened_attempt = false;
     _reconnecting = false;
     _reconnects_used = 0;
+    _reopen_at_ms = 0;
     _reconnect_text.clear();
     _stalled = false;
     _progress_steady = steady_now();
@@ -196,6 +198,7 @@ void PlaybackController::_reopen(bool reconnect) {
     _sync_player_audio_volume();
     e->play();
     _reconnecting = reconnect;
+    _reopened_attempt = true;
     // The new input gets the stream preferences again with its first tick.
     _stream_configured = false;
     _begin_attempt(reconnect ? _timings.reconnect_open_timeout_ms : _timings.open_timeout_ms);

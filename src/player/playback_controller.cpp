@@ -211,6 +211,7 @@ void PlaybackController::_start_stream(PlayingStream stream, const QString& titl
     ++_stream_serial;
     _first_picture_seen = false;
     _first_tick_sent = false;
+    _reopened_attempt = false;
     _stream_opened = false;
     _stream_active = true;
     _reconnects_used = 0;
@@ -268,6 +269,8 @@ void PlaybackController::_start_stream(PlayingStream stream, const QString& titl
         _update_player_episode_nav();  // an episode's buttons; a film hides them
         _schedule_resume_offer();
     }
+    // The waiting state until the first picture.
+    _update_waiting();
 }
 
 void PlaybackController::_apply_aspect_ratio() {
@@ -585,6 +588,14 @@ void PlaybackController::_stop_playback() {
     _mouse_poll_timer->stop();
     ++_stream_serial;
     ++_attempt;
+    if (_stream_active && !_stream_failed) {
+        // The stream's connection goes with this stop: a refusal of the next
+        // stream on the same account soon after may still be about it. (A
+        // stream that failed holds none.)
+        _last_stop_steady = steady_now();
+        _last_stop_account = stream_account(_current_play_url);
+    }
+    _stream_active = false;
     _clear_stream_failure();
     _reopen_pending = false;
     _reconnecting = false;
@@ -594,13 +605,6 @@ void PlaybackController::_stop_playback() {
     if (!_waiting_text.isEmpty()) {
         _waiting_text.clear();
         guarded([this] { _host.clear_stream_waiting(); });
-    }
-    if (_stream_active) {
-        // The stream's connection goes with this stop: a refusal of the next
-        // stream on the same account soon after may still be about it.
-        _stream_active = false;
-        _last_stop_steady = steady_now();
-        _last_stop_account = stream_account(_current_play_url);
     }
     // A seek in flight belongs to the stream that ends here.
     _pending_seek_target_ms.reset();

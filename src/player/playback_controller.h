@@ -172,7 +172,9 @@ public:
 Q_SIGNALS:
     // The first tick of a start that found the engine playing.
     void first_playing_tick();
-    // The engine made the first video output of this start: its first picture.
+    // The engine made the first video output of this start: its first
+    // picture (for a stream without video: its sound began to play). Only
+    // then does the stream count as open.
     void first_picture();
     // A stream was handed to the engine (address redacted).
     void stream_started(const QString& redacted_url);
@@ -182,7 +184,8 @@ Q_SIGNALS:
     void stream_failed();
     // A reconnect of this start is under way (|attempt| of |of|).
     void stream_reconnecting(int attempt, int of);
-    // A reconnect (or a new try after a refusal) showed its first picture.
+    // A new attempt of this start (a reconnect, a new try after a refusal,
+    // a click on play after a failure) showed its first picture.
     void stream_reopened();
     // The film played to its end: the ended state is on screen.
     void stream_ended();
@@ -279,6 +282,7 @@ private:
     bool _ended_shown = false;       // the ended state of a film is on screen
     bool _reconnecting = false;      // the current attempt (or the pending one) is a reconnect
     bool _reopen_pending = false;    // a back-off runs: the engine is stopped meanwhile
+    bool _reopened_attempt = false;  // the current attempt opens the stream again
     int _reconnects_used = 0;        // since the stream last opened
     int _refusal_retries_used = 0;   // since the start
     bool _refusal_window = false;    // this start came right after a stream of the same account
