@@ -261,6 +261,12 @@ void StreamPanel::_handle(const httplib::Request& req, httplib::Response& res) {
         case Behaviour::Kind::Bytes: {
             res.status = 200;
             auto data = b->data;
+            if (data->empty()) {
+                // "Content-Length: 0" and nothing more.
+                res.set_content(std::string(), b->content_type.c_str());
+                _release(c);
+                return;
+            }
             res.set_content_provider(
                 data->size(), b->content_type,
                 [data](size_t offset, size_t length, httplib::DataSink& sink) {
@@ -284,7 +290,10 @@ void StreamPanel::_handle(const httplib::Request& req, httplib::Response& res) {
                     res.status = 200;
                 }
             } else {
-                res.status = 200;  // every request gets the whole file
+                // Every request gets the whole file; httplib would announce
+                // byte ranges by itself.
+                res.status = 200;
+                res.set_header("Accept-Ranges", "none");
             }
             res.set_content_provider(
                 length, b->content_type,
