@@ -333,7 +333,7 @@ void StreamPanel::_handle(const httplib::Request& req, httplib::Response& res) {
                     // A second ahead at once, then at the file's own rate.
                     const size_t due = static_cast<size_t>((elapsed / 1000.0 + 1.0) * rate) / 188 * 188;
                     if (*sent >= due) {
-                        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                        std::this_thread::sleep_for(std::chrono::milliseconds(5));
                         return true;
                     }
                     const size_t n = std::min<size_t>(due - *sent, 64 * 1024);
