@@ -334,9 +334,10 @@ void BM_OneConnectionSingleStart(benchmark::State& state) {
 }
 BENCHMARK(BM_OneConnectionSingleStart)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// Switches 200 ms after the channel before began to play, on the same panel.
+// Switches |after_ms| after the channel before began to play, on the same panel.
 void BM_OneConnectionSwitch(benchmark::State& state) {
     if (!one_ready(state)) return;
+    const int after_ms = static_cast<int>(state.range(0));
     std::vector<double> picture;
     const int refused_before = g_one->panel->refusals();
     for (auto _ : state) {
@@ -345,7 +346,7 @@ void BM_OneConnectionSwitch(benchmark::State& state) {
             return;
         }
         for (int i = 0; i < 20; ++i) {
-            bench::dwell(200);
+            bench::dwell(after_ms);
             const double ms = g_one->switch_to(i % 2 == 0 ? kChannelB : kChannelA);
             if (ms < 0) {
                 state.SkipWithError("a channel did not show a picture within 10 s");
@@ -359,9 +360,13 @@ void BM_OneConnectionSwitch(benchmark::State& state) {
     state.counters["picture_median_ms"] = median(picture);
     state.counters["picture_worst_ms"] = *std::max_element(picture.begin(), picture.end());
     state.counters["refused"] = g_one->panel->refusals() - refused_before;
-    g_one_quick_ms = median(picture);
+    if (after_ms == 200) g_one_quick_ms = median(picture);
 }
-BENCHMARK(BM_OneConnectionSwitch)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OneConnectionSwitch)
+    ->ArgNames({"after_ms"})
+    ->Arg(200)
+    ->Arg(1000)
+    ->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -110,6 +110,10 @@ public:
     virtual int video_track_count() const { return -1; }
     // What went wrong with the current stream, as far as the engine knows.
     virtual StreamFault fault() const { return {}; }
+    // The provider of |account| (player/playback_items.h: stream_account)
+    // allows one stream connection at a time: an engine that stops a stream
+    // while the next one starts lets the old one go first from now on.
+    virtual void expect_one_connection(const QString& account) { Q_UNUSED(account); }
     virtual float rate() const = 0;
     virtual bool set_rate(float rate) = 0;
 

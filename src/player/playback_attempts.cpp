@@ -120,8 +120,12 @@ void PlaybackController::_on_attempt_failed(AttemptEnd how) {
     if (is_refusal_status(fault.http_status) && (_refusal_window || _reconnecting) &&
         _refusal_retries_used < static_cast<int>(_timings.refusal_backoff_ms.size())) {
         const int delay = _timings.refusal_backoff_ms[static_cast<size_t>(_refusal_retries_used++)];
-        guarded([e] {
-            if (e) e->stop();
+        guarded([this, e] {
+            if (!e) return;
+            // This provider allows one connection per account: the engine
+            // lets an old stream of it go first from now on.
+            e->expect_one_connection(stream_account(_playing.url));
+            e->stop();
         });
         _schedule_reopen(delay, _reconnecting);
         return;

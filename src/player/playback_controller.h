@@ -59,8 +59,9 @@ public:
         // The waits before each new try of a stream that the provider refused
         // (401/403) right after another stream of the same account ended, or
         // during a reconnect: a provider that allows one connection per account
-        // may not have noticed the old one's close yet.
-        std::vector<int> refusal_backoff_ms{300, 700, 1500};
+        // may still count the old one (the engine lets it go first from then
+        // on, see PlaybackEngine::expect_one_connection).
+        std::vector<int> refusal_backoff_ms{150, 600, 1500};
         double refusal_window_s = 5.0;
         // A playing stream whose time stands still this long shows the waiting
         // state; this long (live) or that long (film) it counts as stopped.

@@ -244,6 +244,18 @@ void detach_events(libvlc_media_player_t* player, VlcPlayerBridge* bridge) {
 
 }  // namespace
 
+void stop_at_once(libvlc_media_player_t* player, float rate) {
+    switch (libvlc_media_player_get_state(player)) {
+        case libvlc_Opening:
+        case libvlc_Buffering:
+        case libvlc_Playing:
+        case libvlc_Paused: libvlc_media_player_set_rate(player, 32.0f); break;
+        default: break;
+    }
+    libvlc_media_player_stop(player);
+    libvlc_media_player_set_rate(player, rate > 0.0f ? rate : 1.0f);
+}
+
 // ---- life ---------------------------------------------------------------------------------------
 
 VlcEngine::VlcEngine(const QStringList& args) : _relay(new QObject), _bridge(std::make_shared<VlcBridge>()) {
@@ -397,6 +409,10 @@ quint64 VlcEngine::_next_generation() {
     return _generation;
 }
 
+void VlcEngine::expect_one_connection(const QString& account) {
+    if (!account.isEmpty() && !_one_connection.contains(account)) _one_connection.push_back(account);
+}
+
 void VlcEngine::_on_drained() {
     if (!_busy()) _flush_held();
 }
@@ -432,16 +448,16 @@ bool VlcEngine::set_media(const QString& url, const QStringList& options) {
     for (const QString& option : options) libvlc_media_add_option(media, option.toUtf8().constData());
     const size_t next = _pick_slot();
     const QString account = stream_account(url);
-    // A stream on another player opens only once the stream before it on
-    // the same account has stopped (bounded): a provider that allows one
-    // connection per account would refuse the new one while the old one is
-    // still open.
-    std::shared_ptr<VlcStopLatch> before;
-    if (next != _current) {
-        const QString old_account = _slots[_current]->account;
-        std::shared_ptr<VlcStopLatch> stopped = _switch_to(next);
-        if (old_account == account) before = stopped;
-    }
+    if (next != _current) _switch_to(next);
+    // On an account that allows one connection, the streams of it still
+    // stopping on the other players go first (bounded): the provider would
+    // refuse the new one while an old one is open.
+    std::vector<std::shared_ptr<VlcStopLatch>> before;
+    if (one_connection(account))
+        for (size_t i = 0; i < _slots.size(); ++i)
+            if (i != _current && _slots[i]->account == account && _slots[i]->stopped &&
+                !_slots[i]->stopped->released())
+                before.push_back(_slots[i]->stopped);
     _slots[_current]->account = account;
     const quint64 generation = _next_generation();
     _requested.state = EngineState::Idle;
@@ -452,9 +468,12 @@ bool VlcEngine::set_media(const QString& url, const QStringList& options) {
     std::shared_ptr<libvlc_media_t> owned(media, &libvlc_media_release);  // dropped unset: released
     libvlc_media_player_t* player = _player;
     std::shared_ptr<VlcPlayerBridge> bridge = _slots[_current]->bridge;
-    _queue().push_stream_start({[player, bridge, owned, generation, before] {
-                                  if (before) before->wait(kCloseBeforeOpenMs);
-                                  libvlc_media_player_stop(player);  // its events still carry the old generation
+    const float rate = _requested.rate;
+    _queue().push_stream_start({[player, bridge, owned, generation, before, rate] {
+                                  const auto deadline = std::chrono::steady_clock::now() +
+                                                        std::chrono::milliseconds(kCloseBeforeOpenMs);
+                                  for (const std::shared_ptr<VlcStopLatch>& latch : before) latch->wait_until(deadline);
+                                  stop_at_once(player, rate);  // its events still carry the old generation
                                   bridge->set_generation(generation);
                                   libvlc_media_player_set_media(player, owned.get());  // the player keeps its own reference
                               },
@@ -501,10 +520,11 @@ void VlcEngine::stop() {
     }
     auto stopped = std::make_shared<VlcStopLatch>();
     slot.stopped = stopped;
-    _queue().push({[player, bridge, generation, stopped] {
-                     libvlc_media_player_stop(player);
+    auto release = std::make_shared<VlcStopRelease>(stopped);
+    const float rate = _requested.rate;
+    _queue().push({[player, bridge, generation, release, rate] {
+                     stop_at_once(player, rate);
                      bridge->set_generation(generation);
-                     stopped->release();
                      release_free_memory();  // what the stream's threads freed
                  },
                  true});
@@ -577,8 +597,18 @@ float VlcEngine::rate() const {
 bool VlcEngine::set_rate(float rate) {
     if (!_player) return false;
     _requested.rate = rate;
-    if (!_busy()) return libvlc_media_player_set_rate(_player, rate) == 0;
-    _call([rate](libvlc_media_player_t* p) { libvlc_media_player_set_rate(p, rate); }, false);
+    if (!_busy()) {
+        // The player's rate is the one its streams start with: setting the
+        // same again would only make libVLC rework the running input's clock
+        // (after which its stop waits out the whole network caching).
+        if (libvlc_media_player_get_rate(_player) == rate) return true;
+        return libvlc_media_player_set_rate(_player, rate) == 0;
+    }
+    _call(
+        [rate](libvlc_media_player_t* p) {
+            if (libvlc_media_player_get_rate(p) != rate) libvlc_media_player_set_rate(p, rate);
+        },
+        false);
     return true;
 }
 

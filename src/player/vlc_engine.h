@@ -65,7 +65,9 @@ struct VlcBridge;
 struct VlcPlayerBridge;
 
 // A stop that a new stream on another player waits for, so the two never
-// hold a connection to the same account at once.
+// hold a connection to the same account at once. Released when the stop has
+// run, or when its command was dropped unrun (a newer stream took the
+// player, and its own start stops the stream first).
 struct VlcStopLatch {
     std::mutex lock;
     std::condition_variable done_cv;
@@ -77,10 +79,25 @@ struct VlcStopLatch {
         }
         done_cv.notify_all();
     }
-    bool wait(int ms) {
-        std::unique_lock<std::mutex> guard(lock);
-        return done_cv.wait_for(guard, std::chrono::milliseconds(ms), [this] { return done; });
+    bool released() {
+        std::lock_guard<std::mutex> guard(lock);
+        return done;
     }
+    bool wait_until(std::chrono::steady_clock::time_point deadline) {
+        std::unique_lock<std::mutex> guard(lock);
+        return done_cv.wait_until(guard, deadline, [this] { return done; });
+    }
+};
+
+// Releases its latch when it goes (with the command that holds it).
+struct VlcStopRelease {
+    std::shared_ptr<VlcStopLatch> latch;
+    explicit VlcStopRelease(std::shared_ptr<VlcStopLatch> l) : latch(std::move(l)) {}
+    ~VlcStopRelease() {
+        if (latch) latch->release();
+    }
+    VlcStopRelease(const VlcStopRelease&) = delete;
+    VlcStopRelease& operator=(const VlcStopRelease&) = delete;
 };
 
 // What a line of libVLC's log told about the current stream.
@@ -92,6 +109,13 @@ struct VlcLogFact {
     int response_status = 0;  // a 2xx answer's status (0: none in this line)
     bool ranges = false;      // that answer allows byte ranges
 };
+
+// Stops |player| (on its worker). libVLC's stop of a stream that began less
+// than its network caching ago waits until that much stream time has passed
+// (up to a second with the default caching), holding the stream's connection
+// all the while: the stream is run fast for the moment of its stop, so it is
+// over at once. The player gets |rate| back for its next stream.
+void stop_at_once(libvlc_media_player_t* player, float rate);
 
 class VlcEngine final : public PlaybackEngine {
 public:
@@ -191,11 +215,16 @@ public:
     int video_track_count() const override;
     StreamFault fault() const override;
 
-    // How long a new stream on another player waits for the stop of the
-    // stream before it on the same account, so that the provider never sees
-    // the two connections at once; past that it goes ahead.
+    // An account whose provider refused a stream while another of its
+    // streams was still stopping allows one connection at a time: from then
+    // on a new stream of that account opens only once every stream of it on
+    // the other players has stopped (at most this long; past that it goes
+    // ahead, and a refusal gets the controller's new try). Other accounts
+    // never wait: their new stream starts while the old one stops.
     // (The account: stream_account in player/playback_items.h.)
-    static constexpr int kCloseBeforeOpenMs = 2000;
+    static constexpr int kCloseBeforeOpenMs = 1500;
+    void expect_one_connection(const QString& account) override;
+    bool one_connection(const QString& account) const { return _one_connection.contains(account); }
 
     // Internal, on the owner's thread: a posted libVLC event of player
     // |slot| (dropped unless |generation| is still the current one), a fact
@@ -237,7 +266,7 @@ private:
         std::unique_ptr<VlcCommandQueue> queue;
         quint64 retired = 0;  // when it stopped being current (older first)
         QString account;      // of the stream set on it last
-        std::shared_ptr<VlcStopLatch> stopped;  // released when its last stop has finished
+        std::shared_ptr<VlcStopLatch> stopped;  // released when its last stop has finished (or was dropped)
     };
 
     // Makes a player with its worker; false when libVLC refuses.
@@ -275,6 +304,7 @@ private:
     // What the log told about the current stream.
     StreamFault _fault;
     bool _ranges_refused = false;  // its server answered without byte ranges
+    QStringList _one_connection;   // accounts that allow one connection at a time
     int _close_timeout_ms = kDefaultCloseTimeoutMs;
 };
 

@@ -65,9 +65,9 @@ std::shared_ptr<VlcStopLatch> VlcEngine::_switch_to(size_t index) {
     // it goes. Its latch opens once the stop has finished, connection closed.
     auto stopped = std::make_shared<VlcStopLatch>();
     old.stopped = stopped;
-    old.queue->push_stream_start({[player = old.player, stopped] {
-                                      libvlc_media_player_stop(player);
-                                      stopped->release();
+    auto release = std::make_shared<VlcStopRelease>(stopped);
+    old.queue->push_stream_start({[player = old.player, release, rate = _requested.rate] {
+                                      stop_at_once(player, rate);
                                       release_free_memory();  // what the stream's threads freed
                                   },
                                   false});

@@ -467,6 +467,9 @@ TEST_F(AttemptTest, ARefusalRightAfterASwitchIsTriedAgainAfterAShortWait) {
     EXPECT_TRUE(engine->media_url.endsWith(QStringLiteral("/1002.ts")));
     EXPECT_TRUE(host->failure_text.isEmpty());
     EXPECT_TRUE(host->play_button_playing);
+    // The engine is told that this account allows one connection at a time.
+    EXPECT_GE(engine->count("expect_one_connection"), 1);
+    EXPECT_TRUE(engine->calls.contains(QStringLiteral("expect_one_connection ") + stream_account(engine->media_url)));
 
     // Refused every time: the message after the last new try.
     engine->on_play = [](FakeEngine& e) {

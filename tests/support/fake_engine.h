@@ -69,6 +69,7 @@ public:
         return _state == EngineState::Playing || _state == EngineState::Paused ? video_tracks : -1;
     }
     StreamFault fault() const override { return scripted_fault; }
+    void expect_one_connection(const QString& account) override { calls << QStringLiteral("expect_one_connection ") + account; }
     bool is_playing() const override { return _state == EngineState::Playing; }
     qint64 time() const override { return _time; }
     void set_time(qint64 ms) override;
