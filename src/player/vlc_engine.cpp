@@ -371,11 +371,12 @@ quintptr VlcEngine::front_window() const { return _slots.empty() ? 0 : _slots[_f
 
 void VlcEngine::_on_posted(quint64 generation, const EngineEvent& event, int slot) {
     if (generation != _generation) return;
-    // The first picture of a stream in another player's window: that window
-    // comes to the front (the one before shows the old stream until then).
+    // The first picture of a stream: its window comes to the front (the one
+    // before shows the old stream until then). Also when it is taken to be
+    // in front already: a window that other native windows cover gets no
+    // picture from libVLC's X11 output at all, and its stream stalls.
     const size_t index = static_cast<size_t>(slot);
-    if (event.kind == EngineEvent::Kind::VideoOutput && event.video_outputs > 0 && index < _slots.size() &&
-        index != _front) {
+    if (event.kind == EngineEvent::Kind::VideoOutput && event.video_outputs > 0 && index < _slots.size()) {
         _front = index;
         if (_bring_to_front) _bring_to_front(_slots[index]->window);
     }
