@@ -180,8 +180,9 @@ TEST_F(StreamBlackBoxTest, ALiveStreamThatStopsDeliveringWaitsThenIsReconnected)
     QSignalSpy reconnecting(controller.get(), &PlaybackController::stream_reconnecting);
     QSignalSpy reopened(controller.get(), &PlaybackController::stream_reopened);
     ASSERT_TRUE(play_open(channel(2002)));
-    if (getenv("BB_LOG")) std::printf("waiting log: %s\n", host->waiting_log.join(QStringLiteral(" | ")).toStdString().c_str());
     const double started = panel->requests_for("2002").at(0).at_ms;
+    // Its buffer filled, it plays without the waiting state.
+    ASSERT_TRUE(test::wait_until([&] { return host->waiting_text.isEmpty() && engine->time() > 500; }, kWait));
     // The data stops: the waiting state, then a reconnect; never "playing" over a still picture.
     ASSERT_TRUE(test::wait_until([&] { return host->waiting_text == kBuffering; }, kWait));
     figure("live stops delivering -> waiting state", panel->now_ms() - (started + 3000));
@@ -307,7 +308,4 @@ TEST_F(StreamBlackBoxTest, OnAOneConnectionPanelSwitchesEndOnTheLastChannelPlayi
     }
     std::printf("[figure] one connection: requests %d, refused for the limit %d\n",
                 static_cast<int>(panel->requests().size()), panel->refusals());
-    if (getenv("BB_LOG"))
-        for (const test::StreamPanel::Request& r : panel->requests())
-            std::printf("  %s %d at %.0f closed %.0f\n", r.id.c_str(), r.status, r.at_ms, r.closed_at_ms);
 }
