@@ -8,13 +8,19 @@
 // (a channel started after the one before has stopped and settled) are
 // measured in the same run, and the last line compares the medians:
 // "first picture quick/single: R" (switches 200 ms apart over single
-// starts). Needs an X server (DISPLAY); audio goes to libVLC's dummy output.
+// starts). The same two series run once more against a loopback panel that
+// allows one connection per account (a second stream request while one is
+// open gets 403; tests/support/stream_panel.h), its channels live MPEG-TS
+// sent at their own bit rate, and a line of their own gives that ratio:
+// "one connection: first picture quick/single: R". Needs an X server
+// (DISPLAY); audio goes to libVLC's dummy output.
 #include "player_bench_rig.h"
 #include "timing_app.h"
 
 #include "core/file_writer.h"
 #include "platform/memory.h"
 #include "support/media_fixtures.h"
+#include "support/stream_panel.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -229,6 +235,139 @@ void BM_FilmToChannel(benchmark::State& state) {
 }
 BENCHMARK(BM_FilmToChannel)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// ---- one connection per account --------------------------------------------------------------
+
+// A second player on a panel that allows one stream connection per account.
+// It shares the first rig's app dir (one per process).
+struct OneConnectionRig {
+    QTemporaryDir media;
+    std::unique_ptr<test::StreamPanel> panel;
+    test::RealPlayerRig player;  // goes before the panel and the files
+    int pictures = 0;
+    int ticks = 0;
+    bool ok = false;
+
+    explicit OneConnectionRig(const QString& history_file) {
+        if (!test::make_mpegts(media.filePath("a.ts"), 20) || !test::make_mpegts(media.filePath("b.ts"), 20)) return;
+        panel = std::make_unique<test::StreamPanel>(bench::PlayerBenchRig::kUser, bench::PlayerBenchRig::kPass);
+        panel->set_connection_limit(1);
+        panel->live("1001", media.filePath("a.ts").toStdString(), 20);
+        panel->live("1002", media.filePath("b.ts").toStdString(), 20);
+        player.engine = test::RealPlayerRig::make_engine();
+        if (!player.engine->is_valid()) return;
+        if (!player.show_player_at(panel->base_url(), bench::PlayerBenchRig::kUser, bench::PlayerBenchRig::kPass,
+                                   history_file, 640, 360))
+            return;
+        QObject::connect(player.controller.get(), &PlaybackController::first_picture, [this] { ++pictures; });
+        QObject::connect(player.controller.get(), &PlaybackController::first_playing_tick, [this] { ++ticks; });
+        ok = true;
+    }
+    ~OneConnectionRig() {
+        player.controller.reset();
+        player.engine.reset();
+    }
+
+    bool start(const ordered_json& item) {
+        const int p = pictures;
+        const int t = ticks;
+        player.host->item = item;
+        player.controller->play_current_item();
+        return pump_until([&] { return pictures > p && ticks > t; }, kTimeoutMs);
+    }
+    // The time from the request to the first picture; -1 on time-out.
+    double switch_to(const ordered_json& item) {
+        const int p = pictures;
+        const int t = ticks;
+        player.host->item = item;
+        QElapsedTimer since_request;
+        since_request.start();
+        player.controller->play_current_item();
+        if (!pump_until([&] { return pictures > p; }, kTimeoutMs)) return -1.0;
+        const double ms = since_request.nsecsElapsed() / 1e6;
+        if (!pump_until([&] { return ticks > t; }, kTimeoutMs)) return -1.0;
+        return ms;
+    }
+    void stop_and_settle() {
+        player.controller->_stop_playback();
+        pump_until([&] { return !player.engine->busy(); }, kTimeoutMs);
+    }
+};
+
+std::unique_ptr<OneConnectionRig> g_one_holder;  // made by the first one-connection benchmark
+OneConnectionRig* g_one = nullptr;
+double g_one_single_ms = 0.0;
+double g_one_quick_ms = 0.0;
+
+bool one_ready(benchmark::State& state) {
+    if (!g_one && g_rig && g_rig->ok) {
+        g_rig->stop_and_settle();
+        g_one_holder = std::make_unique<OneConnectionRig>(g_rig->dir.file_path("history_one.json"));
+        g_one = g_one_holder.get();
+    }
+    if (g_one && g_one->ok) return true;
+    state.SkipWithError("no engine, X server or ffmpeg");
+    return false;
+}
+
+// Single starts on the one-connection panel: each after the channel before
+// has stopped and the engine has settled.
+void BM_OneConnectionSingleStart(benchmark::State& state) {
+    if (!one_ready(state)) return;
+    std::vector<double> picture;
+    for (auto _ : state) {
+        for (int i = 0; i < 20; ++i) {
+            g_one->stop_and_settle();
+            bench::dwell(100);
+            const double ms = g_one->switch_to(i % 2 == 0 ? kChannelB : kChannelA);
+            if (ms < 0) {
+                state.SkipWithError("a channel did not show a picture within 10 s");
+                return;
+            }
+            picture.push_back(ms);
+        }
+        g_one->stop_and_settle();
+        state.SetIterationTime(mean(picture) / 1000.0);
+    }
+    state.counters["picture_median_ms"] = median(picture);
+    state.counters["refused"] = g_one->panel->refusals();
+    g_one_single_ms = median(picture);
+}
+BENCHMARK(BM_OneConnectionSingleStart)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// Switches |after_ms| after the channel before began to play, on the same panel.
+void BM_OneConnectionSwitch(benchmark::State& state) {
+    if (!one_ready(state)) return;
+    const int after_ms = static_cast<int>(state.range(0));
+    std::vector<double> picture;
+    const int refused_before = g_one->panel->refusals();
+    for (auto _ : state) {
+        if (!g_one->start(kChannelA)) {
+            state.SkipWithError("the first channel did not play within 10 s");
+            return;
+        }
+        for (int i = 0; i < 20; ++i) {
+            bench::dwell(after_ms);
+            const double ms = g_one->switch_to(i % 2 == 0 ? kChannelB : kChannelA);
+            if (ms < 0) {
+                state.SkipWithError("a channel did not show a picture within 10 s");
+                return;
+            }
+            picture.push_back(ms);
+        }
+        g_one->stop_and_settle();
+        state.SetIterationTime(mean(picture) / 1000.0);
+    }
+    state.counters["picture_median_ms"] = median(picture);
+    state.counters["picture_worst_ms"] = *std::max_element(picture.begin(), picture.end());
+    state.counters["refused"] = g_one->panel->refusals() - refused_before;
+    if (after_ms == 200) g_one_quick_ms = median(picture);
+}
+BENCHMARK(BM_OneConnectionSwitch)
+    ->ArgNames({"after_ms"})
+    ->Arg(200)
+    ->Arg(1000)
+    ->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -241,6 +380,8 @@ int main(int argc, char** argv) {
         Rig rig;
         g_rig = &rig;
         benchmark::RunSpecifiedBenchmarks();
+        g_one = nullptr;
+        g_one_holder.reset();
         g_rig = nullptr;
     }
     benchmark::Shutdown();
@@ -248,5 +389,9 @@ int main(int argc, char** argv) {
         std::printf("channel first picture medians: switches 200 ms apart %.1f ms, single starts %.1f ms\n"
                     "first picture quick/single: %.2f\n",
                     g_quick_picture_ms, g_single_picture_ms, g_quick_picture_ms / g_single_picture_ms);
+    if (g_one_single_ms > 0.0 && g_one_quick_ms > 0.0)
+        std::printf("one connection per account: switches 200 ms apart %.1f ms, single starts %.1f ms\n"
+                    "one connection: first picture quick/single: %.2f\n",
+                    g_one_quick_ms, g_one_single_ms, g_one_quick_ms / g_one_single_ms);
     return 0;
 }

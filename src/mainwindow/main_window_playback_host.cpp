@@ -225,6 +225,14 @@ void MainWindowPlaybackHost::clear_stream_failure() {
     if (_w.osd_toast) _w.osd_toast->clear_notice();
 }
 
+void MainWindowPlaybackHost::show_stream_waiting(const QString& text) {
+    if (_w.osd_toast) _w.osd_toast->show_waiting(text);
+}
+
+void MainWindowPlaybackHost::clear_stream_waiting() {
+    if (_w.osd_toast) _w.osd_toast->clear_waiting();
+}
+
 // The connection test of the status popover; the badge follows its answer.
 void MainWindowPlaybackHost::check_connection(std::function<void(const ConnectionState&)> done) {
     std::shared_ptr<XtreamAPI> client = _w.api;

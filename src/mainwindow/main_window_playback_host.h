@@ -79,6 +79,8 @@ public:
     void show_toast(const QString& text) override;
     void show_stream_failure(const QString& text) override;
     void clear_stream_failure() override;
+    void show_stream_waiting(const QString& text) override;
+    void clear_stream_waiting() override;
     void check_connection(std::function<void(const ConnectionState&)> done) override;
     void open_settings_page(int page) override;
     QString pick_subtitle_file(const QString& caption) override;

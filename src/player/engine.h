@@ -35,14 +35,33 @@ inline const char* engine_state_name(EngineState s) {
 // the thread that owns the engine (the GUI thread), never from the engine's
 // own threads, and only for the stream set by the latest set_media: events of
 // a stream that has been replaced or stopped are dropped.
+// The kind of an elementary stream (a track) of the stream.
+enum class TrackKind { Unknown, Audio, Video, Text };
+
 struct EngineEvent {
     // VideoOutput: the number of video outputs changed; the first one comes
-    // with the stream's first decoded picture.
-    enum class Kind { StateChanged, LengthChanged, VideoOutput };
+    // with the stream's first decoded picture. Buffering: the engine began
+    // to fill its buffer (cache below 100) or has filled it (100); only the
+    // changes between the two are reported. TrackAdded: the stream gained a
+    // track of |track| kind.
+    enum class Kind { StateChanged, LengthChanged, VideoOutput, Buffering, TrackAdded };
     Kind kind = Kind::StateChanged;
     EngineState state = EngineState::Idle;  // StateChanged
     qint64 length_ms = 0;                   // LengthChanged
     int video_outputs = 0;                  // VideoOutput
+    float cache = 0.0f;                     // Buffering: 0..100
+    TrackKind track = TrackKind::Unknown;   // TrackAdded
+};
+
+// What the engine learnt about the current stream's trouble, from the
+// server's answers and the engine's own reports: why it did not open, or why
+// it stopped. Reset by every new stream.
+struct StreamFault {
+    int http_status = 0;          // the server's error status (400 and up); 0: none seen
+    bool connect_failed = false;  // the server could not be reached (or the connection broke)
+    bool unopenable = false;      // what arrived could not be opened as media
+    bool read_failed = false;     // a read or a seek of the opened stream failed
+    qint64 bytes_read = -1;       // bytes received for the stream; -1: unknown
 };
 
 // One entry of a track list as the engine names it; id -1 is the engine's
@@ -84,6 +103,17 @@ public:
     virtual qint64 length() const = 0;  // ms; 0 or -1 when unknown
     virtual double position() const = 0;  // 0..1; -1 when unknown
     virtual void set_position(double pos) = 0;
+    // Whether a seek in the current stream can work: the stream says it can,
+    // and its server honours byte ranges. False while unknown.
+    virtual bool can_seek() const { return true; }
+    // The current stream's video tracks; -1 while unknown.
+    virtual int video_track_count() const { return -1; }
+    // What went wrong with the current stream, as far as the engine knows.
+    virtual StreamFault fault() const { return {}; }
+    // The provider of |account| (player/playback_items.h: stream_account)
+    // allows one stream connection at a time: an engine that stops a stream
+    // while the next one starts lets the old one go first from now on.
+    virtual void expect_one_connection(const QString& account) { Q_UNUSED(account); }
     virtual float rate() const = 0;
     virtual bool set_rate(float rate) = 0;
 

@@ -75,6 +75,11 @@ PlayerOsdToast::PlayerOsdToast(QWidget* page)
     _hide_timer.setSingleShot(true);
     _hide_timer.setInterval(SHOW_MS);
     connect(&_hide_timer, &QTimer::timeout, this, &PlayerOsdToast::_on_hide_time);
+    _spin_timer.setInterval(80);
+    connect(&_spin_timer, &QTimer::timeout, this, [this] {
+        _spin_step = (_spin_step + 1) % 12;
+        if (_spinner && isVisible()) update();
+    });
     hide();
 }
 
@@ -85,6 +90,7 @@ void PlayerOsdToast::show_message(const QString& text) {
 
 void PlayerOsdToast::show_notice(const QString& text) {
     _notice = text;
+    _waiting = false;
     _hide_timer.stop();
     _show_text(text);
 }
@@ -92,24 +98,48 @@ void PlayerOsdToast::show_notice(const QString& text) {
 void PlayerOsdToast::clear_notice() {
     if (_notice.isEmpty()) return;
     _notice.clear();
+    _waiting = false;
     // A short message over the notice keeps its time; the notice itself goes.
-    if (!_hide_timer.isActive()) hide();
+    if (!_hide_timer.isActive()) {
+        _spin_timer.stop();
+        hide();
+    }
+}
+
+void PlayerOsdToast::show_waiting(const QString& text) {
+    _notice = text;
+    _waiting = true;
+    // A short message shown now keeps its time; the waiting state follows it.
+    if (!_hide_timer.isActive()) _show_text(text, true);
+}
+
+void PlayerOsdToast::clear_waiting() {
+    if (_waiting) clear_notice();
 }
 
 void PlayerOsdToast::restore_notice() {
-    if (!_notice.isEmpty() && !isVisible()) _show_text(_notice);
+    if (!_notice.isEmpty() && !isVisible()) _show_text(_notice, _waiting);
 }
 
 void PlayerOsdToast::_on_hide_time() {
-    if (_notice.isEmpty())
+    if (_notice.isEmpty()) {
+        _spin_timer.stop();
         hide();
-    else
-        _show_text(_notice);
+    } else {
+        _show_text(_notice, _waiting);
+    }
 }
 
-void PlayerOsdToast::_show_text(const QString& text) {
+void PlayerOsdToast::_show_text(const QString& text, bool spinner) {
     _text = text;
-    const int w = toast_width_for(QFontMetrics(_font).horizontalAdvance(_text));
+    _spinner = spinner;
+    if (spinner) {
+        if (!_spin_timer.isActive()) _spin_timer.start();
+    } else {
+        _spin_timer.stop();
+    }
+    const int spin_room = spinner ? 26 : 0;
+    const int w = toast_width_for(QFontMetrics(_font).horizontalAdvance(_text) + spin_room);
     setFixedSize(w, TOAST_H);
     QPainterPath pill;
     pill.addRoundedRect(QRectF(0, 0, w, TOAST_H), 21, 21);
@@ -136,7 +166,25 @@ void PlayerOsdToast::paintEvent(QPaintEvent*) {
     p.drawRoundedRect(r, radius, radius);
     p.setFont(_font);
     p.setPen(Qt::white);
-    p.drawText(rect(), Qt::AlignCenter, _text);
+    if (!_spinner) {
+        p.drawText(rect(), Qt::AlignCenter, _text);
+        return;
+    }
+    // Twelve spokes, the one at the step brightest, turning every 80 ms.
+    const int text_w = QFontMetrics(_font).horizontalAdvance(_text);
+    const int total = 16 + 10 + text_w;
+    const double left = (width() - total) / 2.0;
+    const QPointF centre(left + 8.0, height() / 2.0);
+    for (int i = 0; i < 12; ++i) {
+        const int age = (_spin_step - i + 12) % 12;
+        p.save();
+        p.translate(centre);
+        p.rotate(i * 30.0);
+        p.setPen(QPen(QColor(255, 255, 255, std::max(50, 255 - age * 18)), 2.0, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(QPointF(0, -4.0), QPointF(0, -7.5));
+        p.restore();
+    }
+    p.drawText(QRectF(left + 26.0, 0, text_w + 2, height()), Qt::AlignVCenter | Qt::AlignLeft, _text);
 }
 
 }  // namespace orvu

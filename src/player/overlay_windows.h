@@ -63,7 +63,8 @@ private:
 // The click-through capsule that shows a short message over the player page
 // for 2000 ms; a new message replaces the shown one and restarts the time.
 // A notice (show_notice) stays until it is cleared: a short message shows
-// over it for its time, and the notice comes back after it.
+// over it for its time, and the notice comes back after it. A waiting notice
+// (show_waiting) is a notice with a turning spinner before its text.
 class PlayerOsdToast final : public QWidget {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(PlayerOsdToast)
@@ -81,6 +82,11 @@ public:
     void show_notice(const QString& text);
     void clear_notice();
     QString notice() const { return _notice; }
+    // The waiting state: a notice with a spinner; cleared by clear_waiting
+    // (or replaced by another notice).
+    void show_waiting(const QString& text);
+    void clear_waiting();
+    bool waiting() const { return _waiting; }
     // Places a visible toast again over its page.
     void reposition();
     // Test seam: the display time.
@@ -95,13 +101,17 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    void _show_text(const QString& text);
+    void _show_text(const QString& text, bool spinner = false);
     void _on_hide_time();
 
     QString _text;
     QString _notice;
+    bool _waiting = false;   // the notice is the waiting state
+    bool _spinner = false;   // the text shown now has the spinner
+    int _spin_step = 0;
     QFont _font;
     QTimer _hide_timer;
+    QTimer _spin_timer;
 };
 
 }  // namespace orvu

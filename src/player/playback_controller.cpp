@@ -82,22 +82,33 @@ bool PlaybackController::is_live() const { return is_live_item(_playing.item); }
 
 // A state change of the current stream runs the tick at once, so the first
 // playing tick (stream preferences, rate) and the end of a stream are not
-// left waiting for the next 500 ms beat. The first video output of a start
-// is its first picture.
+// left waiting for the next 500 ms beat. The first video output of an
+// attempt is its first picture: only then does the stream count as open.
 void PlaybackController::_on_engine_event(const EngineEvent& event) {
     if (!_seek_timer->isActive()) return;
-    if (event.kind == EngineEvent::Kind::VideoOutput) {
-        if (event.video_outputs > 0 && !_first_picture_seen) {
-            _first_picture_seen = true;
-            Q_EMIT first_picture();
-        }
-        return;
+    switch (event.kind) {
+        case EngineEvent::Kind::VideoOutput:
+            if (event.video_outputs > 0 && !_attempt_opened && !_reopen_pending && !_stream_failed)
+                _on_attempt_opened();
+            return;
+        case EngineEvent::Kind::Buffering:
+            _engine_buffering = event.cache < 100.0f;
+            _update_waiting();
+            return;
+        case EngineEvent::Kind::TrackAdded:
+            if (event.track == TrackKind::Audio) _attempt_has_audio = true;
+            return;
+        case EngineEvent::Kind::LengthChanged: return;
+        case EngineEvent::Kind::StateChanged: break;
     }
-    if (event.kind != EngineEvent::Kind::StateChanged) return;
-    if (event.state == EngineState::Playing) _seen_playing = true;
+    // libVLC reads as ended once an error has been reported: the event
+    // tells the two apart.
+    if (event.state == EngineState::Error) _attempt_error = true;
     if (event.state == EngineState::Playing || event.state == EngineState::Ended ||
         event.state == EngineState::Error)
         _update_seek_slider();
+    else
+        _update_waiting();
 }
 
 // ---- choosing the stream -------------------------------------------------------------
@@ -191,19 +202,36 @@ void PlaybackController::_start_stream(PlayingStream stream, const QString& titl
     // its own current item and lists without touching it.
     _playing = std::move(stream);
     _adopt_host_episodes();
-    // 2-4. History, record touch, end of the stream before.
-    _record_watch_history();
-    _touch_watch_record(url);
+    // 2-4. The end of the stream before. The history entry and the record's
+    // touch wait for the first picture: a start that never opens leaves
+    // both as they were.
     _stop_playback();
 
     // 5.
     ++_stream_serial;
     _first_picture_seen = false;
-    _seen_playing = false;
+    _first_tick_sent = false;
+    _reopened_attempt = false;
+    _stream_opened = false;
+    _stream_active = true;
+    _reconnects_used = 0;
+    _refusal_retries_used = 0;
+    _reconnecting = false;
+    _reopen_at_ms = 0;
+    _last_good_time_ms = 0;
+    _known_length_ms = 0;
+    _pending_resume.reset();
+    // A refusal right after a stream of the same account ended may be the
+    // provider still counting that one's connection.
+    _refusal_window = steady_now() - _last_stop_steady <= _timings.refusal_window_s &&
+                      _last_stop_account == stream_account(url);
     _current_play_url = url;
     _host.set_header_title(title);
     _pending_seek_target_ms.reset();
     _host.reset_seek_bar();
+    // The time labels start over with the bar, not at the stream before's time.
+    _host.set_current_time_text(_format_time_ms(0));
+    _host.set_duration_text(_format_time_ms(0));
 
     PlaybackEngine* e = engine();
     // 6-8. Media, options, video window; mouse and keys stay with the window.
@@ -217,28 +245,18 @@ void PlaybackController::_start_stream(PlayingStream stream, const QString& titl
     _sync_player_audio_volume();
     if (e) {
         e->play();
-        _watch_stream_opening();
+        _begin_attempt(_timings.open_timeout_ms);
     }
     Q_EMIT stream_started(redact(url));
     // 11. The audio output may not exist yet: sync the volume again a few times.
     for (int ms : _timings.volume_resync_ms) QTimer::singleShot(ms, this, [this] { _sync_player_audio_volume(); });
     // 12.
     _stream_configured = false;
-    // 13.
-    _apply_aspect_ratio();
-    // 14. The rate itself is set by the first playing tick.
+    // 13-16. Aspect ratio, delays and deinterlacing; the speed button (the
+    // rate itself is set by the first playing tick).
+    _apply_input_settings();
     const bool live = is_live();
     _host.set_speed_button_rate(live ? 1.0 : s.get_double(QStringLiteral("player.playback_speed"), 1.0));
-    // 15-16. Delays and deinterlacing.
-    if (e) {
-        const int audio_delay = s.get_int(QStringLiteral("audio.delay_ms"), 0);
-        const int spu_delay = s.get_int(QStringLiteral("subtitles.delay_ms"), 0);
-        if (audio_delay != 0) e->set_audio_delay(static_cast<qint64>(audio_delay) * 1000);
-        if (spu_delay != 0) e->set_spu_delay(static_cast<qint64>(spu_delay) * 1000);
-        const QString deinterlace = s.get_string(QStringLiteral("player.deinterlace"), QStringLiteral("off"));
-        e->set_deinterlace(deinterlace == QLatin1String("auto") || deinterlace == QLatin1String("yadif") ? deinterlace
-                                                                                                           : QString());
-    }
     // 17-20.
     _host.set_play_button_playing(true);
     _host.show_player_page();
@@ -251,6 +269,8 @@ void PlaybackController::_start_stream(PlayingStream stream, const QString& titl
         _update_player_episode_nav();  // an episode's buttons; a film hides them
         _schedule_resume_offer();
     }
+    // The waiting state until the first picture.
+    _update_waiting();
 }
 
 void PlaybackController::_apply_aspect_ratio() {
@@ -268,6 +288,20 @@ void PlaybackController::_apply_aspect_ratio() {
     e->set_aspect_ratio(value);
     e->set_scale(0.0f);
     e->set_crop_geometry(QString());
+}
+
+void PlaybackController::_apply_input_settings() {
+    SettingsManager& s = settings();
+    _apply_aspect_ratio();
+    PlaybackEngine* e = engine();
+    if (!e) return;
+    const int audio_delay = s.get_int(QStringLiteral("audio.delay_ms"), 0);
+    const int spu_delay = s.get_int(QStringLiteral("subtitles.delay_ms"), 0);
+    if (audio_delay != 0) e->set_audio_delay(static_cast<qint64>(audio_delay) * 1000);
+    if (spu_delay != 0) e->set_spu_delay(static_cast<qint64>(spu_delay) * 1000);
+    const QString deinterlace = s.get_string(QStringLiteral("player.deinterlace"), QStringLiteral("off"));
+    e->set_deinterlace(deinterlace == QLatin1String("auto") || deinterlace == QLatin1String("yadif") ? deinterlace
+                                                                                                       : QString());
 }
 
 void PlaybackController::_schedule_resume_offer() {
@@ -290,64 +324,20 @@ void PlaybackController::_schedule_resume_offer() {
     const bool ask = mode != QLatin1String("always");
     const qint64 at = *point;
     // The point belongs to this stream: a later start or a stop cancels it.
+    // A stream not open yet takes it with its first picture; one that could
+    // not be opened has nothing to resume.
     QTimer::singleShot(_timings.resume_delay_ms, this, [this, serial, at, ask] {
-        // A stream that could not be opened has nothing to resume.
-        if (serial == _stream_serial && !_stream_failed) _apply_resume_point(at, ask);
+        if (serial != _stream_serial || _stream_failed) return;
+        if (_stream_opened)
+            _apply_resume_point(at, ask);
+        else
+            _pending_resume = std::make_pair(at, ask);
     });
-}
-
-// ---- a stream that cannot be opened ------------------------------------------------------------
-
-void PlaybackController::_watch_stream_opening() {
-    const quint64 serial = _stream_serial;
-    const quint64 attempt = ++_open_attempt;
-    QTimer::singleShot(_timings.open_timeout_ms, this, [this, serial, attempt] {
-        if (serial != _stream_serial || attempt != _open_attempt || _seen_playing) return;
-        PlaybackEngine* e = engine();
-        if (e && e->is_playing()) return;  // the tick has not seen it yet
-        _report_stream_failure(true);
-    });
-}
-
-void PlaybackController::_report_stream_failure(bool stop_engine) {
-    if (_stream_failed) return;
-    _stream_failed = true;
-    ++_open_attempt;
-    if (stop_engine)
-        guarded([this] {
-            if (PlaybackEngine* e = engine()) e->stop();
-        });
-    _host.set_play_button_playing(false);
-    {
-        // Nothing played: the record the start touched is no progress.
-        std::lock_guard<std::recursive_mutex> guard(_host.watch_history_lock());
-        set_aside_unplayed_record(_host.watch_history(), _playing.record_key, static_cast<qint64>(std::floor(now())));
-    }
-    // The state of the panel's last answer may be long gone (a panel that
-    // went down since): the message names the state a fresh check gives.
-    _host.show_stream_failure(stream_failure_text(nullptr));
-    const quint64 attempt = _open_attempt;
-    QPointer<PlaybackController> self(this);
-    _host.check_connection([self, attempt](const ConnectionState& fresh) {
-        if (!self || !self->_stream_failed || attempt != self->_open_attempt) return;
-        self->_host.show_stream_failure(stream_failure_text(&fresh));
-    });
-    Q_EMIT stream_failed();
-}
-
-void PlaybackController::_clear_stream_failure() {
-    if (!_stream_failed) return;
-    _stream_failed = false;
-    _host.clear_stream_failure();
-}
-
-void PlaybackController::_retry_failed_stream() {
-    if (!_stream_failed) return;
-    _clear_stream_failure();
-    if (!_seen_playing) _watch_stream_opening();
 }
 
 void PlaybackController::_apply_resume_point(qint64 point_ms, bool ask) {
+    // A stream whose server allows no seek would only break off.
+    if (PlaybackEngine* e = engine(); e && !e->can_seek()) return;
     const quint64 serial = _stream_serial;
     const QString text = _format_time_ms(point_ms);
     if (ask) {
@@ -370,41 +360,58 @@ void PlaybackController::_apply_resume_point(qint64 point_ms, bool ask) {
 void PlaybackController::_update_seek_slider() {
     PlaybackEngine* e = engine();
     if (!e) return;
+    // A back-off runs: the engine is stopped until the next try.
+    if (_reopen_pending || _stream_failed) return;
     SettingsManager& s = settings();
     const ordered_json& item = _playing.item;
 
-    // A stream that cannot be opened says so: an engine error, or an end
-    // before it ever played.
     const EngineState state = e->state();
-    if (state == EngineState::Error || (state == EngineState::Ended && !_seen_playing)) {
-        _report_stream_failure(false);
+    // 1. An attempt that ends in an error, or ends before its first picture,
+    // did not open; an opened stream that errs or stops has been cut off.
+    if (state == EngineState::Error || (state == EngineState::Ended && _attempt_error)) {
+        if (_attempt_opened)
+            _on_stream_interrupted();
+        else
+            _on_attempt_failed(AttemptEnd::Error);
         return;
     }
-    // 2. End of stream: the next episode when wanted; the tick ends here. A
-    // stream that ended without ever playing (it could not be opened) does
-    // not move on, or a dead series would be run through at once.
+    // 2. End of stream. A live stream never ends: it is reconnected; so is a
+    // film cut off before its end. A film's real end shows the ended state,
+    // or starts the next episode when wanted; the tick ends here.
     if (state == EngineState::Ended) {
+        if (_ended_shown) return;
+        if (!_attempt_opened) {
+            _on_attempt_failed(AttemptEnd::EndedUnopened);
+            return;
+        }
+        if (is_live() || _ended_early()) {
+            _on_stream_interrupted();
+            return;
+        }
+        bool next = false;
         guarded([&] {
-            if (_seen_playing && item_field_text(item, "type") == QLatin1String("episode") &&
+            if (item_field_text(item, "type") == QLatin1String("episode") &&
                 s.get_bool(QStringLiteral("playback_ux.auto_next_episode"), true) &&
                 _get_adjacent_episode(+1).is_object())
-                play_next_episode();
+                next = play_next_episode();
         });
+        if (!next) _show_ended_state();
         return;
     }
-    // 3. Paused, stopped and failed streams do nothing further.
-    if (!e->is_playing()) return;
-    _seen_playing = true;
-    if (_stream_failed) {
-        // It plays after all (a retry): the message goes.
-        _clear_stream_failure();
-        _host.set_play_button_playing(true);
+    // 3. Paused, stopped and opening streams do nothing further.
+    if (!e->is_playing()) {
+        _update_waiting();
+        return;
     }
-    // 4. First playing tick of this start.
+    if (!_attempt_opened) _check_audio_only_open();
+    // 4. First playing tick of this input.
     if (!_stream_configured) {
         _stream_configured = true;
         _apply_initial_stream_preferences();
-        Q_EMIT first_playing_tick();
+        if (!_first_tick_sent) {
+            _first_tick_sent = true;
+            Q_EMIT first_playing_tick();
+        }
     }
     // 5. Early volume enforcement.
     if (!_host.is_muted()) {
@@ -420,6 +427,9 @@ void PlaybackController::_update_seek_slider() {
             }
         }
     }
+    // A stream whose time stands still waits for data; long enough, and it
+    // counts as stopped.
+    if (_watch_progress(e->time())) return;
     // 6. Live: no position, no record.
     if (is_live_item(item)) {
         _host.show_live_state();
@@ -430,17 +440,21 @@ void PlaybackController::_update_seek_slider() {
     // 8.
     const qint64 t = e->time();
     const qint64 d = e->length();
-    if (d > 0) _host.set_seek_duration(d);
+    if (d > 0) {
+        _host.set_seek_duration(d);
+        _known_length_ms = d;
+    }
     if (!_host.seek_bar_dragging()) {
         const double pos = e->position();
         if (pos >= 0.0) _host.set_seek_value(pos);
     }
     // 9. The record: in memory every tick from the fourth second, on disk at
-    // most once per flush interval.
+    // most once per flush interval; only for a stream that shows its picture.
     if (t > 0) {
         _host.set_current_time_text(_format_time_ms(t));
+        if (_attempt_opened) _last_good_time_ms = t;
         const QString& key = _playing.record_key;
-        if (!key.isEmpty() && t > 3000 && !_resume_question_open) {
+        if (!key.isEmpty() && t > 3000 && !_resume_question_open && _attempt_opened) {
             {
                 std::lock_guard<std::recursive_mutex> guard(_host.watch_history_lock());
                 _host.watch_history()[key.toStdString()] =
@@ -493,6 +507,13 @@ void PlaybackController::_apply_initial_stream_preferences() {
 void PlaybackController::toggle_play() {
     PlaybackEngine* e = engine();
     if (!e || !_host.player_page_current()) return;
+    if (_reopen_pending && !_current_play_url.isEmpty()) {
+        // Waiting for the next try: the click tries now.
+        _reopen(_reconnecting);
+        _host.set_play_button_playing(true);
+        _host.wake_player_controls();
+        return;
+    }
     const EngineState state = e->state();
     if (e->is_playing() || state == EngineState::Playing) {
         e->set_pause(true);
@@ -500,9 +521,20 @@ void PlaybackController::toggle_play() {
     } else if ((state == EngineState::Ended || state == EngineState::Stopped || state == EngineState::Error ||
                 state == EngineState::Idle) &&
                !_current_play_url.isEmpty()) {
-        // Unpausing an ended or stopped stream does nothing: start it again.
-        _retry_failed_stream();
-        e->play();
+        // Unpausing an ended or stopped stream does nothing: start it again,
+        // as a new attempt with its own open time-out.
+        if (_stream_failed) {
+            _retry_failed_stream();
+        } else {
+            if (_ended_shown) {
+                // The film again from its start.
+                _ended_shown = false;
+                _host.set_seek_value(0.0);
+                _host.set_current_time_text(_format_time_ms(0));
+            }
+            e->play();
+            if (_seek_timer->isActive()) _begin_attempt(_timings.open_timeout_ms);
+        }
         _host.set_play_button_playing(true);
     } else {
         e->set_pause(false);
@@ -536,9 +568,16 @@ void PlaybackController::restart_playback() {
             (*it)["last_updated"] = static_cast<qint64>(std::floor(now()));
         }
     }
+    _reopen_at_ms = 0;
+    _last_good_time_ms = 0;
     if (!e->is_playing()) {
-        _retry_failed_stream();
-        e->play();
+        if (_stream_failed || _reopen_pending) {
+            _retry_failed_stream();
+        } else {
+            _ended_shown = false;
+            e->play();
+            if (_seek_timer->isActive()) _begin_attempt(_timings.open_timeout_ms);
+        }
         _host.set_play_button_playing(true);
     }
     _host.wake_player_controls();
@@ -548,7 +587,25 @@ void PlaybackController::_stop_playback() {
     _seek_timer->stop();
     _mouse_poll_timer->stop();
     ++_stream_serial;
+    ++_attempt;
+    if (_stream_active && !_stream_failed) {
+        // The stream's connection goes with this stop: a refusal of the next
+        // stream on the same account soon after may still be about it. (A
+        // stream that failed holds none.)
+        _last_stop_steady = steady_now();
+        _last_stop_account = stream_account(_current_play_url);
+    }
+    _stream_active = false;
     _clear_stream_failure();
+    _reopen_pending = false;
+    _reconnecting = false;
+    _ended_shown = false;
+    _attempt_opened = false;
+    _pending_resume.reset();
+    if (!_waiting_text.isEmpty()) {
+        _waiting_text.clear();
+        guarded([this] { _host.clear_stream_waiting(); });
+    }
     // A seek in flight belongs to the stream that ends here.
     _pending_seek_target_ms.reset();
     _seek_lock_until = 0.0;

@@ -48,7 +48,28 @@ public:
         double flush_interval_s = 10.0;  // at most one save of the watch records per interval
         double restart_seek_lock_s = 1.6;
         int volume_store_ms = 500;  // at most one write of the stored volume per interval during a gesture
-        int open_timeout_ms = 15000;  // a start that has not played by then counts as failed
+        // A start that has shown no picture by then (nor, without video, played
+        // its sound) has failed; a reconnect's open has a time-out of its own.
+        int open_timeout_ms = 15000;
+        int reconnect_open_timeout_ms = 8000;
+        // The waits before each reconnect of a stream that ended or stopped
+        // delivering after it had opened (live, or a film cut off before its
+        // end); one reconnect per entry, then the failure message.
+        std::vector<int> reconnect_backoff_ms{500, 1000, 2000};
+        // The waits before each new try of a stream that the provider refused
+        // (401/403) right after another stream of the same account ended, or
+        // during a reconnect: a provider that allows one connection per account
+        // may still count the old one (the engine lets it go first from then
+        // on, see PlaybackEngine::expect_one_connection).
+        std::vector<int> refusal_backoff_ms{150, 600, 1500};
+        double refusal_window_s = 5.0;
+        // A playing stream whose time stands still this long shows the waiting
+        // state; this long (live) or that long (film) it counts as stopped.
+        int stall_notice_ms = 1500;
+        int stall_live_ms = 6000;
+        int stall_film_ms = 20000;
+        // An end more than this before a known length is no end of the film.
+        qint64 early_end_margin_ms = 15000;
     };
     using Clock = std::function<double()>;  // seconds with fractions
 
@@ -152,13 +173,23 @@ public:
 Q_SIGNALS:
     // The first tick of a start that found the engine playing.
     void first_playing_tick();
-    // The engine made the first video output of this start: its first picture.
+    // The engine made the first video output of this start: its first
+    // picture (for a stream without video: its sound began to play). Only
+    // then does the stream count as open.
     void first_picture();
     // A stream was handed to the engine (address redacted).
     void stream_started(const QString& redacted_url);
-    // The stream of this start could not be opened: an engine error, an end
-    // before it ever played, or nothing played within the open timeout.
+    // The stream of this start could not be opened (an engine error, an end
+    // before its first picture, or no picture within the open time-out), or
+    // it stopped and could not be reconnected: the message is on screen.
     void stream_failed();
+    // A reconnect of this start is under way (|attempt| of |of|).
+    void stream_reconnecting(int attempt, int of);
+    // A new attempt of this start (a reconnect, a new try after a refusal,
+    // a click on play after a failure) showed its first picture.
+    void stream_reopened();
+    // The film played to its end: the ended state is on screen.
+    void stream_ended();
 
 private:
     void _on_engine_event(const EngineEvent& event);
@@ -174,17 +205,51 @@ private:
     // A volume change is kept in the settings; the file follows at the end
     // of the gesture or at most every interval while it lasts.
     void _store_volume(const VolumeOutcome& outcome);
-    // The open timeout of this start (again after a retry).
-    void _watch_stream_opening();
-    // The failure on screen: the paused icon and the message; |stop_engine|
-    // ends an engine still trying, so a click on play tries again.
-    void _report_stream_failure(bool stop_engine);
+    // ---- attempts (playback_attempts.cpp) ----
+    // Why an attempt to open the stream came to nothing.
+    enum class AttemptEnd { Error, EndedUnopened, Timeout, Interrupted };
+    // A new attempt of this start: its own open time-out, the waiting state.
+    void _begin_attempt(int open_timeout_ms);
+    // The open time-out of the current attempt.
+    void _watch_stream_opening(int timeout_ms);
+    // The current attempt shows its first picture (or, without video, plays).
+    void _on_attempt_opened();
+    // Audio only: playing, an audio track and no video track, the clock running.
+    void _check_audio_only_open();
+    // The current attempt did not open: a new try after a refusal, the next
+    // reconnect, or the failure message.
+    void _on_attempt_failed(AttemptEnd how);
+    // The opened stream ended or stopped delivering (live, or a film cut off).
+    void _on_stream_interrupted();
+    // The next reconnect after its back-off, or false when none is left.
+    bool _schedule_reconnect();
+    // Opens the stream again after |delay_ms| (a reconnect or a new try).
+    void _schedule_reopen(int delay_ms, bool reconnect);
+    // Sets the stream's media on the engine again and plays it.
+    void _reopen(bool reconnect);
+    // The per-input settings of a start: aspect, delays, deinterlacing.
+    void _apply_input_settings();
+    // A real end of a film: play button, position at the end, the record finished.
+    void _show_ended_state();
+    // The end of an opened film came before its end (a failed read or a cut connection).
+    bool _ended_early() const;
+    // The stall watch of the tick; true when it ended the attempt.
+    bool _watch_progress(qint64 t);
+    // The waiting state the current facts call for (none, buffering, reconnecting).
+    void _update_waiting();
+    // The failure on screen: the paused icon and the message naming |how|
+    // and what the engine knows; |stop_engine| ends an engine still trying,
+    // so a click on play tries again.
+    void _report_stream_failure(bool stop_engine, AttemptEnd how);
     // The message goes when the stream plays after all or another starts.
     void _clear_stream_failure();
     // Play or restart on a failed stream is a new attempt to open it: the
     // message goes and the open timeout runs again.
     void _retry_failed_stream();
     bool _seeking_refused() const;
+    // No seek is possible in this stream: a short notice says so.
+    bool _seek_unavailable();
+    void _seek_after_end(qint64 target_ms);
     void _apply_volume(const VolumeOutcome& outcome);
     int _engine_volume() const;
     double _slider_value() const;
@@ -202,12 +267,40 @@ private:
     // on another (or on a stopped one).
     quint64 _stream_serial = 0;
     bool _first_picture_seen = false;  // first_picture() was sent for this start
-    // The stream of this start has really played (a Playing event or tick):
-    // only then does its end start the next episode.
-    bool _seen_playing = false;
+    bool _first_tick_sent = false;     // first_playing_tick() was sent for this start
+    // Raised by every attempt, by its end and by a stop: an older time-out or
+    // back-off does nothing.
+    quint64 _attempt = 0;
+    bool _attempt_opened = false;  // the current attempt showed its first picture
+    bool _attempt_has_audio = false;
+    bool _attempt_error = false;   // the engine reported an error in this attempt
+    // This start was opened once: its history entry and record touch are
+    // written, and only then does its end start the next episode.
+    bool _stream_opened = false;
+    bool _stream_active = false;  // a start is loaded (set by a start, cleared by a stop)
     // The failure of this start is on screen.
     bool _stream_failed = false;
-    quint64 _open_attempt = 0;  // raised by every start and retry: an older timeout does nothing
+    bool _ended_shown = false;       // the ended state of a film is on screen
+    bool _reconnecting = false;      // the current attempt (or the pending one) is a reconnect
+    bool _reopen_pending = false;    // a back-off runs: the engine is stopped meanwhile
+    bool _reopened_attempt = false;  // the current attempt opens the stream again
+    int _reconnects_used = 0;        // since the stream last opened
+    int _refusal_retries_used = 0;   // since the start
+    bool _refusal_window = false;    // this start came right after a stream of the same account
+    qint64 _reopen_at_ms = 0;        // where a film's reconnect starts
+    qint64 _last_good_time_ms = 0;   // the film's last time while it played
+    qint64 _known_length_ms = 0;     // the stream's length as last read
+    bool _engine_buffering = false;  // the engine fills its buffer
+    bool _stalled = false;           // the time stands still while playing
+    qint64 _progress_time_ms = -1;   // the time as last seen to move
+    double _progress_steady = 0.0;   // when it last moved (steady clock)
+    QString _waiting_text;           // the waiting state shown; "" when none
+    QString _reconnect_text;         // "Reconnecting (n/N)" while a reconnect runs
+    // The resume point waits for the first picture when it comes earlier.
+    std::optional<std::pair<qint64, bool>> _pending_resume;
+    // The stream before: when and on which account it ended (the refusal window).
+    double _last_stop_steady = -1e300;
+    QString _last_stop_account;
     TrackActions* _tracks = nullptr;  // child object
 };
 

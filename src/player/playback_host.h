@@ -144,6 +144,11 @@ public:
     // stays (short toasts pass over it) until it is cleared.
     virtual void show_stream_failure(const QString& text) {}
     virtual void clear_stream_failure() {}
+    // The waiting state over the video (a spinner with |text|: buffering,
+    // reconnecting) from a start until the first picture and whenever the
+    // stream waits for data; it stays until it is cleared.
+    virtual void show_stream_waiting(const QString& text) {}
+    virtual void clear_stream_waiting() {}
     // Asks the panel how it stands, off the GUI thread, and gives the fresh
     // state to |done| on the GUI thread; a host without a panel never calls it.
     virtual void check_connection(std::function<void(const ConnectionState&)> done) {}

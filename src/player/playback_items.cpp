@@ -5,6 +5,7 @@
 #include "core/id_form.h"
 #include "core/item_text.h"
 
+#include <QUrl>
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -160,6 +161,53 @@ QString stream_failure_text(const ConnectionState* state) {
     }
     if (status_key.isEmpty()) return t(QStringLiteral("osd_stream_failed"));
     return t(QStringLiteral("osd_stream_failed_state"), {{QStringLiteral("state"), t(status_key)}});
+}
+
+bool is_refusal_status(int http_status) { return http_status == 401 || http_status == 403; }
+
+StreamTrouble stream_trouble(int http_status, bool unopenable, bool got_data, bool ended_unopened, bool timed_out,
+                             bool interrupted) {
+    if (http_status == 404 || http_status == 410) return StreamTrouble::NotFound;
+    if (is_refusal_status(http_status)) return StreamTrouble::Refused;
+    if (http_status == 429 || (http_status >= 500 && http_status <= 599)) return StreamTrouble::Busy;
+    if (interrupted) return StreamTrouble::Interrupted;
+    if (http_status >= 400) return StreamTrouble::Unknown;
+    // An answer came and was no media: empty, or bytes no demuxer reads.
+    if (unopenable || ended_unopened || (timed_out && got_data)) return StreamTrouble::NotPlayable;
+    return StreamTrouble::Unknown;
+}
+
+bool stream_trouble_needs_panel_state(StreamTrouble trouble) {
+    return trouble == StreamTrouble::Unknown || trouble == StreamTrouble::Interrupted;
+}
+
+QString stream_trouble_text(StreamTrouble trouble, int http_status, const ConnectionState* state) {
+    const QString status = QString::number(http_status);
+    switch (trouble) {
+        case StreamTrouble::NotFound: return t(QStringLiteral("osd_stream_not_found"), {{QStringLiteral("code"), status}});
+        case StreamTrouble::Refused: return t(QStringLiteral("osd_stream_refused"), {{QStringLiteral("code"), status}});
+        case StreamTrouble::Busy: return t(QStringLiteral("osd_stream_busy"), {{QStringLiteral("code"), status}});
+        case StreamTrouble::NotPlayable: return t(QStringLiteral("osd_stream_not_playable"));
+        case StreamTrouble::Interrupted: {
+            const QString base = t(QStringLiteral("osd_stream_interrupted"));
+            const QString with_state = stream_failure_text(state);
+            // The panel's state, when known, after the same separator.
+            const int dot = with_state.indexOf(QString::fromUtf8(" · "));
+            return dot < 0 ? base : base + with_state.mid(dot);
+        }
+        case StreamTrouble::Unknown: break;
+    }
+    return stream_failure_text(state);
+}
+
+QString stream_account(const QString& url) {
+    const QUrl u(url);
+    QString account = u.scheme() + QStringLiteral("://") + u.host() + QLatin1Char(':') + QString::number(u.port());
+    const QStringList parts = u.path().split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    if (parts.size() >= 4 && (parts[0] == QLatin1String("live") || parts[0] == QLatin1String("movie") ||
+                              parts[0] == QLatin1String("series")))
+        account += QLatin1Char('/') + parts[1];
+    return account;
 }
 
 }  // namespace orvu

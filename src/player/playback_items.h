@@ -63,4 +63,33 @@ std::optional<qint64> resume_point(qint64 progress_position_ms, qint64 progress_
 // (online, IP banned, offline cache); |state| null: not known.
 QString stream_failure_text(const ConnectionState* state);
 
+// What the user can act on when a stream failed, from what the engine learnt.
+enum class StreamTrouble {
+    Unknown,      // nothing more is known: the panel's connection state is asked
+    NotFound,     // 404, 410: the provider has no such stream
+    Refused,      // 401, 403: refused by the provider, often its connection limit
+    Busy,         // 429, 5xx: the server is overloaded or down for a moment
+    NotPlayable,  // an answer that is no playable media (empty or broken)
+    Interrupted,  // it played, stopped and could not be reconnected
+};
+
+// The trouble of a failed attempt. |http_status| the server's error status
+// (0: none); |unopenable| the engine could not open what arrived; |got_data|
+// bytes arrived for it; |ended_unopened| it ended before its first picture;
+// |timed_out| the open time-out ended it; |interrupted| it had played.
+StreamTrouble stream_trouble(int http_status, bool unopenable, bool got_data, bool ended_unopened, bool timed_out,
+                             bool interrupted);
+// A refusal that a new try may overcome (401, 403).
+bool is_refusal_status(int http_status);
+// The message for |trouble|; Unknown and Interrupted name the panel's
+// connection state when |state| is known (see stream_failure_text).
+QString stream_trouble_text(StreamTrouble trouble, int http_status, const ConnectionState* state);
+// Whether the message for |trouble| is better for a fresh check of the panel.
+bool stream_trouble_needs_panel_state(StreamTrouble trouble);
+
+// The account a stream address belongs to: its scheme, host and port, and
+// the user name of a provider's stream address (/live|movie|series/user/...).
+// Two streams of one account may not be allowed at once.
+QString stream_account(const QString& url);
+
 }  // namespace orvu

@@ -1,5 +1,6 @@
 // PlaybackController: the control bar's seeks (time line and relative steps
 // with the seek lock), volume and mute, and the resolution badge.
+#include "core/i18n.h"
 #include "core/item_text.h"
 #include "core/settings_manager.h"
 #include "player/playback_controller.h"
@@ -7,6 +8,8 @@
 #include "player/resolution_badge.h"
 #include "player/seek_rules.h"
 #include "player/volume_rules.h"
+
+#include <algorithm>
 
 namespace orvu {
 
@@ -22,9 +25,34 @@ bool PlaybackController::_seeking_refused() const {
     return _playing.mode == QLatin1String("live") || is_live();
 }
 
+// A stream that says it cannot seek, or whose server ignores byte ranges,
+// refuses the seek with a short notice (once it is open; before, nothing
+// can be sought anyway): the attempt would only freeze the picture and end
+// the stream.
+bool PlaybackController::_seek_unavailable() {
+    PlaybackEngine* e = engine();
+    if (!e || _ended_shown || e->can_seek()) return false;
+    if (_attempt_opened) {
+        _host.show_toast(t(QStringLiteral("osd_seek_unavailable")));
+        const double pos = e->position();
+        if (pos >= 0.0) _host.set_seek_value(pos);
+    }
+    return true;
+}
+
+// A seek after the film's end starts it again at the target.
+void PlaybackController::_seek_after_end(qint64 target_ms) {
+    _ended_shown = false;
+    _reopen_at_ms = std::max<qint64>(0, target_ms);
+    _last_good_time_ms = _reopen_at_ms;
+    _host.set_play_button_playing(true);
+    _reopen(false);
+}
+
 void PlaybackController::_on_seek_bar_moved(double ratio) {
     PlaybackEngine* e = engine();
     if (!e || _seeking_refused()) return;
+    if (!_ended_shown && !e->can_seek()) return;
     const qint64 length = e->length();
     if (length <= 0) return;
     _host.set_seek_duration(length);
@@ -33,7 +61,11 @@ void PlaybackController::_on_seek_bar_moved(double ratio) {
 
 void PlaybackController::_on_seek_bar_changed(double ratio) {
     PlaybackEngine* e = engine();
-    if (!e || _seeking_refused()) return;
+    if (!e || _seeking_refused() || _seek_unavailable()) return;
+    if (_ended_shown) {
+        if (_known_length_ms > 0) _seek_after_end(timeline_target_ms(ratio, _known_length_ms));
+        return;
+    }
     _seek_lock_until = steady_now() + SEEK_LOCK_S;
     const qint64 length = e->length();
     if (length > 0) {
@@ -50,7 +82,12 @@ void PlaybackController::_on_seek_bar_changed(double ratio) {
 
 void PlaybackController::_seek_relative(qint64 delta_ms) {
     PlaybackEngine* e = engine();
-    if (!e || _seeking_refused()) return;
+    if (!e || _seeking_refused() || _seek_unavailable()) return;
+    if (_ended_shown) {
+        if (_known_length_ms > 0 && delta_ms < 0)
+            _seek_after_end(relative_seek_target(_known_length_ms, delta_ms, _known_length_ms));
+        return;
+    }
     const EngineState state = e->state();
     if (state != EngineState::Playing && state != EngineState::Paused && state != EngineState::Buffering) return;
     const qint64 length = e->length();

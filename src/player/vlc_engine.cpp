@@ -2,6 +2,7 @@
 
 #include "core/redact.h"
 #include "core/version.h"
+#include "player/playback_items.h"
 #include "platform/memory.h"
 #include "platform/platform.h"
 
@@ -11,8 +12,11 @@
 #include <QtGlobal>
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 #include <vlc/vlc.h>
 
@@ -27,6 +31,9 @@ struct VlcBridge {
     QObject* relay = nullptr;     // null once the engine is closing
     std::mutex secrets_lock;
     QStringList secrets;
+    // The owner's current stream generation, stamped on what libVLC's log
+    // tells about a stream (the log names no player).
+    std::atomic<quint64> owner_generation{1};
 
     // Posts |fn| to the engine's thread, unless the engine is closing.
     template <typename Fn>
@@ -46,7 +53,14 @@ struct VlcPlayerBridge {
     std::shared_ptr<VlcBridge> shared;
     int slot = 0;
     std::atomic<quint64> generation{1};  // stamped on events: the worker's latest transport call
+    // The buffering reported last for this generation: 0 none, 1 filling, 2 filled.
+    std::atomic<int> buffering{0};
+    void set_generation(quint64 g) {
+        generation.store(g);
+        buffering.store(0);
+    }
 };
+
 
 namespace {
 
@@ -56,7 +70,8 @@ std::function<void(const QString&)> g_log_sink;
 const libvlc_event_type_t kEvents[] = {
     libvlc_MediaPlayerOpening,         libvlc_MediaPlayerPlaying,       libvlc_MediaPlayerPaused,
     libvlc_MediaPlayerStopped,         libvlc_MediaPlayerEndReached,    libvlc_MediaPlayerEncounteredError,
-    libvlc_MediaPlayerLengthChanged,   libvlc_MediaPlayerVout,
+    libvlc_MediaPlayerLengthChanged,   libvlc_MediaPlayerVout,          libvlc_MediaPlayerBuffering,
+    libvlc_MediaPlayerESAdded,
 };
 
 EngineState state_of(libvlc_state_t s) {
@@ -93,6 +108,25 @@ void on_vlc_event(const libvlc_event_t* event, void* data) {
         case libvlc_MediaPlayerVout:
             ev.kind = EngineEvent::Kind::VideoOutput;
             ev.video_outputs = event->u.media_player_vout.new_count;
+            break;
+        case libvlc_MediaPlayerBuffering: {
+            // Many a second while it fills: only the change between filling
+            // and filled goes on.
+            const float cache = event->u.media_player_buffering.new_cache;
+            const int now = cache < 100.0f ? 1 : 2;
+            if (player_bridge->buffering.exchange(now) == now) return;
+            ev.kind = EngineEvent::Kind::Buffering;
+            ev.cache = cache;
+            break;
+        }
+        case libvlc_MediaPlayerESAdded:
+            ev.kind = EngineEvent::Kind::TrackAdded;
+            switch (event->u.media_player_es_changed.i_type) {
+                case libvlc_track_audio: ev.track = TrackKind::Audio; break;
+                case libvlc_track_video: ev.track = TrackKind::Video; break;
+                case libvlc_track_text: ev.track = TrackKind::Text; break;
+                default: ev.track = TrackKind::Unknown; break;
+            }
             break;
         default: return;
     }
@@ -133,9 +167,67 @@ std::function<void(const QString&)> test_sink() {
     return g_log_sink;
 }
 
+// What one log line tells about the stream: the few lines of libVLC's
+// network access and input that name a server's answer or a failure, found
+// by their format text before anything is formatted.
+bool read_log_fact(int level, const char* fmt, va_list args, VlcLogFact& fact) {
+    if (!fmt) return false;
+    if (level >= LIBVLC_ERROR) {
+        if (std::strcmp(fmt, "HTTP %d error") == 0) {
+            va_list copy;
+            va_copy(copy, args);
+            fact.http_status = va_arg(copy, int);
+            va_end(copy);
+            return fact.http_status >= 400;
+        }
+        if (std::strcmp(fmt, "HTTP connection failure") == 0) {
+            fact.connect_failed = true;
+            return true;
+        }
+        if (std::strncmp(fmt, "VLC is unable to open the MRL", 29) == 0 ||
+            std::strcmp(fmt, "Your input can't be opened") == 0) {
+            fact.unopenable = true;
+            return true;
+        }
+        if (std::strncmp(fmt, "cannot seek", 11) == 0 || std::strcmp(fmt, "read error: %s") == 0) {
+            fact.read_failed = true;
+            return true;
+        }
+        return false;
+    }
+    if (std::strncmp(fmt, "incoming response:", 18) != 0) return false;
+    // The answer's head: its status line and whether it allows byte ranges.
+    char buf[2048];
+    va_list copy;
+    va_copy(copy, args);
+    std::vsnprintf(buf, sizeof buf, fmt, copy);
+    va_end(copy);
+    const QByteArray head = QByteArray(buf).toLower();
+    const int http = head.indexOf("http/1.");
+    if (http < 0) return false;
+    const int status = head.mid(http + 9, 3).toInt();
+    if (status < 200 || status >= 300) return false;  // redirects and errors say nothing of ranges
+    fact.response_status = status;
+    fact.ranges = status == 206 || head.contains("accept-ranges: bytes");
+    return true;
+}
+
 // Runs on libVLC's threads. Nothing is even formatted unless the console or
-// a test listens.
+// a test listens, or the line is one of those read_log_fact knows.
 void on_vlc_log(void* data, int level, const libvlc_log_t*, const char* fmt, va_list args) {
+    if (auto* bridge = static_cast<VlcBridge*>(data)) {
+        VlcLogFact fact;
+        if (read_log_fact(level, fmt, args, fact)) {
+            const quint64 generation = bridge->owner_generation.load();
+            std::lock_guard<std::mutex> guard(bridge->relay_lock);
+            if (bridge->relay) {
+                VlcEngine* engine = bridge->engine;
+                QMetaObject::invokeMethod(
+                    bridge->relay, [engine, generation, fact] { engine->_on_log_fact(generation, fact); },
+                    Qt::QueuedConnection);
+            }
+        }
+    }
     const std::function<void(const QString&)> sink = test_sink();
     const bool console = level >= console_level();
     if (!console && !sink) return;
@@ -181,6 +273,18 @@ void detach_events(libvlc_media_player_t* player, VlcPlayerBridge* bridge) {
 }
 
 }  // namespace
+
+void stop_at_once(libvlc_media_player_t* player, float rate) {
+    switch (libvlc_media_player_get_state(player)) {
+        case libvlc_Opening:
+        case libvlc_Buffering:
+        case libvlc_Playing:
+        case libvlc_Paused: libvlc_media_player_set_rate(player, 32.0f); break;
+        default: break;
+    }
+    libvlc_media_player_stop(player);
+    libvlc_media_player_set_rate(player, rate > 0.0f ? rate : 1.0f);
+}
 
 // ---- life ---------------------------------------------------------------------------------------
 
@@ -298,11 +402,12 @@ quintptr VlcEngine::front_window() const { return _slots.empty() ? 0 : _slots[_f
 
 void VlcEngine::_on_posted(quint64 generation, const EngineEvent& event, int slot) {
     if (generation != _generation) return;
-    // The first picture of a stream in another player's window: that window
-    // comes to the front (the one before shows the old stream until then).
+    // The first picture of a stream: its window comes to the front (the one
+    // before shows the old stream until then). Also when it is taken to be
+    // in front already: a window that other native windows cover gets no
+    // picture from libVLC's X11 output at all, and its stream stalls.
     const size_t index = static_cast<size_t>(slot);
-    if (event.kind == EngineEvent::Kind::VideoOutput && event.video_outputs > 0 && index < _slots.size() &&
-        index != _front) {
+    if (event.kind == EngineEvent::Kind::VideoOutput && event.video_outputs > 0 && index < _slots.size()) {
         _front = index;
         if (_bring_to_front) _bring_to_front(_slots[index]->window);
     }
@@ -316,6 +421,28 @@ void VlcEngine::_on_posted(quint64 generation, const EngineEvent& event, int slo
         _held.emplace_back(generation, event);
     else
         deliver(event);
+}
+
+void VlcEngine::_on_log_fact(quint64 generation, const VlcLogFact& fact) {
+    if (generation != _generation) return;
+    if (fact.http_status >= 400) _fault.http_status = fact.http_status;
+    if (fact.connect_failed) _fault.connect_failed = true;
+    if (fact.unopenable) _fault.unopenable = true;
+    if (fact.read_failed) _fault.read_failed = true;
+    if (fact.response_status > 0) _ranges_refused = !fact.ranges;  // the last answer counts (after redirects)
+}
+
+quint64 VlcEngine::_next_generation() {
+    ++_generation;
+    _bridge->owner_generation.store(_generation);
+    _held.clear();
+    _fault = StreamFault();
+    _ranges_refused = false;
+    return _generation;
+}
+
+void VlcEngine::expect_one_connection(const QString& account) {
+    if (!account.isEmpty() && !_one_connection.contains(account)) _one_connection.push_back(account);
 }
 
 void VlcEngine::_on_drained() {
@@ -352,9 +479,19 @@ bool VlcEngine::set_media(const QString& url, const QStringList& options) {
     if (!media) return false;
     for (const QString& option : options) libvlc_media_add_option(media, option.toUtf8().constData());
     const size_t next = _pick_slot();
+    const QString account = stream_account(url);
     if (next != _current) _switch_to(next);
-    const quint64 generation = ++_generation;
-    _held.clear();
+    // On an account that allows one connection, the streams of it still
+    // stopping on the other players go first (bounded): the provider would
+    // refuse the new one while an old one is open.
+    std::vector<std::shared_ptr<VlcStopLatch>> before;
+    if (one_connection(account))
+        for (size_t i = 0; i < _slots.size(); ++i)
+            if (i != _current && _slots[i]->account == account && _slots[i]->stopped &&
+                !_slots[i]->stopped->released())
+                before.push_back(_slots[i]->stopped);
+    _slots[_current]->account = account;
+    const quint64 generation = _next_generation();
     _requested.state = EngineState::Idle;
     _requested.spu = -1;
     _requested.audio_track = -1;
@@ -363,9 +500,13 @@ bool VlcEngine::set_media(const QString& url, const QStringList& options) {
     std::shared_ptr<libvlc_media_t> owned(media, &libvlc_media_release);  // dropped unset: released
     libvlc_media_player_t* player = _player;
     std::shared_ptr<VlcPlayerBridge> bridge = _slots[_current]->bridge;
-    _queue().push_stream_start({[player, bridge, owned, generation] {
-                                  libvlc_media_player_stop(player);  // its events still carry the old generation
-                                  bridge->generation.store(generation);
+    const float rate = _requested.rate;
+    _queue().push_stream_start({[player, bridge, owned, generation, before, rate] {
+                                  const auto deadline = std::chrono::steady_clock::now() +
+                                                        std::chrono::milliseconds(kCloseBeforeOpenMs);
+                                  for (const std::shared_ptr<VlcStopLatch>& latch : before) latch->wait_until(deadline);
+                                  stop_at_once(player, rate);  // its events still carry the old generation
+                                  bridge->set_generation(generation);
                                   libvlc_media_player_set_media(player, owned.get());  // the player keeps its own reference
                               },
                               false});
@@ -379,10 +520,7 @@ bool VlcEngine::play() {
     // starts anew, as a new stream.
     const EngineState before = state();
     const bool restart = before == EngineState::Ended || before == EngineState::Error;
-    if (restart) {
-        ++_generation;
-        _held.clear();
-    }
+    if (restart) _next_generation();
     const quint64 generation = _generation;
     _requested.state = before == EngineState::Playing ? EngineState::Playing : EngineState::Opening;
     libvlc_media_player_t* player = _player;
@@ -390,7 +528,7 @@ bool VlcEngine::play() {
     _queue().push({[player, bridge, generation, restart] {
                      const libvlc_state_t s = libvlc_media_player_get_state(player);
                      if (restart || s == libvlc_Ended || s == libvlc_Error) libvlc_media_player_stop(player);
-                     bridge->generation.store(generation);
+                     bridge->set_generation(generation);
                      libvlc_media_player_play(player);
                  },
                  true});
@@ -399,22 +537,26 @@ bool VlcEngine::play() {
 
 void VlcEngine::stop() {
     if (!_player) return;
-    const quint64 generation = ++_generation;  // the stopped stream's events are dropped from here on
-    _held.clear();
+    const quint64 generation = _next_generation();  // the stopped stream's events are dropped from here on
     _requested.state = EngineState::Stopped;
     libvlc_media_player_t* player = _player;
-    std::shared_ptr<VlcPlayerBridge> bridge = _slots[_current]->bridge;
+    Slot& slot = *_slots[_current];
+    std::shared_ptr<VlcPlayerBridge> bridge = slot.bridge;
     if (!_busy()) {
         // Nothing to stop: the player stays free for the next stream.
         const libvlc_state_t s = libvlc_media_player_get_state(player);
         if (s == libvlc_NothingSpecial || s == libvlc_Stopped) {
-            bridge->generation.store(generation);
+            bridge->set_generation(generation);
             return;
         }
     }
-    _queue().push({[player, bridge, generation] {
-                     libvlc_media_player_stop(player);
-                     bridge->generation.store(generation);
+    auto stopped = std::make_shared<VlcStopLatch>();
+    slot.stopped = stopped;
+    auto release = std::make_shared<VlcStopRelease>(stopped);
+    const float rate = _requested.rate;
+    _queue().push({[player, bridge, generation, release, rate] {
+                     stop_at_once(player, rate);
+                     bridge->set_generation(generation);
                      release_free_memory();  // what the stream's threads freed
                  },
                  true});
@@ -487,8 +629,18 @@ float VlcEngine::rate() const {
 bool VlcEngine::set_rate(float rate) {
     if (!_player) return false;
     _requested.rate = rate;
-    if (!_busy()) return libvlc_media_player_set_rate(_player, rate) == 0;
-    _call([rate](libvlc_media_player_t* p) { libvlc_media_player_set_rate(p, rate); }, false);
+    if (!_busy()) {
+        // The player's rate is the one its streams start with: setting the
+        // same again would only make libVLC rework the running input's clock
+        // (after which its stop waits out the whole network caching).
+        if (libvlc_media_player_get_rate(_player) == rate) return true;
+        return libvlc_media_player_set_rate(_player, rate) == 0;
+    }
+    _call(
+        [rate](libvlc_media_player_t* p) {
+            if (libvlc_media_player_get_rate(p) != rate) libvlc_media_player_set_rate(p, rate);
+        },
+        false);
     return true;
 }
 
@@ -518,6 +670,26 @@ void VlcEngine::set_mute(bool muted) {
     _call([muted](libvlc_media_player_t* p) { libvlc_audio_set_mute(p, muted ? 1 : 0); }, false);
 }
 
+
+bool VlcEngine::can_seek() const {
+    return _player && !_busy() && !_ranges_refused && libvlc_media_player_is_seekable(_player) != 0;
+}
+
+int VlcEngine::video_track_count() const {
+    if (!_player || _busy()) return -1;
+    return libvlc_video_get_track_count(_player);
+}
+
+StreamFault VlcEngine::fault() const {
+    StreamFault out = _fault;
+    if (!_player || _busy()) return out;
+    if (libvlc_media_t* media = libvlc_media_player_get_media(_player)) {
+        libvlc_media_stats_t stats{};
+        if (libvlc_media_get_stats(media, &stats)) out.bytes_read = stats.i_read_bytes;
+        libvlc_media_release(media);
+    }
+    return out;
+}
 
 QSize VlcEngine::video_size() const {
     unsigned w = 0;

@@ -47,8 +47,11 @@
 #include "player/vlc_command_queue.h"
 
 #include <QObject>
+#include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -67,6 +70,59 @@ inline constexpr const char* VLC_LOG_SWITCH = "ORVU_VLC_LOG";
 
 struct VlcBridge;
 struct VlcPlayerBridge;
+
+// A stop that a new stream on another player waits for, so the two never
+// hold a connection to the same account at once. Released when the stop has
+// run, or when its command was dropped unrun (a newer stream took the
+// player, and its own start stops the stream first).
+struct VlcStopLatch {
+    std::mutex lock;
+    std::condition_variable done_cv;
+    bool done = false;
+    void release() {
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            done = true;
+        }
+        done_cv.notify_all();
+    }
+    bool released() {
+        std::lock_guard<std::mutex> guard(lock);
+        return done;
+    }
+    bool wait_until(std::chrono::steady_clock::time_point deadline) {
+        std::unique_lock<std::mutex> guard(lock);
+        return done_cv.wait_until(guard, deadline, [this] { return done; });
+    }
+};
+
+// Releases its latch when it goes (with the command that holds it).
+struct VlcStopRelease {
+    std::shared_ptr<VlcStopLatch> latch;
+    explicit VlcStopRelease(std::shared_ptr<VlcStopLatch> l) : latch(std::move(l)) {}
+    ~VlcStopRelease() {
+        if (latch) latch->release();
+    }
+    VlcStopRelease(const VlcStopRelease&) = delete;
+    VlcStopRelease& operator=(const VlcStopRelease&) = delete;
+};
+
+// What a line of libVLC's log told about the current stream.
+struct VlcLogFact {
+    int http_status = 0;      // "HTTP <status> error"
+    bool connect_failed = false;
+    bool unopenable = false;  // the input could not be opened
+    bool read_failed = false;  // a seek or read of the stream failed
+    int response_status = 0;  // a 2xx answer's status (0: none in this line)
+    bool ranges = false;      // that answer allows byte ranges
+};
+
+// Stops |player| (on its worker). libVLC's stop of a stream that began less
+// than its network caching ago waits until that much stream time has passed
+// (up to a second with the default caching), holding the stream's connection
+// all the while: the stream is run fast for the moment of its stop, so it is
+// over at once. The player gets |rate| back for its next stream.
+void stop_at_once(libvlc_media_player_t* player, float rate);
 
 class VlcEngine final : public PlaybackEngine {
 public:
@@ -163,10 +219,26 @@ public:
     std::optional<qint64> player_style_variable(const char* name) const;
     std::optional<qint64> input_style_variable(const char* name) const;
 
+    bool can_seek() const override;
+    int video_track_count() const override;
+    StreamFault fault() const override;
+
+    // An account whose provider refused a stream while another of its
+    // streams was still stopping allows one connection at a time: from then
+    // on a new stream of that account opens only once every stream of it on
+    // the other players has stopped (at most this long; past that it goes
+    // ahead, and a refusal gets the controller's new try). Other accounts
+    // never wait: their new stream starts while the old one stops.
+    // (The account: stream_account in player/playback_items.h.)
+    static constexpr int kCloseBeforeOpenMs = 1500;
+    void expect_one_connection(const QString& account) override;
+    bool one_connection(const QString& account) const { return _one_connection.contains(account); }
+
     // Internal, on the owner's thread: a posted libVLC event of player
-    // |slot| (dropped unless |generation| is still the current one), and a
-    // queue running dry.
+    // |slot| (dropped unless |generation| is still the current one), a fact
+    // from the log, and a queue running dry.
     void _on_posted(quint64 generation, const EngineEvent& event, int slot);
+    void _on_log_fact(quint64 generation, const VlcLogFact& fact);
     void _on_drained();
 
 private:
@@ -201,6 +273,8 @@ private:
         std::shared_ptr<VlcPlayerBridge> bridge;
         std::unique_ptr<VlcCommandQueue> queue;
         quint64 retired = 0;  // when it stopped being current (older first)
+        QString account;      // of the stream set on it last
+        std::shared_ptr<VlcStopLatch> stopped;  // released when its last stop has finished (or was dropped)
     };
 
     // Makes a player with its worker; false when libVLC refuses.
@@ -209,8 +283,11 @@ private:
     // one that is not busy, a new one, or the one retired longest ago.
     size_t _pick_slot();
     // Makes |index| current: the current player stops on its worker, and the
-    // new one gets the window and the surface settings first.
-    void _switch_to(size_t index);
+    // new one gets the window and the surface settings first. Returns the
+    // latch of the old player's stop.
+    std::shared_ptr<VlcStopLatch> _switch_to(size_t index);
+    // A new stream generation: the events and facts of the one before are dropped.
+    quint64 _next_generation();
     bool _busy() const;  // the current player's queue
     VlcCommandQueue& _queue() const { return *_slots[_current]->queue; }
 
@@ -232,6 +309,10 @@ private:
     Requested _requested;
     Surface _surface;
     std::vector<std::pair<quint64, EngineEvent>> _held;  // current-stream events waiting for an idle queue
+    // What the log told about the current stream.
+    StreamFault _fault;
+    bool _ranges_refused = false;  // its server answered without byte ranges
+    QStringList _one_connection;   // accounts that allow one connection at a time
     int _close_timeout_ms = kDefaultCloseTimeoutMs;
 };
 

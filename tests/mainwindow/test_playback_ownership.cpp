@@ -84,7 +84,11 @@ protected:
         const auto it = win->watch()->watch_history().find(key);
         return it == win->watch()->watch_history().end() ? ordered_json() : *it;
     }
-    qint64 recorded_time() { return record(film_key()).value("time", qint64(0)); }
+    // 0 until the film's record exists (it is touched with the first picture).
+    qint64 recorded_time() {
+        const ordered_json rec = record(film_key());
+        return rec.is_object() ? rec.value("time", qint64(0)) : 0;
+    }
     // The film plays and its tick has written a position past |after| ms.
     bool recorded_past(qint64 after) {
         return wait_until([&] { return recorded_time() > after; }, 12000);

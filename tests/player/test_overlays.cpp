@@ -154,6 +154,35 @@ TEST_F(PageWindow, NoticeStaysUntilCleared) {
     EXPECT_TRUE(toast->notice().isEmpty());
 }
 
+TEST_F(PageWindow, TheWaitingStateIsANoticeWithASpinnerThatAFailureReplaces) {
+    toast->set_show_ms_for_tests(50);
+    const QString waiting = QString::fromUtf8("Arabelleğe alınıyor...");
+    toast->show_waiting(waiting);
+    EXPECT_TRUE(toast->isVisible());
+    EXPECT_TRUE(toast->waiting());
+    EXPECT_EQ(toast->text(), waiting);
+    const int plain_width = toast_width_for(QFontMetrics(PlayerOsdToast::toast_font()).horizontalAdvance(waiting));
+    EXPECT_GT(toast->width(), plain_width) << "room for the spinner";
+    // A short message passes over it; the waiting state comes back.
+    toast->show_toast(QStringLiteral("Ses: 50"));
+    EXPECT_TRUE(test::wait_until([&] { return toast->text() == waiting && !toast->hide_pending(); }, 2000));
+    EXPECT_TRUE(toast->waiting());
+    // A failure replaces it; clearing the waiting state leaves the failure.
+    const QString failed = QString::fromUtf8("Yayın bulunamadı (404)");
+    toast->show_notice(failed);
+    EXPECT_FALSE(toast->waiting());
+    toast->clear_waiting();
+    EXPECT_TRUE(toast->isVisible());
+    EXPECT_EQ(toast->text(), failed);
+    toast->clear_notice();
+    EXPECT_FALSE(toast->isVisible());
+    // Cleared, it goes.
+    toast->show_waiting(waiting);
+    toast->clear_waiting();
+    EXPECT_FALSE(toast->isVisible());
+    EXPECT_TRUE(toast->notice().isEmpty());
+}
+
 TEST_F(PageWindow, AspectModeGivesTheEngineRatio) {
     auto engine = std::make_shared<test::FakeEngine>();
     page->set_aspect_ratio_mode(QStringLiteral("fill"), engine);

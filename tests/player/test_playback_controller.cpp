@@ -93,24 +93,31 @@ TEST_F(ControllerTest, StartRunsItsStepsInOrder) {
     EXPECT_TRUE(stop >= 0 && stop < media && media < window && window < volume && volume < play && play < aspect)
         << c.join(" | ").toStdString();
 
-    // Host: history, the save of the stop, then the page and its controls.
+    // Host: the save of the stop, then the page and its controls; the
+    // history entry waits for the first picture.
     QStringList steps;
     for (const QString& line : host->log)
         if (QStringList{"library_changed history", "save_resume_state", "set_header_title", "show_player_page",
                         "show_controls", "control_set vod"}
                 .contains(line))
             steps << line;
-    EXPECT_EQ(steps, (QStringList{"library_changed history", "save_resume_state", "set_header_title", "show_player_page",
-                                  "show_controls", "control_set vod"}));
+    EXPECT_EQ(steps, (QStringList{"save_resume_state", "set_header_title", "show_player_page", "show_controls",
+                                  "control_set vod"}));
     EXPECT_EQ(host->title, QStringLiteral("Kuzey Rüzgarı"));
-    EXPECT_EQ(host->history->get_history_count("vod"), 1);
+    EXPECT_EQ(host->history->get_history_count("vod"), 0);
     EXPECT_TRUE(host->play_button_playing);
     EXPECT_TRUE(controller->_seek_timer->isActive());
     EXPECT_TRUE(controller->_mouse_poll_timer->isActive());
     EXPECT_EQ(controller->_return_library_after_player, QStringLiteral("favorites"));
     EXPECT_FALSE(controller->_stream_configured);
+    EXPECT_FALSE(record_of(url).is_object()) << "nothing is recorded before the stream shows its picture";
 
-    // The touch made the record exist at once, under a key without credentials.
+    // The first picture writes the history entry, and the touch makes the
+    // record exist, under a key without credentials.
+    QSignalSpy pictures(controller.get(), &PlaybackController::first_picture);
+    ASSERT_TRUE(test::wait_until([&] { return pictures.count() == 1; }));
+    EXPECT_EQ(host->history->get_history_count("vod"), 1);
+    EXPECT_EQ(host->count("library_changed history"), 1);
     const ordered_json rec = record_of(url);
     ASSERT_TRUE(rec.is_object());
     EXPECT_EQ(rec["stream_id"], "55");
@@ -169,7 +176,7 @@ TEST_F(ControllerTest, SeriesOpensItsFirstSeasonOrPlaysFromTheEpisodeView) {
     EXPECT_EQ(engine->media_url, host->client->get_series_episode_url(QStringLiteral("1001")));
     EXPECT_EQ(host->title, QStringLiteral("Dizi - Pilot"));
     EXPECT_EQ(host->item["id"], 1001);  // the episode became the current item
-    EXPECT_EQ(host->history->get_history_count("series"), 1);
+    EXPECT_TRUE(test::wait_until([&] { return host->history->get_history_count("series") == 1; }));
 }
 
 TEST_F(ControllerTest, FirstPlayingTickSetsTheRateOfEachStream) {

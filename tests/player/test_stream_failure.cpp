@@ -1,10 +1,11 @@
 // A stream that cannot be opened says so: on an engine error, an end before
-// it ever played, or nothing played within the open timeout, the play button
+// its first picture, or no picture within the open timeout, the play button
 // shows paused and a message stays over the video, with the panel's
-// connection state from a fresh check; the record touched at the start keeps
-// position 0. A click on play tries again and the message goes once the
-// stream plays. On the fake engine, and on the real libVLC engine against a
-// loopback panel that refuses the stream or never answers.
+// connection state from a fresh check; the item's record and history stay
+// as they were before the start. A click on play tries again and the message
+// goes once the stream shows its picture. On the fake engine, and on the
+// real libVLC engine against a loopback panel that refuses the stream or
+// never answers.
 #include "catalogue/continue_watching.h"
 #include "core/api.h"
 #include "core/i18n.h"
@@ -65,16 +66,19 @@ protected:
 
 }  // namespace
 
-TEST_F(StreamFailureTest, EveryWayOfNotOpeningShowsTheMessageAndKeepsTheRecordAtZero) {
+TEST_F(StreamFailureTest, EveryWayOfNotOpeningShowsTheMessageAndLeavesRecordAndHistoryAlone) {
     struct Case {
         const char* what;
         std::function<void(FakeEngine&)> after_start;
         bool engine_stopped;  // the player ended an engine still trying
+        QString text;
     };
+    const QString not_playable = QString::fromUtf8("Oynatılabilir bir dosya değil · dosya boş ya da bozuk");
     const Case cases[] = {
-        {"the engine reports an error", [](FakeEngine& e) { e.set_state(EngineState::Error); }, false},
-        {"the stream ends before it ever played", [](FakeEngine& e) { e.end_of_stream(); }, false},
-        {"nothing played within the open timeout", [](FakeEngine&) {}, true},
+        {"the engine reports an error", [](FakeEngine& e) { e.set_state(EngineState::Error); }, false, kFailed},
+        // An answer that ended without a picture was no media.
+        {"the stream ends before it ever played", [](FakeEngine& e) { e.end_of_stream(); }, false, not_playable},
+        {"nothing played within the open timeout", [](FakeEngine&) {}, true, kFailed},
     };
     int id = 60;
     for (const Case& c : cases) {
@@ -86,19 +90,18 @@ TEST_F(StreamFailureTest, EveryWayOfNotOpeningShowsTheMessageAndKeepsTheRecordAt
         EXPECT_TRUE(host->play_button_playing);
         c.after_start(*engine);
         ASSERT_TRUE(test::wait_until([&] { return !host->failure_text.isEmpty(); }));
-        EXPECT_EQ(host->failure_text, kFailed) << "the panel's state is not known here";
+        EXPECT_EQ(host->failure_text.toStdString(), c.text.toStdString()) << "the panel's state is not known here";
         EXPECT_FALSE(host->play_button_playing);
         EXPECT_EQ(failed.count(), 1);
         EXPECT_EQ(engine->state() == EngineState::Stopped, c.engine_stopped);
 
-        const ordered_json rec = record_of(item);
-        ASSERT_TRUE(rec.is_object());
-        EXPECT_EQ(rec["time"], 0);
+        // The film that never played has no record, no history entry and no
+        // place in the continue-watching rail.
+        EXPECT_TRUE(record_of(item).is_null()) << record_of(item).dump();
         const WatchProgress progress = host->get_watch_progress(item);
         EXPECT_EQ(progress.position_ms, 0);
         EXPECT_EQ(progress.ratio, 0.0);
-        // Nor does the film that never played stand in the continue-watching rail.
-        ASSERT_EQ(host->history->get_history_count("vod"), 1 + (id - 61));
+        EXPECT_EQ(host->history->get_history_count("vod"), 0);
         EXPECT_TRUE(home::collect_continue(host->records, host->history->get_history("vod"), {}).empty());
 
         // The timeout of the start does not report it a second time.
@@ -136,6 +139,7 @@ TEST_F(StreamFailureTest, AnEarlyErrorOffersNoResume) {
     const QString url = host->client->get_vod_url(QStringLiteral("70"), QStringLiteral("mp4"));
     host->records[_record_key_for_url(url).toStdString()] = {
         {"time", 2400000}, {"duration", 5400000}, {"finished", false}, {"stream_id", "70"}, {"type", "vod"}};
+    host->history->add_to_history(QStringLiteral("vod"), film(70));  // watched before
     engine->state_after_play = EngineState::Opening;
     start(film(70));
     engine->set_state(EngineState::Error);
@@ -212,7 +216,9 @@ TEST_F(RealStreamFailureTest, APanelThatRefusesTheStreamShowsTheMessageWithinThe
     ASSERT_EQ(timeout, 15000);
     start_film("56");
     ASSERT_TRUE(test::wait_until([&] { return !host->failure_text.isEmpty(); }, timeout + 2000));
-    EXPECT_EQ(host->failure_text, QString::fromUtf8("Yayın açılamadı · Çevrimiçi (Canlı Sunucu)"));
+    // The message names the refusal (often the account's connection limit).
+    EXPECT_TRUE(host->failure_text.startsWith(QString::fromUtf8("Sağlayıcı yayını reddetti (403)")))
+        << host->failure_text.toStdString();
     EXPECT_FALSE(host->play_button_playing);
     EXPECT_GE(panel->server().count(test::FakePanel::stream_path("movie", kUser, kPass, "56", "mp4")), 1);
     EXPECT_EQ(host->get_watch_progress(host->item).position_ms, 0);

@@ -16,29 +16,58 @@ int FakeEngine::count(const QString& call_prefix) const {
     return n;
 }
 
-void FakeEngine::_post(EngineState state) {
+void FakeEngine::_post_event(const EngineEvent& event) {
     const quint64 generation = _generation;
     std::weak_ptr<bool> alive = _alive;
     QMetaObject::invokeMethod(
         QCoreApplication::instance(),
-        [this, alive, generation, state] {
+        [this, alive, generation, event] {
             if (alive.expired() || generation != _generation) return;
-            EngineEvent ev;
-            ev.state = state;
-            deliver(ev);
+            deliver(event);
         },
         Qt::QueuedConnection);
+}
+
+void FakeEngine::_post(EngineState state) {
+    EngineEvent ev;
+    ev.state = state;
+    _post_event(ev);
 }
 
 void FakeEngine::set_state(EngineState state) {
     _state = state;
     _post(state);
+    if (state == EngineState::Playing && picture_on_play && !_picture_shown) show_picture();
+}
+
+void FakeEngine::show_picture() {
+    _picture_shown = true;
+    EngineEvent ev;
+    ev.kind = EngineEvent::Kind::VideoOutput;
+    ev.video_outputs = 1;
+    _post_event(ev);
+}
+
+void FakeEngine::post_buffering(float cache) {
+    EngineEvent ev;
+    ev.kind = EngineEvent::Kind::Buffering;
+    ev.cache = cache;
+    _post_event(ev);
+}
+
+void FakeEngine::add_track(TrackKind kind) {
+    EngineEvent ev;
+    ev.kind = EngineEvent::Kind::TrackAdded;
+    ev.track = kind;
+    _post_event(ev);
 }
 
 bool FakeEngine::set_media(const QString& url, const QStringList& options) {
     calls << QStringLiteral("set_media");
     if (_state != EngineState::Idle && _state != EngineState::Stopped) stop();
     ++_generation;
+    _picture_shown = false;
+    scripted_fault = StreamFault();
     media_url = url;
     media_options = options;
     _state = EngineState::Idle;
@@ -53,8 +82,13 @@ bool FakeEngine::play() {
     if (media_url.isEmpty()) return false;
     if (_state == EngineState::Playing) return true;
     if (_state == EngineState::Ended || _state == EngineState::Stopped || _state == EngineState::Idle ||
-        _state == EngineState::Error)
+        _state == EngineState::Error) {
+        // A new run of the media: its own events, its own first picture.
         _time = 0;
+        ++_generation;
+        _picture_shown = false;
+    }
+    if (on_play) on_play(*this);
     set_state(_state == EngineState::Paused ? EngineState::Playing : state_after_play);
     return true;
 }

@@ -8,6 +8,7 @@
 #include "player/engine.h"
 
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -37,10 +38,24 @@ public:
     // ---- what the test scripts ----
     EngineState state_after_play = EngineState::Playing;
     bool has_audio_output = true;
+    // A stream that reaches Playing shows its first picture with it (the
+    // video-output event follows the state's), unless this is false.
+    bool picture_on_play = true;
+    bool seekable = true;      // can_seek() while a stream is loaded
+    int video_tracks = 1;      // video_track_count() while playing or paused
+    StreamFault scripted_fault;  // fault(); cleared by every set_media
+    // Runs at every play() before the state changes: a test scripts each
+    // attempt (a refusal, then a stream that plays, ...).
+    std::function<void(FakeEngine&)> on_play;
     void set_state(EngineState state);  // also posts the event
     void set_time_ms(qint64 ms) { _time = ms; }
     void set_length_ms(qint64 ms) { _length = ms; }
     void end_of_stream() { set_state(EngineState::Ended); }
+    // Posts the stream's first picture (a video-output event).
+    void show_picture();
+    // Posts a buffering change (cache below 100: filling; 100: filled).
+    void post_buffering(float cache);
+    void add_track(TrackKind kind);
 
     // ---- PlaybackEngine ----
     bool set_media(const QString& url, const QStringList& options) override;
@@ -49,6 +64,12 @@ public:
     void toggle_pause() override;
     void stop() override;
     EngineState state() const override { return _state; }
+    bool can_seek() const override { return seekable && _state != EngineState::Idle; }
+    int video_track_count() const override {
+        return _state == EngineState::Playing || _state == EngineState::Paused ? video_tracks : -1;
+    }
+    StreamFault fault() const override { return scripted_fault; }
+    void expect_one_connection(const QString& account) override { calls << QStringLiteral("expect_one_connection ") + account; }
     bool is_playing() const override { return _state == EngineState::Playing; }
     qint64 time() const override { return _time; }
     void set_time(qint64 ms) override;
@@ -116,6 +137,7 @@ public:
 
 private:
     void _post(EngineState state);
+    void _post_event(const EngineEvent& event);
 
     EngineState _state = EngineState::Idle;
     qint64 _time = -1;
@@ -124,6 +146,7 @@ private:
     int _volume = 100;
     bool _muted = false;
     quint64 _generation = 1;
+    bool _picture_shown = false;  // the first picture of the current stream was posted
     mutable int _spu_looks = 0;
     int _late_spu_look = 0;
     QList<TrackDescription> _late_spu_list;

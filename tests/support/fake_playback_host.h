@@ -53,6 +53,9 @@ public:
     double speed_rate = 0.0;
     QStringList toasts;
     QString failure_text;  // the message of a stream that cannot be opened; "" when none is shown
+    QString waiting_text;  // the waiting state shown; "" when none
+    QStringList waiting_log;  // every change of it ("" for cleared)
+    QString duration_text;
     QStringList resume_questions;
     QString current_time_text;
     qint64 seek_duration = -1;
@@ -143,6 +146,7 @@ public:
     void set_seek_duration(qint64 ms) override { seek_duration = ms; }
     void set_seek_value(double v) override { seek_value = v; }
     void set_current_time_text(const QString& text) override { current_time_text = text; }
+    void set_duration_text(const QString& text) override { duration_text = text; }
     void show_live_state() override { log << QStringLiteral("live_state"); }
     double seek_bar_value() const override { return seek_value < 0 ? 0.0 : seek_value; }
     bool resolution_badge_visible() const override { return badge_visible; }
@@ -174,6 +178,14 @@ public:
         log << QStringLiteral("stream_failure");
     }
     void clear_stream_failure() override { failure_text.clear(); }
+    void show_stream_waiting(const QString& text) override {
+        waiting_text = text;
+        waiting_log << text;
+    }
+    void clear_stream_waiting() override {
+        waiting_text.clear();
+        waiting_log << QString();
+    }
     // Asks the panel at once (the tests' panels answer on loopback).
     bool checks_connection = false;
     void check_connection(std::function<void(const ConnectionState&)> done) override {

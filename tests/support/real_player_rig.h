@@ -37,14 +37,21 @@ struct RealPlayerRig {
     // over |engine|. False when the page was not exposed.
     bool show_player(const FakePanel& panel, const std::string& user, const std::string& pass,
                      const QString& history_file, int width = 480, int height = 270) {
+        return show_player_at(panel.base_url(), user, pass, history_file, width, height);
+    }
+    // The same for a panel at |base_url|.
+    bool show_player_at(const std::string& base_url, const std::string& user, const std::string& pass,
+                        const QString& history_file, int width = 480, int height = 270) {
         page = std::make_unique<VideoPlayerContainer>();
         page->resize(width, height);
+        // As the main window does: the spare windows before the page is
+        // shown, so the video frame starts in front of them.
+        page->lend_spare_windows(*engine);
         page->show();
         if (!QTest::qWaitForWindowExposed(page.get())) return false;
-        host = std::make_unique<FakePlaybackHost>(QString::fromStdString(panel.base_url()), QString::fromStdString(user),
+        host = std::make_unique<FakePlaybackHost>(QString::fromStdString(base_url), QString::fromStdString(user),
                                                   QString::fromStdString(pass), history_file);
         host->window = page->video_window_id();
-        page->lend_spare_windows(*engine);
         controller = std::make_unique<PlaybackController>(*host, engine);
         return true;
     }

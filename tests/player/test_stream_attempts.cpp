@@ -1,0 +1,506 @@
+// Playback that tells the truth, on the fake engine: a stream counts as open
+// only with its first picture (or, without video, its sound playing); each
+// start, retry and reconnect is an attempt with its own open time-out; a
+// live stream that ends or stops delivering is reconnected a few times, then
+// the failure message names what the user can act on; a stream that cannot
+// seek refuses the seek; a film that plays to its end shows the ended state;
+// a start that never opens leaves the item's record and history as they
+// were; a refusal right after a switch is tried again.
+#include "catalogue/continue_watching.h"
+#include "core/i18n.h"
+#include "core/watch_records.h"
+#include "player/playback_controller.h"
+#include "player/playback_items.h"
+#include "support/fake_engine.h"
+#include "support/fake_player_rig.h"
+#include "support/wait_until.h"
+
+#include <QSignalSpy>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace orvu;
+using test::FakeEngine;
+
+namespace {
+
+const QString kBase = QStringLiteral("http://127.0.0.1:9");
+const QString kFailed = QString::fromUtf8("Yayın açılamadı");
+const QString kBuffering = QString::fromUtf8("Arabelleğe alınıyor...");
+
+ordered_json film(int id = 55) {
+    return {{"type", "vod"}, {"id", id}, {"name", "Kuzey Rüzgarı"}, {"ext", "mp4"}, {"duration_secs", 5400}};
+}
+ordered_json channel(int id = 1001) { return {{"type", "live"}, {"id", id}, {"name", "Spor 1"}}; }
+
+std::string text(const QString& s) { return s.toStdString(); }
+
+class AttemptTest : public ::testing::Test, protected test::FakePlayerRig {
+protected:
+    static constexpr int kOpenTimeoutMs = 150;
+
+    void SetUp() override {
+        make_player(20, kBase);
+        use_fixed_clock();
+        PlaybackController::Timings timings = controller->timings();
+        timings.open_timeout_ms = kOpenTimeoutMs;
+        timings.reconnect_open_timeout_ms = kOpenTimeoutMs;
+        timings.reconnect_backoff_ms = {10, 20, 30};
+        timings.refusal_backoff_ms = {10, 20, 30};
+        controller->set_timings(timings);
+    }
+    void TearDown() override { set_language(QStringLiteral("tr")); }
+    void start(const ordered_json& item) {
+        host->item = item;
+        controller->play_current_item();
+    }
+    // Starts |item| and waits until it shows its picture.
+    bool start_open(const ordered_json& item) {
+        QSignalSpy pictures(controller.get(), &PlaybackController::first_picture);
+        start(item);
+        return test::wait_until([&] { return pictures.count() == 1 && engine->is_playing(); });
+    }
+    QString record_key(const ordered_json& item) {
+        const QString url = item["type"] == "live"
+                                ? host->client->get_stream_url(item_id_text(item), QStringLiteral("ts"))
+                                : host->client->get_vod_url(item_id_text(item), QStringLiteral("mp4"));
+        return _record_key_for_url(url);
+    }
+    ordered_json record_of(const ordered_json& item) {
+        return host->records.value(record_key(item).toStdString(), ordered_json());
+    }
+    // Runs the event loop until a timer of |ms| started now has fired.
+    static bool pass_time_of(int ms) {
+        bool fired = false;
+        QTimer::singleShot(ms, [&fired] { fired = true; });
+        return test::wait_until([&fired] { return fired; }, ms + 10000);
+    }
+};
+
+}  // namespace
+
+// ---- open only with a picture; each attempt its own ------------------------------------------------
+
+TEST_F(AttemptTest, AStreamIsOpenOnlyWithItsFirstPictureElseTheTimeoutsMessage) {
+    engine->picture_on_play = false;  // libVLC says playing, no picture comes (a broken container)
+    QSignalSpy failed(controller.get(), &PlaybackController::stream_failed);
+    start(film());
+    ASSERT_TRUE(test::wait_until([&] { return engine->is_playing(); }));
+    engine->set_time_ms(4000);
+    engine->scripted_fault.bytes_read = 2'000'000;  // bytes came, nothing to show
+    controller->_update_seek_slider();
+    EXPECT_EQ(text(host->waiting_text), text(kBuffering)) << "playing without a picture is still waiting";
+    ASSERT_TRUE(test::wait_until([&] { return failed.count() == 1; }));
+    EXPECT_EQ(text(host->failure_text), "Oynatılabilir bir dosya değil · dosya boş ya da bozuk");
+    EXPECT_FALSE(host->play_button_playing);
+    EXPECT_TRUE(host->waiting_text.isEmpty());
+    EXPECT_EQ(engine->state(), EngineState::Stopped);
+    EXPECT_TRUE(record_of(film()).is_null()) << "no record for a stream that never showed a picture";
+    EXPECT_EQ(host->history->get_history_count("vod"), 0);
+}
+
+TEST_F(AttemptTest, AStreamWithoutVideoIsOpenOnceItsSoundPlays) {
+    engine->picture_on_play = false;
+    engine->video_tracks = 0;
+    engine->audio_list = {{-1, QStringLiteral("Disable")}, {1, QStringLiteral("Track 1")}};
+    QSignalSpy failed(controller.get(), &PlaybackController::stream_failed);
+    QSignalSpy pictures(controller.get(), &PlaybackController::first_picture);
+    start(channel());
+    ASSERT_TRUE(test::wait_until([&] { return engine->is_playing(); }));
+    engine->set_time_ms(600);
+    controller->_update_seek_slider();
+    EXPECT_EQ(pictures.count(), 1) << "an audio-only stream is open with its sound";
+    EXPECT_TRUE(host->waiting_text.isEmpty());
+    ASSERT_TRUE(pass_time_of(kOpenTimeoutMs));
+    EXPECT_EQ(failed.count(), 0);
+    EXPECT_EQ(host->history->get_history_count("live"), 1);
+}
+
+TEST_F(AttemptTest, EveryStartAndEveryRetryHasItsOwnOpenTimeoutAndMessage) {
+    // The channel played once; then it is gone: each click on play is an
+    // attempt of its own that times out with its own message.
+    ASSERT_TRUE(start_open(channel()));
+    QSignalSpy failed(controller.get(), &PlaybackController::stream_failed);
+    engine->state_after_play = EngineState::Opening;  // never answers from now on
+    engine->end_of_stream();
+    // The reconnects (each with its own time-out) come to nothing: the message.
+    ASSERT_TRUE(test::wait_until([&] { return failed.count() == 1; }));
+    EXPECT_FALSE(host->play_button_playing);
+    EXPECT_FALSE(host->failure_text.isEmpty());
+    for (int click = 2; click <= 3; ++click) {
+        SCOPED_TRACE(click);
+        controller->toggle_play();
+        EXPECT_TRUE(host->failure_text.isEmpty());
+        EXPECT_TRUE(host->play_button_playing);
+        EXPECT_EQ(text(host->waiting_text), text(kBuffering));
+        ASSERT_TRUE(test::wait_until([&] { return failed.count() == click; }));
+        EXPECT_FALSE(host->play_button_playing);
+        EXPECT_FALSE(host->failure_text.isEmpty());
+    }
+}
+
+// ---- live: reconnect, then the message ---------------------------------------------------------------
+
+TEST_F(AttemptTest, ALiveStreamThatEndsIsReconnectedAndPlaysOn) {
+    ASSERT_TRUE(start_open(channel()));
+    QSignalSpy reconnecting(controller.get(), &PlaybackController::stream_reconnecting);
+    QSignalSpy reopened(controller.get(), &PlaybackController::stream_reopened);
+    engine->clear_calls();
+    engine->end_of_stream();
+    ASSERT_TRUE(test::wait_until([&] { return reconnecting.count() == 1; }));
+    EXPECT_EQ(text(host->waiting_text), "Yeniden bağlanılıyor... (1/3)");
+    EXPECT_TRUE(host->play_button_playing) << "still trying: no play button yet";
+    ASSERT_TRUE(test::wait_until([&] { return reopened.count() == 1; }));
+    EXPECT_EQ(engine->count("set_media"), 1) << engine->calls.join(" | ").toStdString();
+    EXPECT_TRUE(engine->is_playing());
+    EXPECT_TRUE(host->waiting_text.isEmpty());
+    EXPECT_TRUE(host->failure_text.isEmpty());
+    EXPECT_EQ(host->history->get_history_count("live"), 1) << "a reconnect is no new history entry";
+    // A later cut is reconnected again: the count starts over once it played.
+    engine->end_of_stream();
+    ASSERT_TRUE(test::wait_until([&] { return reopened.count() == 2; }));
+    EXPECT_EQ(reconnecting.at(1).at(0).toInt(), 1);
+}
+
+TEST_F(AttemptTest, ALiveStreamThatCannotBeReconnectedEndsWithTheMessageAndThePlayButton) {
+    ASSERT_TRUE(start_open(channel()));
+    QSignalSpy reconnecting(controller.get(), &PlaybackController::stream_reconnecting);
+    QSignalSpy failed(controller.get(), &PlaybackController::stream_failed);
+    engine->state_after_play = EngineState::Error;  // the server is gone
+    engine->end_of_stream();
+    ASSERT_TRUE(test::wait_until([&] { return failed.count() == 1; }));
+    EXPECT_EQ(reconnecting.count(), 3);
+    EXPECT_EQ(engine->count("set_media"), 1 + 3);
+    EXPECT_EQ(text(host->failure_text), "Yayın kesildi, yeniden bağlanılamadı");
+    EXPECT_FALSE(host->play_button_playing);
+    EXPECT_TRUE(host->waiting_text.isEmpty());
+    // A reconnect that finds the channel removed stops at once and says so.
+    engine->state_after_play = EngineState::Playing;
+    QSignalSpy reopened(controller.get(), &PlaybackController::stream_reopened);
+    controller->toggle_play();
+    ASSERT_TRUE(test::wait_until([&] { return reopened.count() == 1; }));
+    EXPECT_TRUE(host->failure_text.isEmpty());
+    engine->on_play = [](FakeEngine& e) {
+        e.scripted_fault.http_status = 404;
+        e.state_after_play = EngineState::Error;
+    };
+    const int before = reconnecting.count();
+    engine->end_of_stream();
+    ASSERT_TRUE(test::wait_until([&] { return failed.count() == 2; }));
+    EXPECT_EQ(reconnecting.count(), before + 1);
+    EXPECT_TRUE(host->failure_text.startsWith(QString::fromUtf8("Yayın bulunamadı (404)")))
+        << text(host->failure_text);
+}
+
+TEST_F(AttemptTest, ALiveStreamThatStopsDeliveringWaitsThenReconnects) {
+    ASSERT_TRUE(start_open(channel()));
+    QSignalSpy reconnecting(controller.get(), &PlaybackController::stream_reconnecting);
+    const PlaybackController::Timings& timings = controller->timings();
+    engine->set_time_ms(5000);
+    controller->_update_seek_slider();
+    EXPECT_TRUE(host->waiting_text.isEmpty());
+    // The time stands still (the picture is a still one): waiting, then cut off.
+    clock += timings.stall_notice_ms / 1000.0;
+    controller->_update_seek_slider();
+    EXPECT_EQ(text(host->waiting_text), text(kBuffering));
+    EXPECT_TRUE(host->play_button_playing);
+    EXPECT_EQ(reconnecting.count(), 0);
+    clock += (timings.stall_live_ms - timings.stall_notice_ms) / 1000.0;
+    controller->_update_seek_slider();
+    EXPECT_EQ(reconnecting.count(), 1);
+    EXPECT_EQ(text(host->waiting_text), "Yeniden bağlanılıyor... (1/3)");
+    EXPECT_EQ(engine->state(), EngineState::Stopped) << "the stalled connection is let go";
+}
+
+TEST_F(AttemptTest, TheWaitingStateShowsFromTheStartUntilThePictureAndWhileTheEngineBuffers) {
+    engine->picture_on_play = false;
+    start(channel());
+    EXPECT_EQ(text(host->waiting_text), text(kBuffering));
+    ASSERT_TRUE(test::wait_until([&] { return engine->is_playing(); }));
+    EXPECT_EQ(text(host->waiting_text), text(kBuffering));
+    engine->show_picture();
+    ASSERT_TRUE(test::wait_until([&] { return host->waiting_text.isEmpty(); }));
+    engine->post_buffering(20.0f);
+    ASSERT_TRUE(test::wait_until([&] { return !host->waiting_text.isEmpty(); }));
+    EXPECT_EQ(text(host->waiting_text), text(kBuffering));
+    engine->post_buffering(100.0f);
+    ASSERT_TRUE(test::wait_until([&] { return host->waiting_text.isEmpty(); }));
+    // In the interface's language.
+    set_language(QStringLiteral("en"));
+    start(channel(1002));
+    EXPECT_EQ(text(host->waiting_text), "Buffering...");
+    // A stop takes it away.
+    controller->_exit_player_to_browse();
+    EXPECT_TRUE(host->waiting_text.isEmpty());
+}
+
+// ---- the failure message names the cause -------------------------------------------------------------
+
+TEST_F(AttemptTest, TheFailureMessageNamesWhatTheUserCanActOn) {
+    struct Case {
+        const char* what;
+        std::function<void(StreamFault&)> fault;
+        EngineState state;
+        const char* tr;
+        const char* en;
+    };
+    const Case cases[] = {
+        {"404", [](StreamFault& f) { f.http_status = 404; }, EngineState::Error,
+         "Yayın bulunamadı (404) · sağlayıcıda bu yayın yok", "Stream not found (404) · the provider does not have it"},
+        {"403", [](StreamFault& f) { f.http_status = 403; }, EngineState::Error,
+         "Sağlayıcı yayını reddetti (403) · çoğu zaman bağlantı sınırı: başka cihazdaki yayını kapatın",
+         "The provider refused the stream (403) · often a connection limit: stop it on your other device"},
+        {"503", [](StreamFault& f) { f.http_status = 503; }, EngineState::Error,
+         "Sunucu meşgul (503) · biraz sonra yeniden deneyin", "The server is busy (503) · try again in a moment"},
+        {"0-byte file", [](StreamFault& f) { f.unopenable = true; f.bytes_read = 0; }, EngineState::Error,
+         "Oynatılabilir bir dosya değil · dosya boş ya da bozuk", "Not a playable file · it is empty or damaged"},
+        {"broken file that ends", [](StreamFault& f) { f.bytes_read = 50000; }, EngineState::Ended,
+         "Oynatılabilir bir dosya değil · dosya boş ya da bozuk", "Not a playable file · it is empty or damaged"},
+        {"unreachable", [](StreamFault& f) { f.connect_failed = true; f.unopenable = true; }, EngineState::Error,
+         "Yayın açılamadı", "The stream could not be opened"},
+    };
+    for (const char* language : {"tr", "en"}) {
+        set_language(QString::fromLatin1(language));
+        int id = 60;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(language) + " " + c.what);
+            engine->state_after_play = EngineState::Opening;
+            start(film(++id));
+            c.fault(engine->scripted_fault);
+            engine->set_state(c.state);
+            ASSERT_TRUE(test::wait_until([&] { return !host->failure_text.isEmpty(); }));
+            EXPECT_EQ(text(host->failure_text), std::string(language == std::string("tr") ? c.tr : c.en));
+            EXPECT_FALSE(host->play_button_playing);
+        }
+    }
+}
+
+// ---- seeking ------------------------------------------------------------------------------------------
+
+TEST_F(AttemptTest, AStreamThatCannotSeekRefusesTheSeekWithANotice) {
+    engine->seekable = false;  // a server without byte ranges
+    ASSERT_TRUE(start_open(film()));
+    engine->set_length_ms(5'400'000);
+    engine->set_time_ms(600'000);
+    controller->_update_seek_slider();
+    engine->clear_calls();
+    controller->_on_seek_bar_changed(0.1);
+    controller->_seek_relative(-10000);
+    controller->_seek_relative(+30000);
+    EXPECT_EQ(engine->count("set_time"), 0) << engine->calls.join(" | ").toStdString();
+    EXPECT_EQ(engine->count("set_position"), 0);
+    ASSERT_FALSE(host->toasts.isEmpty());
+    EXPECT_EQ(text(host->toasts.back()), "Bu yayında ileri-geri sarılamıyor");
+    EXPECT_EQ(engine->time(), 600'000);
+    // A stream that can seek does.
+    engine->seekable = true;
+    controller->_seek_relative(-10000);
+    EXPECT_EQ(engine->count("set_time"), 1);
+}
+
+TEST_F(AttemptTest, AnEndFromAFailedReadIsNotTheFilmsEnd) {
+    ASSERT_TRUE(start_open(film()));
+    engine->set_length_ms(5'400'000);
+    engine->set_time_ms(600'000);
+    controller->_update_seek_slider();
+    QSignalSpy ended(controller.get(), &PlaybackController::stream_ended);
+    QSignalSpy reopened(controller.get(), &PlaybackController::stream_reopened);
+    engine->clear_calls();
+    engine->scripted_fault.read_failed = true;
+    engine->end_of_stream();
+    // Seekable: reopened where it stood.
+    ASSERT_TRUE(test::wait_until([&] { return reopened.count() == 1; }));
+    EXPECT_EQ(ended.count(), 0);
+    EXPECT_TRUE(engine->media_options.contains(QStringLiteral(":start-time=600.000")))
+        << engine->media_options.join(" ").toStdString();
+    EXPECT_FALSE(record_of(film())["finished"].get<bool>());
+    EXPECT_EQ(record_of(film())["time"], 600'000);
+
+    // Not seekable: the message, and the record keeps its position.
+    engine->seekable = false;
+    engine->set_time_ms(900'000);
+    controller->_update_seek_slider();
+    QSignalSpy failed(controller.get(), &PlaybackController::stream_failed);
+    engine->set_time_ms(900'000);
+    engine->end_of_stream();  // far from the end of a known length
+    ASSERT_TRUE(test::wait_until([&] { return failed.count() == 1; }));
+    EXPECT_EQ(ended.count(), 0);
+    EXPECT_EQ(text(host->failure_text), "Yayın kesildi, yeniden bağlanılamadı");
+    EXPECT_FALSE(record_of(film())["finished"].get<bool>());
+    EXPECT_EQ(record_of(film())["time"], 900'000);
+}
+
+// ---- the ended state ----------------------------------------------------------------------------------
+
+TEST_F(AttemptTest, AFilmThatPlaysToItsEndShowsTheEndedStateAndSpaceStartsItAgain) {
+    ASSERT_TRUE(start_open(film()));
+    engine->set_length_ms(100'000);
+    engine->set_time_ms(99'600);
+    controller->_update_seek_slider();
+    QSignalSpy ended(controller.get(), &PlaybackController::stream_ended);
+    engine->end_of_stream();
+    ASSERT_TRUE(test::wait_until([&] { return ended.count() == 1; }));
+    EXPECT_FALSE(host->play_button_playing) << "the play button, not pause";
+    EXPECT_EQ(host->seek_value, 1.0);
+    EXPECT_EQ(text(host->current_time_text), "01:40");
+    EXPECT_EQ(text(host->duration_text), "01:40");
+    EXPECT_TRUE(record_of(film())["finished"].get<bool>());
+    EXPECT_TRUE(host->waiting_text.isEmpty());
+    EXPECT_TRUE(host->failure_text.isEmpty());
+    // The tick keeps it so.
+    controller->_update_seek_slider();
+    EXPECT_EQ(ended.count(), 1);
+    EXPECT_FALSE(host->play_button_playing);
+    // Space (toggle_play) starts the film again from its start.
+    host->page = QStringLiteral("player");
+    engine->clear_calls();
+    QSignalSpy pictures(controller.get(), &PlaybackController::first_picture);
+    controller->toggle_play();
+    EXPECT_EQ(engine->count("play"), 1);
+    EXPECT_TRUE(host->play_button_playing);
+    EXPECT_EQ(engine->time(), 0);
+    EXPECT_EQ(text(host->current_time_text), "00:00");
+    ASSERT_TRUE(test::wait_until([&] { return engine->is_playing(); }));
+}
+
+// ---- a new film's labels, its history ----------------------------------------------------------------
+
+TEST_F(AttemptTest, ANewFilmsTimeLabelsStartOverWithTheBar) {
+    ASSERT_TRUE(start_open(film(55)));
+    engine->set_length_ms(5'400'000);
+    engine->set_time_ms(23'000);
+    controller->_update_seek_slider();
+    ASSERT_EQ(text(host->current_time_text), "00:23");
+    ASSERT_EQ(text(host->duration_text), "01:30:00");
+    engine->state_after_play = EngineState::Opening;
+    start(film(56));
+    EXPECT_EQ(text(host->current_time_text), "00:00");
+    EXPECT_EQ(text(host->duration_text), "00:00");
+    EXPECT_EQ(host->seek_duration, 0);
+}
+
+TEST_F(AttemptTest, TheHistoryEntryIsWrittenAtTheFirstPictureNotAtTheRequest) {
+    engine->picture_on_play = false;
+    start(film());
+    ASSERT_TRUE(test::wait_until([&] { return engine->is_playing(); }));
+    EXPECT_EQ(host->history->get_history_count("vod"), 0);
+    engine->show_picture();
+    ASSERT_TRUE(test::wait_until([&] { return host->history->get_history_count("vod") == 1; }));
+    // A start refused at once writes nothing.
+    engine->state_after_play = EngineState::Opening;
+    start(channel());
+    engine->scripted_fault.http_status = 404;
+    engine->set_state(EngineState::Error);
+    ASSERT_TRUE(test::wait_until([&] { return !host->failure_text.isEmpty(); }));
+    EXPECT_EQ(host->history->get_history_count("live"), 0);
+}
+
+// ---- a failed start leaves the record as it was ---------------------------------------------------------
+
+TEST_F(AttemptTest, AStartThatNeverOpensLeavesTheRecordExactlyAsItWas) {
+    const qint64 then = static_cast<qint64>(clock) - 86400;
+    struct Case {
+        const char* what;
+        ordered_json record;
+    };
+    const Case cases[] = {
+        {"watched to the end", {{"time", 5'400'000}, {"duration", 5'400'000}, {"progress", 1.0}, {"finished", true},
+                                {"stream_id", "55"}, {"type", "vod"}, {"last_updated", then}}},
+        {"half watched, removed from continue watching",
+         {{"time", 2'700'000}, {"duration", 5'400'000}, {"progress", 0.5}, {"finished", false}, {"stream_id", "55"},
+          {"type", "vod"}, {"last_updated", then}, {"dismissed_at", then + 60}}},
+        {"half watched", {{"time", 2'700'000}, {"duration", 5'400'000}, {"progress", 0.5}, {"finished", false},
+                          {"stream_id", "55"}, {"type", "vod"}, {"last_updated", then}}},
+        {"a bare position of the older form", 1'800'000},
+    };
+    host->history->add_to_history(QStringLiteral("vod"), film());
+    const auto ways = {"error", "time-out", "left before it opened"};
+    for (const char* way : ways) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(way) + ": " + c.what);
+            host->records = ordered_json::object();
+            host->records[record_key(film()).toStdString()] = c.record;
+            const ordered_json before = host->records;
+            const bool rail_before =
+                !home::collect_continue(host->records, host->history->get_history("vod"), {}).empty();
+            engine->state_after_play = EngineState::Opening;
+            QSignalSpy failed(controller.get(), &PlaybackController::stream_failed);
+            start(film());
+            if (std::string(way) == "error") {
+                engine->set_state(EngineState::Error);
+                ASSERT_TRUE(test::wait_until([&] { return failed.count() == 1; }));
+            } else if (std::string(way) == "time-out") {
+                ASSERT_TRUE(test::wait_until([&] { return failed.count() == 1; }));
+            }
+            controller->_exit_player_to_browse();  // the stop saves the table
+            EXPECT_EQ(host->records.dump(), before.dump());
+            EXPECT_EQ(!home::collect_continue(host->records, host->history->get_history("vod"), {}).empty(),
+                      rail_before)
+                << "the rail shows the film as before the start";
+        }
+    }
+}
+
+// ---- a refusal right after a switch -------------------------------------------------------------------
+
+TEST_F(AttemptTest, ARefusalRightAfterASwitchIsTriedAgainAfterAShortWait) {
+    ASSERT_TRUE(start_open(channel(1001)));
+    // The provider still counts the old channel's connection for a moment.
+    int refusals = 2;
+    engine->on_play = [&refusals](FakeEngine& e) {
+        if (refusals-- > 0) {
+            e.scripted_fault.http_status = 403;
+            e.state_after_play = EngineState::Error;
+        } else {
+            e.state_after_play = EngineState::Playing;
+        }
+    };
+    QSignalSpy failed(controller.get(), &PlaybackController::stream_failed);
+    QSignalSpy reopened(controller.get(), &PlaybackController::stream_reopened);
+    host->item = channel(1002);
+    controller->play_current_item();
+    ASSERT_TRUE(test::wait_until([&] { return reopened.count() == 1; }));
+    EXPECT_EQ(failed.count(), 0);
+    EXPECT_TRUE(engine->is_playing());
+    EXPECT_TRUE(engine->media_url.endsWith(QStringLiteral("/1002.ts")));
+    EXPECT_TRUE(host->failure_text.isEmpty());
+    EXPECT_TRUE(host->play_button_playing);
+    // The engine is told that this account allows one connection at a time.
+    EXPECT_GE(engine->count("expect_one_connection"), 1);
+    EXPECT_TRUE(engine->calls.contains(QStringLiteral("expect_one_connection ") + stream_account(engine->media_url)));
+
+    // Refused every time: the message after the last new try.
+    engine->on_play = [](FakeEngine& e) {
+        e.scripted_fault.http_status = 403;
+        e.state_after_play = EngineState::Error;
+    };
+    engine->clear_calls();
+    host->item = channel(1003);
+    controller->play_current_item();
+    ASSERT_TRUE(test::wait_until([&] { return failed.count() == 1; }));
+    EXPECT_EQ(engine->count("set_media"), 1 + 3) << "the start and three new tries";
+    EXPECT_TRUE(host->failure_text.startsWith(QString::fromUtf8("Sağlayıcı yayını reddetti (403)")));
+}
+
+TEST_F(AttemptTest, ARefusalOfAFirstStartIsToldAtOnce) {
+    engine->on_play = [](FakeEngine& e) {
+        e.scripted_fault.http_status = 403;
+        e.state_after_play = EngineState::Error;
+    };
+    QSignalSpy failed(controller.get(), &PlaybackController::stream_failed);
+    start(channel());
+    ASSERT_TRUE(test::wait_until([&] { return failed.count() == 1; }));
+    EXPECT_EQ(engine->count("set_media"), 1);
+    EXPECT_TRUE(host->failure_text.startsWith(QString::fromUtf8("Sağlayıcı yayını reddetti (403)")));
+}
+
+TEST(StreamAccount, NamesServerAndUser) {
+    EXPECT_EQ(stream_account(QStringLiteral("http://h:8080/live/ali/pw/1.ts")),
+              stream_account(QStringLiteral("http://h:8080/movie/ali/pw/2.mkv")));
+    EXPECT_NE(stream_account(QStringLiteral("http://h:8080/live/ali/pw/1.ts")),
+              stream_account(QStringLiteral("http://h:8080/live/veli/pw/1.ts")));
+    EXPECT_NE(stream_account(QStringLiteral("http://h:8080/live/ali/pw/1.ts")),
+              stream_account(QStringLiteral("http://g:8080/live/ali/pw/1.ts")));
+}

@@ -1,0 +1,311 @@
+// Playback that tells the truth, black-box: the real libVLC engine under the
+// X server against a loopback stream server that behaves as providers' do
+// (tests/support/stream_panel.h): a live TS that closes after a few seconds
+// or stops delivering is reconnected and shows its picture again, and a
+// channel that is gone ends with the message; 404, 403, 503, a 0-byte film
+// and a film of random bytes are named; a silent server ends with the open
+// time-out's message; a film served without byte ranges refuses the seek and
+// plays on; on a panel that allows one connection per account, a switch and
+// a burst of ten switches 30 ms apart end on the last channel playing. Each
+// case prints its figures ("[figure] ...": time to the message or the
+// reconnect, picture after the reconnect).
+#include "core/settings_manager.h"
+#include "player/playback_controller.h"
+#include "player/video_page.h"
+#include "player/vlc_engine.h"
+#include "support/media_fixtures.h"
+#include "support/real_player_rig.h"
+#include "support/stream_panel.h"
+#include "support/temp_app_dir.h"
+#include "support/wait_until.h"
+
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QRandomGenerator>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cstdio>
+#include <gtest/gtest.h>
+#include <vlc/vlc.h>
+
+using namespace orvu;
+
+namespace {
+
+const std::string kUser = "user-bb";
+const std::string kPass = "pw-Bb51";
+constexpr int kWait = 15000;  // upper bound for a condition; the tests go on as soon as it holds
+const QString kBuffering = QString::fromUtf8("Arabelleğe alınıyor...");
+
+ordered_json channel(int id) { return {{"type", "live"}, {"id", id}, {"name", "Kanal " + std::to_string(id)}}; }
+ordered_json film(int id) { return {{"type", "vod"}, {"id", id}, {"name", "Film " + std::to_string(id)}, {"ext", "mp4"}}; }
+
+void figure(const char* what, double ms) {
+    std::printf("[figure] %s: %.0f ms\n", what, ms);
+    std::fflush(stdout);
+}
+
+class StreamBlackBoxTest : public ::testing::Test, protected test::RealPlayerRig {
+protected:
+    static void SetUpTestSuite() {
+        media_dir = new QTemporaryDir;
+        ASSERT_TRUE(test::make_mpegts(media_dir->filePath("live.ts"), 30));
+        // Long enough that a few seconds in are far from "finished" (30 s before the end).
+        ASSERT_TRUE(test::make_faststart_mp4(media_dir->filePath("film.mp4"), 120));
+        QFile random(media_dir->filePath("random.bin"));
+        ASSERT_TRUE(random.open(QIODevice::WriteOnly));
+        QByteArray bytes(2 * 1024 * 1024, '\0');
+        QRandomGenerator gen(51);
+        for (int i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(gen.bounded(256));
+        random.write(bytes);
+    }
+    static void TearDownTestSuite() {
+        delete media_dir;
+        media_dir = nullptr;
+    }
+    static std::string media(const char* name) { return media_dir->filePath(QString::fromLatin1(name)).toStdString(); }
+
+    void SetUp() override {
+        panel = std::make_unique<test::StreamPanel>(kUser, kPass);
+        engine = make_engine();
+        ASSERT_TRUE(engine->is_valid());
+        ASSERT_TRUE(show_player_at(panel->base_url(), kUser, kPass, dir.file_path("history.json")));
+    }
+    void TearDown() override {
+        controller.reset();
+        engine.reset();
+        panel.reset();
+        EXPECT_TRUE(test::wait_until([] { return VlcEngine::live_workers() == 0; }, kWait));
+    }
+    void play(const ordered_json& item) {
+        host->item = item;
+        controller->play_current_item();
+    }
+    // Plays |item| and waits for its first picture and for the engine playing.
+    bool play_open(const ordered_json& item) {
+        QSignalSpy pictures(controller.get(), &PlaybackController::first_picture);
+        play(item);
+        return test::wait_until([&] { return pictures.count() >= 1 && engine->is_playing(); }, kWait);
+    }
+    QString playing_mrl() {
+        libvlc_media_t* m = libvlc_media_player_get_media(engine->native_player());
+        if (!m) return {};
+        char* mrl = libvlc_media_get_mrl(m);
+        const QString text = QString::fromUtf8(mrl ? mrl : "");
+        libvlc_free(mrl);
+        libvlc_media_release(m);
+        return text;
+    }
+    // The video window in front shows a picture (the test pattern is far from black).
+    bool picture_drawn() {
+        QScreen* screen = QGuiApplication::primaryScreen();
+        if (!screen) return false;
+        const QImage shot = screen->grabWindow(page->front_video_window()).toImage();
+        if (shot.isNull()) return false;
+        int lit = 0;
+        for (int y = 0; y < shot.height(); y += 8)
+            for (int x = 0; x < shot.width(); x += 8)
+                if (qGray(shot.pixel(x, y)) > 60) ++lit;
+        return lit > 50;
+    }
+    // The engine's time moves on by |ms| of stream time.
+    bool time_moves(qint64 ms) {
+        if (!test::wait_until([&] { return engine->time() > 0; }, kWait)) return false;
+        const qint64 from = engine->time();
+        return test::wait_until([&] { return engine->time() > from + ms; }, kWait);
+    }
+    void set_timings(const std::function<void(PlaybackController::Timings&)>& change) {
+        PlaybackController::Timings timings = controller->timings();
+        change(timings);
+        controller->set_timings(timings);
+    }
+
+    static QTemporaryDir* media_dir;
+    test::ScopedAppDir dir;
+    std::unique_ptr<test::StreamPanel> panel;
+};
+
+QTemporaryDir* StreamBlackBoxTest::media_dir = nullptr;
+
+}  // namespace
+
+TEST_F(StreamBlackBoxTest, ALiveStreamThatClosesIsReconnectedAndAChannelThatIsGoneEndsWithTheMessage) {
+    panel->live("2001", media("live.ts"), 30, 3000);  // every connection closes after 3 s
+    QSignalSpy reconnecting(controller.get(), &PlaybackController::stream_reconnecting);
+    QSignalSpy failed(controller.get(), &PlaybackController::stream_failed);
+    double reopened_at = -1;
+    QObject::connect(controller.get(), &PlaybackController::stream_reopened,
+                     [&] { if (reopened_at < 0) reopened_at = panel->now_ms(); });
+    ASSERT_TRUE(play_open(channel(2001)));
+    // The connection closes: a reconnect with its text, then the picture again.
+    ASSERT_TRUE(test::wait_until([&] { return reconnecting.count() >= 1; }, kWait));
+    EXPECT_TRUE(host->waiting_text.startsWith(QString::fromUtf8("Yeniden bağlanılıyor..."))) << host->waiting_text.toStdString();
+    ASSERT_TRUE(test::wait_until([&] { return reopened_at >= 0 && engine->is_playing(); }, kWait));
+    const std::vector<test::StreamPanel::Request> first = panel->requests_for("2001");
+    ASSERT_GE(first.size(), 2u);
+    ASSERT_GE(first[0].closed_at_ms, 0);
+    figure("live closed -> reconnect request", first[1].at_ms - first[0].closed_at_ms);
+    figure("live closed -> picture after reconnect", reopened_at - first[0].closed_at_ms);
+    EXPECT_TRUE(test::wait_until([&] { return picture_drawn(); }, kWait));
+    EXPECT_TRUE(time_moves(500));
+    EXPECT_TRUE(host->failure_text.isEmpty());
+    EXPECT_TRUE(host->play_button_playing);
+
+    // The channel is removed: the next cut is reconnected into a 404, and
+    // the message says so, with the play button.
+    panel->status("2001", 404);
+    const int cuts = reconnecting.count();
+    ASSERT_TRUE(test::wait_until([&] { return failed.count() == 1; }, kWait + 5000));
+    EXPECT_EQ(reconnecting.count(), cuts + 1) << "a stream that is gone is not tried again";
+    const std::vector<test::StreamPanel::Request> all = panel->requests_for("2001");
+    double last_cut = -1;
+    for (const test::StreamPanel::Request& r : all)
+        if (r.status == 200) last_cut = r.closed_at_ms;
+    const double told_at = panel->now_ms();
+    figure("live closed, channel gone -> message", told_at - last_cut);
+    EXPECT_TRUE(host->failure_text.startsWith(QString::fromUtf8("Yayın bulunamadı (404)"))) << host->failure_text.toStdString();
+    EXPECT_FALSE(host->play_button_playing);
+    EXPECT_TRUE(host->waiting_text.isEmpty());
+    EXPECT_FALSE(engine->is_playing());
+}
+
+TEST_F(StreamBlackBoxTest, ALiveStreamThatStopsDeliveringWaitsThenIsReconnected) {
+    set_timings([](PlaybackController::Timings& t) { t.stall_live_ms = 4000; });
+    panel->live("2002", media("live.ts"), 30, 3000, /*stall*/ true);
+    QSignalSpy reconnecting(controller.get(), &PlaybackController::stream_reconnecting);
+    QSignalSpy reopened(controller.get(), &PlaybackController::stream_reopened);
+    ASSERT_TRUE(play_open(channel(2002)));
+    const double started = panel->requests_for("2002").at(0).at_ms;
+    // Its buffer filled, it plays without the waiting state.
+    ASSERT_TRUE(test::wait_until([&] { return host->waiting_text.isEmpty() && engine->time() > 500; }, kWait));
+    // The data stops: the waiting state, then a reconnect; never "playing" over a still picture.
+    ASSERT_TRUE(test::wait_until([&] { return host->waiting_text == kBuffering; }, kWait));
+    figure("live stops delivering -> waiting state", panel->now_ms() - (started + 3000));
+    ASSERT_TRUE(test::wait_until([&] { return reconnecting.count() >= 1; }, kWait));
+    figure("live stops delivering -> reconnect", panel->now_ms() - (started + 3000));
+    ASSERT_TRUE(test::wait_until([&] { return reopened.count() >= 1 && engine->is_playing(); }, kWait));
+    EXPECT_TRUE(test::wait_until([&] { return picture_drawn(); }, kWait));
+    EXPECT_TRUE(host->failure_text.isEmpty());
+}
+
+TEST_F(StreamBlackBoxTest, HardErrorsAndFilesThatAreNoMediaAreNamed) {
+    struct Case {
+        const char* what;
+        int id;
+        std::function<void()> serve;
+        const char* text;
+    };
+    QFile random_file(QString::fromStdString(media("random.bin")));
+    ASSERT_TRUE(random_file.open(QIODevice::ReadOnly));
+    const std::string random = random_file.readAll().toStdString();
+    const Case cases[] = {
+        {"404", 3404, [&] { panel->status("3404", 404); }, "Yayın bulunamadı (404)"},
+        {"403", 3403, [&] { panel->status("3403", 403); }, "Sağlayıcı yayını reddetti (403)"},
+        {"503", 3503, [&] { panel->status("3503", 503); }, "Sunucu meşgul (503)"},
+        {"0-byte film", 3000, [&] { panel->bytes("3000", ""); }, "Oynatılabilir bir dosya değil"},
+        {"film of random bytes", 3001, [&] { panel->bytes("3001", random); }, "Oynatılabilir bir dosya değil"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.serve();
+        QSignalSpy failed(controller.get(), &PlaybackController::stream_failed);
+        const double asked = panel->now_ms();
+        play(film(c.id));
+        EXPECT_EQ(host->waiting_text.toStdString(), kBuffering.toStdString());
+        ASSERT_TRUE(test::wait_until([&] { return failed.count() == 1; }, 20000));
+        figure((std::string(c.what) + " -> message").c_str(), panel->now_ms() - asked);
+        EXPECT_TRUE(host->failure_text.startsWith(QString::fromUtf8(c.text))) << host->failure_text.toStdString();
+        EXPECT_FALSE(host->play_button_playing);
+        EXPECT_TRUE(host->waiting_text.isEmpty());
+        EXPECT_EQ(host->history->get_history_count("vod"), 0) << "nothing that never played is in the history";
+    }
+}
+
+TEST_F(StreamBlackBoxTest, ASilentServerEndsWithTheOpenTimeoutsMessage) {
+    set_timings([](PlaybackController::Timings& t) { t.open_timeout_ms = 2500; });
+    panel->silent("3999");
+    QSignalSpy failed(controller.get(), &PlaybackController::stream_failed);
+    const double asked = panel->now_ms();
+    play(film(3999));
+    EXPECT_EQ(host->waiting_text.toStdString(), kBuffering.toStdString());
+    ASSERT_TRUE(test::wait_until([&] { return failed.count() == 1; }, kWait));
+    figure("silent server -> message (open time-out 2500 ms)", panel->now_ms() - asked);
+    EXPECT_TRUE(host->failure_text.startsWith(QString::fromUtf8("Yayın açılamadı"))) << host->failure_text.toStdString();
+    EXPECT_FALSE(host->play_button_playing);
+}
+
+TEST_F(StreamBlackBoxTest, AFilmWithoutByteRangesRefusesTheSeekAndPlaysOn) {
+    panel->film("4001", media("film.mp4"), /*ranges*/ false);
+    panel->film("4002", media("film.mp4"), /*ranges*/ true);
+    ASSERT_TRUE(play_open(film(4001)));
+    ASSERT_TRUE(test::wait_until([&] { return engine->time() > 2500; }, kWait));
+    EXPECT_FALSE(engine->can_seek());
+    const int toasts = host->toasts.size();
+    controller->_on_seek_bar_changed(0.05);  // backwards
+    controller->_seek_relative(-10000);
+    ASSERT_EQ(host->toasts.size(), toasts + 2);
+    EXPECT_EQ(host->toasts.back().toStdString(), "Bu yayında ileri-geri sarılamıyor");
+    // It plays on: no frozen picture, no end.
+    EXPECT_TRUE(time_moves(1000));
+    EXPECT_EQ(engine->state(), EngineState::Playing);
+    EXPECT_TRUE(host->failure_text.isEmpty());
+    const QString key = _record_key_for_url(host->client->get_vod_url(QStringLiteral("4001"), QStringLiteral("mp4")));
+    ASSERT_TRUE(test::wait_until([&] { return host->records.contains(key.toStdString()); }, kWait));
+    EXPECT_FALSE(host->records[key.toStdString()]["finished"].get<bool>()) << host->records[key.toStdString()].dump()
+        << " length " << engine->length() << " time " << engine->time();
+
+    // The same film from a server that allows byte ranges seeks back.
+    ASSERT_TRUE(play_open(film(4002)));
+    ASSERT_TRUE(test::wait_until([&] { return engine->time() > 4000 && engine->can_seek(); }, kWait));
+    controller->_on_seek_bar_changed(0.0);
+    ASSERT_TRUE(test::wait_until([&] { return engine->time() >= 0 && engine->time() < 2500; }, kWait));
+    EXPECT_TRUE(time_moves(500));
+}
+
+TEST_F(StreamBlackBoxTest, OnAOneConnectionPanelSwitchesEndOnTheLastChannelPlaying) {
+    panel->set_connection_limit(1);
+    for (int id = 5001; id <= 5004; ++id) panel->live(std::to_string(id), media("live.ts"), 30);
+    QSignalSpy failed(controller.get(), &PlaybackController::stream_failed);
+    ASSERT_TRUE(play_open(channel(5001)));
+    // Single switches, every time.
+    for (int i = 0; i < 3; ++i) {
+        const int id = 5002 + i;
+        SCOPED_TRACE(id);
+        const double asked = panel->now_ms();
+        ASSERT_TRUE(play_open(channel(id)));
+        figure("one connection: switch -> picture", panel->now_ms() - asked);
+        EXPECT_TRUE(playing_mrl().endsWith(QStringLiteral("/%1.ts").arg(id)));
+    }
+    // Bursts of ten switches 30 ms apart: the last channel plays, every time;
+    // then once more against a panel that notices a close half a second late.
+    for (int burst = 0; burst < 3; ++burst) {
+        SCOPED_TRACE(burst);
+        if (burst == 2) panel->set_connection_limit(1, 500);
+        int last = 0;
+        for (int i = 0; i < 10; ++i) {
+            last = 5001 + (i + burst) % 4;
+            host->item = channel(last);
+            controller->play_current_item();
+            if (i + 1 < 10) QTest::qWait(30);
+        }
+        const double asked = panel->now_ms();
+        QSignalSpy pictures(controller.get(), &PlaybackController::first_picture);
+        ASSERT_TRUE(test::wait_until([&] { return pictures.count() >= 1 && engine->is_playing(); }, kWait));
+        figure(burst == 2 ? "one connection, close noticed 500 ms late: burst -> picture"
+                          : "one connection: burst of ten -> picture",
+               panel->now_ms() - asked);
+        EXPECT_TRUE(playing_mrl().endsWith(QStringLiteral("/%1.ts").arg(last))) << playing_mrl().toStdString();
+        EXPECT_TRUE(test::wait_until([&] { return picture_drawn(); }, kWait));
+        EXPECT_TRUE(time_moves(500));
+        EXPECT_EQ(failed.count(), 0);
+        EXPECT_TRUE(host->failure_text.isEmpty());
+        EXPECT_LE(panel->open_connections(), 1);
+    }
+    std::printf("[figure] one connection: requests %d, refused for the limit %d\n",
+                static_cast<int>(panel->requests().size()), panel->refusals());
+}
