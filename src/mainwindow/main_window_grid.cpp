@@ -64,7 +64,7 @@ ordered_json record_of(const QListWidgetItem* row) {
 
 void MainWindow::_on_streams_loaded(int token, ItemList items) {
     // 1. A stale answer is dropped.
-    if (token != _category_request_token) return;
+    if (token != _browser->request_token()) return;
     // 2-3. The list is shown; a parked open may go now.
     _streams_pending = false;
     _current_loaded_series_list = items ? std::move(items) : empty_item_list();

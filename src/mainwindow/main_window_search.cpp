@@ -76,7 +76,7 @@ void MainWindow::_setup_search_mode_ui() {
         category_list->clear();
         category_list->show();
     }
-    _last_selected_category.reset();
+    _browser->forget_selection();
     if (card_list) card_list->clear();
     ++_card_pictures_generation;
     if (cat_filter_frame) cat_filter_frame->hide();
