@@ -57,13 +57,7 @@ class WindowBrowserHost final : public CatalogueBrowser::Host {
 public:
     explicit WindowBrowserHost(MainWindow& w) : _w(w) {}
     QString current_mode() const override { return _w.mode; }
-    void empty_grid() override {
-        if (_w.card_list) _w.card_list->clear();
-        ++_w._card_pictures_generation;
-        _w._current_loaded_series_list.reset();
-        _w._active_stream_pool = empty_item_list();
-        _w._rendered_item_count = 0;
-    }
+    void empty_grid() override { _w._empty_card_grid(); }
     void show_details_loading() override { _w.details()->_reset_details_loading(); }
     void show_details_message(const QString& title, const QString& text) override {
         _w.details()->show_message(title, text);

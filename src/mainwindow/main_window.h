@@ -195,6 +195,8 @@ public:
     void _request_card_pictures(int generation, ItemList pool, int from, int end);
     void _load_next_stream_batch();
     void _show_card_grid();
+    // The grid, its list and its paging are emptied.
+    void _empty_card_grid();
     void _populate_sort_combo();
     void _on_sort_changed(int index);
     void _set_card_dimensions_poster();

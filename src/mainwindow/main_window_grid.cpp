@@ -198,6 +198,14 @@ void MainWindow::_show_card_grid() {
     if (_details) _details->widget()->show();
 }
 
+void MainWindow::_empty_card_grid() {
+    if (card_list) card_list->clear();
+    ++_card_pictures_generation;
+    _current_loaded_series_list.reset();
+    _active_stream_pool = empty_item_list();
+    _rendered_item_count = 0;
+}
+
 void MainWindow::_on_card_icon_ready(QListWidgetItem* item, const QIcon& icon) {
     // The loader only reports items still in their list.
     if (item) item->setIcon(icon);
