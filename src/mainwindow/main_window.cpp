@@ -25,15 +25,20 @@
 #include "services/status/announcement_flyout.h"
 #include "mainwindow/watch_sync.h"
 #include "ui/smooth_list.h"
+#include "ui/sort_combo.h"
 
 #include <QApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QFrame>
 #include <QIcon>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLineEdit>
 #include <QListWidgetItem>
+#include <QPushButton>
+#include <QSignalBlocker>
 #include <QThreadPool>
 #include <QTimer>
 #include <stdexcept>
@@ -45,6 +50,45 @@ namespace {
 QStringList g_extra_vlc_args;
 
 QString data_file(const QString& name) { return QDir(get_user_data_dir()).filePath(name); }
+
+// The window as the category browser's host: its mode, its grid, the details
+// pane and the parked open.
+class WindowBrowserHost final : public CatalogueBrowser::Host {
+public:
+    explicit WindowBrowserHost(MainWindow& w) : _w(w) {}
+    QString current_mode() const override { return _w.mode; }
+    void empty_grid() override { _w._empty_card_grid(); }
+    void show_details_loading() override { _w.details()->_reset_details_loading(); }
+    void show_details_message(const QString& title, const QString& text) override {
+        _w.details()->show_message(title, text);
+    }
+    void sync_network_status() override { _w._sync_network_status(); }
+    void set_streams_pending(bool pending) override { _w._streams_pending = pending; }
+    void flush_pending_open(bool force) override { _w._flush_pending_open(force); }
+    void category_chosen(const QString& category_name) override {
+        if (_w.seasons()) _w.seasons()->close_view();
+        _w.details()->show_list_details();
+        if (_w.cat_search_input) {
+            const QSignalBlocker block(_w.cat_search_input);
+            _w.cat_search_input->clear();
+            _w.cat_search_input->setPlaceholderText(category_search_placeholder(category_name));
+        }
+        if (_w.cat_search_clear_btn) _w.cat_search_clear_btn->hide();
+        if (_w.sort_combo) _w.sort_combo->show();
+        if (_w.cat_search_frame) _w.cat_search_frame->show();
+    }
+    void show_search_tab(const QString& tab_id) override {
+        _w._current_loaded_series_list = _w.search()->results_of(tab_id);
+        _w.set_wide_cards(tab_id == QLatin1String("live_res"));
+        _w._apply_active_filter_and_sort();
+    }
+    void set_wide_cards(bool wide) override { _w.set_wide_cards(wide); }
+    void set_row_title(const QString& text) override { _w._set_row_title(text); }
+    void show_streams(int token, ItemList items) override { _w._on_streams_loaded(token, std::move(items)); }
+
+private:
+    MainWindow& _w;
+};
 
 
 // A record of a list item (ordered_json or a Qt map) as ordered_json.
@@ -101,18 +145,16 @@ MainWindow::MainWindow(std::shared_ptr<XtreamAPI> api_, QWidget* parent) : QMain
     favorites_manager->set_writer(&shared_file_writer());
     history_manager->set_writer(&shared_file_writer());
 
-    // 14. Category counts.
-    _category_counts_file = data_file(QStringLiteral("category_counts.json"));
-    _category_counts = _load_category_counts();
-
-    // 15. Catalogue caches and paging.
+    // 14-15. Category counts, catalogue caches and paging.
     register_catalogue_metatypes();
-    for (const char* m : {"vod", "series", "live"}) _is_preloading[QString::fromLatin1(m)] = false;
+    _browser_host = std::make_unique<WindowBrowserHost>(*this);
+    _browser = new CatalogueBrowser(
+        CatalogueBrowser::Parts{api, _tasks, _catalogue, _dialogs.get(), data_file(QStringLiteral("category_counts.json"))},
+        *_browser_host, this);
     _batch_page_size = BATCH_PAGE_SIZE;
     // 16. Routing members keep their initial values (see the header).
 
     // 18. Own signals.
-    connect(this, &MainWindow::category_counts_updated, this, &MainWindow::_on_category_counts_updated);
     // A failed save anywhere (stores, watch records, settings) is told once;
     // one that came before this window existed is told as soon as it shows.
     connect(&SaveFailureNotice::instance(), &SaveFailureNotice::save_failed, this,
@@ -166,13 +208,13 @@ MainWindow::MainWindow(std::shared_ptr<XtreamAPI> api_, QWidget* parent) : QMain
     }
 
     // 26. The start mode's categories load in the background.
-    _load_categories();
+    _browser->load_categories();
 
     // 27. The home page becomes current on the first pass of the event loop.
     QTimer::singleShot(0, this, [this] { switch_mode(QStringLiteral("home")); });
 
     // 28. Whole-catalogue index, in the background.
-    for (const char* m : {"vod", "series", "live"}) _start_background_indexing(QString::fromLatin1(m));
+    for (const char* m : {"vod", "series", "live"}) _browser->start_background_indexing(QString::fromLatin1(m));
 
     // 29. Application-wide event filter.
     qApp->installEventFilter(this);

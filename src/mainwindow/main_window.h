@@ -15,12 +15,12 @@
 //   main_window_keys.cpp        the player's keys and full screen
 //   main_window_playback_host.cpp  the window as the playback controller's host
 //   main_window_status.cpp      the connection badge, popover and test
-//   main_window_catalogue.cpp   categories, per-category lists, the index, counts
 //   main_window_grid.cpp        the card grid: filter, sort, batches, paging, the card menu, the season view's surface
 //   main_window_search.cpp      search mode on the browse page, the window as the search's host
 //   main_window_open.cpp        clicks, routed opens, favourites
 //   main_window_notices.cpp     notices of failed saves
 // and the parts of their own: TaskRunner (task_runner.h), WindowDialogs (window_dialogs.h),
+// CatalogueBrowser (catalogue_browser.h),
 // WatchSync (watch_sync.h), SeasonView (season_view.h), DetailsPane with
 // LiveGuideCard (details_pane.h, live_guide_card.h), SearchPanel (search_panel.h).
 #include "core/json_io.h"
@@ -29,6 +29,7 @@
 #include "catalogue/catalogue_index.h"
 #include "catalogue/grid_logic.h"
 #include "catalogue/category_counts.h"
+#include "mainwindow/catalogue_browser.h"
 #include "mainwindow/details_pane.h"
 #include "mainwindow/pending_open.h"
 #include "mainwindow/search_panel.h"
@@ -182,17 +183,6 @@ public:
     void retranslate_ui();
 
     // ---- catalogue browsing (categories, grid, search, details, seasons) ----
-    CategoryCounts _load_category_counts();
-    void _save_category_counts();
-    void _load_categories();
-    // |categories| null or empty: the request failed or the panel has none.
-    void _on_categories_loaded(CategoryList categories, const QString& for_mode = QString());
-    void _start_background_indexing(const QString& mode);
-    void _on_index_ready(const ModeIndex& index);
-    void on_category_selected(QListWidgetItem* item);
-    // |items| null: the request failed (nothing is stored; the next selection asks again).
-    void _on_single_category_fetched(int token, const QString& category_id, ItemList items, const QString& for_mode);
-    void _on_category_counts_updated(const QString& mode, const ordered_json& counts);
     void _on_streams_loaded(int token, ItemList items);
     // The grid's list filtered by the in-category box and sorted, at once.
     void _apply_active_filter_and_sort();
@@ -205,12 +195,13 @@ public:
     void _request_card_pictures(int generation, ItemList pool, int from, int end);
     void _load_next_stream_batch();
     void _show_card_grid();
+    // The grid, its list and its paging are emptied.
+    void _empty_card_grid();
     void _populate_sort_combo();
     void _on_sort_changed(int index);
     void _set_card_dimensions_poster();
     void _set_card_dimensions_widescreen();
     void _set_row_title(const QString& text);
-    void _on_category_filter_text_changed(const QString& text);
     void _on_category_search_text_changed(const QString& text);
     void _setup_search_mode_ui();
     void _on_card_icon_ready(QListWidgetItem* item, const QIcon& icon);
@@ -292,6 +283,7 @@ public:
     SeasonView* seasons() const { return _seasons; }
     DetailsPane* details() const { return _details; }
     SearchPanel* search() const { return _search; }
+    CatalogueBrowser* browser() const { return _browser; }
     // ---- the card grid as the season view's surface (main_window_grid.cpp) ----
     SmoothListWidget* card_grid() const override { return card_list; }
     void show_card_page() override;
@@ -332,8 +324,9 @@ public:
     std::unique_ptr<FavoritesManager> favorites_manager;
     std::unique_ptr<HistoryManager> history_manager;
     ArtworkLoader* artwork_loader = nullptr;
-    QString _category_counts_file;
-    CategoryCounts _category_counts;
+    // Categories, their lists, the index and the counts (catalogue_browser.h).
+    CatalogueBrowser* _browser = nullptr;
+    std::unique_ptr<CatalogueBrowser::Host> _browser_host;
     // The watch records, the account and its sync (watch_sync.h).
     WatchSync* _watch = nullptr;
     // Seasons and the episode view (season_view.h).
@@ -353,7 +346,6 @@ public:
     ItemList _current_loaded_series_list;  // null: no list handed over yet
 
     // ---- request tokens --------------------------------------------------------
-    int _category_request_token = 0;
     int _filter_token = 0;             // the in-category filter whose result may show
     int _card_pictures_generation = 0; // the grid fill whose card pictures are being asked for
     QTimer* _filter_pause = nullptr;   // the in-category box's pause, made on first use
@@ -362,12 +354,9 @@ public:
     // Category lists, per-category item lists and whole-catalogue lists, with
     // the catalogue lock; shared with the search jobs.
     std::shared_ptr<CatalogueCache> _catalogue = std::make_shared<CatalogueCache>();
-    std::map<QString, bool> _is_preloading;
     ItemList _active_stream_pool = empty_item_list();
     int _rendered_item_count = 0;
     int _batch_page_size = BATCH_PAGE_SIZE;
-    // The category row selected last, by (id, name): no row is held across the PIN prompt.
-    std::optional<std::pair<QString, QString>> _last_selected_category;
 
     // ---- open and return routing -----------------------------------------------
     PendingOpenSlot _pending_open;
@@ -479,7 +468,6 @@ public:
     HistoryPage* history_page = nullptr;
 
 Q_SIGNALS:
-    void category_counts_updated(const QString& mode, const orvu::ordered_json& counts);
     void logout_requested();
 
 protected:

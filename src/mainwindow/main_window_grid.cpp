@@ -64,7 +64,7 @@ ordered_json record_of(const QListWidgetItem* row) {
 
 void MainWindow::_on_streams_loaded(int token, ItemList items) {
     // 1. A stale answer is dropped.
-    if (token != _category_request_token) return;
+    if (token != _browser->request_token()) return;
     // 2-3. The list is shown; a parked open may go now.
     _streams_pending = false;
     _current_loaded_series_list = items ? std::move(items) : empty_item_list();
@@ -196,6 +196,14 @@ void MainWindow::_show_card_grid() {
     if (content_stack && card_list) content_stack->setCurrentWidget(card_list);
     if (row_header_widget) row_header_widget->show();
     if (_details) _details->widget()->show();
+}
+
+void MainWindow::_empty_card_grid() {
+    if (card_list) card_list->clear();
+    ++_card_pictures_generation;
+    _current_loaded_series_list.reset();
+    _active_stream_pool = empty_item_list();
+    _rendered_item_count = 0;
 }
 
 void MainWindow::_on_card_icon_ready(QListWidgetItem* item, const QIcon& icon) {

@@ -199,7 +199,6 @@ void MainWindow::_build_category_panel() {
     cat_filter_input->setPlaceholderText(t(QStringLiteral("cat_filter_placeholder")));
     cat_filter_input->setFrame(false);
     cf->addWidget(cat_filter_input, 1);
-    connect(cat_filter_input, &QLineEdit::textChanged, this, &MainWindow::_on_category_filter_text_changed);
     cat_filter_clear_btn = new QPushButton(QString::fromUtf8("✕"), cat_filter_frame);
     cat_filter_clear_btn->setObjectName(QStringLiteral("SearchClearBtn"));
     cat_filter_clear_btn->setCursor(Qt::PointingHandCursor);
@@ -214,8 +213,8 @@ void MainWindow::_build_category_panel() {
     category_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     category_list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     category_list->setMouseTracking(true);
-    connect(category_list, &QListWidget::itemClicked, this, &MainWindow::on_category_selected);
     cat_panel_layout->addWidget(category_list, 1);
+    _browser->attach(category_list, cat_filter_input, cat_filter_clear_btn);
 }
 
 void MainWindow::_build_player_page() {

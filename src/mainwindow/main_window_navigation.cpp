@@ -88,7 +88,7 @@ void MainWindow::_enter_mode(const QString& key) {
     // 7. Full path: late results of the previous mode are dropped.
     mode = key;
     _streams_pending = false;
-    ++_category_request_token;
+    _browser->drop_pending_lists();
 
     // 8. The backdrop is cleared.
     _details->reset_for_mode();
@@ -136,7 +136,7 @@ void MainWindow::_enter_mode(const QString& key) {
         _set_card_dimensions_widescreen();
     else
         _set_card_dimensions_poster();
-    _load_categories();
+    _browser->load_categories();
 }
 
 QString MainWindow::_page_title_for(const QString& key) const {

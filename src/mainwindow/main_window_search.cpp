@@ -35,13 +35,7 @@ public:
         // The in-tab search box stays as it is: it shows once a tab is chosen.
         _w._apply_active_filter_and_sort();
     }
-    void empty_grid() override {
-        if (_w.card_list) _w.card_list->clear();
-        ++_w._card_pictures_generation;
-        _w._current_loaded_series_list.reset();
-        _w._active_stream_pool = empty_item_list();
-        _w._rendered_item_count = 0;
-    }
+    void empty_grid() override { _w._empty_card_grid(); }
     void set_row_title(const QString& text) override { _w._set_row_title(text); }
     void show_search_prompt() override { _w.details()->_reset_search_hero(); }
     void name_open_tab_box(const QString& tab_name) override {
@@ -76,7 +70,7 @@ void MainWindow::_setup_search_mode_ui() {
         category_list->clear();
         category_list->show();
     }
-    _last_selected_category.reset();
+    _browser->forget_selection();
     if (card_list) card_list->clear();
     ++_card_pictures_generation;
     if (cat_filter_frame) cat_filter_frame->hide();

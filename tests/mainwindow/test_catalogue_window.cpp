@@ -30,7 +30,7 @@ namespace {
 class CatalogueWindowTest : public orvu::test::MainWindowTest {
 protected:
     bool index_done(const char* m) {
-        return wait_until([&] { return !win->_is_preloading[QString::fromLatin1(m)]; });
+        return wait_until([&] { return !win->browser()->is_preloading(QString::fromLatin1(m)); });
     }
     QVariant count_of(const QString& id) {
         QListWidgetItem* r = row(id);
@@ -40,7 +40,7 @@ protected:
         QListWidgetItem* r = row(id);
         ASSERT_NE(r, nullptr) << id.toStdString();
         win->category_list->setCurrentItem(r);
-        win->on_category_selected(r);
+        win->browser()->on_category_selected(r);
     }
     // Answers the PIN question once it shows: |pin| empty closes it.
     void answer_pin_when_asked(const QString& pin) {
@@ -89,9 +89,9 @@ TEST_F(CatalogueWindowTest, SelectionServedFromTheIndexSendsNoRequest) {
     EXPECT_EQ(card_names(), QStringList{QString::fromUtf8("Güldür Beni")});  // at once, no request
     EXPECT_EQ(win->row_title->text(), QStringLiteral("KOMEDİ (1)"));
     EXPECT_FALSE(win->_streams_pending);
-    const int token = win->_category_request_token;
+    const int token = win->browser()->request_token();
     select("7");  // the same row again: a new token, shown again from the top
-    EXPECT_EQ(win->_category_request_token, token + 1);
+    EXPECT_EQ(win->browser()->request_token(), token + 1);
     EXPECT_EQ(win->card_list->currentRow(), 0);
     QTest::qWait(30);
     EXPECT_EQ(panel.action_count("get_vod_streams"), requests);
@@ -122,7 +122,7 @@ TEST_F(CatalogueWindowTest, FailedCategoryRequestIsAskedAgain) {
     panel.fail_action("get_vod_streams", PanelFailure::status_code(500));
     build();
     ASSERT_TRUE(categories_loaded());
-    ASSERT_TRUE(wait_until([&] { return !win->_streams_pending && win->_category_request_token > 0; }));
+    ASSERT_TRUE(wait_until([&] { return !win->_streams_pending && win->browser()->request_token() > 0; }));
     EXPECT_FALSE(count_of("12").isValid());  // no count is written for a failure
     EXPECT_EQ(win->card_list->count(), 0);
     EXPECT_EQ(win->details()->hero_title()->text(), QString::fromUtf8("Kategori yüklenemedi"));
@@ -161,15 +161,15 @@ TEST_F(CatalogueWindowTest, AdultCategoriesHiddenOrLockedBehindThePin) {
     // Listed but locked: every selection asks, a refusal changes nothing.
     settings().set("parental_control.hide_adult", false);
     ASSERT_TRUE(indexed("vod"));
-    win->_load_categories();
+    win->browser()->load_categories();
     ASSERT_EQ(win->category_list->count(), 3);
     const QStringList before = card_names();
-    const int token = win->_category_request_token;
+    const int token = win->browser()->request_token();
     answer_pin_when_asked(QString());
     select("66");
     EXPECT_EQ(win->category_list->currentItem(), row("12"));
     EXPECT_EQ(card_names(), before);
-    EXPECT_EQ(win->_category_request_token, token);
+    EXPECT_EQ(win->browser()->request_token(), token);
 
     answer_pin_when_asked(QStringLiteral("7391"));
     select("66");
@@ -262,7 +262,7 @@ TEST_F(CatalogueWindowTest, CategoryFilterHidesRowsAndKeepsCounts) {
     build();
     ASSERT_TRUE(categories_loaded());
     ASSERT_TRUE(indexed("vod"));
-    win->_load_categories();
+    win->browser()->load_categories();
     win->cat_filter_input->setText(QString::fromUtf8("KOMEDİ"));
     EXPECT_TRUE(row("12")->isHidden());
     EXPECT_FALSE(row("7")->isHidden());

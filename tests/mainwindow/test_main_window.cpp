@@ -62,7 +62,7 @@ TEST_F(MainWindowTest, BuildsPagesInOrderAndStartsOnTheBrowsePage) {
 
 TEST_F(MainWindowTest, InitialStateOfMembersAndTimers) {
     MainWindow* w = build();
-    for (int token : {w->_category_request_token, w->details()->detail_request_token(), w->details()->pending_poster_token(),
+    for (int token : {w->browser()->request_token(), w->details()->detail_request_token(), w->details()->pending_poster_token(),
                       w->details()->guide()->request_token(), w->search()->search_token()})
         EXPECT_EQ(token, 0);
     EXPECT_EQ(w->_batch_page_size, 60);
@@ -117,11 +117,11 @@ TEST_F(MainWindowTest, StartSectionSeriesLoadsSeriesCategoriesBehindTheHomePage)
     EXPECT_EQ(w->main_stack->currentWidget(), w->home_page);
 
     // Choosing Series shows the loaded categories without a new request.
-    const int token = w->_category_request_token;  // the first row was selected when they arrived
+    const int token = w->browser()->request_token();  // the first row was selected when they arrived
     w->switch_mode(QStringLiteral("series"));
     EXPECT_EQ(w->main_stack->currentWidget(), w->browse_page);
     EXPECT_EQ(w->category_list->count(), 2);
-    EXPECT_EQ(w->_category_request_token, token);
+    EXPECT_EQ(w->browser()->request_token(), token);
     QTest::qWait(50);
     EXPECT_EQ(panel.action_count("get_series_categories"), 2);
 }
@@ -140,12 +140,12 @@ TEST_F(MainWindowTest, ChoosingTheShownModeAgainChangesNothing) {
     parked.data = {{"item", 1}};
     parked.mode = QStringLiteral("vod");
     w->_pending_open.park(parked, nullptr);
-    const int tokens = w->_category_request_token + w->details()->detail_request_token() + w->details()->guide()->request_token();
+    const int tokens = w->browser()->request_token() + w->details()->detail_request_token() + w->details()->guide()->request_token();
 
     w->switch_mode(QStringLiteral("vod"));
     EXPECT_EQ(w->cat_filter_input->text(), QStringLiteral("kom"));
     EXPECT_EQ(w->category_list->currentRow(), 1);
-    EXPECT_EQ(w->_category_request_token + w->details()->detail_request_token() + w->details()->guide()->request_token(), tokens);
+    EXPECT_EQ(w->browser()->request_token() + w->details()->detail_request_token() + w->details()->guide()->request_token(), tokens);
     EXPECT_FALSE(w->_pending_open.has_pending());  // any switch drops a pending open
     QTest::qWait(50);
     EXPECT_EQ(panel.action_count("get_vod_categories"), category_requests);
@@ -164,14 +164,14 @@ TEST_F(MainWindowTest, SwitchingModeTakesTheFullPath) {
     w->details()->set_current_item({{"id", 1}});
     w->details()->set_pending_poster_token_for_tests(9);
     const int search_token = w->search()->search_token();
-    const int category_token = w->_category_request_token;
+    const int category_token = w->browser()->request_token();
     const int detail_token = w->details()->detail_request_token();
     const int epg_token = w->details()->guide()->request_token();
 
     const int series_category_requests = panel.action_count("get_series_categories");
     w->switch_mode(QStringLiteral("series"));
     EXPECT_EQ(w->mode, QStringLiteral("series"));
-    EXPECT_EQ(w->_category_request_token, category_token + 1);
+    EXPECT_EQ(w->browser()->request_token(), category_token + 1);
     EXPECT_EQ(w->details()->detail_request_token(), detail_token + 1);
     EXPECT_EQ(w->details()->guide()->request_token(), epg_token + 1);
     EXPECT_EQ(w->details()->pending_poster_token(), 0);
@@ -333,9 +333,9 @@ TEST_F(MainWindowTest, ReloadOfAllDataFetchesTheCategoriesAgain) {
     const int requests = panel.action_count("get_vod_categories");
     w->switch_mode(QStringLiteral("vod"));
     w->details()->keep_details_for_tests({QStringLiteral("vod"), QStringLiteral("5001")}, {{"info", 1}});
-    const int before = w->_category_request_token;
+    const int before = w->browser()->request_token();
     w->_on_resync_all_data();
-    EXPECT_EQ(w->_category_request_token, before + 1);
+    EXPECT_EQ(w->browser()->request_token(), before + 1);
     EXPECT_TRUE(w->_catalogue->all_items(QStringLiteral("vod")) == nullptr);
     EXPECT_EQ(w->details()->details_cache_size(), 1u);
     EXPECT_TRUE(wait_until([&] { return panel.action_count("get_vod_categories") == requests + 1; }));

@@ -65,15 +65,15 @@ TEST_F(WindowFaultsTest, PinPromptOutlivedByItsRowDoesNothing) {
     build();
     ASSERT_TRUE(indexed("vod"));
     ASSERT_TRUE(categories_loaded());  // held in memory, so the reload below shows them at once
-    win->_load_categories();
+    win->browser()->load_categories();
     // Categories may still be on their way from the panel.
     ASSERT_TRUE(wait_until([&] { return row("66") != nullptr; }));
 
     // The list is rebuilt without the category while the prompt is open.
-    when_pin_asked([&] { win->_on_categories_loaded(categories_without("66"), QStringLiteral("vod")); });
+    when_pin_asked([&] { win->browser()->on_categories_loaded(categories_without("66"), QStringLiteral("vod")); });
     QListWidgetItem* adult = row("66");
     win->category_list->setCurrentItem(adult);
-    win->on_category_selected(adult);
+    win->browser()->on_category_selected(adult);
     EXPECT_EQ(row("66"), nullptr);
     EXPECT_FALSE(win->row_title->text().contains(QStringLiteral("XXX"))) << win->row_title->text().toStdString();
     EXPECT_FALSE(card_names().contains(QStringLiteral("Gizli Film")));
@@ -85,14 +85,14 @@ TEST_F(WindowFaultsTest, PinPromptAcrossARebuildGoesOnWithTheNewRow) {
     settings().set("parental_control.enabled", true);
     build();
     ASSERT_TRUE(indexed("vod"));
-    win->_load_categories();
+    win->browser()->load_categories();
     ASSERT_TRUE(wait_until([&] { return row("66") != nullptr; }));  // the list may fill a turn later
 
     // Rebuilt with the same categories: the new row of the category is shown.
-    when_pin_asked([&] { win->_on_categories_loaded(win->_catalogue->categories(QStringLiteral("vod")), QStringLiteral("vod")); });
+    when_pin_asked([&] { win->browser()->on_categories_loaded(win->_catalogue->categories(QStringLiteral("vod")), QStringLiteral("vod")); });
     QListWidgetItem* adult = row("66");
     win->category_list->setCurrentItem(adult);
-    win->on_category_selected(adult);
+    win->browser()->on_category_selected(adult);
     QListWidgetItem* fresh = row("66");
     ASSERT_NE(fresh, nullptr);
     EXPECT_EQ(win->category_list->currentItem(), fresh);
@@ -117,7 +117,7 @@ TEST_F(WindowFaultsTest, MarkupInPanelAndUserTextIsShownAsPlainText) {
     std::vector<Seen> seen;
 
     // Category name in the row title.
-    win->on_category_selected(win->category_list->item(0));
+    win->browser()->on_category_selected(win->category_list->item(0));
     ASSERT_TRUE(win->row_title->text().contains(QStringLiteral("<B>"))) << win->row_title->text().toStdString();
     seen.push_back({"row title", win->row_title});
 
@@ -183,7 +183,7 @@ TEST_F(WindowFaultsTest, DeeplyNestedAnswersLeaveTheProgramUpWithTheMalformedAns
     ASSERT_TRUE(wait_until([&] { return win->details()->hero_title()->text() == QString::fromUtf8("Kategori Bulunamadı"); }));
     EXPECT_EQ(win->details()->raw_plot(), QString::fromUtf8("Sunucudan kategori listesi alınamadı."));
     // The catalogue index fails as well, and the window stays up.
-    ASSERT_TRUE(wait_until([&] { return !win->_is_preloading[QStringLiteral("vod")]; }));
+    ASSERT_TRUE(wait_until([&] { return !win->browser()->is_preloading(QStringLiteral("vod")); }));
     EXPECT_EQ(win->_catalogue->all_items(QStringLiteral("vod")), nullptr);
     EXPECT_TRUE(win->isEnabled());
 }
@@ -239,12 +239,12 @@ TEST_F(WindowFaultsTest, UnreadableStoreFilesDoNotStopTheWindowAndSurviveAsBroke
     EXPECT_TRUE(win->favorites_manager->read_failed());
     EXPECT_TRUE(win->history_manager->read_failed());
     EXPECT_TRUE(win->watch()->resume_state_read_failed());
-    EXPECT_TRUE(win->_category_counts.read_failed());
+    EXPECT_TRUE(win->browser()->counts().read_failed());
 
     win->favorites_manager->toggle_favorite("vod", {{"id", 5}, {"name", "F"}});
     win->history_manager->add_to_history("vod", {{"id", 5}, {"name", "F"}});
     win->watch()->_save_resume_state(false);
-    win->_save_category_counts();
+    win->browser()->save_counts();
     shared_file_writer().flush();  // saves are written on the writer's thread
     EXPECT_EQ(dir.read_file("favorites.json.broken"), contents[0]);
     EXPECT_EQ(dir.read_file("history.json.broken"), contents[1]);

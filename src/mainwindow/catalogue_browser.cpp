@@ -1,0 +1,319 @@
+// CatalogueBrowser: the category panel and the catalogue behind it: the
+// category list of the shown mode, the parental rules on that road, one
+// category's items (from the whole-catalogue index or one request), the index
+// itself and the item counts kept in category_counts.json.
+#include "mainwindow/catalogue_browser.h"
+
+#include "core/api.h"
+#include "core/background_task.h"
+#include "core/item_text.h"
+#include "core/settings_manager.h"
+#include "core/text_case.h"
+#include "catalogue/grid_logic.h"
+#include "mainwindow/navigation_logic.h"
+#include "mainwindow/task_runner.h"
+#include "mainwindow/window_dialogs.h"
+
+#include <QLineEdit>
+#include <QListWidget>
+#include <QListWidgetItem>
+#include <QPushButton>
+#include <QSignalBlocker>
+
+namespace orvu {
+
+namespace {
+
+bool parental_enabled() { return SettingsManager::instance().get_bool(QStringLiteral("parental_control.enabled"), false); }
+
+}  // namespace
+
+CatalogueBrowser::CatalogueBrowser(Parts parts, Host& host, QObject* parent)
+    : QObject(parent), _parts(std::move(parts)), _host(host), _counts(_parts.counts_file) {
+    _counts.load();
+    for (const char* m : {"vod", "series", "live"}) _is_preloading[QString::fromLatin1(m)] = false;
+    connect(this, &CatalogueBrowser::category_counts_updated, this, &CatalogueBrowser::_on_category_counts_updated);
+}
+
+void CatalogueBrowser::attach(QListWidget* list, QLineEdit* filter_input, QPushButton* filter_clear) {
+    _list = list;
+    _filter_input = filter_input;
+    _filter_clear = filter_clear;
+    if (_filter_input)
+        connect(_filter_input, &QLineEdit::textChanged, this, &CatalogueBrowser::_on_category_filter_text_changed);
+    if (_list) connect(_list, &QListWidget::itemClicked, this, &CatalogueBrowser::on_category_selected);
+}
+
+bool CatalogueBrowser::is_preloading(const QString& mode) const {
+    const auto it = _is_preloading.find(mode);
+    return it != _is_preloading.end() && it->second;
+}
+
+// ---- counts file -----------------------------------------------------------------------
+
+void CatalogueBrowser::save_counts() {
+    _counts.set_file_path(_parts.counts_file);
+    _counts.save();  // a failed write keeps the counts in memory; badges go on
+}
+
+// ---- category list ---------------------------------------------------------------------
+
+void CatalogueBrowser::load_categories() {
+    // 1. Empty list and grid; the details pane shows the loading state.
+    if (_list) _list->clear();
+    _last_selected.reset();
+    _host.empty_grid();
+    _host.show_details_loading();
+
+    // 2. Categories held in memory are shown at once.
+    const QString shown = _host.current_mode();
+    if (CategoryList cached = _parts.catalogue->categories(shown)) {
+        on_categories_loaded(cached, shown);
+        return;
+    }
+    // 3. Otherwise they are requested.
+    if (!_parts.api || !is_catalogue_mode(shown)) {
+        on_categories_loaded(nullptr, shown);
+        return;
+    }
+    std::shared_ptr<XtreamAPI> client = _parts.api;
+    auto* task = new BackgroundTask([client, shown]() { return fetch_categories(*client, shown); });
+    connect(task->task_signals(), &TaskSignals::result, this,
+            [this, shown](const QVariant& v) { on_categories_loaded(v.value<CategoryList>(), shown); });
+    connect(task->task_signals(), &TaskSignals::error, this,
+            [this, shown](const QString&) { on_categories_loaded(nullptr, shown); });
+    _parts.tasks->start(task);
+}
+
+void CatalogueBrowser::on_categories_loaded(CategoryList categories, const QString& for_mode) {
+    const QString mode = _host.current_mode();
+    const QString cat_mode = for_mode.isEmpty() ? mode : for_mode;
+    // 1. Nothing usable: not stored; the next load asks again.
+    if (!categories || !categories->is_array() || categories->empty()) {
+        if (cat_mode == mode) {
+            _host.show_details_message(QString::fromUtf8("Kategori Bulunamadı"),
+                                       QString::fromUtf8("Sunucudan kategori listesi alınamadı."));
+            _host.set_streams_pending(false);
+            _host.flush_pending_open(true);
+        }
+        return;
+    }
+    // 2. Stored; shown only while its mode is the shown one.
+    _parts.catalogue->store_categories(cat_mode, categories);
+    if (cat_mode != mode || !_list) return;
+
+    // 3-5. The rows, adult categories left out when parental control hides them.
+    _list->clear();
+    _last_selected.reset();
+    _host.sync_network_status();
+    SettingsManager& settings = SettingsManager::instance();
+    const bool hide_adult = parental_enabled() && settings.get_bool(QStringLiteral("parental_control.hide_adult"), false);
+    for (const ordered_json& cat : *categories) {
+        if (!cat.is_object()) continue;
+        QString name = record_field_text(cat, "category_name");
+        if (hide_adult && settings.is_adult_category(name)) continue;
+        if (name.isEmpty()) name = QStringLiteral("Bilinmeyen");
+        const QString id = record_field_text(cat, "category_id");
+        auto* row = new QListWidgetItem(name, _list);
+        row->setData(Qt::UserRole, id);
+        if (const std::optional<int> n = _counts.count(cat_mode, id)) row->setData(Qt::UserRole + 1, *n);
+    }
+    // A filter typed in the box applies to the new rows as well.
+    if (_filter_input && !_filter_input->text().isEmpty()) _on_category_filter_text_changed(_filter_input->text());
+
+    // 6. The first row is selected.
+    if (_list->count() > 0) {
+        QListWidgetItem* first = _list->item(0);
+        _list->setCurrentItem(first);
+        on_category_selected(first);
+    }
+    // 7. A parked open may go now.
+    _host.flush_pending_open(false);
+}
+
+// ---- selecting a category -------------------------------------------------------------------
+
+void CatalogueBrowser::on_category_selected(QListWidgetItem* item) {
+    if (!item || !_list) return;
+    const QString mode = _host.current_mode();
+    // 1. The row's id and name.
+    const QString id = item->data(Qt::UserRole).toString();
+    const QString name = item->text();
+    const bool searching = mode == QLatin1String("search");
+
+    // 2. An adult category asks for the PIN every time.
+    SettingsManager& settings = SettingsManager::instance();
+    if (!searching && parental_enabled() && settings.get_bool(QStringLiteral("parental_control.lock_adult"), true) &&
+        settings.is_adult_category(name)) {
+        const QString asked_mode = mode;
+        const bool accepted = _parts.dialogs->ask_parental_pin();
+        // The prompt ran its own event loop: the list may have been rebuilt
+        // (a reload, a connection test, another answer), freeing |item|. Go on
+        // only with the row of the same category in the list as it is now.
+        item = nullptr;
+        if (_host.current_mode() != asked_mode || !_list) return;
+        for (int i = 0; i < _list->count(); ++i) {
+            QListWidgetItem* row = _list->item(i);
+            if (row->data(Qt::UserRole).toString() == id && row->text() == name) {
+                item = row;
+                break;
+            }
+        }
+        if (!accepted) {
+            const QSignalBlocker block(_list);
+            QListWidgetItem* previous = nullptr;
+            for (int i = 0; i < _list->count() && _last_selected; ++i) {
+                QListWidgetItem* row = _list->item(i);
+                if (row->data(Qt::UserRole).toString() == _last_selected->first &&
+                    row->text() == _last_selected->second)
+                    previous = row;
+            }
+            if (previous) {
+                _list->setCurrentItem(previous);
+            } else {
+                // No earlier row of this list: nothing stays marked, nothing is shown.
+                _list->setCurrentItem(nullptr);
+                _list->clearSelection();
+            }
+            return;
+        }
+        if (!item) return;  // the category is gone from the list
+        if (_list->currentItem() != item) {
+            const QSignalBlocker block(_list);
+            _list->setCurrentItem(item);
+        }
+    }
+
+    // 3. The row is remembered; the episode view is left.
+    _last_selected = std::make_pair(id, name);
+    // 4. The in-category box is emptied without filtering.
+    _host.category_chosen(name);
+
+    // 5. Search mode: a result tab shows its results.
+    if (searching) {
+        _host.show_search_tab(id);
+        return;
+    }
+
+    // 6. Catalogue mode: card shape and title.
+    _host.set_wide_cards(mode == QLatin1String("live"));
+    const QString title = display_upper(name);
+    _host.set_row_title(title);
+
+    // 7. A new token.
+    const int token = ++_request_token;
+
+    // 8. A list held in memory (from the index or an earlier fetch) shows at once.
+    if (const std::optional<ItemList> held = _parts.catalogue->category_items(mode, id)) {
+        const int n = int((*held)->size());
+        _host.set_row_title(QStringLiteral("%1 (%2)").arg(title).arg(n));
+        item->setData(Qt::UserRole + 1, n);
+        _host.set_streams_pending(false);
+        _host.show_streams(token, *held);
+        return;
+    }
+
+    // 9. Otherwise one request; the grid keeps its cards until the answer.
+    _host.set_streams_pending(true);
+    if (!_parts.api) {
+        _on_single_category_fetched(token, id, nullptr, mode);
+        return;
+    }
+    std::shared_ptr<XtreamAPI> client = _parts.api;
+    const QString for_mode = mode;
+    auto* task = new BackgroundTask([client, for_mode, id]() -> ItemList {
+        const std::optional<ItemList> items = fetch_category_items(*client, for_mode, id);
+        return items ? *items : ItemList();
+    });
+    connect(task->task_signals(), &TaskSignals::result, this, [this, token, id, for_mode](const QVariant& v) {
+        _on_single_category_fetched(token, id, v.value<ItemList>(), for_mode);
+    });
+    connect(task->task_signals(), &TaskSignals::error, this, [this, token, id, for_mode](const QString&) {
+        _on_single_category_fetched(token, id, nullptr, for_mode);
+    });
+    _parts.tasks->start(task);
+}
+
+void CatalogueBrowser::_on_single_category_fetched(int token, const QString& category_id, ItemList items,
+                                                   const QString& for_mode) {
+    const bool shown = for_mode == _host.current_mode();
+    // 1. A list that arrived is stored with its count; a failed request
+    // stores nothing and keeps the old count, so the next selection asks again.
+    if (items && is_catalogue_mode(for_mode)) {
+        _parts.catalogue->store_category_items(for_mode, category_id, items);
+        const int n = int(items->size());
+        _counts.set_count(for_mode, category_id, n);
+        save_counts();
+        if (shown && _list) {
+            for (int i = 0; i < _list->count(); ++i) {
+                QListWidgetItem* row = _list->item(i);
+                if (row->data(Qt::UserRole).toString() != category_id) continue;
+                row->setData(Qt::UserRole + 1, n);
+                if (token == _request_token)
+                    _host.set_row_title(QStringLiteral("%1 (%2)").arg(display_upper(row->text())).arg(n));
+            }
+            _list->viewport()->update();
+        }
+    }
+    if (!shown) return;
+    // 2. The grid takes it (a stale token is dropped there).
+    _host.show_streams(token, items ? items : empty_item_list());
+    if (!items && token == _request_token) {
+        _host.show_details_message(
+            QString::fromUtf8("Kategori yüklenemedi"),
+            QString::fromUtf8("Sunucuya ulaşılamadı. Kategoriyi yeniden seçerek tekrar deneyin."));
+    }
+}
+
+// ---- whole-catalogue index ------------------------------------------------------------------
+
+void CatalogueBrowser::start_background_indexing(const QString& index_mode) {
+    if (!is_catalogue_mode(index_mode) || !_parts.api) return;
+    if (_is_preloading[index_mode]) return;
+    _is_preloading[index_mode] = true;
+    std::shared_ptr<XtreamAPI> client = _parts.api;
+    auto* task = new BackgroundTask([client, index_mode]() { return run_mode_index(*client, index_mode); });
+    connect(task->task_signals(), &TaskSignals::result, this,
+            [this](const QVariant& v) { _on_index_ready(v.value<ModeIndex>()); });
+    connect(task->task_signals(), &TaskSignals::error, this, [this, index_mode](const QString&) {
+        ModeIndex failed;
+        failed.mode = index_mode;
+        _on_index_ready(failed);
+    });
+    _parts.tasks->start(task);
+}
+
+void CatalogueBrowser::_on_index_ready(const ModeIndex& index) {
+    _is_preloading[index.mode] = false;
+    // A failed request is not an empty catalogue: nothing is stored, and the
+    // next search fetches the list itself.
+    if (!index.ok) return;
+    _parts.catalogue->apply_index(index);
+    _counts.merge(index.mode, index.counts);
+    save_counts();
+    Q_EMIT category_counts_updated(index.mode, CategoryCounts::counts_json(index.counts));
+}
+
+void CatalogueBrowser::_on_category_counts_updated(const QString& counts_mode, const ordered_json& counts) {
+    if (counts_mode != _host.current_mode() || !_list || !counts.is_object()) return;
+    for (int i = 0; i < _list->count(); ++i) {
+        QListWidgetItem* row = _list->item(i);
+        const auto it = counts.find(row->data(Qt::UserRole).toString().toStdString());
+        if (it != counts.end() && it->is_number_integer()) row->setData(Qt::UserRole + 1, it->get<int>());
+    }
+    _list->viewport()->update();
+}
+
+// ---- category-list filter -------------------------------------------------------------------
+
+void CatalogueBrowser::_on_category_filter_text_changed(const QString& text) {
+    if (_filter_clear) _filter_clear->setVisible(!text.isEmpty());
+    if (!_list) return;
+    const QString query = _normalize_text(text.trimmed());
+    for (int i = 0; i < _list->count(); ++i) {
+        QListWidgetItem* row = _list->item(i);
+        row->setHidden(!category_row_matches(row->text(), query));
+    }
+}
+
+}  // namespace orvu

@@ -1,0 +1,119 @@
+#pragma once
+// The category panel and the catalogue behind it: the category list of the
+// shown mode, the parental rules on that road (adult rows left out, the PIN
+// asked for an adult category every time), one category's items (from the
+// whole-catalogue index or one request, a token per selection), the index
+// itself and the item counts kept in category_counts.json. The list it
+// hands over goes to the window's grid through its host.
+#include "catalogue/catalogue_index.h"
+#include "catalogue/category_counts.h"
+#include "core/json_io.h"
+
+#include <QObject>
+#include <QString>
+#include <map>
+#include <memory>
+#include <optional>
+#include <utility>
+
+class QLineEdit;
+class QListWidget;
+class QListWidgetItem;
+class QPushButton;
+
+namespace orvu {
+
+class TaskRunner;
+class WindowDialogs;
+class XtreamAPI;
+
+class CatalogueBrowser final : public QObject {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(CatalogueBrowser)
+
+public:
+    struct Parts {
+        std::shared_ptr<XtreamAPI> api;
+        TaskRunner* tasks = nullptr;
+        std::shared_ptr<CatalogueCache> catalogue;
+        WindowDialogs* dialogs = nullptr;  // the PIN prompt
+        QString counts_file;                // category_counts.json
+    };
+    // The window around the panel: its mode, the grid the lists go to, the
+    // details pane and the parked open.
+    class Host {
+    public:
+        virtual ~Host() = default;
+        virtual QString current_mode() const = 0;
+        // The grid, its list and its paging are emptied (a new category list comes).
+        virtual void empty_grid() = 0;
+        // The details pane shows its loading state, or |title| and |text|.
+        virtual void show_details_loading() = 0;
+        virtual void show_details_message(const QString& title, const QString& text) = 0;
+        virtual void sync_network_status() = 0;
+        // The parked open waits for a category's list (true) or not.
+        virtual void set_streams_pending(bool pending) = 0;
+        virtual void flush_pending_open(bool force) = 0;
+        // A category was chosen: the episode view is left, the details pane
+        // shows the list, the in-category box is emptied (named after
+        // |category_name|) and the list controls are shown.
+        virtual void category_chosen(const QString& category_name) = 0;
+        // Search mode: the tab |tab_id| shows its results in the grid.
+        virtual void show_search_tab(const QString& tab_id) = 0;
+        virtual void set_wide_cards(bool wide) = 0;
+        virtual void set_row_title(const QString& text) = 0;
+        // The grid takes the list of selection |token| (a stale one is dropped there).
+        virtual void show_streams(int token, ItemList items) = 0;
+    };
+
+    CatalogueBrowser(Parts parts, Host& host, QObject* parent = nullptr);
+
+    // The panel's widgets (made by the window's layout): the category list
+    // and the category filter box with its clear button.
+    void attach(QListWidget* list, QLineEdit* filter_input, QPushButton* filter_clear);
+    QListWidget* category_list() const { return _list; }
+
+    // ---- categories ----
+    // Empties list and grid, then shows the shown mode's categories (held or asked for).
+    void load_categories();
+    // |categories| null or empty: the request failed or the panel has none.
+    void on_categories_loaded(CategoryList categories, const QString& for_mode = QString());
+    void on_category_selected(QListWidgetItem* item);
+    // No row is remembered as the one selected last (the list was emptied).
+    void forget_selection() { _last_selected.reset(); }
+
+    // ---- selection tokens ----
+    // The token of the newest selection; a list of another is stale.
+    int request_token() const { return _request_token; }
+    // Late lists of every earlier selection are dropped.
+    void drop_pending_lists() { ++_request_token; }
+
+    // ---- whole-catalogue index and counts ----
+    void start_background_indexing(const QString& mode);
+    bool is_preloading(const QString& mode) const;
+    const CategoryCounts& counts() const { return _counts; }
+    void save_counts();
+
+Q_SIGNALS:
+    void category_counts_updated(const QString& mode, const orvu::ordered_json& counts);
+
+private:
+    void _on_single_category_fetched(int token, const QString& category_id, ItemList items, const QString& for_mode);
+    void _on_index_ready(const ModeIndex& index);
+    void _on_category_counts_updated(const QString& mode, const ordered_json& counts);
+    void _on_category_filter_text_changed(const QString& text);
+
+    Parts _parts;
+    Host& _host;
+    CategoryCounts _counts;
+    std::map<QString, bool> _is_preloading;
+    int _request_token = 0;
+    // The category row selected last, by (id, name): no row is held across the PIN prompt.
+    std::optional<std::pair<QString, QString>> _last_selected;
+
+    QListWidget* _list = nullptr;
+    QLineEdit* _filter_input = nullptr;
+    QPushButton* _filter_clear = nullptr;
+};
+
+}  // namespace orvu

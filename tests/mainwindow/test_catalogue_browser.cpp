@@ -1,0 +1,192 @@
+// The category browser at its own interface: a fake host stands for the
+// window's grid and details pane, fake dialogs for the PIN prompt.
+#include "mainwindow/catalogue_browser.h"
+
+#include "catalogue/content_item.h"
+#include "core/settings_manager.h"
+#include "mainwindow/task_runner.h"
+#include "mainwindow/window_dialogs.h"
+#include "support/temp_app_dir.h"
+
+#include <QDir>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <functional>
+#include <gtest/gtest.h>
+
+using namespace orvu;
+
+namespace {
+
+class FakeBrowserHost final : public CatalogueBrowser::Host {
+public:
+    QString current_mode() const override { return mode; }
+    void empty_grid() override { ++grids_emptied; }
+    void show_details_loading() override {}
+    void show_details_message(const QString& title, const QString&) override { message = title; }
+    void sync_network_status() override {}
+    void set_streams_pending(bool p) override { pending = p; }
+    void flush_pending_open(bool) override {}
+    void category_chosen(const QString& name) override { chosen << name; }
+    void show_search_tab(const QString& tab) override { search_tabs << tab; }
+    void set_wide_cards(bool w) override { wide = w; }
+    void set_row_title(const QString& text) override { title = text; }
+    void show_streams(int token, ItemList items) override {
+        shown_token = token;
+        shown = std::move(items);
+    }
+
+    QString mode = QStringLiteral("vod");
+    int grids_emptied = 0;
+    QString message;
+    bool pending = false;
+    QStringList chosen;
+    QStringList search_tabs;
+    bool wide = false;
+    QString title;
+    int shown_token = -1;
+    ItemList shown;
+};
+
+class FakeDialogs final : public WindowDialogs {
+public:
+    bool ask_parental_pin() override {
+        ++pins_asked;
+        if (during_pin) during_pin();
+        return pin_answer;
+    }
+    bool ask_resume(const QString&) override { return false; }
+    std::optional<CardMenuEntry> run_card_menu(const std::vector<CardMenuEntry>&, const QPoint&) override {
+        return std::nullopt;
+    }
+    int run_account_dialog(OrvuAccount*) override { return 0; }
+
+    bool pin_answer = false;
+    int pins_asked = 0;
+    std::function<void()> during_pin;
+};
+
+CategoryList categories_of(std::initializer_list<std::pair<const char*, const char*>> rows) {
+    auto list = std::make_shared<ordered_json>(ordered_json::array());
+    for (const auto& [id, name] : rows) list->push_back({{"category_id", id}, {"category_name", name}});
+    return list;
+}
+
+ItemList items_of(int n) {
+    ItemVector items;
+    for (int i = 0; i < n; ++i)
+        items.push_back(build_category_item(ordered_json{{"name", "Film " + std::to_string(i)}, {"stream_id", i + 1}},
+                                            QStringLiteral("vod"), QStringLiteral("12")));
+    return make_item_list(std::move(items));
+}
+
+class CatalogueBrowserTest : public ::testing::Test {
+protected:
+    CatalogueBrowser& make() {
+        CatalogueBrowser::Parts parts;
+        parts.tasks = &tasks;
+        parts.catalogue = catalogue;
+        parts.dialogs = &dialogs;
+        parts.counts_file = QDir(dir.path()).filePath(QStringLiteral("category_counts.json"));
+        browser = std::make_unique<CatalogueBrowser>(std::move(parts), host);
+        browser->attach(&list, filter, clear);
+        return *browser;
+    }
+    QListWidgetItem* row(const QString& id) {
+        for (int i = 0; i < list.count(); ++i)
+            if (list.item(i)->data(Qt::UserRole).toString() == id) return list.item(i);
+        return nullptr;
+    }
+
+    test::ScopedAppDir dir;
+    TaskRunner tasks;
+    std::shared_ptr<CatalogueCache> catalogue = std::make_shared<CatalogueCache>();
+    FakeBrowserHost host;
+    FakeDialogs dialogs;
+    // The filter box and its button sit in a panel that is never shown.
+    QWidget panel;
+    QLineEdit* filter = new QLineEdit(&panel);
+    QPushButton* clear = new QPushButton(&panel);
+    QListWidget list;
+    std::unique_ptr<CatalogueBrowser> browser;
+};
+
+}  // namespace
+
+TEST_F(CatalogueBrowserTest, HeldCategoriesShowAtOnceAndTheFirstRowGoesToTheGrid) {
+    catalogue->store_categories(QStringLiteral("vod"), categories_of({{"12", "Aksiyon"}, {"13", "Dram"}}));
+    catalogue->store_category_items(QStringLiteral("vod"), QStringLiteral("12"), items_of(3));
+    CatalogueBrowser& b = make();
+    b.load_categories();
+    EXPECT_EQ(host.grids_emptied, 1);
+    ASSERT_EQ(list.count(), 2);
+    EXPECT_EQ(list.currentItem(), row("12"));
+    EXPECT_EQ(host.chosen, QStringList{"Aksiyon"});
+    EXPECT_EQ(host.shown_token, b.request_token());
+    ASSERT_TRUE(host.shown);
+    EXPECT_EQ(host.shown->size(), 3u);
+    EXPECT_EQ(row("12")->data(Qt::UserRole + 1), QVariant(3));
+    EXPECT_FALSE(host.pending);
+}
+
+TEST_F(CatalogueBrowserTest, ARefusedPinGoesBackToTheEarlierRowAndAsksTheGridForNothing) {
+    SettingsManager::instance().set("parental_control.enabled", true);
+    catalogue->store_categories(QStringLiteral("vod"), categories_of({{"12", "Aksiyon"}, {"66", "XXX Yetişkin"}}));
+    catalogue->store_category_items(QStringLiteral("vod"), QStringLiteral("12"), items_of(2));
+    catalogue->store_category_items(QStringLiteral("vod"), QStringLiteral("66"), items_of(1));
+    CatalogueBrowser& b = make();
+    b.load_categories();
+    ASSERT_NE(row("66"), nullptr);
+    const int token = b.request_token();
+    dialogs.pin_answer = false;
+    QListWidgetItem* adult = row("66");
+    list.setCurrentItem(adult);
+    b.on_category_selected(adult);
+    EXPECT_EQ(dialogs.pins_asked, 1);
+    EXPECT_EQ(list.currentItem(), row("12"));
+    EXPECT_EQ(b.request_token(), token);
+    EXPECT_EQ(host.chosen, QStringList{"Aksiyon"});
+}
+
+TEST_F(CatalogueBrowserTest, APinPromptOutlivedByItsRowDoesNothing) {
+    SettingsManager::instance().set("parental_control.enabled", true);
+    catalogue->store_categories(QStringLiteral("vod"), categories_of({{"12", "Aksiyon"}, {"66", "XXX Yetişkin"}}));
+    catalogue->store_category_items(QStringLiteral("vod"), QStringLiteral("12"), items_of(2));
+    CatalogueBrowser& b = make();
+    b.load_categories();
+    const int token = b.request_token();
+    dialogs.pin_answer = true;
+    // The list is rebuilt without the category while the prompt is open.
+    dialogs.during_pin = [&] { b.on_categories_loaded(categories_of({{"12", "Aksiyon"}}), QStringLiteral("vod")); };
+    QListWidgetItem* adult = row("66");
+    list.setCurrentItem(adult);
+    b.on_category_selected(adult);
+    EXPECT_EQ(dialogs.pins_asked, 1);
+    EXPECT_EQ(row("66"), nullptr);
+    EXPECT_FALSE(host.chosen.contains(QStringLiteral("XXX Yetişkin")));
+    EXPECT_FALSE(host.title.contains(QStringLiteral("XXX")));
+    EXPECT_GT(b.request_token(), token);  // the rebuilt list selected its first row again
+    EXPECT_EQ(list.currentItem(), row("12"));
+}
+
+TEST_F(CatalogueBrowserTest, SearchTabsGoToTheSearchAndTakeNoToken) {
+    CatalogueBrowser& b = make();
+    host.mode = QStringLiteral("search");
+    auto* tab = new QListWidgetItem(QStringLiteral("Kanallar"), &list);
+    tab->setData(Qt::UserRole, QStringLiteral("live_res"));
+    const int token = b.request_token();
+    b.on_category_selected(tab);
+    EXPECT_EQ(host.search_tabs, QStringList{"live_res"});
+    EXPECT_EQ(b.request_token(), token);
+}
+
+TEST_F(CatalogueBrowserTest, TheFilterBoxHidesRowsThatDoNotMatch) {
+    catalogue->store_categories(QStringLiteral("vod"), categories_of({{"12", "Aksiyon"}, {"13", "Dram"}}));
+    CatalogueBrowser& b = make();
+    b.load_categories();
+    filter->setText(QStringLiteral("dra"));
+    EXPECT_TRUE(row("12")->isHidden());
+    EXPECT_FALSE(row("13")->isHidden());
+    EXPECT_FALSE(clear->isHidden());
+}
