@@ -20,13 +20,7 @@ namespace orvu {
 
 namespace {
 
-QString text_of(const ordered_json& record, const char* key) {
-    if (!record.is_object()) return QString();
-    const auto it = record.find(key);
-    if (it == record.end() || it->is_null()) return QString();
-    if (it->is_string()) return QString::fromStdString(it->get<std::string>());
-    return id_text_of(*it);
-}
+QString text_of(const ordered_json& record, const char* key) { return open_record_text(record, key); }
 
 QString type_of(const ordered_json& record) { return text_of(record, "type"); }
 
