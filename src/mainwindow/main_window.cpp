@@ -90,18 +90,6 @@ private:
     MainWindow& _w;
 };
 
-
-// A record of a list item (ordered_json or a Qt map) as ordered_json.
-ordered_json record_from_variant(const QVariant& record) {
-    if (record.canConvert<ordered_json>() && record.userType() == qMetaTypeId<ordered_json>())
-        return record.value<ordered_json>();
-    if (record.type() == QVariant::Map || record.type() == QVariant::Hash) {
-        const QByteArray bytes = QJsonDocument(QJsonObject::fromVariantMap(record.toMap())).toJson(QJsonDocument::Compact);
-        if (auto parsed = parse_json(bytes)) return *parsed;
-    }
-    return nullptr;
-}
-
 }  // namespace
 
 void MainWindow::set_extra_vlc_args_for_tests(const QStringList& args) { g_extra_vlc_args = args; }
@@ -176,7 +164,7 @@ MainWindow::MainWindow(std::shared_ptr<XtreamAPI> api_, QWidget* parent) : QMain
     watch_hooks.stores_reloaded = [this] {
         if (home_page) home_page->_repaint_cards();
         if (card_list) card_list->viewport()->update();
-        _on_library_data_changed();
+        if (_pages) _pages->_on_library_data_changed();
     };
     _watch = new WatchSync(get_user_data_dir(), std::move(watch_parts), std::move(watch_hooks), this);
 
@@ -273,38 +261,19 @@ void MainWindow::set_account_dialog_runner_for_tests(std::function<int(OrvuAccou
 
 // ---- host interfaces ---------------------------------------------------------------
 
-ordered_json MainWindow::page_watch_history() const { return _watch->watch_history_copy(); }
-
-int MainWindow::remove_from_continue_watching(const ordered_json& item) {
-    return _watch->remove_from_continue_watching(item);
-}
-
-QObject* MainWindow::page_task_owner() {
-    if (!_home_tasks) {
-        _home_tasks = new QObject(this);
-        _home_tasks->setObjectName(QStringLiteral("_home_tasks"));
-    }
-    return _home_tasks;
-}
-
 RevealReadyPage* MainWindow::reveal_ready_page() { return home_page; }
 
+// The browse grid's card queries are the pages host's, as on every card grid.
 CardProgress MainWindow::card_watch_progress(const QVariant& record) const {
-    const WatchProgress p = _watch->get_watch_progress(record_from_variant(record));
-    return {p.ratio, p.finished};
+    return _pages ? _pages->card_watch_progress(record) : CardProgress{};
 }
 
 bool MainWindow::card_is_favorite(const QString& type, const QString& id) const {
-    if (!favorites_manager) return false;
-    const QString kind = type == QLatin1String("episode") ? QStringLiteral("series") : type;
-    return favorites_manager->is_favorite(kind, id);
+    return _pages && _pages->card_is_favorite(type, id);
 }
 
 bool MainWindow::card_toggle_favorite(const QVariant& record, QListWidget* source_list) {
-    const ordered_json item = record_from_variant(record);
-    if (!item.is_object()) return false;
-    toggle_favorite_item(item, source_list);
-    return true;
+    return _pages && _pages->card_toggle_favorite(record, source_list);
 }
 
 }  // namespace orvu

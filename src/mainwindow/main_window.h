@@ -17,12 +17,13 @@
 //   main_window_status.cpp      the connection badge, popover and test
 //   main_window_grid.cpp        the card grid: filter, sort, batches, paging, the card menu, the season view's surface
 //   main_window_search.cpp      search mode on the browse page, the window as the search's host
-//   main_window_open.cpp        clicks, routed opens, favourites
+//   main_window_open.cpp        clicks on cards, the pages' host wiring
 //   main_window_notices.cpp     notices of failed saves
 // and the parts of their own: TaskRunner (task_runner.h), WindowDialogs (window_dialogs.h),
 // CatalogueBrowser (catalogue_browser.h),
 // WatchSync (watch_sync.h), SeasonView (season_view.h), DetailsPane with
-// LiveGuideCard (details_pane.h, live_guide_card.h), SearchPanel (search_panel.h).
+// LiveGuideCard (details_pane.h, live_guide_card.h), SearchPanel (search_panel.h),
+// PagesHost (pages_host.h).
 #include "core/json_io.h"
 #include "ui/reveal_gate.h"
 #include "ui/card_host.h"
@@ -31,7 +32,7 @@
 #include "catalogue/category_counts.h"
 #include "mainwindow/catalogue_browser.h"
 #include "mainwindow/details_pane.h"
-#include "mainwindow/pending_open.h"
+#include "mainwindow/pages_host.h"
 #include "mainwindow/search_panel.h"
 #include "mainwindow/season_view.h"
 #include "catalogue/search_presets.h"
@@ -113,7 +114,6 @@ class WidgetDialogs;
 class XtreamAPI;
 
 class MainWindow : public QMainWindow,
-                   public PageHost,
                    public CardHost,
                    public RevealHost,
                    public SettingsHost,
@@ -156,12 +156,9 @@ public:
     int active_task_count() const;
 
     // ---- navigation and chrome ----------------------------------------------
-    void switch_mode(const QString& key) override;
+    void switch_mode(const QString& key);
     QString _page_title_for(const QString& key) const;
     QString _current_page_key() const;
-    LibraryPage* _library_page(const QString& key) const;
-    void _show_library_page(const QString& key);
-    void _on_library_data_changed(const QString& kind = QString()) override;
     bool _player_page_active() const;
     void _apply_window_chrome();
     bool _sync_top_bar_layout(QWidget* current_page = nullptr, std::optional<bool> in_player = std::nullopt);
@@ -208,16 +205,10 @@ public:
     void _on_card_list_scroll(int value);
     void on_item_clicked(QListWidgetItem* item);
     void on_item_double_clicked(QListWidgetItem* item);
-    void open_item_from_home(const ordered_json& item, bool fullscreen) override;
-    void open_item_from_library(const ordered_json& item, const QString& origin) override;
-    void toggle_favorite_item(const ordered_json& item, QListWidget* source_list) override;
     void _on_hero_fav_clicked();
-    void _open_item(const ordered_json& item, bool fullscreen, const QString& origin);
     bool _mode_load_pending(const QString& mode) const;
+    // The mode's lists arrived: the pages' parked open may go (pages_host.h).
     void _flush_pending_open(bool force = false);
-    void _open_item_now(const ordered_json& item, bool fullscreen, const QString& origin);
-    void _prime_series_episodes(const ordered_json& series_id, const QString& series_name = QString());
-    void _enter_player_fullscreen();
     // The playing episode's series answered: its lists reach the player.
     void _offer_episodes_to_player(const QString& series_id, const ordered_json& reply);
     // connection badge and popover (main_window_status.cpp)
@@ -284,6 +275,7 @@ public:
     DetailsPane* details() const { return _details; }
     SearchPanel* search() const { return _search; }
     CatalogueBrowser* browser() const { return _browser; }
+    PagesHost* pages() const { return _pages; }
     // ---- the card grid as the season view's surface (main_window_grid.cpp) ----
     SmoothListWidget* card_grid() const override { return card_list; }
     void show_card_page() override;
@@ -291,19 +283,8 @@ public:
     void set_wide_cards(bool wide) override;
     void set_list_controls_visible(bool visible) override;
     void show_list_again() override;
-    int remove_from_continue_watching(const ordered_json& item) override;
 
     // ---- host interfaces ----------------------------------------------------
-    QWidget* host_widget() override { return this; }
-    XtreamAPI* page_api() const override { return api.get(); }
-    std::shared_ptr<XtreamAPI> page_api_shared() const override { return api; }
-    ArtworkLoader* page_artwork_loader() const override { return artwork_loader; }
-    FavoritesManager* page_favorites_manager() const override { return favorites_manager.get(); }
-    HistoryManager* page_history_manager() const override { return history_manager.get(); }
-    ordered_json page_watch_history() const override;
-    QStackedWidget* page_main_stack() const override { return main_stack; }
-    QFrame* page_top_bar() const override { return top_bar; }
-    QObject* page_task_owner() override;
     RevealReadyPage* reveal_ready_page() override;
     bool card_offers_watch_progress() const override { return true; }
     CardProgress card_watch_progress(const QVariant& record) const override;
@@ -359,10 +340,10 @@ public:
     int _batch_page_size = BATCH_PAGE_SIZE;
 
     // ---- open and return routing -----------------------------------------------
-    PendingOpenSlot _pending_open;
     bool _streams_pending = false;
-    QString _library_play_pending;
-    bool _home_play_pending = false;
+    // The home and library pages' host and the open router (pages_host.h).
+    PagesHost* _pages = nullptr;
+    std::unique_ptr<PagesHost::Shell> _pages_shell;
 
     // ---- timers ------------------------------------------------------------------
     QTimer* _seek_timer = nullptr;
@@ -379,7 +360,6 @@ public:
 
     // ---- members other roles add ----------------------------------------------------
     bool _is_logging_out = false;
-    QObject* _home_tasks = nullptr;  // made by the home page's first task
     QPointer<QWidget> _network_flyout;
     ordered_json _active_announcement_data;  // null: none
     QPointer<AnnouncementFlyout> _announcement_flyout;
@@ -503,6 +483,7 @@ private:
     void _build_search_panel();
     void _build_player_page();
     void _build_library_pages();
+    void _build_pages_host();
     void _set_frame_focused(QFrame* frame, bool focused);
     void _apply_volume_at_close();
 

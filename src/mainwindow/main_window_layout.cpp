@@ -254,12 +254,14 @@ void MainWindow::_build_player_page() {
 }
 
 void MainWindow::_build_library_pages() {
-    home_page = new HomePage(this, main_stack);
+    _build_pages_host();
+    home_page = new HomePage(_pages, main_stack);
     main_stack->addWidget(home_page);  // 2
-    favorites_page = new FavoritesPage(this, main_stack);
+    favorites_page = new FavoritesPage(_pages, main_stack);
     main_stack->addWidget(favorites_page);  // 3
-    history_page = new HistoryPage(this, main_stack);
+    history_page = new HistoryPage(_pages, main_stack);
     main_stack->addWidget(history_page);  // 4
+    _pages->attach_pages(home_page, favorites_page, history_page);
 }
 
 }  // namespace orvu

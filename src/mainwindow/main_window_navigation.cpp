@@ -1,5 +1,5 @@
-// MainWindow: page navigation (switch_mode, page titles and keys, library
-// pages) and the window chrome that follows the current page.
+// MainWindow: page navigation (switch_mode, page titles and keys, the pages
+// host's shell) and the window chrome that follows the current page.
 #include "mainwindow/main_window.h"
 
 #include "core/i18n.h"
@@ -13,8 +13,7 @@
 #include "ui/sidebar_button.h"
 #include "ui/smooth_list.h"
 #include "ui/sort_combo.h"
-#include "home/home_page.h"
-#include "library/library_pages.h"
+#include "mainwindow/season_view.h"
 #include "player/player_widgets.h"
 #include "services/status/announcement_flyout.h"
 
@@ -45,26 +44,77 @@ bool apply_visible(QWidget* w, bool wanted) {
     return before != w->isVisible();
 }
 
+// The window as the pages host's shell.
+class WindowPagesShell final : public PagesHost::Shell {
+public:
+    explicit WindowPagesShell(MainWindow& w) : _w(w) {}
+
+    QWidget* shell_widget() override { return &_w; }
+    QStackedWidget* main_stack() const override { return _w.main_stack; }
+    QFrame* top_bar() const override { return _w.top_bar; }
+    QString mode() const override { return _w.mode; }
+    void switch_mode(const QString& key) override { _w.switch_mode(key); }
+    void show_stack_page(const QString& key, QWidget* page) override {
+        select_button(_w.side_buttons, key);
+        if (_w.cat_panel) _w.cat_panel->hide();
+        if (_w.main_stack && page) _w.main_stack->setCurrentWidget(page);
+    }
+    bool mode_load_pending(const QString& load_mode) const override { return _w._mode_load_pending(load_mode); }
+    void end_streams_pending() override { _w._streams_pending = false; }
+    void show_in_details(const ordered_json& item) override {
+        _w._details->set_current_item(item);
+        _w._details->_update_hero_details_instant(item);
+    }
+    void open_series(const ordered_json& series) override {
+        _w._seasons->set_series(series);
+        _w._seasons->forget_lists();
+        _w._seasons->set_drill_down_on_load(true);
+        _w._details->_request_item_details(series);
+    }
+    void load_episode_lists(const ordered_json& series) override {
+        _w._seasons->set_series(series);
+        // Lists held for another series are not this one's: they go now, so that
+        // nothing takes them for its episodes before its own details arrive.
+        _w._seasons->expect_lists_of(id_text_of(series.value("id", ordered_json())));
+        _w._seasons->set_drill_down_on_load(false);
+        _w._details->_request_item_details(series);
+    }
+    void play_current_item() override { _w.play_current_item(); }
+    void enter_player_fullscreen() override {
+        if (!_w._player_page_active()) return;
+        if (_w._is_fullscreen()) return;
+        _w.toggle_fullscreen();
+    }
+    QListWidget* browse_grid() const override { return _w.card_list; }
+    void heart_follows(const QString& identity, bool favorite) override { _w._details->heart_follows(identity, favorite); }
+
+private:
+    MainWindow& _w;
+};
+
 }  // namespace
+
+void MainWindow::_build_pages_host() {
+    _pages_shell = std::make_unique<WindowPagesShell>(*this);
+    PagesHost::Parts parts{api, artwork_loader, favorites_manager.get(), history_manager.get(), _watch};
+    _pages = new PagesHost(std::move(parts), *_pages_shell, this);
+}
 
 void MainWindow::switch_mode(const QString& key) { _switch_mode(key, false); }
 
 void MainWindow::_switch_mode(const QString& key, bool force_full) {
     // 1-2. A pending open is dropped; the title follows the key.
-    _pending_open.clear();
+    if (_pages) _pages->drop_pending_open();
     if (top_bar_title) top_bar_title->setText(_page_title_for(key));
 
     // 3. The home page.
     if (key == QLatin1String("home")) {
-        select_button(side_buttons, key);
-        if (cat_panel) cat_panel->hide();
-        if (main_stack && home_page) main_stack->setCurrentWidget(home_page);
-        if (home_page) home_page->refresh();
+        if (_pages) _pages->show_home();
         return;
     }
     // 4. The library pages.
     if (key == QLatin1String("favorites") || key == QLatin1String("history")) {
-        _show_library_page(key);
+        if (_pages) _pages->show_library_page(key);
         return;
     }
 
@@ -146,32 +196,11 @@ QString MainWindow::_page_title_for(const QString& key) const {
 }
 
 QString MainWindow::_current_page_key() const {
-    if (main_stack) {
-        QWidget* current = main_stack->currentWidget();
-        if (current && current == home_page) return QStringLiteral("home");
-        if (current && current == favorites_page) return QStringLiteral("favorites");
-        if (current && current == history_page) return QStringLiteral("history");
+    if (main_stack && _pages) {
+        const QString page = _pages->page_key_of(main_stack->currentWidget());
+        if (!page.isEmpty()) return page;
     }
     return mode;
-}
-
-LibraryPage* MainWindow::_library_page(const QString& key) const {
-    if (key == QLatin1String("favorites")) return favorites_page;
-    return history_page;
-}
-
-void MainWindow::_show_library_page(const QString& key) {
-    LibraryPage* page = _library_page(key);
-    if (!page) return;
-    select_button(side_buttons, key);
-    if (cat_panel) cat_panel->hide();
-    if (main_stack) main_stack->setCurrentWidget(page);
-    page->refresh(true);
-}
-
-void MainWindow::_on_library_data_changed(const QString& kind) {
-    if (favorites_page) favorites_page->on_data_changed(kind);
-    if (history_page) history_page->on_data_changed(kind);
 }
 
 bool MainWindow::_player_page_active() const {

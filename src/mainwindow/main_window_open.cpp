@@ -1,7 +1,7 @@
-// MainWindow: what happens when the user picks an item: a click shows it in
-// the details pane, a double click plays it or drills into the series, the
-// home and library pages route opens here (parked while the mode loads), and
-// the hearts toggle favourites.
+// MainWindow: what happens when the user picks a card: a click shows it in
+// the details pane, a double click plays it or drills into the series; the
+// pages' parked open hears when a mode has loaded, and the hero heart toggles
+// through the pages host (pages_host.h), which routes the pages' opens.
 #include "mainwindow/main_window.h"
 
 #include "core/background_task.h"
@@ -25,13 +25,7 @@ namespace orvu {
 
 namespace {
 
-QString text_of(const ordered_json& record, const char* key) {
-    if (!record.is_object()) return QString();
-    const auto it = record.find(key);
-    if (it == record.end() || it->is_null()) return QString();
-    if (it->is_string()) return QString::fromStdString(it->get<std::string>());
-    return id_text_of(*it);
-}
+QString text_of(const ordered_json& record, const char* key) { return open_record_text(record, key); }
 
 // The record's id in its normal form, as ids are compared.
 QString id_of(const ordered_json& record) {
@@ -118,35 +112,7 @@ void MainWindow::on_item_double_clicked(QListWidgetItem* item) {
     }
 }
 
-// ---- routed opens ------------------------------------------------------------------------------
-
-void MainWindow::open_item_from_home(const ordered_json& item, bool fullscreen) {
-    if (!item.is_object() || !home_open_accepts(type_of(item))) return;
-    _open_item(item, fullscreen, QStringLiteral("home"));
-}
-
-void MainWindow::open_item_from_library(const ordered_json& item, const QString& origin) {
-    if (!item.is_object() || !library_open_accepts(type_of(item))) return;
-    _open_item(item, false, normalize_open_origin(origin));
-}
-
-void MainWindow::_open_item(const ordered_json& item, bool fullscreen, const QString& origin) {
-    // 1-2. The item's browse mode (this empties a parked open).
-    const QString target = open_target_mode(item);
-    switch_mode(target);
-    // 3. Parked while that mode still loads.
-    if (mode == target && _mode_load_pending(target)) {
-        PendingOpen open;
-        open.data = item;
-        open.fullscreen = fullscreen;
-        open.origin = origin;
-        open.mode = target;
-        _pending_open.park(std::move(open), [this] { _flush_pending_open(true); });
-        return;
-    }
-    // 4. Otherwise at once.
-    _open_item_now(item, fullscreen, origin);
-}
+// ---- the pages' parked open ---------------------------------------------------------------------
 
 bool MainWindow::_mode_load_pending(const QString& load_mode) const {
     if (!is_catalogue_mode(load_mode)) return false;
@@ -154,102 +120,13 @@ bool MainWindow::_mode_load_pending(const QString& load_mode) const {
 }
 
 void MainWindow::_flush_pending_open(bool force) {
-    PendingOpen open;
-    const auto result = _pending_open.flush(mode, force, _mode_load_pending(mode), &open);
-    if (result != PendingOpenSlot::FlushResult::Open) return;
-    _streams_pending = false;
-    _open_item_now(open.data, open.fullscreen, open.origin);
+    if (_pages) _pages->flush_pending_open(force);
 }
 
-void MainWindow::_open_item_now(const ordered_json& item, bool fullscreen, const QString& origin) {
-    // 1. The details pane shows the item.
-    _details->set_current_item(item);
-    _details->_update_hero_details_instant(item);
-    const QString type = type_of(item);
-    // 2. A series opens in its first season's episode view once its details arrive.
-    if (type == QLatin1String("series")) {
-        _seasons->set_series(item);
-        _seasons->forget_lists();
-        _seasons->set_drill_down_on_load(true);
-        _details->_request_item_details(item);
-        return;
-    }
-    // 3. Anything else plays; leaving the player returns to |origin|.
-    if (origin == QLatin1String("home"))
-        _home_play_pending = true;
-    else
-        _library_play_pending = origin;
-    try {
-        play_current_item();
-    } catch (...) {
-        _home_play_pending = false;
-        _library_play_pending.clear();
-        throw;
-    }
-    _home_play_pending = false;
-    _library_play_pending.clear();
-    // 4. An episode brings its series' episode lists for the player's navigation.
-    if (type == QLatin1String("episode")) {
-        const auto sid = item.find("series_id");
-        if (sid != item.end() && !id_text_of(*sid).isEmpty()) _prime_series_episodes(*sid, text_of(item, "series_name"));
-    }
-    // 5. Full screen when asked.
-    if (fullscreen) _enter_player_fullscreen();
-}
-
-void MainWindow::_prime_series_episodes(const ordered_json& series_id, const QString& series_name) {
-    const QString id = id_text_of(series_id);
-    if (id.isEmpty()) return;
-    ordered_json series = ordered_json::object();
-    series["type"] = "series";
-    series["id"] = series_id;
-    series["name"] = series_name.toStdString();
-    _seasons->set_series(series);
-    // Lists held for another series are not this one's: they go now, so that
-    // nothing takes them for its episodes before its own details arrive.
-    _seasons->expect_lists_of(id);
-    _seasons->set_drill_down_on_load(false);
-    try {
-        _details->_request_item_details(series);
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "[Home] bölüm listesi yüklenemedi: %s\n", e.what());
-    }
-}
-
-void MainWindow::_enter_player_fullscreen() {
-    if (!_player_page_active()) return;
-    if (_is_fullscreen()) return;
-    toggle_fullscreen();
-}
-
-// ---- favourites ------------------------------------------------------------------------------
-
-void MainWindow::toggle_favorite_item(const ordered_json& item, QListWidget* source_list) {
-    // 1. Nothing to toggle.
-    if (!item.is_object() || item.empty() || !favorites_manager) return;
-    // 2. The bucket: the item's kind, an episode counts under the browse mode.
-    QString bucket = type_of(item);
-    if (bucket != QLatin1String("vod") && bucket != QLatin1String("series") && bucket != QLatin1String("live"))
-        bucket = mode;
-    const bool now_favorite = favorites_manager->toggle_favorite(bucket, item);
-    const QString identity = store_item_key(item);
-
-    // 3. The heart of the grid it was toggled from.
-    QListWidget* target = source_list ? source_list : static_cast<QListWidget*>(card_list);
-    if (target)
-        if (auto* delegate = qobject_cast<SmoothCardDelegate*>(target->itemDelegate()))
-            delegate->trigger_fav_anim(identity, now_favorite);
-    // 4. The hero heart, when it shows the same item.
-    _details->heart_follows(identity, now_favorite);
-    // 5. Every grid showing it repaints.
-    if (card_list) card_list->viewport()->update();
-    if (target && target != card_list) target->viewport()->update();
-    // 6. The library pages follow.
-    _on_library_data_changed(QStringLiteral("favorites"));
-}
+// ---- the hero heart ----------------------------------------------------------------------------
 
 void MainWindow::_on_hero_fav_clicked() {
-    if (_details->current_item().is_object()) toggle_favorite_item(_details->current_item(), nullptr);
+    if (_pages && _details->current_item().is_object()) _pages->toggle_favorite_item(_details->current_item(), nullptr);
 }
 
 }  // namespace orvu

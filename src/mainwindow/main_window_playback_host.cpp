@@ -50,9 +50,8 @@ void MainWindowPlaybackHost::select_season(const QString& season_key) { _w._seas
 void MainWindowPlaybackHost::request_item_details(const ordered_json& item) { _w._details->_request_item_details(item); }
 
 PlaybackHost::PendingReturn MainWindowPlaybackHost::take_pending_return() {
-    PendingReturn pending{_w._home_play_pending, _w._library_play_pending};
-    _w._home_play_pending = false;
-    _w._library_play_pending.clear();
+    PendingReturn pending;
+    if (_w._pages) _w._pages->take_pending_return(&pending.home, &pending.library);
     return pending;
 }
 
@@ -60,7 +59,9 @@ PlaybackHost::PendingReturn MainWindowPlaybackHost::take_pending_return() {
 
 const XtreamAPI* MainWindowPlaybackHost::api() const { return _w.api.get(); }
 HistoryManager* MainWindowPlaybackHost::history_manager() const { return _w.history_manager.get(); }
-void MainWindowPlaybackHost::on_library_data_changed(const QString& kind) { _w._on_library_data_changed(kind); }
+void MainWindowPlaybackHost::on_library_data_changed(const QString& kind) {
+    if (_w._pages) _w._pages->_on_library_data_changed(kind);
+}
 ordered_json& MainWindowPlaybackHost::watch_history() { return _w._watch->watch_history(); }
 std::recursive_mutex& MainWindowPlaybackHost::watch_history_lock() { return _w._watch->watch_history_lock(); }
 void MainWindowPlaybackHost::save_resume_state(bool sync) { _w._watch->_save_resume_state(sync); }

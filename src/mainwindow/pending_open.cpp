@@ -1,5 +1,7 @@
 #include "mainwindow/pending_open.h"
 
+#include "catalogue/content_item.h"
+
 #include <QTimer>
 
 namespace orvu {
@@ -29,6 +31,14 @@ bool library_open_accepts(const QString& type) { return home_open_accepts(type) 
 QString normalize_open_origin(const QString& origin) {
     if (origin == QLatin1String("favorites") || origin == QLatin1String("history")) return origin;
     return QStringLiteral("home");
+}
+
+QString open_record_text(const ordered_json& record, const char* key) {
+    if (!record.is_object()) return QString();
+    const auto it = record.find(key);
+    if (it == record.end() || it->is_null()) return QString();
+    if (it->is_string()) return QString::fromStdString(it->get<std::string>());
+    return id_text_of(*it);
 }
 
 PendingOpenSlot::PendingOpenSlot(SingleShot single_shot, int limit_ms)

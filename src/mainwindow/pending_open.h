@@ -31,6 +31,9 @@ bool home_open_accepts(const QString& type);     // vod, series, episode
 bool library_open_accepts(const QString& type);  // vod, series, episode, live
 // Any origin but "favorites" and "history" counts as "home".
 QString normalize_open_origin(const QString& origin);
+// The record's field |key| as text: a string as it is, a number or id in the
+// normal form of ids; empty when the field is missing or null.
+QString open_record_text(const ordered_json& record, const char* key);
 
 class PendingOpenSlot final {
 public:

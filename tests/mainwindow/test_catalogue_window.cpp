@@ -476,14 +476,14 @@ TEST_F(CatalogueWindowTest, OpenParkedUntilTheModeHasLoaded) {
     build();
     settle();
     const ordered_json pick = film(5003, "Güldür Beni");
-    win->open_item_from_home(pick, false);
+    win->pages()->open_item_from_home(pick, false);
     EXPECT_EQ(win->mode, QStringLiteral("vod"));
-    EXPECT_TRUE(win->_pending_open.has_pending());
+    EXPECT_TRUE(win->pages()->has_pending_open());
     EXPECT_NE(store_item_key(win->details()->current_item()), QStringLiteral("5003"));
-    ASSERT_TRUE(wait_until([&] { return !win->_pending_open.has_pending(); }));
+    ASSERT_TRUE(wait_until([&] { return !win->pages()->has_pending_open(); }));
     EXPECT_GT(win->card_list->count(), 0);  // the first category's cards came first
     EXPECT_EQ(store_item_key(win->details()->current_item()), QStringLiteral("5003"));
-    EXPECT_FALSE(win->_home_play_pending);
+    EXPECT_FALSE(win->pages()->home_play_pending());
 }
 
 TEST_F(CatalogueWindowTest, OpenDroppedByALaterSwitch) {
@@ -491,10 +491,10 @@ TEST_F(CatalogueWindowTest, OpenDroppedByALaterSwitch) {
     panel.fail_action("get_vod_categories", PanelFailure::delayed(300));
     build();
     settle();
-    win->open_item_from_library(film(5003, "Güldür Beni"), "history");
-    ASSERT_TRUE(win->_pending_open.has_pending());
+    win->pages()->open_item_from_library(film(5003, "Güldür Beni"), "history");
+    ASSERT_TRUE(win->pages()->has_pending_open());
     win->switch_mode("home");
-    EXPECT_FALSE(win->_pending_open.has_pending());
+    EXPECT_FALSE(win->pages()->has_pending_open());
     ASSERT_TRUE(categories_loaded());
     ASSERT_TRUE(wait_until([&] { return win->card_list->count() > 0; }));
     EXPECT_NE(store_item_key(win->details()->current_item()), QStringLiteral("5003"));
@@ -505,8 +505,8 @@ TEST_F(CatalogueWindowTest, OpenGoesAtOnceWhenCategoriesFail) {
     panel.fail_action("get_vod_categories", PanelFailure::status_code(500));
     build();
     settle();
-    win->open_item_from_home(film(5001, "Kara Şövalye (2008)"), false);
-    ASSERT_TRUE(wait_until([&] { return !win->_pending_open.has_pending(); }));
+    win->pages()->open_item_from_home(film(5001, "Kara Şövalye (2008)"), false);
+    ASSERT_TRUE(wait_until([&] { return !win->pages()->has_pending_open(); }));
     EXPECT_EQ(store_item_key(win->details()->current_item()), QStringLiteral("5001"));
 }
 
@@ -516,12 +516,12 @@ TEST_F(CatalogueWindowTest, OpenRulesPerPage) {
     ASSERT_TRUE(indexed("vod"));
     win->switch_mode("vod");
     // A channel from the home page is ignored.
-    win->open_item_from_home({{"type", "live"}, {"id", 101}}, false);
+    win->pages()->open_item_from_home({{"type", "live"}, {"id", 101}}, false);
     EXPECT_EQ(win->mode, QStringLiteral("vod"));
     // A series from the favourites opens towards its first season.
-    win->open_item_from_library({{"type", "series"}, {"id", 7002}, {"name", "Yıldız Gemisi"}}, "favorites");
+    win->pages()->open_item_from_library({{"type", "series"}, {"id", 7002}, {"name", "Yıldız Gemisi"}}, "favorites");
     EXPECT_EQ(win->mode, QStringLiteral("series"));
-    ASSERT_TRUE(wait_until([&] { return !win->_pending_open.has_pending(); }));
+    ASSERT_TRUE(wait_until([&] { return !win->pages()->has_pending_open(); }));
     EXPECT_EQ(store_item_key(win->seasons()->series()), QStringLiteral("7002"));
     // Its details may arrive in the same pass as the open: the episode view
     // of its only season, with its four episodes, is what shows it went there.
@@ -531,11 +531,11 @@ TEST_F(CatalogueWindowTest, OpenRulesPerPage) {
     // An episode primes its series' lists without opening the episode view.
     win->switch_mode("series");
     ASSERT_FALSE(win->seasons()->series_view_active());
-    win->_open_item_now({{"type", "episode"}, {"id", "9001"}, {"series_id", 7001}, {"series_name", "Uzak Şehir"}},
+    win->pages()->open_item_now({{"type", "episode"}, {"id", "9001"}, {"series_id", 7001}, {"series_name", "Uzak Şehir"}},
                         false, "home");
     EXPECT_EQ(win->seasons()->series_id(), QStringLiteral("7001"));
     EXPECT_FALSE(win->seasons()->drill_down_on_load());
-    EXPECT_FALSE(win->_home_play_pending);
+    EXPECT_FALSE(win->pages()->home_play_pending());
     ASSERT_TRUE(wait_until([&] { return !win->seasons()->episodes().empty(); }));
     EXPECT_EQ(win->seasons()->series_id(), QStringLiteral("7001"));
     EXPECT_FALSE(win->seasons()->series_view_active());
@@ -554,7 +554,7 @@ TEST_F(CatalogueWindowTest, FavouriteToggleUpdatesEveryHeart) {
     SmoothListWidget other;
     auto* delegate = new SmoothCardDelegate(&other);
     other.setItemDelegate(delegate);
-    win->toggle_favorite_item(pick, &other);
+    win->pages()->toggle_favorite_item(pick, &other);
     EXPECT_FALSE(win->favorites_manager->is_favorite("vod", QStringLiteral("5001")));
     EXPECT_FALSE(win->details()->fav_btn()->is_favorite());
     EXPECT_EQ(delegate->heart_anim_count(), 1);

@@ -38,6 +38,9 @@ TEST_F(MainWindowTest, BuildsPagesInOrderAndStartsOnTheBrowsePage) {
     EXPECT_EQ(w->main_stack->widget(MainWindow::PAGE_FAVORITES), w->favorites_page);
     EXPECT_EQ(w->main_stack->widget(MainWindow::PAGE_HISTORY), w->history_page);
     EXPECT_EQ(w->video_frame, w->video_page->video_frame);
+    // The library grids find their card queries (progress, hearts) on the pages' host.
+    EXPECT_EQ(w->favorites_page->grid->main_window, static_cast<CardHost*>(w->pages()));
+    EXPECT_EQ(w->history_page->grid->main_window, static_cast<CardHost*>(w->pages()));
 
     // Right after the build, before the deferred switch to the home page.
     EXPECT_FALSE(w->isVisible());
@@ -139,14 +142,14 @@ TEST_F(MainWindowTest, ChoosingTheShownModeAgainChangesNothing) {
     PendingOpen parked;
     parked.data = {{"item", 1}};
     parked.mode = QStringLiteral("vod");
-    w->_pending_open.park(parked, nullptr);
+    w->pages()->park_open(parked);
     const int tokens = w->browser()->request_token() + w->details()->detail_request_token() + w->details()->guide()->request_token();
 
     w->switch_mode(QStringLiteral("vod"));
     EXPECT_EQ(w->cat_filter_input->text(), QStringLiteral("kom"));
     EXPECT_EQ(w->category_list->currentRow(), 1);
     EXPECT_EQ(w->browser()->request_token() + w->details()->detail_request_token() + w->details()->guide()->request_token(), tokens);
-    EXPECT_FALSE(w->_pending_open.has_pending());  // any switch drops a pending open
+    EXPECT_FALSE(w->pages()->has_pending_open());  // any switch drops a pending open
     QTest::qWait(50);
     EXPECT_EQ(panel.action_count("get_vod_categories"), category_requests);
 }
@@ -228,7 +231,7 @@ TEST_F(MainWindowTest, PageKeysAndTitles) {
 
 TEST_F(MainWindowTest, LibraryPagesHearOfDataChanges) {
     MainWindow* w = build();
-    w->_on_library_data_changed(QStringLiteral("history"));
+    w->pages()->_on_library_data_changed(QStringLiteral("history"));
     EXPECT_EQ(w->favorites_page->data_changed_count(), 1);
     EXPECT_EQ(w->history_page->data_changed_count(), 1);
     EXPECT_EQ(w->history_page->last_data_changed_kind(), QStringLiteral("history"));

@@ -145,7 +145,7 @@ TEST_F(PlaybackOwnershipTest, NextBeforeTheSeriesDetailsArriveNeverTakesAnotherS
     // (on a loaded machine it often has): forget them, so that the open below
     // starts with nothing known of 7001.
     w->details()->forget_details_for_tests({QStringLiteral("series"), QStringLiteral("7001")});
-    w->open_item_from_home({{"type", "episode"},
+    w->pages()->open_item_from_home({{"type", "episode"},
                             {"id", "1000101"},
                             {"name", "Bölüm 1"},
                             {"series_id", 7001},

@@ -91,12 +91,12 @@ TEST_F(PlayerInWindowTest, LeavingReturnsToThePageThatOpened) {
     MainWindow* w = build_shown();
     ASSERT_TRUE(categories_loaded());
 
-    w->open_item_from_home(kFilm, false);
+    w->pages()->open_item_from_home(kFilm, false);
     ASSERT_TRUE(wait_until([&] { return w->main_stack->currentWidget() == w->video_page; }, 12000));
     w->_exit_player_to_browse();
     EXPECT_EQ(w->main_stack->currentWidget(), w->home_page);
 
-    w->open_item_from_library(kChannel, QStringLiteral("favorites"));
+    w->pages()->open_item_from_library(kChannel, QStringLiteral("favorites"));
     ASSERT_TRUE(wait_until([&] { return w->main_stack->currentWidget() == w->video_page; }, 12000));
     // A live restart from the player keeps the page to return to.
     w->restart_playback();
