@@ -104,31 +104,6 @@ protected:
         return test::wait_until([&] { return pictures.count() >= 1 && ticks.count() >= 1; }, kWait);
     }
 
-    // The address of the media the player holds now.
-    QString playing_mrl() {
-        libvlc_media_t* media = libvlc_media_player_get_media(engine->native_player());
-        if (!media) return {};
-        char* mrl = libvlc_media_get_mrl(media);
-        const QString text = QString::fromUtf8(mrl ? mrl : "");
-        libvlc_free(mrl);
-        libvlc_media_release(media);
-        return text;
-    }
-
-    // Whether the video window in front shows a picture (the test pattern is
-    // far from black).
-    bool picture_drawn() {
-        QScreen* screen = QGuiApplication::primaryScreen();
-        if (!screen) return false;
-        const QImage shot = screen->grabWindow(page->front_video_window()).toImage();
-        if (shot.isNull()) return false;
-        int lit = 0;
-        for (int y = 0; y < shot.height(); y += 8)
-            for (int x = 0; x < shot.width(); x += 8)
-                if (qGray(shot.pixel(x, y)) > 60) ++lit;
-        return lit > 50;
-    }
-
     static QTemporaryDir* media_dir;
     test::ScopedAppDir dir;
     std::unique_ptr<test::FakePanel> panel;

@@ -92,27 +92,6 @@ protected:
         play(item);
         return test::wait_until([&] { return pictures.count() >= 1 && engine->is_playing(); }, kWait);
     }
-    QString playing_mrl() {
-        libvlc_media_t* m = libvlc_media_player_get_media(engine->native_player());
-        if (!m) return {};
-        char* mrl = libvlc_media_get_mrl(m);
-        const QString text = QString::fromUtf8(mrl ? mrl : "");
-        libvlc_free(mrl);
-        libvlc_media_release(m);
-        return text;
-    }
-    // The video window in front shows a picture (the test pattern is far from black).
-    bool picture_drawn() {
-        QScreen* screen = QGuiApplication::primaryScreen();
-        if (!screen) return false;
-        const QImage shot = screen->grabWindow(page->front_video_window()).toImage();
-        if (shot.isNull()) return false;
-        int lit = 0;
-        for (int y = 0; y < shot.height(); y += 8)
-            for (int x = 0; x < shot.width(); x += 8)
-                if (qGray(shot.pixel(x, y)) > 60) ++lit;
-        return lit > 50;
-    }
     // The engine's time moves on by |ms| of stream time.
     bool time_moves(qint64 ms) {
         if (!test::wait_until([&] { return engine->time() > 0; }, kWait)) return false;

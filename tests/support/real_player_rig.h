@@ -11,9 +11,13 @@
 #include "support/fake_panel.h"
 #include "support/fake_playback_host.h"
 
+#include <QGuiApplication>
+#include <QImage>
+#include <QScreen>
 #include <QTest>
 
 #include <memory>
+#include <vlc/vlc.h>
 #include <string>
 
 namespace orvu::test {
@@ -54,6 +58,31 @@ struct RealPlayerRig {
         host->window = page->video_window_id();
         controller = std::make_unique<PlaybackController>(*host, engine);
         return true;
+    }
+
+    // The address of the media the player holds now.
+    QString playing_mrl() const {
+        libvlc_media_t* media = libvlc_media_player_get_media(engine->native_player());
+        if (!media) return {};
+        char* mrl = libvlc_media_get_mrl(media);
+        const QString text = QString::fromUtf8(mrl ? mrl : "");
+        libvlc_free(mrl);
+        libvlc_media_release(media);
+        return text;
+    }
+
+    // Whether the video window in front shows a picture (the test pattern is
+    // far from black).
+    bool picture_drawn() const {
+        QScreen* screen = QGuiApplication::primaryScreen();
+        if (!screen || !page) return false;
+        const QImage shot = screen->grabWindow(page->front_video_window()).toImage();
+        if (shot.isNull()) return false;
+        int lit = 0;
+        for (int y = 0; y < shot.height(); y += 8)
+            for (int x = 0; x < shot.width(); x += 8)
+                if (qGray(shot.pixel(x, y)) > 60) ++lit;
+        return lit > 50;
     }
 };
 
