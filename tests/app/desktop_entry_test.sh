@@ -49,7 +49,7 @@ check_prefix() {
 }
 
 check_prefix "$tmp/opt/orvu-player" "$tmp/opt/orvu-player/orvu-player"
-# A path with a space is quoted, as the desktop entry specification asks.
+# A path with a space is quoted, as desktop entries require.
 check_prefix "$tmp/my apps/orvu-player" "\"$tmp/my apps/orvu-player/orvu-player\""
 
 # The entry in the source tree and the one installed agree but for Exec.
