@@ -11,7 +11,7 @@
 // The window is driven through its widgets by object name only (the browse
 // page's CardList, CatSearchInput and SortCombo, the category panel's
 // CatList), so the same program measures any version of the window.
-#include "timing_app.h"
+#include "window_bench_main.h"
 
 #include "core/api.h"
 #include "home/home_page.h"
@@ -167,14 +167,7 @@ BENCHMARK(BM_InCategoryFilterKeystrokes)->Iterations(2)->UseRealTime()->Unit(ben
 }  // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_LOGGING_RULES", "*.warning=false");
-    bench::TimingApp app(argc, argv);
-    g_app = &app;
-    QApplication::setQuitOnLastWindowClosed(false);
-    MainWindow::set_extra_vlc_args_for_tests({QStringLiteral("--aout=adummy"), QStringLiteral("--vout=dummy")});
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    if (g_key_longest_ms >= 0) std::printf("longest block per key/16 ms: %.2f\n", g_key_longest_ms / 16.0);
-    return 0;
+    return bench::run_window_benchmarks(argc, argv, g_app, [] {
+        if (g_key_longest_ms >= 0) std::printf("longest block per key/16 ms: %.2f\n", g_key_longest_ms / 16.0);
+    });
 }

@@ -7,7 +7,7 @@
 // the longest single event handled until the step is done and 300 ms more.
 // Target: at most 100 ms each; the last line gives the worst of all steps
 // over it: "longest GUI block/100 ms: R". Needs an X server (DISPLAY).
-#include "timing_app.h"
+#include "window_bench_main.h"
 
 #include "core/api.h"
 #include "core/background_task.h"
@@ -153,14 +153,7 @@ BENCHMARK(BM_OpenDirectly)->Iterations(3)->UseRealTime()->Unit(benchmark::kMilli
 }  // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_LOGGING_RULES", "*.warning=false");
-    bench::TimingApp app(argc, argv);
-    g_app = &app;
-    QApplication::setQuitOnLastWindowClosed(false);
-    MainWindow::set_extra_vlc_args_for_tests({QStringLiteral("--aout=adummy"), QStringLiteral("--vout=dummy")});
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    if (g_worst_ms >= 0) std::printf("longest GUI block/100 ms: %.2f\n", g_worst_ms / 100.0);
-    return 0;
+    return bench::run_window_benchmarks(argc, argv, g_app, [] {
+        if (g_worst_ms >= 0) std::printf("longest GUI block/100 ms: %.2f\n", g_worst_ms / 100.0);
+    });
 }

@@ -42,6 +42,18 @@ void say(const char* line) {
     std::fflush(stdout);
 }
 
+// Says "ready", then never lets the GUI thread back to its event loop; a
+// minute later the child gives up by itself (code 4), so a signal that
+// cannot end it fails the test rather than hanging it.
+[[noreturn]] void hold_the_gui_thread() {
+    say("ready");
+    QElapsedTimer busy;
+    busy.start();
+    while (busy.elapsed() < 60000) {
+    }
+    std::_Exit(4);
+}
+
 }  // namespace
 
 // Outside the unnamed namespace so that its name shows in the trace.
@@ -159,12 +171,7 @@ int main(int argc, char** argv) {
         // never takes the signal.
         QTimer::singleShot(0, [data_dir] {
             queue_slow_save(data_dir, 4000);
-            say("ready");
-            QElapsedTimer busy;
-            busy.start();
-            while (busy.elapsed() < 60000) {
-            }
-            std::_Exit(4);
+            hold_the_gui_thread();
         });
         app.exec();
         return 3;
@@ -178,17 +185,8 @@ int main(int argc, char** argv) {
         std::exit(5);  // the process-exit hook turns this into the clean-up's 0
     }
     if (role == QLatin1String("busy")) {
-        // The GUI thread never comes back to its event loop; a minute later
-        // the child gives up by itself (code 4), so a signal that cannot end
-        // it fails the test rather than hanging it.
-        QTimer::singleShot(0, [] {
-            say("ready");
-            QElapsedTimer busy;
-            busy.start();
-            while (busy.elapsed() < 60000) {
-            }
-            std::_Exit(4);
-        });
+        // The GUI thread never comes back to its event loop.
+        QTimer::singleShot(0, [] { hold_the_gui_thread(); });
         app.exec();
         return 3;
     }

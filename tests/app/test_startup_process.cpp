@@ -42,6 +42,7 @@ bool wait_ready(QProcess& p) {
 struct Finished {
     int code = -1;
     QProcess::ExitStatus status = QProcess::CrashExit;
+    bool ready = true;  // the child said "ready" before it was sent the signal
 };
 
 Finished finish(QProcess& p) {
@@ -51,6 +52,22 @@ Finished finish(QProcess& p) {
         return {};
     }
     return {p.exitCode(), p.exitStatus()};
+}
+
+// Runs the child as |role| with its data in |dir|, sends it SIGTERM once it
+// is ready when |signal| is set, and waits for its end.
+Finished run_role(const char* role, bool signal, const QString& dir) {
+    QProcess child;
+    child.start(child_program(), {QString::fromLatin1(role), dir});
+    if (signal) {
+        if (!wait_ready(child)) {
+            Finished not_ready = finish(child);
+            not_ready.ready = false;
+            return not_ready;
+        }
+        ::kill(static_cast<pid_t>(child.processId()), SIGTERM);
+    }
+    return finish(child);
 }
 
 }  // namespace
@@ -124,13 +141,8 @@ TEST(StartupProcess, EveryWayOutRunsTheCleanupOnceAndEndsWithCodeZero) {
     const Case cases[] = {{"quit", false}, {"exit", false}, {"signal", true}};
     for (const Case& c : cases) {
         QTemporaryDir dir;
-        QProcess child;
-        child.start(child_program(), {QString::fromLatin1(c.role), dir.path()});
-        if (c.signal) {
-            ASSERT_TRUE(wait_ready(child)) << c.role;
-            ::kill(static_cast<pid_t>(child.processId()), SIGTERM);
-        }
-        const Finished done = finish(child);
+        const Finished done = run_role(c.role, c.signal, dir.path());
+        ASSERT_TRUE(done.ready) << c.role;
         EXPECT_EQ(done.status, QProcess::NormalExit) << c.role;
         EXPECT_EQ(done.code, 0) << c.role;
         EXPECT_EQ(read_log(dir),
@@ -210,13 +222,8 @@ TEST(StartupProcess, EveryWayOutLetsTheQueuedSavesLand) {
     const Case cases[] = {{"quit-saving", false, 0}, {"signal-saving", true, 0}, {"busy-saving", true, 128 + SIGTERM}};
     for (const Case& c : cases) {
         QTemporaryDir dir;
-        QProcess child;
-        child.start(child_program(), {QString::fromLatin1(c.role), dir.path()});
-        if (c.signal) {
-            ASSERT_TRUE(wait_ready(child)) << c.role;
-            ::kill(static_cast<pid_t>(child.processId()), SIGTERM);
-        }
-        const Finished done = finish(child);
+        const Finished done = run_role(c.role, c.signal, dir.path());
+        ASSERT_TRUE(done.ready) << c.role;
         EXPECT_EQ(done.status, QProcess::NormalExit) << c.role;
         EXPECT_EQ(done.code, c.code) << c.role;
         QFile saved(dir.filePath(QStringLiteral("resume_state.json")));
