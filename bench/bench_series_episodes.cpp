@@ -68,7 +68,7 @@ struct Window {
         pump_until([&] { return win->home_page && win->home_page->background_idle(); });
         // The browse page of the series, as after a click on its sidebar button.
         win->switch_mode(QStringLiteral("series"));
-        pump_until([&] { return win->card_list && win->card_list->count() > 0; });
+        pump_until([&] { return win->grid()->card_list() && win->grid()->card_list()->count() > 0; });
         pump_for(1500);  // the first card's own details come and go
     }
     ~Window() {
@@ -87,7 +87,7 @@ struct Window {
             win->on_item_clicked(&row);
     }
     bool lists_in() const { return win->seasons()->episodes().size() == 10; }
-    bool season_shown() const { return win->card_list->count() == 1000 && win->seasons()->card_list_season() == "1"; }
+    bool season_shown() const { return win->grid()->card_list()->count() == 1000 && win->seasons()->card_list_season() == "1"; }
 
     // The longest GUI block of |action| until |done| and 300 ms more; -1 on time-out.
     static double blocked_ms(const std::function<void()>& action, const std::function<bool()>& done) {
@@ -97,7 +97,7 @@ struct Window {
         action();
         const double call_ms = t.nsecsElapsed() / 1e6;
         if (!pump_until(done)) {
-            std::fprintf(stderr, "step not done: %d cards, %d seasons\n", g_window ? g_window->win->card_list->count() : -1,
+            std::fprintf(stderr, "step not done: %d cards, %d seasons\n", g_window ? g_window->win->grid()->card_list()->count() : -1,
                          g_window ? int(g_window->win->seasons()->episodes().size()) : -1);
             return -1.0;
         }

@@ -3,19 +3,23 @@
 // shown mode, the parental rules on that road (adult rows left out, the PIN
 // asked for an adult category every time), one category's items (from the
 // whole-catalogue index or one request, a token per selection), the index
-// itself and the item counts kept in category_counts.json. The list it
-// hands over goes to the window's grid through its host.
+// itself and the item counts kept in category_counts.json, and the panel's
+// widgets (title, category filter box, list). The list it hands over goes to
+// the window's grid through its host.
 #include "catalogue/catalogue_index.h"
 #include "catalogue/category_counts.h"
 #include "core/json_io.h"
 
 #include <QObject>
 #include <QString>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <utility>
 
+class QFrame;
+class QLabel;
 class QLineEdit;
 class QListWidget;
 class QListWidgetItem;
@@ -23,6 +27,7 @@ class QPushButton;
 
 namespace orvu {
 
+class SmoothListWidget;
 class TaskRunner;
 class WindowDialogs;
 class XtreamAPI;
@@ -66,12 +71,38 @@ public:
         virtual void show_streams(int token, ItemList items) = 0;
     };
 
+    static constexpr int PANEL_W = 365;
+
     CatalogueBrowser(Parts parts, Host& host, QObject* parent = nullptr);
 
-    // The panel's widgets (made by the window's layout): the category list
-    // and the category filter box with its clear button.
+    // What the window puts into the panel while it is built, each made with
+    // |panel| as its parent: a widget right of the title (the connection
+    // badge) and one under the title (the search box).
+    struct PanelInserts {
+        std::function<QWidget*(QWidget* panel)> beside_title;
+        std::function<QWidget*(QWidget* panel)> under_title;
+    };
+    // Builds the panel (title, inserts, category filter box, category list)
+    // with |parent| and attaches its list and box.
+    QFrame* build_panel(QWidget* parent, const PanelInserts& inserts);
+    // The panel's list and filter box with its clear button (build_panel's,
+    // or a caller's own).
     void attach(QListWidget* list, QLineEdit* filter_input, QPushButton* filter_clear);
     QListWidget* category_list() const { return _list; }
+
+    // ---- the panel's widgets (null before build_panel) ----
+    QFrame* panel() const { return _panel; }
+    QLabel* title_label() const { return _title; }
+    QFrame* filter_frame() const { return _filter_frame; }
+    QLineEdit* filter_input() const { return _filter_input; }
+    QPushButton* filter_clear_button() const { return _filter_clear; }
+    void set_title(const QString& text);
+    void set_filter_visible(bool visible);
+    // The category filter box is emptied without filtering.
+    void clear_filter_quietly();
+    // The title (of the categories or, |searching|, of the search's tabs)
+    // and the filter box's placeholder in the current language.
+    void retranslate(bool searching);
 
     // ---- categories ----
     // Empties list and grid, then shows the shown mode's categories (held or asked for).
@@ -114,6 +145,10 @@ private:
     QListWidget* _list = nullptr;
     QLineEdit* _filter_input = nullptr;
     QPushButton* _filter_clear = nullptr;
+    QFrame* _panel = nullptr;
+    QLabel* _title = nullptr;
+    QFrame* _filter_frame = nullptr;
+    QLabel* _filter_icon = nullptr;
 };
 
 }  // namespace orvu

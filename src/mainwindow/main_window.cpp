@@ -51,13 +51,13 @@ QStringList g_extra_vlc_args;
 
 QString data_file(const QString& name) { return QDir(get_user_data_dir()).filePath(name); }
 
-// The window as the category browser's host: its mode, its grid, the details
-// pane and the parked open.
+// The window as the category browser's host: its mode, the details pane and
+// the parked open; the lists go on to the card grid.
 class WindowBrowserHost final : public CatalogueBrowser::Host {
 public:
     explicit WindowBrowserHost(MainWindow& w) : _w(w) {}
     QString current_mode() const override { return _w.mode; }
-    void empty_grid() override { _w._empty_card_grid(); }
+    void empty_grid() override { _w.grid()->_empty_card_grid(); }
     void show_details_loading() override { _w.details()->_reset_details_loading(); }
     void show_details_message(const QString& title, const QString& text) override {
         _w.details()->show_message(title, text);
@@ -68,23 +68,14 @@ public:
     void category_chosen(const QString& category_name) override {
         if (_w.seasons()) _w.seasons()->close_view();
         _w.details()->show_list_details();
-        if (_w.cat_search_input) {
-            const QSignalBlocker block(_w.cat_search_input);
-            _w.cat_search_input->clear();
-            _w.cat_search_input->setPlaceholderText(category_search_placeholder(category_name));
-        }
-        if (_w.cat_search_clear_btn) _w.cat_search_clear_btn->hide();
-        if (_w.sort_combo) _w.sort_combo->show();
-        if (_w.cat_search_frame) _w.cat_search_frame->show();
+        _w.grid()->category_chosen(category_name);
     }
     void show_search_tab(const QString& tab_id) override {
-        _w._current_loaded_series_list = _w.search()->results_of(tab_id);
-        _w.set_wide_cards(tab_id == QLatin1String("live_res"));
-        _w._apply_active_filter_and_sort();
+        _w.grid()->show_list(_w.search()->results_of(tab_id), tab_id == QLatin1String("live_res"));
     }
-    void set_wide_cards(bool wide) override { _w.set_wide_cards(wide); }
-    void set_row_title(const QString& text) override { _w._set_row_title(text); }
-    void show_streams(int token, ItemList items) override { _w._on_streams_loaded(token, std::move(items)); }
+    void set_wide_cards(bool wide) override { _w.grid()->set_wide_cards(wide); }
+    void set_row_title(const QString& text) override { _w.grid()->_set_row_title(text); }
+    void show_streams(int token, ItemList items) override { _w.grid()->_on_streams_loaded(token, std::move(items)); }
 
 private:
     MainWindow& _w;
@@ -139,7 +130,6 @@ MainWindow::MainWindow(std::shared_ptr<XtreamAPI> api_, QWidget* parent) : QMain
     _browser = new CatalogueBrowser(
         CatalogueBrowser::Parts{api, _tasks, _catalogue, _dialogs.get(), data_file(QStringLiteral("category_counts.json"))},
         *_browser_host, this);
-    _batch_page_size = BATCH_PAGE_SIZE;
     // 16. Routing members keep their initial values (see the header).
 
     // 18. Own signals.
@@ -152,18 +142,21 @@ MainWindow::MainWindow(std::shared_ptr<XtreamAPI> api_, QWidget* parent) : QMain
 
     // 19. Artwork loader and watch records.
     artwork_loader = new ArtworkLoader(this);
-    connect(artwork_loader, &ArtworkLoader::card_ready, this, &MainWindow::_on_card_icon_ready);
+    // The card grid (its widgets are built with the browse page); it hears of
+    // the cards' pictures from the loader.
+    _grid_host = _make_grid_host();
+    _grid = new CardGrid(CardGrid::Parts{_tasks, artwork_loader, _dialogs.get(), this}, *_grid_host, this);
 
     // 20. Watch records and the account objects.
     WatchSync::Parts watch_parts{api, favorites_manager.get(), history_manager.get(), _dialogs.get()};
     WatchSync::Hooks watch_hooks;
     watch_hooks.closing = [this] { return _closing; };
     watch_hooks.records_changed = [this] {
-        if (card_list) card_list->viewport()->update();
+        if (_grid->card_list()) _grid->card_list()->viewport()->update();
     };
     watch_hooks.stores_reloaded = [this] {
         if (home_page) home_page->_repaint_cards();
-        if (card_list) card_list->viewport()->update();
+        if (_grid->card_list()) _grid->card_list()->viewport()->update();
         if (_pages) _pages->_on_library_data_changed();
     };
     _watch = new WatchSync(get_user_data_dir(), std::move(watch_parts), std::move(watch_hooks), this);

@@ -2,25 +2,24 @@
 // The main window of one sign-in: sidebar, floating top bar, category panel
 // and the page stack (browse, player, home, favourites, history), and the hub
 // of the running program: it owns the provider client, the stores, the
-// artwork loader, the libVLC engine, the task runner and its parts (below),
-// the category and grid state and the catalogue caches.
+// artwork loader, the libVLC engine, the task runner and its parts (below)
+// and the catalogue caches.
 //
 // The implementation is split by role:
 //   main_window.cpp             state, construction, host interfaces
 //   main_window_layout.cpp      the widget tree (sidebar, top bar, category panel, stack)
-//   main_window_layout_browse.cpp  the browse page (details pane, row header, grid), the details pane's host
+//   main_window_layout_browse.cpp  the browse page (details pane, the grid's widgets), the details pane's and the grid's host
 //   main_window_navigation.cpp  switch_mode, page titles, window chrome
 //   main_window_events.cpp      window events, side dialogs, language, logout, close
 //   main_window_player.cpp      the player's methods on the window (control bar, seeks, volume, fading)
 //   main_window_keys.cpp        the player's keys and full screen
 //   main_window_playback_host.cpp  the window as the playback controller's host
 //   main_window_status.cpp      the connection badge, popover and test
-//   main_window_grid.cpp        the card grid: filter, sort, batches, paging, the card menu, the season view's surface
 //   main_window_search.cpp      search mode on the browse page, the window as the search's host
 //   main_window_open.cpp        clicks on cards, the pages' host wiring
 //   main_window_notices.cpp     notices of failed saves
 // and the parts of their own: TaskRunner (task_runner.h), WindowDialogs (window_dialogs.h),
-// CatalogueBrowser (catalogue_browser.h),
+// CatalogueBrowser (catalogue_browser.h), CardGrid (card_grid.h),
 // WatchSync (watch_sync.h), SeasonView (season_view.h), DetailsPane with
 // LiveGuideCard (details_pane.h, live_guide_card.h), SearchPanel (search_panel.h),
 // PagesHost (pages_host.h).
@@ -30,6 +29,7 @@
 #include "catalogue/catalogue_index.h"
 #include "catalogue/grid_logic.h"
 #include "catalogue/category_counts.h"
+#include "mainwindow/card_grid.h"
 #include "mainwindow/catalogue_browser.h"
 #include "mainwindow/details_pane.h"
 #include "mainwindow/pages_host.h"
@@ -86,7 +86,6 @@ class HomePage;
 
 class LibraryPage;
 class LiveGuideCard;
-class ModernSortCombo;
 class OrvuAccount;
 class ControlsAutoHide;
 class FullscreenSwitch;
@@ -102,8 +101,6 @@ class PlaybackController;
 class MainWindowPlaybackHost;
 class VlcEngine;
 class SidebarDivider;
-class SmoothCardDelegate;
-class SmoothListWidget;
 class TaskRunner;
 class UltraSidebarLogo;
 class VectorBackButton;
@@ -116,8 +113,7 @@ class XtreamAPI;
 class MainWindow : public QMainWindow,
                    public CardHost,
                    public RevealHost,
-                   public SettingsHost,
-                   public GridSurface {
+                   public SettingsHost {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(MainWindow)
 
@@ -127,8 +123,7 @@ public:
     static constexpr int MIN_W = 1200;
     static constexpr int MIN_H = 720;
     static constexpr int SIDEBAR_W = 72;
-    static constexpr int CAT_PANEL_W = 365;
-    static constexpr int BATCH_PAGE_SIZE = 60;
+    static constexpr int CAT_PANEL_W = CatalogueBrowser::PANEL_W;
     static constexpr int SEEK_TICK_MS = 500;
     static constexpr int MOUSE_POLL_MS = 100;
 
@@ -180,29 +175,7 @@ public:
     void retranslate_ui();
 
     // ---- catalogue browsing (categories, grid, search, details, seasons) ----
-    void _on_streams_loaded(int token, ItemList items);
-    // The grid's list filtered by the in-category box and sorted, at once.
-    void _apply_active_filter_and_sort();
-    // The same after the box's pause, on the pool (main_window_grid.cpp).
-    void _filter_in_background();
-    void _show_filtered_pool(const FilteredPool& pool, const QString& text);
-    QString _grid_sort_mode() const;
-    // Asks for the pictures of the grid's rows [from, end) of |pool|, a part
-    // per turn; a newer fill of the grid (generation) stops it.
-    void _request_card_pictures(int generation, ItemList pool, int from, int end);
-    void _load_next_stream_batch();
-    void _show_card_grid();
-    // The grid, its list and its paging are emptied.
-    void _empty_card_grid();
-    void _populate_sort_combo();
-    void _on_sort_changed(int index);
-    void _set_card_dimensions_poster();
-    void _set_card_dimensions_widescreen();
-    void _set_row_title(const QString& text);
-    void _on_category_search_text_changed(const QString& text);
     void _setup_search_mode_ui();
-    void _on_card_icon_ready(QListWidgetItem* item, const QIcon& icon);
-    void _on_card_list_scroll(int value);
     void on_item_clicked(QListWidgetItem* item);
     void on_item_double_clicked(QListWidgetItem* item);
     void _on_hero_fav_clicked();
@@ -268,22 +241,13 @@ public:
     void _on_fade_finished();
     // The control bar's widgets as built, for the retranslation.
     PlayerControlWidgets _player_control_widgets() const;
-    // The card menu of the grid (main_window_grid.cpp).
-    void _on_card_context_menu(const QPoint& pos);
     WatchSync* watch() const { return _watch; }
     SeasonView* seasons() const { return _seasons; }
     DetailsPane* details() const { return _details; }
     SearchPanel* search() const { return _search; }
     CatalogueBrowser* browser() const { return _browser; }
+    CardGrid* grid() const { return _grid; }
     PagesHost* pages() const { return _pages; }
-    // ---- the card grid as the season view's surface (main_window_grid.cpp) ----
-    SmoothListWidget* card_grid() const override { return card_list; }
-    void show_card_page() override;
-    void set_row_title(const QString& text) override { _set_row_title(text); }
-    void set_wide_cards(bool wide) override;
-    void set_list_controls_visible(bool visible) override;
-    void show_list_again() override;
-
     // ---- host interfaces ----------------------------------------------------
     RevealReadyPage* reveal_ready_page() override;
     bool card_offers_watch_progress() const override { return true; }
@@ -308,6 +272,9 @@ public:
     // Categories, their lists, the index and the counts (catalogue_browser.h).
     CatalogueBrowser* _browser = nullptr;
     std::unique_ptr<CatalogueBrowser::Host> _browser_host;
+    // The browse page's card grid and its row header (card_grid.h).
+    CardGrid* _grid = nullptr;
+    std::unique_ptr<CardGrid::Host> _grid_host;
     // The watch records, the account and its sync (watch_sync.h).
     WatchSync* _watch = nullptr;
     // Seasons and the episode view (season_view.h).
@@ -324,20 +291,11 @@ public:
 
     // ---- browse state -----------------------------------------------------------
     QString mode;
-    ItemList _current_loaded_series_list;  // null: no list handed over yet
 
-    // ---- request tokens --------------------------------------------------------
-    int _filter_token = 0;             // the in-category filter whose result may show
-    int _card_pictures_generation = 0; // the grid fill whose card pictures are being asked for
-    QTimer* _filter_pause = nullptr;   // the in-category box's pause, made on first use
-
-    // ---- catalogue caches and paging (lists replaced whole, never in place) ----
+    // ---- catalogue caches (lists replaced whole, never in place) ----------------
     // Category lists, per-category item lists and whole-catalogue lists, with
     // the catalogue lock; shared with the search jobs.
     std::shared_ptr<CatalogueCache> _catalogue = std::make_shared<CatalogueCache>();
-    ItemList _active_stream_pool = empty_item_list();
-    int _rendered_item_count = 0;
-    int _batch_page_size = BATCH_PAGE_SIZE;
 
     // ---- open and return routing -----------------------------------------------
     bool _streams_pending = false;
@@ -383,16 +341,8 @@ public:
     QLabel* top_bar_title = nullptr;
     QStackedWidget* main_stack = nullptr;
 
-    // ---- widgets: category panel -------------------------------------------------------
-    QFrame* cat_panel = nullptr;
-    QVBoxLayout* cat_panel_layout = nullptr;
-    QLabel* cat_title = nullptr;
+    // ---- widgets: category panel (the rest are the browser's) ---------------------------
     CacheStatusBadge* network_status_badge = nullptr;
-    QFrame* cat_filter_frame = nullptr;
-    QLabel* cat_filter_icon = nullptr;
-    QLineEdit* cat_filter_input = nullptr;
-    QPushButton* cat_filter_clear_btn = nullptr;
-    SmoothListWidget* category_list = nullptr;
 
     // ---- widgets: browse page ----------------------------------------------------------
     QWidget* browse_page = nullptr;
@@ -400,16 +350,6 @@ public:
     std::unique_ptr<DetailsHost> _details_host;
     SearchPanel* _search = nullptr;  // the global search (search_panel.h)
     std::unique_ptr<SearchPanel::Host> _search_host;
-    QWidget* row_header_widget = nullptr;
-    QLabel* row_title = nullptr;
-    ModernSortCombo* sort_combo = nullptr;
-    QFrame* cat_search_frame = nullptr;
-    QLabel* cat_search_icon = nullptr;
-    QLineEdit* cat_search_input = nullptr;
-    QPushButton* cat_search_clear_btn = nullptr;
-    QStackedWidget* content_stack = nullptr;
-    SmoothListWidget* card_list = nullptr;
-    SmoothCardDelegate* card_delegate = nullptr;
 
     // ---- widgets: player page ------------------------------------------------------------
     VideoPlayerContainer* video_page = nullptr;
@@ -478,9 +418,10 @@ private:
     void _build_category_panel();
     void _build_browse_page();
     void _build_details_pane();
-    void _build_row_header(QVBoxLayout* page_layout);
-    void _build_card_grid();
-    void _build_search_panel();
+    // The window as the card grid's host (main_window_layout_browse.cpp).
+    std::unique_ptr<CardGrid::Host> _make_grid_host();
+    // The search panel, with |panel| (the category panel) as its widgets' parent.
+    void _build_search_panel(QWidget* panel);
     void _build_player_page();
     void _build_library_pages();
     void _build_pages_host();

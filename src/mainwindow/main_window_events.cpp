@@ -94,10 +94,10 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
         const bool in = type == QEvent::FocusIn;
         if (_search && watched == _search->search_input())
             _set_frame_focused(_search->search_box(), in);
-        else if (watched == cat_filter_input)
-            _set_frame_focused(cat_filter_frame, in);
-        else if (watched == cat_search_input)
-            _set_frame_focused(cat_search_frame, in);
+        else if (_browser->filter_input() && watched == _browser->filter_input())
+            _set_frame_focused(_browser->filter_frame(), in);
+        else if (_grid->search_input() && watched == _grid->search_input())
+            _set_frame_focused(_grid->search_frame(), in);
         return false;
     }
     if (type == QEvent::MouseButtonDblClick && _route_player_double_click(watched, event)) return true;
@@ -168,34 +168,24 @@ void MainWindow::retranslate_ui() {
     if (sidebar_settings_btn) sidebar_settings_btn->tip_text = t(QStringLiteral("nav_settings"));
     // 5-9. Category panel texts.
     const bool searching = mode == QLatin1String("search");
-    if (cat_title)
-        cat_title->setText(t(searching ? QStringLiteral("search_categories_title") : QStringLiteral("categories_title")));
-    if (cat_filter_input) cat_filter_input->setPlaceholderText(t(QStringLiteral("cat_filter_placeholder")));
-    if (cat_search_input) {
-        QListWidgetItem* row = category_list ? category_list->currentItem() : nullptr;
-        if (row && row->isSelected()) {
-            cat_search_input->setPlaceholderText(QLatin1Char('\'') + CategoryItemDelegate::clean_name(row->text()) +
-                                                 QStringLiteral("' - ") + t(QStringLiteral("cat_filter_placeholder")));
-        } else {
-            cat_search_input->setPlaceholderText(t(QStringLiteral("cat_filter_placeholder")));
-        }
-    }
+    _browser->retranslate(searching);
+    _grid->retranslate_box();
     // 10. Search result tabs.
     _search->retranslate();
     // 11. Sort texts.
-    _populate_sort_combo();
+    _grid->_populate_sort_combo();
     // 12-13. Guide tag and back button.
     if (_details) _details->guide()->retranslate();
     if (_seasons) _seasons->retranslate();
     // 14. Row title.
     if (_seasons && _seasons->series_view_active())
-        _set_row_title(t(QStringLiteral("episodes_title")));
+        _grid->_set_row_title(t(QStringLiteral("episodes_title")));
     else if (searching)
-        _set_row_title(t(QStringLiteral("search_categories_title")));
+        _grid->_set_row_title(t(QStringLiteral("search_categories_title")));
     else if (mode == QLatin1String("live"))
-        _set_row_title(t(QStringLiteral("categories_title")));
+        _grid->_set_row_title(t(QStringLiteral("categories_title")));
     else
-        _set_row_title(display_upper(t(QStringLiteral("all_content"))));
+        _grid->_set_row_title(display_upper(t(QStringLiteral("all_content"))));
     // 15. Player tips.
     retranslate_player_controls(_player_control_widgets(), _is_fullscreen());
     // 16-17. Details pane and connection badge.
@@ -242,7 +232,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         for (QTimer* timer : {_seek_timer, _mouse_poll_timer})
             if (timer) timer->stop();
         _search->stop_typing_pause();
-        if (_filter_pause) _filter_pause->stop();
+        _grid->stop_filter_pause();
         _watch->_stop_account_sync_timers();
     });
     guarded([this] { _release_engine(); });                             // 5

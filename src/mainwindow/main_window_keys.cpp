@@ -80,8 +80,8 @@ bool MainWindow::_run_player_key(int action) {
     };
     switch (static_cast<A>(action)) {
         case A::None: return false;
-        case A::ClearCategorySearch: clear(cat_search_input); return true;
-        case A::ClearCategoryFilter: clear(cat_filter_input); return true;
+        case A::ClearCategorySearch: clear(grid()->search_input()); return true;
+        case A::ClearCategoryFilter: clear(browser()->filter_input()); return true;
         case A::ClearGlobalSearch: clear(_search->search_input()); return true;
         case A::ExitFullscreen: exit_fullscreen(); return true;
         case A::ExitPlayer: _exit_player_to_browse(); return true;
@@ -108,8 +108,8 @@ bool MainWindow::_run_player_key(int action) {
 bool MainWindow::_filter_player_key(QObject* receiver, QKeyEvent* event) {
     QObject* target = key_target(receiver);
     PlayerKeyContext c;
-    c.category_search_focused = cat_search_input && target == cat_search_input;
-    c.category_filter_focused = cat_filter_input && target == cat_filter_input;
+    c.category_search_focused = grid()->search_input() && target == grid()->search_input();
+    c.category_filter_focused = browser()->filter_input() && target == browser()->filter_input();
     c.global_search_focused = _search && target == _search->search_input();
     c.text_field_focused = focus_in_line_edit(receiver);
     c.fullscreen = _is_fullscreen();

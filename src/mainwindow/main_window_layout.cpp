@@ -31,18 +31,6 @@
 
 namespace orvu {
 
-namespace {
-
-QLabel* search_icon_label(int size, const QColor& color, QWidget* parent) {
-    auto* label = new QLabel(parent);
-    label->setFixedSize(size, size);
-    label->setPixmap(_make_search_icon(color, size).pixmap(size, size));
-    label->setStyleSheet(QStringLiteral("background: transparent; border: none;"));
-    return label;
-}
-
-}  // namespace
-
 void MainWindow::_build_ui() {
     _central = new QWidget(this);
     auto* root = new QHBoxLayout(_central);
@@ -123,7 +111,7 @@ void MainWindow::_build_content(QHBoxLayout* root) {
 
     _build_top_bar();
     _build_category_panel();
-    _content_h_layout->addWidget(cat_panel);
+    _content_h_layout->addWidget(_browser->panel());
 
     main_stack = new QStackedWidget(_content_container);
     main_stack->setObjectName(QStringLiteral("MainStack"));
@@ -160,61 +148,19 @@ void MainWindow::_build_top_bar() {
 }
 
 void MainWindow::_build_category_panel() {
-    cat_panel = new QFrame(_content_container);
-    cat_panel->setObjectName(QStringLiteral("CatPanel"));
-    cat_panel->setFixedWidth(CAT_PANEL_W);
-    cat_panel->setStyleSheet(QStringLiteral("QFrame#CatPanel { background: %1; border: none; border-right: 1px solid %2; }")
-                                 .arg(QLatin1String(APP_BG), QLatin1String(APP_BORDER)));
-    cat_panel_layout = new QVBoxLayout(cat_panel);
-    cat_panel_layout->setContentsMargins(32, PAGE_CONTENT_TOP, 16, 18);
-    cat_panel_layout->setSpacing(12);
-
-    auto* header = new QHBoxLayout();
-    header->setContentsMargins(0, 0, 4, 0);
-    header->setSpacing(8);
-    cat_title = new QLabel(t(QStringLiteral("categories_title")), cat_panel);
-    cat_title->setObjectName(QStringLiteral("CatTitle"));
-    cat_title->setIndent(0);
-    cat_title->setStyleSheet(QStringLiteral("font-size: 11.5px; font-weight: 700; color: #64748b; "
-                                            "letter-spacing: 1.4px; background: transparent;"));
-    header->addWidget(cat_title, 1);
-    network_status_badge = new CacheStatusBadge(cat_panel);
-    header->addWidget(network_status_badge, 0, Qt::AlignRight | Qt::AlignVCenter);
-    connect(network_status_badge, &CacheStatusBadge::clicked, this, &MainWindow::_toggle_offline_banner);
-    cat_panel_layout->addLayout(header);
-
-    _build_search_panel();
-    cat_panel_layout->addWidget(_search->search_box());
-
-    cat_filter_frame = new QFrame(cat_panel);
-    cat_filter_frame->setObjectName(QStringLiteral("CatFilterFrame"));
-    cat_filter_frame->setFixedHeight(38);
-    auto* cf = new QHBoxLayout(cat_filter_frame);
-    cf->setContentsMargins(10, 0, 8, 0);
-    cf->setSpacing(6);
-    cat_filter_icon = search_icon_label(14, QColor(QStringLiteral("#64748b")), cat_filter_frame);
-    cf->addWidget(cat_filter_icon);
-    cat_filter_input = new QLineEdit(cat_filter_frame);
-    cat_filter_input->setObjectName(QStringLiteral("CatFilterInput"));
-    cat_filter_input->setPlaceholderText(t(QStringLiteral("cat_filter_placeholder")));
-    cat_filter_input->setFrame(false);
-    cf->addWidget(cat_filter_input, 1);
-    cat_filter_clear_btn = new QPushButton(QString::fromUtf8("✕"), cat_filter_frame);
-    cat_filter_clear_btn->setObjectName(QStringLiteral("SearchClearBtn"));
-    cat_filter_clear_btn->setCursor(Qt::PointingHandCursor);
-    cat_filter_clear_btn->hide();
-    connect(cat_filter_clear_btn, &QPushButton::clicked, cat_filter_input, &QLineEdit::clear);
-    cf->addWidget(cat_filter_clear_btn);
-    cat_panel_layout->addWidget(cat_filter_frame);
-
-    category_list = new SmoothListWidget(cat_panel);
-    category_list->setObjectName(QStringLiteral("CatList"));
-    category_list->setItemDelegate(new CategoryItemDelegate(category_list));
-    category_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    category_list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    category_list->setMouseTracking(true);
-    cat_panel_layout->addWidget(category_list, 1);
-    _browser->attach(category_list, cat_filter_input, cat_filter_clear_btn);
+    // The panel is the browser's; the connection badge beside its title and
+    // the search box under it are the window's.
+    CatalogueBrowser::PanelInserts inserts;
+    inserts.beside_title = [this](QWidget* panel) {
+        network_status_badge = new CacheStatusBadge(panel);
+        connect(network_status_badge, &CacheStatusBadge::clicked, this, &MainWindow::_toggle_offline_banner);
+        return network_status_badge;
+    };
+    inserts.under_title = [this](QWidget* panel) {
+        _build_search_panel(panel);
+        return _search->search_box();
+    };
+    _browser->build_panel(_content_container, inserts);
 }
 
 void MainWindow::_build_player_page() {

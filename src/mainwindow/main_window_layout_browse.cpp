@@ -1,44 +1,22 @@
-// MainWindow: the browse page: details pane with its live guide card, the
-// row header, the card grid and the search empty state.
+// MainWindow: the browse page: the details pane over the card grid's row
+// header and content stack, the season view's controls in that header, and
+// the window as the details pane's and the grid's host.
 #include "mainwindow/main_window.h"
 
-#include "ui/chip_label.h"
-#include "ui/combo_delegate.h"
-#include "ui/theme.h"
-#include "ui/widget_helpers.h"
-#include "mainwindow/browse_widgets.h"
-#include "mainwindow/details_pane.h"
-#include "mainwindow/watch_sync.h"
-#include "core/stores.h"
-#include "mainwindow/live_guide_card.h"
-#include "mainwindow/season_view.h"
-#include "mainwindow/details_text.h"
 #include "core/item_text.h"
 #include "core/stores.h"
-#include "ui/card_delegate.h"
-#include "catalogue/epg_guide.h"
-#include "ui/svg_pixmap.h"
+#include "mainwindow/details_pane.h"
+#include "mainwindow/details_text.h"
+#include "mainwindow/search_panel.h"
+#include "mainwindow/season_view.h"
+#include "mainwindow/watch_sync.h"
 #include "ui/hero_backdrop.h"
-#include "ui/hero_widgets.h"
-#include "ui/smooth_list.h"
-#include "ui/sort_combo.h"
-#include "ui/eliding_combo.h"
 
 #include <QComboBox>
-#include <QEasingCurve>
-#include <QFrame>
-#include <QGraphicsOpacityEffect>
-#include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
 #include <QListWidgetItem>
-#include <QPainter>
 #include <QPushButton>
-#include <QScrollBar>
-#include <QStackedWidget>
-#include <QSvgRenderer>
 #include <QVBoxLayout>
-#include <QVariantAnimation>
 
 namespace orvu {
 
@@ -51,7 +29,8 @@ public:
     QString browse_mode() const override { return _w.mode; }
     int window_width() const override { return _w.width(); }
     QString shown_category_name() const override {
-        QListWidgetItem* row = _w.category_list ? _w.category_list->currentItem() : nullptr;
+        QListWidget* categories = _w.browser()->category_list();
+        QListWidgetItem* row = categories ? categories->currentItem() : nullptr;
         return row ? row->text() : QString();
     }
     bool is_favorite(const QString& bucket, const QString& id) const override {
@@ -69,7 +48,43 @@ private:
     MainWindow& _w;
 };
 
+// The window as the card grid's host: the mode, the category panel's row, the
+// details pane, the search's empty state, the season view and the opens.
+class WindowGridHost final : public CardGrid::Host {
+public:
+    explicit WindowGridHost(MainWindow& w) : _w(w) {}
+    QString current_mode() const override { return _w.mode; }
+    int current_list_token() const override { return _w.browser()->request_token(); }
+    QListWidget* category_list() const override { return _w.browser()->category_list(); }
+    bool series_view_active() const override { return _w.seasons() && _w.seasons()->series_view_active(); }
+    void show_in_details(const ordered_json& record) override {
+        _w.details()->set_current_item(record);
+        _w.details()->_update_hero_details_instant(_w.details()->current_item());
+    }
+    void refresh_details(const ordered_json& record) override { _w.details()->_update_hero_details_instant(record); }
+    void show_nothing_found(const QString& query) override { _w.details()->show_nothing_found(query); }
+    void show_search_prompt() override { _w.details()->_reset_search_hero(); }
+    void show_details_pane() override {
+        if (_w.details()) _w.details()->widget()->show();
+    }
+    void show_search_empty_state() override { _w.search()->_show_search_empty_state(); }
+    void end_streams_pending() override { _w._streams_pending = false; }
+    void flush_pending_open() override { _w._flush_pending_open(false); }
+    void card_clicked(QListWidgetItem* row) override { _w.on_item_clicked(row); }
+    void card_double_clicked(QListWidgetItem* row) override { _w.on_item_double_clicked(row); }
+    WatchProgress watch_progress(const ordered_json& item) const override {
+        return _w.watch()->get_watch_progress(item);
+    }
+    void mark_watched(const ordered_json& item) override { _w.watch()->set_item_watched_status(item, true); }
+    void clear_watch_history(const ordered_json& item) override { _w.watch()->clear_item_watch_history(item); }
+
+private:
+    MainWindow& _w;
+};
+
 }  // namespace
+
+std::unique_ptr<CardGrid::Host> MainWindow::_make_grid_host() { return std::make_unique<WindowGridHost>(*this); }
 
 void MainWindow::_build_details_pane() {
     _details_host = std::make_unique<WindowDetailsHost>(*this);
@@ -99,109 +114,24 @@ void MainWindow::_build_browse_page() {
 
     _build_details_pane();
     page->addWidget(_details->widget());
-    _build_row_header(page);
 
-    content_stack = new QStackedWidget(browse_page);
-    content_stack->setObjectName(QStringLiteral("ContentStack"));
-    _build_card_grid();
-    content_stack->addWidget(card_list);           // 0
-    content_stack->addWidget(_search->empty_state());  // 1
-    content_stack->setCurrentIndex(0);
-    page->addWidget(content_stack, 1);
-}
-
-void MainWindow::_build_row_header(QVBoxLayout* page_layout) {
-    row_header_widget = new QWidget(browse_page);
-    row_header_widget->setObjectName(QStringLiteral("RowHeader"));
-    auto* row = new QHBoxLayout(row_header_widget);
-    row->setContentsMargins(32, 12, 32, 4);
-    row->setSpacing(12);
-
-    SeasonView::Hooks season_hooks;
-    season_hooks.episode_view_shown = [this] {
-        _details->hide_heart();
-    };
-    season_hooks.list_shown = [this](const ordered_json& series) {
-        QString id = json_text(series, "id").trimmed();
-        if (id.isEmpty()) id = json_text(series, "series_id").trimmed();
-        _details->show_heart(favorites_manager && favorites_manager->is_favorite(QStringLiteral("series"), id));
-    };
-    season_hooks.lists_changed = [this] {
-        if (_player_page_active()) _update_player_episode_nav();
-    };
-    _seasons = new SeasonView(*this, artwork_loader, std::move(season_hooks), row_header_widget);
-    row->addWidget(_seasons->back_button(), 0, Qt::AlignVCenter);
-    row->addWidget(_seasons->season_combo(), 0, Qt::AlignVCenter);
-
-    row_title = styled_label(QString::fromUtf8("İÇERİKLER"),
-                             QStringLiteral("font-size: 14px; font-weight: 800; color: #f8fafc; "
-                                            "letter-spacing: 0.6px; padding-left: 2px; background: transparent;"),
-                             row_header_widget);
-    row_title->setObjectName(QStringLiteral("RowTitle"));
-    row_title->setFixedHeight(36);
-    row_title->setMaximumWidth(640);
-    row->addWidget(row_title, 0, Qt::AlignVCenter);
-    row->addStretch(1);
-
-    sort_combo = new ModernSortCombo(row_header_widget);
-    sort_combo->setObjectName(QStringLiteral("SortCombo"));
-    sort_combo->setFixedSize(245, 36);
-    _populate_sort_combo();
-    connect(sort_combo, QOverload<int>::of(&QComboBox::currentIndexChanged), this, &MainWindow::_on_sort_changed);
-    row->addWidget(sort_combo, 0, Qt::AlignVCenter);
-
-    cat_search_frame = new QFrame(row_header_widget);
-    cat_search_frame->setObjectName(QStringLiteral("CatSearchFrame"));
-    cat_search_frame->setFixedSize(225, 36);
-    auto* cs = new QHBoxLayout(cat_search_frame);
-    cs->setContentsMargins(12, 0, 8, 0);
-    cs->setSpacing(8);
-    cat_search_icon = new QLabel(cat_search_frame);
-    cat_search_icon->setFixedSize(15, 15);
-    cat_search_icon->setPixmap(_make_search_icon(QColor(QStringLiteral("#64748b")), 15).pixmap(15, 15));
-    cat_search_icon->setStyleSheet(QStringLiteral("background: transparent; border: none;"));
-    cs->addWidget(cat_search_icon);
-    cat_search_input = new QLineEdit(cat_search_frame);
-    cat_search_input->setObjectName(QStringLiteral("CatSearchInput"));
-    cat_search_input->setPlaceholderText(QStringLiteral("Bu kategoride ara..."));
-    cat_search_input->setFrame(false);
-    connect(cat_search_input, &QLineEdit::textChanged, this, &MainWindow::_on_category_search_text_changed);
-    cs->addWidget(cat_search_input, 1);
-    cat_search_clear_btn = new QPushButton(QString::fromUtf8("✕"), cat_search_frame);
-    cat_search_clear_btn->setObjectName(QStringLiteral("SearchClearBtn"));
-    cat_search_clear_btn->setCursor(Qt::PointingHandCursor);
-    cat_search_clear_btn->hide();
-    connect(cat_search_clear_btn, &QPushButton::clicked, cat_search_input, &QLineEdit::clear);
-    cs->addWidget(cat_search_clear_btn);
-    row->addWidget(cat_search_frame, 0, Qt::AlignVCenter);
-
-    row->addWidget(_seasons->counter_label(), 0, Qt::AlignVCenter);
-
-    page_layout->addWidget(row_header_widget);
-}
-
-void MainWindow::_build_card_grid() {
-    card_list = new SmoothListWidget(content_stack);
-    card_list->main_window = this;
-    card_list->setObjectName(QStringLiteral("CardList"));
-    card_list->setStyleSheet(
-        QStringLiteral("QListWidget#CardList { padding-left: %1px; padding-right: %1px; }").arg(PAGE_PAD_X));
-    card_list->setViewMode(QListView::IconMode);
-    card_list->setMovement(QListView::Static);
-    card_list->setFlow(QListView::LeftToRight);
-    card_list->setWrapping(true);
-    card_list->setResizeMode(QListView::Adjust);
-    card_delegate = new SmoothCardDelegate(card_list);
-    card_list->setItemDelegate(card_delegate);
-    card_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    card_list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    card_list->setMouseTracking(true);
-    connect(card_list, &QListWidget::itemClicked, this, &MainWindow::on_item_clicked);
-    connect(card_list, &QListWidget::itemDoubleClicked, this, &MainWindow::on_item_double_clicked);
-    connect(card_list->verticalScrollBar(), &QScrollBar::valueChanged, this, &MainWindow::_on_card_list_scroll);
-    card_list->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(card_list, &QWidget::customContextMenuRequested, this, &MainWindow::_on_card_context_menu);
-    _set_card_dimensions_poster();
+    // The season view draws on the grid; its controls sit in the grid's row header.
+    _grid->build(browse_page, page, _search->empty_state(), [this](QWidget* row_header) {
+        SeasonView::Hooks season_hooks;
+        season_hooks.episode_view_shown = [this] {
+            _details->hide_heart();
+        };
+        season_hooks.list_shown = [this](const ordered_json& series) {
+            QString id = json_text(series, "id").trimmed();
+            if (id.isEmpty()) id = json_text(series, "series_id").trimmed();
+            _details->show_heart(favorites_manager && favorites_manager->is_favorite(QStringLiteral("series"), id));
+        };
+        season_hooks.lists_changed = [this] {
+            if (_player_page_active()) _update_player_episode_nav();
+        };
+        _seasons = new SeasonView(*_grid, artwork_loader, std::move(season_hooks), row_header);
+        return CardGrid::SeasonControls{_seasons->back_button(), _seasons->season_combo(), _seasons->counter_label()};
+    });
 }
 
 }  // namespace orvu

@@ -56,7 +56,7 @@ public:
     void switch_mode(const QString& key) override { _w.switch_mode(key); }
     void show_stack_page(const QString& key, QWidget* page) override {
         select_button(_w.side_buttons, key);
-        if (_w.cat_panel) _w.cat_panel->hide();
+        if (QWidget* panel = _w.browser()->panel()) panel->hide();
         if (_w.main_stack && page) _w.main_stack->setCurrentWidget(page);
     }
     bool mode_load_pending(const QString& load_mode) const override { return _w._mode_load_pending(load_mode); }
@@ -85,7 +85,7 @@ public:
         if (_w._is_fullscreen()) return;
         _w.toggle_fullscreen();
     }
-    QListWidget* browse_grid() const override { return _w.card_list; }
+    QListWidget* browse_grid() const override { return _w.grid()->card_list(); }
     void heart_follows(const QString& identity, bool favorite) override { _w._details->heart_follows(identity, favorite); }
 
 private:
@@ -153,23 +153,15 @@ void MainWindow::_enter_mode(const QString& key) {
     // 12. Episode-view and details widgets are hidden.
 
     // 13. Filters emptied without running them.
-    if (cat_filter_input) {
-        const QSignalBlocker block(cat_filter_input);
-        cat_filter_input->clear();
-    }
-    if (cat_search_input) {
-        const QSignalBlocker block(cat_search_input);
-        cat_search_input->clear();
-    }
-    if (cat_filter_clear_btn) cat_filter_clear_btn->hide();
-    if (cat_search_clear_btn) cat_search_clear_btn->hide();
+    _browser->clear_filter_quietly();
+    _grid->clear_filter_quietly();
 
     // 14. Sort orders of the mode.
-    _populate_sort_combo();
+    _grid->_populate_sort_combo();
 
     // 15. Search.
     if (key == QLatin1String("search")) {
-        _set_card_dimensions_poster();
+        _grid->_set_card_dimensions_poster();
         _setup_search_mode_ui();
         return;
     }
@@ -177,15 +169,11 @@ void MainWindow::_enter_mode(const QString& key) {
     // 16. Catalogue modes.
     _search->search_box()->hide();
     _details->widget()->show();
-    if (cat_filter_frame) cat_filter_frame->show();
-    if (category_list) category_list->show();
-    if (cat_title) cat_title->setText(QString::fromUtf8("KATEGORİLER"));
-    if (cat_search_frame) cat_search_frame->show();
-    if (sort_combo) sort_combo->show();
-    if (key == QLatin1String("live"))
-        _set_card_dimensions_widescreen();
-    else
-        _set_card_dimensions_poster();
+    _browser->set_filter_visible(true);
+    if (QListWidget* categories = _browser->category_list()) categories->show();
+    _browser->set_title(QString::fromUtf8("KATEGORİLER"));
+    _grid->set_list_controls_visible(true);
+    _grid->set_wide_cards(key == QLatin1String("live"));
     _browser->load_categories();
 }
 
@@ -213,7 +201,7 @@ void MainWindow::_apply_window_chrome() {
     bool changed = false;
     changed |= apply_visible(top_bar, wanted.top_bar);
     changed |= apply_visible(sidebar, wanted.sidebar);
-    changed |= apply_visible(cat_panel, wanted.cat_panel);
+    changed |= apply_visible(_browser->panel(), wanted.cat_panel);
     if (_sync_top_bar_layout(main_stack->currentWidget(), _player_page_active())) changed = true;
     if (!changed) return;
     if (isVisible() && _central && _central->layout()) _central->layout()->activate();
@@ -226,7 +214,7 @@ bool MainWindow::_sync_top_bar_layout(QWidget* current_page, std::optional<bool>
     const bool player = in_player.has_value() ? *in_player : _player_page_active();
     const int index = main_stack->indexOf(page);
     const TopBarPlacement place =
-        top_bar_placement(index, player, cat_panel ? cat_panel->width() : CAT_PANEL_W, _content_container->width());
+        top_bar_placement(index, player, _browser->panel() ? _browser->panel()->width() : CAT_PANEL_W, _content_container->width());
     bool changed = false;
 
     const QMargins m = _content_h_layout->contentsMargins();

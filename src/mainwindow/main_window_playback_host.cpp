@@ -84,9 +84,9 @@ void MainWindowPlaybackHost::show_browse_page() {
 }
 
 void MainWindowPlaybackHost::switch_mode(const QString& key) { _w.switch_mode(key); }
-bool MainWindowPlaybackHost::has_card_list() const { return _w.card_list != nullptr; }
+bool MainWindowPlaybackHost::has_card_list() const { return _w.grid() && _w.grid()->card_list() != nullptr; }
 void MainWindowPlaybackHost::repaint_card_list() {
-    if (_w.card_list) _w.card_list->viewport()->update();
+    if (_w.grid() && _w.grid()->card_list()) _w.grid()->card_list()->viewport()->update();
 }
 void MainWindowPlaybackHost::update_hero_details(const ordered_json& item) { _w._details->_update_hero_details_instant(item); }
 

@@ -99,7 +99,7 @@ protected:
     }
 
     bool categories_loaded() {
-        return wait_until([this] { return win->category_list && win->category_list->count() > 0; });
+        return wait_until([this] { return win->browser()->category_list() && win->browser()->category_list()->count() > 0; });
     }
 
     // Builds the window and shows it off screen, past the switch to the home page.
@@ -117,17 +117,17 @@ protected:
 
     // The category panel's row of category |id|, or null.
     QListWidgetItem* row(const QString& id) {
-        for (int i = 0; i < win->category_list->count(); ++i)
-            if (win->category_list->item(i)->data(Qt::UserRole).toString() == id) return win->category_list->item(i);
+        for (int i = 0; i < win->browser()->category_list()->count(); ++i)
+            if (win->browser()->category_list()->item(i)->data(Qt::UserRole).toString() == id) return win->browser()->category_list()->item(i);
         return nullptr;
     }
 
     // Field |key| of the grid's cards, in order.
     QStringList card_fields(const char* key) {
         QStringList out;
-        for (int i = 0; i < win->card_list->count(); ++i)
+        for (int i = 0; i < win->grid()->card_list()->count(); ++i)
             out << QString::fromStdString(
-                win->card_list->item(i)->data(Qt::UserRole).value<ordered_json>().value(key, std::string()));
+                win->grid()->card_list()->item(i)->data(Qt::UserRole).value<ordered_json>().value(key, std::string()));
         return out;
     }
     // The names on the grid's cards, in order.

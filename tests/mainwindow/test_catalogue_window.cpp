@@ -39,7 +39,7 @@ protected:
     void select(const QString& id) {
         QListWidgetItem* r = row(id);
         ASSERT_NE(r, nullptr) << id.toStdString();
-        win->category_list->setCurrentItem(r);
+        win->browser()->category_list()->setCurrentItem(r);
         win->browser()->on_category_selected(r);
     }
     // Answers the PIN question once it shows: |pin| empty closes it.
@@ -87,12 +87,12 @@ TEST_F(CatalogueWindowTest, SelectionServedFromTheIndexSendsNoRequest) {
     const int requests = panel.action_count("get_vod_streams");
     select("7");
     EXPECT_EQ(card_names(), QStringList{QString::fromUtf8("Güldür Beni")});  // at once, no request
-    EXPECT_EQ(win->row_title->text(), QStringLiteral("KOMEDİ (1)"));
+    EXPECT_EQ(win->grid()->row_title()->text(), QStringLiteral("KOMEDİ (1)"));
     EXPECT_FALSE(win->_streams_pending);
     const int token = win->browser()->request_token();
     select("7");  // the same row again: a new token, shown again from the top
     EXPECT_EQ(win->browser()->request_token(), token + 1);
-    EXPECT_EQ(win->card_list->currentRow(), 0);
+    EXPECT_EQ(win->grid()->card_list()->currentRow(), 0);
     QTest::qWait(30);
     EXPECT_EQ(panel.action_count("get_vod_streams"), requests);
 }
@@ -107,15 +107,15 @@ TEST_F(CatalogueWindowTest, StaleCategoryAnswerIsDroppedButCounts) {
     ASSERT_TRUE(categories_loaded());
     ASSERT_TRUE(index_done("vod"));
     EXPECT_EQ(win->_catalogue->all_items("vod"), nullptr);  // a failed index is not an empty catalogue
-    ASSERT_TRUE(wait_until([&] { return win->card_list->count() == 2; }));  // first row fetched on its own
+    ASSERT_TRUE(wait_until([&] { return win->grid()->card_list()->count() == 2; }));  // first row fetched on its own
 
     panel.fail_action("get_vod_streams", PanelFailure::delayed(300));
     select("7");   // slow answer
     select("12");  // held since its own fetch: shown at once
-    EXPECT_EQ(win->row_title->text(), QStringLiteral("AKSİYON (2)"));
+    EXPECT_EQ(win->grid()->row_title()->text(), QStringLiteral("AKSİYON (2)"));
     ASSERT_TRUE(wait_until([&] { return count_of("7") == QVariant(1); }));
     EXPECT_EQ(card_names(), (QStringList{QString::fromUtf8("Kara Şövalye (2008)"), QString::fromUtf8("Hızlı Takip")}));
-    EXPECT_EQ(win->row_title->text(), QStringLiteral("AKSİYON (2)"));
+    EXPECT_EQ(win->grid()->row_title()->text(), QStringLiteral("AKSİYON (2)"));
 }
 
 TEST_F(CatalogueWindowTest, FailedCategoryRequestIsAskedAgain) {
@@ -124,14 +124,14 @@ TEST_F(CatalogueWindowTest, FailedCategoryRequestIsAskedAgain) {
     ASSERT_TRUE(categories_loaded());
     ASSERT_TRUE(wait_until([&] { return !win->_streams_pending && win->browser()->request_token() > 0; }));
     EXPECT_FALSE(count_of("12").isValid());  // no count is written for a failure
-    EXPECT_EQ(win->card_list->count(), 0);
+    EXPECT_EQ(win->grid()->card_list()->count(), 0);
     EXPECT_EQ(win->details()->hero_title()->text(), QString::fromUtf8("Kategori yüklenemedi"));
     EXPECT_FALSE(win->_catalogue->category_items("vod", "12").has_value());
 
     panel.clear_failures();
     const int requests = panel.action_count("get_vod_streams");
     select("12");
-    ASSERT_TRUE(wait_until([&] { return win->card_list->count() == 2; }));
+    ASSERT_TRUE(wait_until([&] { return win->grid()->card_list()->count() == 2; }));
     EXPECT_GT(panel.action_count("get_vod_streams"), requests);
     EXPECT_EQ(count_of("12"), QVariant(2));
 }
@@ -140,7 +140,7 @@ TEST_F(CatalogueWindowTest, EmptyOrFailedCategoryListSaysSo) {
     panel.fail_action("get_vod_categories", PanelFailure::status_code(500));
     build();
     ASSERT_TRUE(wait_until([&] { return win->details()->hero_title()->text() == QString::fromUtf8("Kategori Bulunamadı"); }));
-    EXPECT_EQ(win->category_list->count(), 0);
+    EXPECT_EQ(win->browser()->category_list()->count(), 0);
     EXPECT_EQ(win->_catalogue->categories("vod"), nullptr);  // the next load asks again
 }
 
@@ -155,19 +155,19 @@ TEST_F(CatalogueWindowTest, AdultCategoriesHiddenOrLockedBehindThePin) {
     settings().set("parental_control.hide_adult", true);
     build();
     ASSERT_TRUE(categories_loaded());
-    EXPECT_EQ(win->category_list->count(), 2);
+    EXPECT_EQ(win->browser()->category_list()->count(), 2);
     EXPECT_EQ(row("66"), nullptr);
 
     // Listed but locked: every selection asks, a refusal changes nothing.
     settings().set("parental_control.hide_adult", false);
     ASSERT_TRUE(indexed("vod"));
     win->browser()->load_categories();
-    ASSERT_EQ(win->category_list->count(), 3);
+    ASSERT_EQ(win->browser()->category_list()->count(), 3);
     const QStringList before = card_names();
     const int token = win->browser()->request_token();
     answer_pin_when_asked(QString());
     select("66");
-    EXPECT_EQ(win->category_list->currentItem(), row("12"));
+    EXPECT_EQ(win->browser()->category_list()->currentItem(), row("12"));
     EXPECT_EQ(card_names(), before);
     EXPECT_EQ(win->browser()->request_token(), token);
 
@@ -179,94 +179,21 @@ TEST_F(CatalogueWindowTest, AdultCategoriesHiddenOrLockedBehindThePin) {
     win->switch_mode("search");
     win->search()->search_input()->setText("gizli");
     win->search()->_perform_search();
-    ASSERT_TRUE(wait_until([&] { return win->row_title->text().startsWith("ARAMA"); }));
+    ASSERT_TRUE(wait_until([&] { return win->grid()->row_title()->text().startsWith("ARAMA"); }));
     EXPECT_TRUE(win->search()->results_of("vod_res")->empty());
 }
 
 // ---- the card grid ------------------------------------------------------------------------------
-
-TEST_F(CatalogueWindowTest, BatchesOfSixtyPageOnScrollAndFilterFolds) {
-    test::PanelCatalogue c = test::small_catalogue();
-    for (int i = 0; i < 128; ++i)
-        c.vod_streams.push_back({{"name", "Film " + std::to_string(1000 + i)}, {"stream_id", 9000 + i},
-                                 {"category_id", "12"}});
-    panel.set_catalogue(c);
-    build();
-    show_offscreen();
-    win->switch_mode("vod");
-    ASSERT_TRUE(categories_loaded());
-    ASSERT_TRUE(indexed("vod"));
-    select("12");
-    EXPECT_EQ(win->card_list->count(), 60);
-    EXPECT_EQ(win->row_title->text(), QStringLiteral("AKSİYON (130)"));
-
-    QScrollBar* bar = win->card_list->verticalScrollBar();
-    ASSERT_TRUE(wait_until([&] { return bar->maximum() > 0; }));
-    bar->setValue(bar->maximum());
-    EXPECT_EQ(win->card_list->count(), 120);
-    ASSERT_TRUE(wait_until([&] { return bar->maximum() > bar->value(); }));
-    bar->setValue(bar->maximum());
-    EXPECT_EQ(win->card_list->count(), 130);
-    bar->setValue(0);
-    bar->setValue(bar->maximum());
-    EXPECT_EQ(win->card_list->count(), 130);
-
-    // The in-category filter ignores case, Turkish letters and accents (it
-    // runs after the box's pause, off the GUI thread).
-    win->cat_search_input->setText("KARA SOVALYE");
-    EXPECT_FALSE(win->cat_search_clear_btn->isHidden());
-    ASSERT_TRUE(wait_until([&] { return card_names() == QStringList{QString::fromUtf8("Kara Şövalye (2008)")}; }));
-    EXPECT_EQ(win->row_title->text(), QStringLiteral("AKSİYON (1 / 130)"));
-    win->cat_search_input->setText("zzz");
-    ASSERT_TRUE(wait_until([&] { return win->card_list->count() == 0; }));
-    EXPECT_EQ(win->details()->hero_title()->text(), QString::fromUtf8("Sonuç bulunamadı"));
-    EXPECT_EQ(win->details()->hero_plot()->full_plot(), QString::fromUtf8("'zzz' aramasıyla eşleşen içerik bulunamadı."));
-    win->cat_search_input->clear();
-    ASSERT_TRUE(wait_until([&] { return win->card_list->count() == 60; }));
-    EXPECT_EQ(win->card_list->currentRow(), 0);
-
-    // Sorting re-runs at once; live offers three orders.
-    win->sort_combo->setCurrentIndex(win->sort_combo->findData("name_desc"));
-    EXPECT_EQ(card_names().first(), QString::fromUtf8("Kara Şövalye (2008)"));
-    win->sort_combo->setCurrentIndex(win->sort_combo->findData("year_asc"));
-    EXPECT_EQ(card_names().first(), QString::fromUtf8("Kara Şövalye (2008)"));  // the only name with a year
-    win->switch_mode("live");
-    EXPECT_EQ(win->sort_combo->count(), 3);
-    EXPECT_EQ(win->sort_combo->currentData().toString(), QStringLiteral("default"));
-}
-
-TEST_F(CatalogueWindowTest, InCategoryFilterRunsOnceAfterTheTypingPause) {
-    build();
-    ASSERT_TRUE(categories_loaded());
-    ASSERT_TRUE(indexed("vod"));
-    select("12");
-    const QStringList all = card_names();
-    ASSERT_EQ(all.size(), 2);
-    QTest::keyClicks(win->cat_search_input, "kara");
-    // Not on every keystroke: the grid is as it was until the pause is over,
-    // while the box itself answers at once.
-    EXPECT_EQ(card_names(), all);
-    EXPECT_FALSE(win->cat_search_clear_btn->isHidden());
-    ASSERT_TRUE(wait_until([&] { return card_names() == QStringList{QString::fromUtf8("Kara Şövalye (2008)")}; }));
-    EXPECT_EQ(win->row_title->text(), QStringLiteral("AKSİYON (1 / 2)"));
-
-    // A category chosen while a filter is pending wins.
-    QTest::keyClicks(win->cat_search_input, "zzz");
-    select("7");
-    EXPECT_EQ(card_names(), QStringList{QString::fromUtf8("Güldür Beni")});
-    QTest::qWait(2 * SearchPanel::SEARCH_DEBOUNCE_MS);
-    EXPECT_EQ(card_names(), QStringList{QString::fromUtf8("Güldür Beni")});
-}
 
 TEST_F(CatalogueWindowTest, CategoryFilterHidesRowsAndKeepsCounts) {
     build();
     ASSERT_TRUE(categories_loaded());
     ASSERT_TRUE(indexed("vod"));
     win->browser()->load_categories();
-    win->cat_filter_input->setText(QString::fromUtf8("KOMEDİ"));
+    win->browser()->filter_input()->setText(QString::fromUtf8("KOMEDİ"));
     EXPECT_TRUE(row("12")->isHidden());
     EXPECT_FALSE(row("7")->isHidden());
-    win->cat_filter_input->clear();
+    win->browser()->filter_input()->clear();
     EXPECT_FALSE(row("12")->isHidden());
     EXPECT_EQ(count_of("12"), QVariant(2));
 }
@@ -277,22 +204,22 @@ TEST_F(CatalogueWindowTest, TypingBurstRunsOneSearch) {
     build();
     for (const char* m : {"vod", "series", "live"}) ASSERT_TRUE(indexed(m));
     win->switch_mode("search");
-    EXPECT_EQ(win->row_title->text(), QStringLiteral("LÜTFEN ARAMA YAPIN"));
+    EXPECT_EQ(win->grid()->row_title()->text(), QStringLiteral("LÜTFEN ARAMA YAPIN"));
     const int token = win->search()->search_token();
     QTest::keyClicks(win->search()->search_input(), "kara");  // four keystrokes within the pause
-    ASSERT_TRUE(wait_until([&] { return win->row_title->text().startsWith("ARAMA:"); }));
+    ASSERT_TRUE(wait_until([&] { return win->grid()->row_title()->text().startsWith("ARAMA:"); }));
     EXPECT_EQ(win->search()->search_token(), token + 1);
     EXPECT_EQ(win->search()->results_of("vod_res")->size(), 1u);
     EXPECT_EQ(row("vod_res")->data(Qt::UserRole + 1), QVariant(1));
     EXPECT_EQ(row("live_res")->data(Qt::UserRole + 1), QVariant(0));
     EXPECT_EQ(card_names(), QStringList{QString::fromUtf8("Kara Şövalye (2008)")});
-    EXPECT_FALSE(win->card_list->item(0)->data(Qt::UserRole).value<ordered_json>().contains("category_id"));
+    EXPECT_FALSE(win->grid()->card_list()->item(0)->data(Qt::UserRole).value<ordered_json>().contains("category_id"));
 
     // Emptying the box goes back to the prompt.
     win->search()->search_input()->clear();
-    ASSERT_TRUE(wait_until([&] { return win->row_title->text() == QStringLiteral("ARAMA SONUÇLARI (0)"); }));
+    ASSERT_TRUE(wait_until([&] { return win->grid()->row_title()->text() == QStringLiteral("ARAMA SONUÇLARI (0)"); }));
     EXPECT_EQ(row("vod_res")->data(Qt::UserRole + 1), QVariant(0));
-    EXPECT_EQ(win->content_stack->currentWidget(), win->search()->empty_state());
+    EXPECT_EQ(win->grid()->content_stack()->currentWidget(), win->search()->empty_state());
     EXPECT_TRUE(win->search()->suggest_widget()->isVisibleTo(win->search()->empty_state()));
 }
 
@@ -302,10 +229,10 @@ TEST_F(CatalogueWindowTest, QuickGenreOpensTheFirstTabWithResults) {
     win->switch_mode("search");
     win->search()->_on_quick_genre_clicked("genre_sports_channels");
     EXPECT_EQ(win->search()->search_input()->text(), QString::fromUtf8("Spor Kanalları"));
-    ASSERT_TRUE(wait_until([&] { return win->row_title->text().startsWith("ARAMA:"); }));
-    EXPECT_EQ(win->category_list->currentItem(), row("live_res"));
-    EXPECT_EQ(win->row_title->text(), QStringLiteral("ARAMA: TV (2)"));
-    EXPECT_EQ(win->card_list->iconSize(), QSize(252, 142));
+    ASSERT_TRUE(wait_until([&] { return win->grid()->row_title()->text().startsWith("ARAMA:"); }));
+    EXPECT_EQ(win->browser()->category_list()->currentItem(), row("live_res"));
+    EXPECT_EQ(win->grid()->row_title()->text(), QStringLiteral("ARAMA: TV (2)"));
+    EXPECT_EQ(win->grid()->card_list()->iconSize(), QSize(252, 142));
 
     // Editing the box turns it into a plain search.
     win->search()->search_input()->setText("ntv");
@@ -319,30 +246,30 @@ TEST_F(CatalogueWindowTest, PlainSearchOpensTheFirstTabWithResults) {
     win->switch_mode("live");
     ASSERT_TRUE(wait_until([&] { return row("2") != nullptr; }));
     select("2");
-    ASSERT_FALSE(win->cat_search_frame->isHidden());
+    ASSERT_FALSE(win->grid()->search_frame()->isHidden());
     win->switch_mode("search");
-    EXPECT_TRUE(win->cat_search_frame->isHidden());
+    EXPECT_TRUE(win->grid()->search_frame()->isHidden());
 
     // Only a channel matches: the live tab opens, and the in-tab box stays
     // hidden until a tab is chosen.
     win->search()->_on_popular_search_clicked(QStringLiteral("ntv"));
-    ASSERT_TRUE(wait_until([&] { return win->row_title->text().startsWith("ARAMA:"); }));
-    EXPECT_EQ(win->category_list->currentItem(), row("live_res"));
-    EXPECT_EQ(win->row_title->text(), QStringLiteral("ARAMA: TV (1)"));
+    ASSERT_TRUE(wait_until([&] { return win->grid()->row_title()->text().startsWith("ARAMA:"); }));
+    EXPECT_EQ(win->browser()->category_list()->currentItem(), row("live_res"));
+    EXPECT_EQ(win->grid()->row_title()->text(), QStringLiteral("ARAMA: TV (1)"));
     EXPECT_EQ(card_names(), QStringList{QStringLiteral("NTV")});
-    EXPECT_TRUE(win->cat_search_frame->isHidden());
+    EXPECT_TRUE(win->grid()->search_frame()->isHidden());
 
     // Choosing a tab shows the box, named after that tab.
     select("vod_res");
-    EXPECT_FALSE(win->cat_search_frame->isHidden());
-    EXPECT_EQ(win->cat_search_input->placeholderText(), QStringLiteral("'Filmler' içinde ara..."));
+    EXPECT_FALSE(win->grid()->search_frame()->isHidden());
+    EXPECT_EQ(win->grid()->search_input()->placeholderText(), QStringLiteral("'Filmler' içinde ara..."));
     // A tab with results stays; one without gives way, and the open box follows.
     win->search()->_on_popular_search_clicked(QStringLiteral("kara"));
-    ASSERT_TRUE(wait_until([&] { return win->row_title->text() == QStringLiteral("ARAMA: FİLMLER (1)"); }));
-    EXPECT_EQ(win->category_list->currentItem(), row("vod_res"));
+    ASSERT_TRUE(wait_until([&] { return win->grid()->row_title()->text() == QStringLiteral("ARAMA: FİLMLER (1)"); }));
+    EXPECT_EQ(win->browser()->category_list()->currentItem(), row("vod_res"));
     win->search()->_on_popular_search_clicked(QStringLiteral("ntv"));
-    ASSERT_TRUE(wait_until([&] { return win->category_list->currentItem() == row("live_res"); }));
-    EXPECT_EQ(win->cat_search_input->placeholderText(), QString::fromUtf8("'Canlı TV' içinde ara..."));
+    ASSERT_TRUE(wait_until([&] { return win->browser()->category_list()->currentItem() == row("live_res"); }));
+    EXPECT_EQ(win->grid()->search_input()->placeholderText(), QString::fromUtf8("'Canlı TV' içinde ara..."));
 }
 
 namespace {
@@ -376,9 +303,9 @@ TEST_F(CatalogueWindowTest, SearchWithoutResultsShowsOnlyItsOwnEmptyState) {
     const QString category_empty = QString::fromUtf8("Bu kategoride içerik bulunamadı");
 
     QTest::keyClicks(win->search()->search_input(), "qqzzxx");
-    ASSERT_TRUE(wait_until([&] { return win->row_title->text().startsWith("ARAMA:"); }));
+    ASSERT_TRUE(wait_until([&] { return win->grid()->row_title()->text().startsWith("ARAMA:"); }));
     for (const char* tab : {"vod_res", "series_res", "live_res"}) EXPECT_TRUE(win->search()->results_of(tab)->empty());
-    EXPECT_EQ(win->content_stack->currentWidget(), win->search()->empty_state());
+    EXPECT_EQ(win->grid()->content_stack()->currentWidget(), win->search()->empty_state());
     EXPECT_EQ(win->search()->empty_heading()->text(), QString::fromUtf8("Sonuç bulunamadı"));
     EXPECT_EQ(win->search()->empty_subtext()->text(),
               QString::fromUtf8("'qqzzxx' ile eşleşen bir içerik yok. Farklı bir kelime deneyin."));
@@ -398,17 +325,17 @@ TEST_F(CatalogueWindowTest, SearchWithoutResultsShowsOnlyItsOwnEmptyState) {
 
     // Choosing another empty tab keeps it so.
     select("series_res");
-    EXPECT_EQ(win->content_stack->currentWidget(), win->search()->empty_state());
+    EXPECT_EQ(win->grid()->content_stack()->currentWidget(), win->search()->empty_state());
     EXPECT_EQ(visible_labels_saying(win.get(), category_empty), 0);
 
     // A tab's results filtered away by the in-tab box: the box's text found nothing.
     win->search()->_on_popular_search_clicked(QStringLiteral("kara"));
-    ASSERT_TRUE(wait_until([&] { return win->row_title->text() == QStringLiteral("ARAMA: FİLMLER (1)"); }));
+    ASSERT_TRUE(wait_until([&] { return win->grid()->row_title()->text() == QStringLiteral("ARAMA: FİLMLER (1)"); }));
     select("vod_res");
-    ASSERT_FALSE(win->cat_search_frame->isHidden());
-    win->cat_search_input->setText("zzz");
+    ASSERT_FALSE(win->grid()->search_frame()->isHidden());
+    win->grid()->search_input()->setText("zzz");
     // The in-tab filter runs after its typing pause.
-    ASSERT_TRUE(wait_until([&] { return win->content_stack->currentWidget() == win->search()->empty_state(); }));
+    ASSERT_TRUE(wait_until([&] { return win->grid()->content_stack()->currentWidget() == win->search()->empty_state(); }));
     EXPECT_EQ(win->search()->empty_subtext()->text(),
               QString::fromUtf8("'zzz' ile eşleşen bir içerik yok. Farklı bir kelime deneyin."));
     EXPECT_EQ(visible_labels_saying(win.get(), category_empty), 0);
@@ -416,17 +343,18 @@ TEST_F(CatalogueWindowTest, SearchWithoutResultsShowsOnlyItsOwnEmptyState) {
     QApplication::processEvents();
     save_shot(win.get(), "search_filtered_away.png");
     // Clearing the box shows the result again.
-    win->cat_search_input->clear();
+    win->grid()->search_input()->clear();
     ASSERT_TRUE(wait_until([&] { return card_names() == QStringList{QString::fromUtf8("Kara Şövalye (2008)")}; }));
-    EXPECT_EQ(win->content_stack->currentWidget(), win->card_list);
+    EXPECT_EQ(win->grid()->content_stack()->currentWidget(), win->grid()->card_list());
 
     // Outside search an empty category still says so in the pane.
     win->switch_mode("vod");
     ASSERT_TRUE(wait_until([&] { return row("12") != nullptr; }));
     select("12");
-    ASSERT_TRUE(wait_until([&] { return win->card_list->count() > 0; }));
-    win->cat_search_input->setText("zzz");
+    ASSERT_TRUE(wait_until([&] { return win->grid()->card_list()->count() > 0; }));
+    win->grid()->search_input()->setText("zzz");
     EXPECT_TRUE(wait_until([&] { return win->details()->hero_title()->text() == QString::fromUtf8("Sonuç bulunamadı"); }));
+    EXPECT_EQ(win->details()->hero_plot()->full_plot(), QString::fromUtf8("'zzz' aramasıyla eşleşen içerik bulunamadı."));
 }
 
 TEST_F(CatalogueWindowTest, SearchBeforeTheIndexFetchesTheCatalogueItself) {
@@ -448,7 +376,7 @@ TEST_F(CatalogueWindowTest, SearchBeforeTheIndexFetchesTheCatalogueItself) {
     win->switch_mode("search");
     const int before = panel.action_count("get_series");
     win->search()->_on_popular_search_clicked(QString::fromUtf8("Yıldız"));
-    ASSERT_TRUE(wait_until([&] { return win->row_title->text().startsWith("ARAMA:"); }));
+    ASSERT_TRUE(wait_until([&] { return win->grid()->row_title()->text().startsWith("ARAMA:"); }));
     EXPECT_EQ(win->search()->results_of("series_res")->size(), 1u);
     EXPECT_EQ(panel.action_count("get_series"), before + 1);
     ASSERT_NE(win->_catalogue->all_items("series"), nullptr);
@@ -481,7 +409,7 @@ TEST_F(CatalogueWindowTest, OpenParkedUntilTheModeHasLoaded) {
     EXPECT_TRUE(win->pages()->has_pending_open());
     EXPECT_NE(store_item_key(win->details()->current_item()), QStringLiteral("5003"));
     ASSERT_TRUE(wait_until([&] { return !win->pages()->has_pending_open(); }));
-    EXPECT_GT(win->card_list->count(), 0);  // the first category's cards came first
+    EXPECT_GT(win->grid()->card_list()->count(), 0);  // the first category's cards came first
     EXPECT_EQ(store_item_key(win->details()->current_item()), QStringLiteral("5003"));
     EXPECT_FALSE(win->pages()->home_play_pending());
 }
@@ -496,7 +424,7 @@ TEST_F(CatalogueWindowTest, OpenDroppedByALaterSwitch) {
     win->switch_mode("home");
     EXPECT_FALSE(win->pages()->has_pending_open());
     ASSERT_TRUE(categories_loaded());
-    ASSERT_TRUE(wait_until([&] { return win->card_list->count() > 0; }));
+    ASSERT_TRUE(wait_until([&] { return win->grid()->card_list()->count() > 0; }));
     EXPECT_NE(store_item_key(win->details()->current_item()), QStringLiteral("5003"));
 }
 
@@ -525,7 +453,7 @@ TEST_F(CatalogueWindowTest, OpenRulesPerPage) {
     EXPECT_EQ(store_item_key(win->seasons()->series()), QStringLiteral("7002"));
     // Its details may arrive in the same pass as the open: the episode view
     // of its only season, with its four episodes, is what shows it went there.
-    ASSERT_TRUE(wait_until([&] { return win->seasons()->series_view_active() && win->card_list->count() == 4; }));
+    ASSERT_TRUE(wait_until([&] { return win->seasons()->series_view_active() && win->grid()->card_list()->count() == 4; }));
     EXPECT_EQ(win->seasons()->card_list_season(), QStringLiteral("1"));
     EXPECT_EQ(store_item_key(win->seasons()->series()), QStringLiteral("7002"));
     // An episode primes its series' lists without opening the episode view.

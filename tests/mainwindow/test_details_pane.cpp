@@ -368,15 +368,15 @@ TEST_F(DetailsWindowTest, SeriesDrillsDownIntoItsFirstSeason) {
     EXPECT_TRUE(win->details()->fav_btn()->isHidden());
     EXPECT_EQ(win->seasons()->active_season(), QStringLiteral("1"));
     const int n = int(win->seasons()->episodes()["1"].size());
-    EXPECT_EQ(win->card_list->count(), n);
+    EXPECT_EQ(win->grid()->card_list()->count(), n);
     EXPECT_EQ(win->seasons()->counter_label()->text(), QString::number(n) + QStringLiteral(" Bölüm"));
-    EXPECT_EQ(win->card_list->gridSize(), QSize(276, 174));
+    EXPECT_EQ(win->grid()->card_list()->gridSize(), QSize(276, 174));
     EXPECT_EQ(win->seasons()->series_id(), QStringLiteral("7001"));
 
     // Another season from the dropdown.
     win->seasons()->season_combo()->setCurrentIndex(2);
     EXPECT_EQ(win->seasons()->active_season(), QStringLiteral("3"));
-    EXPECT_EQ(win->card_list->count(), int(win->seasons()->episodes()["3"].size()));
+    EXPECT_EQ(win->grid()->card_list()->count(), int(win->seasons()->episodes()["3"].size()));
 
     // An episode in the hero.
     const ordered_json ep = win->seasons()->episodes()["3"][0];
@@ -393,7 +393,7 @@ TEST_F(DetailsWindowTest, SeriesDrillsDownIntoItsFirstSeason) {
     EXPECT_FALSE(win->seasons()->series_view_active());
     EXPECT_TRUE(win->seasons()->season_combo()->isHidden());
     EXPECT_TRUE(win->seasons()->counter_label()->isHidden());
-    EXPECT_EQ(win->card_list->gridSize(), QSize(178, 262));
+    EXPECT_EQ(win->grid()->card_list()->gridSize(), QSize(178, 262));
 }
 
 TEST_F(DetailsWindowTest, FailedDetailsAreShownAsNoneAndNotCached) {

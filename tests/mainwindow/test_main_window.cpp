@@ -47,7 +47,7 @@ TEST_F(MainWindowTest, BuildsPagesInOrderAndStartsOnTheBrowsePage) {
     EXPECT_EQ(w->main_stack->currentWidget(), w->browse_page);
     EXPECT_EQ(w->top_bar_title->text(), QStringLiteral("Anasayfa"));
     EXPECT_TRUE(w->side_buttons.at(QStringLiteral("vod"))->isChecked());
-    EXPECT_EQ(w->cat_title->text(), t(QStringLiteral("categories_title")));
+    EXPECT_EQ(w->browser()->title_label()->text(), t(QStringLiteral("categories_title")));
     EXPECT_EQ(w->windowTitle(), QStringLiteral("orvu Player"));
     EXPECT_EQ(w->size(), QSize(1420, 880));
     EXPECT_EQ(w->minimumSize(), QSize(1200, 720));
@@ -68,7 +68,7 @@ TEST_F(MainWindowTest, InitialStateOfMembersAndTimers) {
     for (int token : {w->browser()->request_token(), w->details()->detail_request_token(), w->details()->pending_poster_token(),
                       w->details()->guide()->request_token(), w->search()->search_token()})
         EXPECT_EQ(token, 0);
-    EXPECT_EQ(w->_batch_page_size, 60);
+    EXPECT_EQ(w->grid()->batch_page_size(), 60);
     EXPECT_EQ(w->seasons()->active_season(), QStringLiteral("1"));
     EXPECT_TRUE(w->details()->current_item().is_null());
     ASSERT_EQ(w->search()->tabs().size(), 3);
@@ -123,7 +123,7 @@ TEST_F(MainWindowTest, StartSectionSeriesLoadsSeriesCategoriesBehindTheHomePage)
     const int token = w->browser()->request_token();  // the first row was selected when they arrived
     w->switch_mode(QStringLiteral("series"));
     EXPECT_EQ(w->main_stack->currentWidget(), w->browse_page);
-    EXPECT_EQ(w->category_list->count(), 2);
+    EXPECT_EQ(w->browser()->category_list()->count(), 2);
     EXPECT_EQ(w->browser()->request_token(), token);
     QTest::qWait(50);
     EXPECT_EQ(panel.action_count("get_series_categories"), 2);
@@ -137,8 +137,8 @@ TEST_F(MainWindowTest, ChoosingTheShownModeAgainChangesNothing) {
     const int category_requests = panel.action_count("get_vod_categories");
     EXPECT_EQ(category_requests, 2);
     w->switch_mode(QStringLiteral("vod"));
-    w->category_list->setCurrentRow(1);
-    w->cat_filter_input->setText(QStringLiteral("kom"));
+    w->browser()->category_list()->setCurrentRow(1);
+    w->browser()->filter_input()->setText(QStringLiteral("kom"));
     PendingOpen parked;
     parked.data = {{"item", 1}};
     parked.mode = QStringLiteral("vod");
@@ -146,8 +146,8 @@ TEST_F(MainWindowTest, ChoosingTheShownModeAgainChangesNothing) {
     const int tokens = w->browser()->request_token() + w->details()->detail_request_token() + w->details()->guide()->request_token();
 
     w->switch_mode(QStringLiteral("vod"));
-    EXPECT_EQ(w->cat_filter_input->text(), QStringLiteral("kom"));
-    EXPECT_EQ(w->category_list->currentRow(), 1);
+    EXPECT_EQ(w->browser()->filter_input()->text(), QStringLiteral("kom"));
+    EXPECT_EQ(w->browser()->category_list()->currentRow(), 1);
     EXPECT_EQ(w->browser()->request_token() + w->details()->detail_request_token() + w->details()->guide()->request_token(), tokens);
     EXPECT_FALSE(w->pages()->has_pending_open());  // any switch drops a pending open
     QTest::qWait(50);
@@ -160,8 +160,8 @@ TEST_F(MainWindowTest, SwitchingModeTakesTheFullPath) {
     // requests are over before the switch's own one is counted.
     ASSERT_TRUE(home_settled());
     ASSERT_TRUE(categories_loaded());
-    w->cat_filter_input->setText(QStringLiteral("ab"));
-    w->cat_search_input->setText(QStringLiteral("cd"));
+    w->browser()->filter_input()->setText(QStringLiteral("ab"));
+    w->grid()->search_input()->setText(QStringLiteral("cd"));
     w->seasons()->set_lists_for_tests({{"1", ordered_json::array()}});
     w->seasons()->_select_season(QStringLiteral("1"));  // an episode view is open
     w->details()->set_current_item({{"id", 1}});
@@ -181,28 +181,28 @@ TEST_F(MainWindowTest, SwitchingModeTakesTheFullPath) {
     EXPECT_EQ(w->search()->search_token(), search_token);
     EXPECT_FALSE(w->seasons()->series_view_active());
     EXPECT_TRUE(w->details()->current_item().is_null());
-    EXPECT_TRUE(w->cat_filter_input->text().isEmpty());
-    EXPECT_TRUE(w->cat_search_input->text().isEmpty());
-    EXPECT_TRUE(w->cat_filter_clear_btn->isHidden());
-    EXPECT_TRUE(w->cat_search_clear_btn->isHidden());
-    EXPECT_EQ(w->sort_combo->count(), 7);
-    EXPECT_EQ(w->cat_title->text(), QString::fromUtf8("KATEGORİLER"));
+    EXPECT_TRUE(w->browser()->filter_input()->text().isEmpty());
+    EXPECT_TRUE(w->grid()->search_input()->text().isEmpty());
+    EXPECT_TRUE(w->browser()->filter_clear_button()->isHidden());
+    EXPECT_TRUE(w->grid()->search_clear_button()->isHidden());
+    EXPECT_EQ(w->grid()->sort_combo()->count(), 7);
+    EXPECT_EQ(w->browser()->title_label()->text(), QString::fromUtf8("KATEGORİLER"));
     EXPECT_EQ(w->top_bar_title->text(), t(QStringLiteral("nav_series")));
     EXPECT_EQ(settings().get_string(QStringLiteral("playback_ux.last_mode")), QStringLiteral("series"));
     EXPECT_TRUE(wait_until([&] { return panel.action_count("get_series_categories") == series_category_requests + 1; },
                            15000));
 
     w->switch_mode(QStringLiteral("live"));
-    EXPECT_EQ(w->sort_combo->count(), 3);
-    EXPECT_EQ(w->card_list->gridSize(), QSize(276, 174));
+    EXPECT_EQ(w->grid()->sort_combo()->count(), 3);
+    EXPECT_EQ(w->grid()->card_list()->gridSize(), QSize(276, 174));
 
     // Search is a mode but is never remembered as the last one.
     w->switch_mode(QStringLiteral("search"));
     EXPECT_EQ(w->mode, QStringLiteral("search"));
     EXPECT_EQ(settings().get_string(QStringLiteral("playback_ux.last_mode")), QStringLiteral("live"));
     EXPECT_FALSE(w->search()->search_box()->isHidden());
-    EXPECT_EQ(w->card_list->gridSize(), QSize(178, 262));
-    EXPECT_EQ(w->category_list->count(), 3);
+    EXPECT_EQ(w->grid()->card_list()->gridSize(), QSize(178, 262));
+    EXPECT_EQ(w->browser()->category_list()->count(), 3);
 }
 
 TEST_F(MainWindowTest, PageKeysAndTitles) {
@@ -214,7 +214,7 @@ TEST_F(MainWindowTest, PageKeysAndTitles) {
     EXPECT_EQ(w->favorites_page->refresh_count(), 1);
     EXPECT_EQ(w->_current_page_key(), QStringLiteral("favorites"));
     EXPECT_EQ(w->top_bar_title->text(), t(QStringLiteral("nav_favorites")));
-    EXPECT_TRUE(w->cat_panel->isHidden());
+    EXPECT_TRUE(w->browser()->panel()->isHidden());
     w->switch_mode(QStringLiteral("history"));
     EXPECT_EQ(w->_current_page_key(), QStringLiteral("history"));
     EXPECT_TRUE(w->side_buttons.at(QStringLiteral("history"))->isChecked());
@@ -244,7 +244,7 @@ TEST_F(MainWindowTest, ChromeFollowsTheCurrentPage) {
     // Home page: bar across the whole content width, pages 64 px lower.
     EXPECT_TRUE(w->top_bar->isVisible());
     EXPECT_TRUE(w->sidebar->isVisible());
-    EXPECT_FALSE(w->cat_panel->isVisible());
+    EXPECT_FALSE(w->browser()->panel()->isVisible());
     EXPECT_EQ(w->top_bar->geometry(), QRect(0, 0, w->_content_container->width(), 64));
     EXPECT_EQ(w->_content_h_layout->contentsMargins().top(), 64);
     EXPECT_FALSE(w->_top_bar_sep->isVisible());
@@ -254,8 +254,8 @@ TEST_F(MainWindowTest, ChromeFollowsTheCurrentPage) {
     // Browse page: the bar covers the category panel only; the separator continues its border.
     w->switch_mode(QStringLiteral("vod"));
     QApplication::processEvents();
-    EXPECT_TRUE(w->cat_panel->isVisible());
-    EXPECT_EQ(w->cat_panel->width(), 365);
+    EXPECT_TRUE(w->browser()->panel()->isVisible());
+    EXPECT_EQ(w->browser()->panel()->width(), 365);
     EXPECT_EQ(w->top_bar->geometry(), QRect(0, 0, 365, 64));
     EXPECT_TRUE(w->_top_bar_sep->isVisible());
     EXPECT_EQ(w->_top_bar_sep->geometry(), QRect(364, 0, 1, 64));
@@ -265,7 +265,7 @@ TEST_F(MainWindowTest, ChromeFollowsTheCurrentPage) {
     w->main_stack->setCurrentWidget(w->video_page);
     EXPECT_FALSE(w->top_bar->isVisible());
     EXPECT_FALSE(w->sidebar->isVisible());
-    EXPECT_FALSE(w->cat_panel->isVisible());
+    EXPECT_FALSE(w->browser()->panel()->isVisible());
     EXPECT_EQ(w->_content_h_layout->contentsMargins().top(), 0);
 
     // Resizing re-places the bar.
@@ -284,7 +284,7 @@ TEST_F(MainWindowTest, MinimumSizeKeepsSidebarAndCategoryPanel) {
     w->resize(1200, 720);
     QApplication::processEvents();
     EXPECT_EQ(w->sidebar->width(), 72);
-    EXPECT_EQ(w->cat_panel->width(), 365);
+    EXPECT_EQ(w->browser()->panel()->width(), 365);
     EXPECT_EQ(w->main_stack->width(), 1200 - 72 - 365);
 }
 

@@ -284,8 +284,8 @@ TEST_F(MainWindowTest, LanguageSwitchRelabelsTheWindow) {
     MainWindow* w = build();
     ASSERT_TRUE(categories_loaded());
     w->switch_mode(QStringLiteral("vod"));
-    w->category_list->setCurrentRow(0);
-    w->category_list->currentItem()->setSelected(true);
+    w->browser()->category_list()->setCurrentRow(0);
+    w->browser()->category_list()->currentItem()->setSelected(true);
 
     LanguageManager::instance().set_language(QStringLiteral("en"));
     EXPECT_EQ(w->side_buttons.at(QStringLiteral("vod"))->tip_text, QStringLiteral("Movies"));
@@ -294,37 +294,37 @@ TEST_F(MainWindowTest, LanguageSwitchRelabelsTheWindow) {
     EXPECT_EQ(w->announcement_btn->tip_text, QStringLiteral("Duyurular"));
     EXPECT_EQ(w->sidebar_settings_btn->tip_text, QStringLiteral("Settings"));
     EXPECT_EQ(w->top_bar_title->text(), QStringLiteral("Movies"));
-    EXPECT_EQ(w->cat_title->text(), QStringLiteral("CATEGORIES"));
-    EXPECT_EQ(w->row_title->text(), QStringLiteral("ALL CONTENT"));
-    EXPECT_EQ(w->cat_search_input->placeholderText(), QStringLiteral("'Aksiyon' - Search categories..."));
-    EXPECT_EQ(w->cat_filter_input->placeholderText(), QStringLiteral("Search categories..."));
+    EXPECT_EQ(w->browser()->title_label()->text(), QStringLiteral("CATEGORIES"));
+    EXPECT_EQ(w->grid()->row_title()->text(), QStringLiteral("ALL CONTENT"));
+    EXPECT_EQ(w->grid()->search_input()->placeholderText(), QStringLiteral("'Aksiyon' - Search categories..."));
+    EXPECT_EQ(w->browser()->filter_input()->placeholderText(), QStringLiteral("Search categories..."));
     EXPECT_EQ(w->seasons()->back_button()->text(), QString::fromUtf8("‹  Back"));
     EXPECT_EQ(w->details()->guide()->tag_label()->text(), QStringLiteral("NOW PLAYING:"));
     EXPECT_EQ(w->restart_btn->tip_text, QStringLiteral("Start Over (R)"));
     EXPECT_EQ(w->fullscreen_btn->tip_text, QStringLiteral("Fullscreen (F)"));
     EXPECT_EQ(w->next_ep_btn->tip_text, QStringLiteral("Next Episode (N)"));
-    EXPECT_EQ(w->sort_combo->itemText(0), QStringLiteral("Default Sorting"));
+    EXPECT_EQ(w->grid()->sort_combo()->itemText(0), QStringLiteral("Default Sorting"));
     EXPECT_EQ(w->favorites_page->retranslate_count(), 1);
     EXPECT_EQ(w->history_page->retranslate_count(), 1);
 
     // Turkish upper-casing uses the plain Unicode rules.
     LanguageManager::instance().set_language(QStringLiteral("tr"));
-    EXPECT_EQ(w->row_title->text(), QString::fromUtf8("TÜM İÇERİKLER"));
+    EXPECT_EQ(w->grid()->row_title()->text(), QString::fromUtf8("TÜM İÇERİKLER"));
     EXPECT_EQ(w->details()->guide()->tag_label()->text(), QString::fromUtf8("ŞU AN YAYINDA:"));
 }
 
 TEST_F(MainWindowTest, LanguageSwitchInSearchModeKeepsTabCounts) {
     MainWindow* w = build();
     w->switch_mode(QStringLiteral("search"));
-    ASSERT_EQ(w->category_list->count(), 3);
-    w->category_list->item(0)->setData(Qt::UserRole + 1, 5);
+    ASSERT_EQ(w->browser()->category_list()->count(), 3);
+    w->browser()->category_list()->item(0)->setData(Qt::UserRole + 1, 5);
     LanguageManager::instance().set_language(QStringLiteral("en"));
-    EXPECT_EQ(w->category_list->item(0)->text(), QStringLiteral("Movies"));
-    EXPECT_EQ(w->category_list->item(1)->text(), QStringLiteral("Series"));
-    EXPECT_EQ(w->category_list->item(2)->text(), QStringLiteral("Live TV"));
-    EXPECT_EQ(w->category_list->item(0)->data(Qt::UserRole + 1).toInt(), 5);
-    EXPECT_EQ(w->cat_title->text(), QStringLiteral("SEARCH RESULTS"));
-    EXPECT_EQ(w->row_title->text(), QStringLiteral("SEARCH RESULTS"));
+    EXPECT_EQ(w->browser()->category_list()->item(0)->text(), QStringLiteral("Movies"));
+    EXPECT_EQ(w->browser()->category_list()->item(1)->text(), QStringLiteral("Series"));
+    EXPECT_EQ(w->browser()->category_list()->item(2)->text(), QStringLiteral("Live TV"));
+    EXPECT_EQ(w->browser()->category_list()->item(0)->data(Qt::UserRole + 1).toInt(), 5);
+    EXPECT_EQ(w->browser()->title_label()->text(), QStringLiteral("SEARCH RESULTS"));
+    EXPECT_EQ(w->grid()->row_title()->text(), QStringLiteral("SEARCH RESULTS"));
     EXPECT_EQ(w->search()->tabs()[1].second, QStringLiteral("Series"));
 }
 
@@ -353,7 +353,7 @@ TEST_F(MainWindowTest, EnglishAtBuildKeepsTheFixedTexts) {
     EXPECT_EQ(w->side_buttons.at(QStringLiteral("home"))->tip_text, QStringLiteral("Anasayfa"));
     EXPECT_EQ(w->top_bar_title->text(), QStringLiteral("Anasayfa"));
     EXPECT_EQ(w->details()->hero_title()->text(), QString::fromUtf8("Yükleniyor..."));  // the start mode's categories are loading
-    EXPECT_EQ(w->cat_search_input->placeholderText(), QStringLiteral("Bu kategoride ara..."));
+    EXPECT_EQ(w->grid()->search_input()->placeholderText(), QStringLiteral("Bu kategoride ara..."));
     EXPECT_EQ(w->search()->search_input()->placeholderText(), QStringLiteral("Search movies, series or channels..."));
     EXPECT_EQ(w->side_buttons.at(QStringLiteral("favorites"))->tip_text, QStringLiteral("Favorites"));
     EXPECT_EQ(w->sidebar_account_btn->tip_text, QString::fromUtf8("Orvu Hesabı"));
@@ -365,17 +365,17 @@ TEST_F(MainWindowTest, SearchInputsShowFocusAndEscapeEmptiesThem) {
     w->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(w));
     w->switch_mode(QStringLiteral("vod"));
-    w->cat_filter_input->setFocus();
-    ASSERT_TRUE(wait_until([&] { return w->cat_filter_input->hasFocus(); }));
-    EXPECT_TRUE(w->cat_filter_frame->property("focused").toBool());
-    QTest::keyClicks(w->cat_filter_input, QStringLiteral("spor"));
-    EXPECT_EQ(w->cat_filter_input->text(), QStringLiteral("spor"));
-    EXPECT_FALSE(w->cat_filter_clear_btn->isHidden());
-    QTest::keyClick(w->cat_filter_input, Qt::Key_Escape);
-    EXPECT_TRUE(w->cat_filter_input->text().isEmpty());
-    EXPECT_FALSE(w->cat_filter_input->hasFocus());
-    EXPECT_FALSE(w->cat_filter_frame->property("focused").toBool());
-    EXPECT_TRUE(w->cat_filter_clear_btn->isHidden());
+    w->browser()->filter_input()->setFocus();
+    ASSERT_TRUE(wait_until([&] { return w->browser()->filter_input()->hasFocus(); }));
+    EXPECT_TRUE(w->browser()->filter_frame()->property("focused").toBool());
+    QTest::keyClicks(w->browser()->filter_input(), QStringLiteral("spor"));
+    EXPECT_EQ(w->browser()->filter_input()->text(), QStringLiteral("spor"));
+    EXPECT_FALSE(w->browser()->filter_clear_button()->isHidden());
+    QTest::keyClick(w->browser()->filter_input(), Qt::Key_Escape);
+    EXPECT_TRUE(w->browser()->filter_input()->text().isEmpty());
+    EXPECT_FALSE(w->browser()->filter_input()->hasFocus());
+    EXPECT_FALSE(w->browser()->filter_frame()->property("focused").toBool());
+    EXPECT_TRUE(w->browser()->filter_clear_button()->isHidden());
 }
 
 TEST_F(MainWindowTest, MinimisingHidesThePlayerBars) {

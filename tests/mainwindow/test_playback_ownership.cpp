@@ -100,7 +100,7 @@ protected:
 TEST_F(PlaybackOwnershipTest, BrowsingDuringPlaybackLeavesTheRecordWithThePlayingFilm) {
     MainWindow* w = build_shown();
     w->switch_mode(QStringLiteral("vod"));
-    ASSERT_TRUE(wait_until([&] { return w->card_list->count() > 0; }, 8000));
+    ASSERT_TRUE(wait_until([&] { return w->grid()->card_list()->count() > 0; }, 8000));
     double_click(kPlayedFilm);
     ASSERT_TRUE(recorded_past(3000));
 
@@ -109,7 +109,7 @@ TEST_F(PlaybackOwnershipTest, BrowsingDuringPlaybackLeavesTheRecordWithThePlayin
         std::function<void()> run;
     };
     const Step steps[] = {
-        {"a grid refill (a late list answer)", [&] { w->_apply_active_filter_and_sort(); }},
+        {"a grid refill (a late list answer)", [&] { w->grid()->_apply_active_filter_and_sort(); }},
         {"a mode switch", [&] { w->switch_mode(QStringLiteral("series")); }},
         {"a reload of all data", [&] { w->_on_resync_all_data(); }},
     };
@@ -132,7 +132,7 @@ TEST_F(PlaybackOwnershipTest, BrowsingDuringPlaybackLeavesTheRecordWithThePlayin
 TEST_F(PlaybackOwnershipTest, NextBeforeTheSeriesDetailsArriveNeverTakesAnotherSeries) {
     MainWindow* w = build_shown();
     w->switch_mode(QStringLiteral("series"));
-    ASSERT_TRUE(wait_until([&] { return w->card_list->count() > 0; }, 8000));
+    ASSERT_TRUE(wait_until([&] { return w->grid()->card_list()->count() > 0; }, 8000));
     // Series 7002's episodes are held, and stay held once back in the list.
     double_click({{"type", "series"}, {"id", 7002}, {"name", "Yıldız Gemisi"}});
     ASSERT_TRUE(wait_until([&] { return w->seasons()->series_view_active() && !w->seasons()->episodes().empty(); }, 8000));

@@ -49,7 +49,7 @@ TEST_F(SeriesEpisodesWindow, TenThousandEpisodesOpenWholeWithListsBuiltOnce) {
     MainWindow* w = build_shown();
     ASSERT_TRUE(home_settled());
     click(true);
-    ASSERT_TRUE(wait_until([&] { return w->card_list->count() == 1000 && w->seasons()->card_list_season() == "1"; }, 60000));
+    ASSERT_TRUE(wait_until([&] { return w->grid()->card_list()->count() == 1000 && w->seasons()->card_list_season() == "1"; }, 60000));
     EXPECT_EQ(w->seasons()->episodes(), build_episode_lists(reply, series));
     EXPECT_EQ(card_ids(), season_ids(1));
     ASSERT_EQ(w->seasons()->season_combo()->count(), 10);

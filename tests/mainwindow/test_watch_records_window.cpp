@@ -143,33 +143,33 @@ TEST_F(MainWindowTest, CardMenuMarksWatchedAndResets) {
     ASSERT_TRUE(categories_loaded());
     // The grid's own fill is over before its rows are replaced by the test's:
     // a late fill would delete the rows the test goes on to use.
-    ASSERT_TRUE(test::wait_until([&] { return w->card_list->count() > 0; }, 10000));
+    ASSERT_TRUE(test::wait_until([&] { return w->grid()->card_list()->count() > 0; }, 10000));
     ASSERT_TRUE(indexed("vod"));
     settle();
-    w->card_list->clear();
+    w->grid()->card_list()->clear();
     const ordered_json film{{"type", "vod"}, {"id", 5001}, {"name", "Film"}, {"ext", "mkv"}};
     auto* row = new QListWidgetItem(QStringLiteral("Film"));
     row->setData(Qt::UserRole, QVariant::fromValue(film));
-    w->card_list->addItem(row);
+    w->grid()->card_list()->addItem(row);
     auto* live = new QListWidgetItem(QStringLiteral("Kanal"));
     live->setData(Qt::UserRole, QVariant::fromValue(ordered_json{{"type", "live"}, {"id", 9}}));
-    w->card_list->addItem(live);
+    w->grid()->card_list()->addItem(live);
     QApplication::processEvents();
-    const QPoint at = w->card_list->visualItemRect(row).center();
+    const QPoint at = w->grid()->card_list()->visualItemRect(row).center();
     const QString mark = QString::fromUtf8("✓  İzlendi Olarak İşaretle");
     const QString reset = QString::fromUtf8("🔄  İzleme Geçmişini Sıfırla");
     const QString play = QString::fromUtf8("▶  Oynat");
 
     MenuDriver driver;
     driver.arm(mark);
-    w->_on_card_context_menu(at);
+    w->grid()->_on_card_context_menu(at);
     EXPECT_EQ(driver.texts, (QStringList{play, mark}));
     EXPECT_TRUE(w->watch()->get_watch_progress(film).finished);
     shared_file_writer().flush();  // saves are written on the writer's thread
     EXPECT_TRUE(dir.read_file(QStringLiteral("resume_state.json")).contains("5001.mkv"));
 
     driver.arm(reset);
-    w->_on_card_context_menu(at);
+    w->grid()->_on_card_context_menu(at);
     EXPECT_EQ(driver.texts, (QStringList{play, reset}));
     EXPECT_EQ(w->watch()->get_watch_progress(film).position_ms, 0);
     EXPECT_TRUE(w->watch()->watch_history().empty());
@@ -180,14 +180,14 @@ TEST_F(MainWindowTest, CardMenuMarksWatchedAndResets) {
         w->watch()->watch_history()[(base_of(panel) + "/movie/5001.mkv").toStdString()] = rec(600000, 5400000, "5001", "vod");
     }
     driver.arm(QString());
-    w->_on_card_context_menu(at);
+    w->grid()->_on_card_context_menu(at);
     EXPECT_EQ(driver.texts, (QStringList{play, mark, reset}));
     EXPECT_EQ(w->watch()->watch_history().size(), 1u);
 
     // Live cards get no menu.
     driver.texts.clear();
     driver.arm(QString());
-    w->_on_card_context_menu(w->card_list->visualItemRect(live).center());
+    w->grid()->_on_card_context_menu(w->grid()->card_list()->visualItemRect(live).center());
     QTest::qWait(100);
     EXPECT_TRUE(driver.texts.isEmpty());
 }

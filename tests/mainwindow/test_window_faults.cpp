@@ -72,12 +72,12 @@ TEST_F(WindowFaultsTest, PinPromptOutlivedByItsRowDoesNothing) {
     // The list is rebuilt without the category while the prompt is open.
     when_pin_asked([&] { win->browser()->on_categories_loaded(categories_without("66"), QStringLiteral("vod")); });
     QListWidgetItem* adult = row("66");
-    win->category_list->setCurrentItem(adult);
+    win->browser()->category_list()->setCurrentItem(adult);
     win->browser()->on_category_selected(adult);
     EXPECT_EQ(row("66"), nullptr);
-    EXPECT_FALSE(win->row_title->text().contains(QStringLiteral("XXX"))) << win->row_title->text().toStdString();
+    EXPECT_FALSE(win->grid()->row_title()->text().contains(QStringLiteral("XXX"))) << win->grid()->row_title()->text().toStdString();
     EXPECT_FALSE(card_names().contains(QStringLiteral("Gizli Film")));
-    EXPECT_EQ(win->category_list->currentItem(), row("12"));
+    EXPECT_EQ(win->browser()->category_list()->currentItem(), row("12"));
 }
 
 TEST_F(WindowFaultsTest, PinPromptAcrossARebuildGoesOnWithTheNewRow) {
@@ -91,11 +91,11 @@ TEST_F(WindowFaultsTest, PinPromptAcrossARebuildGoesOnWithTheNewRow) {
     // Rebuilt with the same categories: the new row of the category is shown.
     when_pin_asked([&] { win->browser()->on_categories_loaded(win->_catalogue->categories(QStringLiteral("vod")), QStringLiteral("vod")); });
     QListWidgetItem* adult = row("66");
-    win->category_list->setCurrentItem(adult);
+    win->browser()->category_list()->setCurrentItem(adult);
     win->browser()->on_category_selected(adult);
     QListWidgetItem* fresh = row("66");
     ASSERT_NE(fresh, nullptr);
-    EXPECT_EQ(win->category_list->currentItem(), fresh);
+    EXPECT_EQ(win->browser()->category_list()->currentItem(), fresh);
     EXPECT_EQ(fresh->data(Qt::UserRole + 1), QVariant(1));
     EXPECT_EQ(card_names(), QStringList{"Gizli Film"});
 }
@@ -109,7 +109,7 @@ TEST_F(WindowFaultsTest, MarkupInPanelAndUserTextIsShownAsPlainText) {
     c.series[0]["name"] = markup.toStdString();
     panel.set_catalogue(c);
     build();
-    ASSERT_TRUE(wait_until([&] { return win->category_list->count() > 0; }));
+    ASSERT_TRUE(wait_until([&] { return win->browser()->category_list()->count() > 0; }));
     struct Seen {
         const char* path;
         QLabel* label;
@@ -117,9 +117,9 @@ TEST_F(WindowFaultsTest, MarkupInPanelAndUserTextIsShownAsPlainText) {
     std::vector<Seen> seen;
 
     // Category name in the row title.
-    win->browser()->on_category_selected(win->category_list->item(0));
-    ASSERT_TRUE(win->row_title->text().contains(QStringLiteral("<B>"))) << win->row_title->text().toStdString();
-    seen.push_back({"row title", win->row_title});
+    win->browser()->on_category_selected(win->browser()->category_list()->item(0));
+    ASSERT_TRUE(win->grid()->row_title()->text().contains(QStringLiteral("<B>"))) << win->grid()->row_title()->text().toStdString();
+    seen.push_back({"row title", win->grid()->row_title()});
 
     // Player header (film, series and episode names).
     win->_playback_host->set_header_title(markup);
@@ -129,8 +129,8 @@ TEST_F(WindowFaultsTest, MarkupInPanelAndUserTextIsShownAsPlainText) {
     win->seasons()->set_series({{"name", markup.toStdString()}, {"series_id", 300000}});
     win->seasons()->set_lists_for_tests({{"1", ordered_json::array()}});
     win->seasons()->_select_season(QStringLiteral("1"));
-    EXPECT_TRUE(win->row_title->text().contains(QStringLiteral("<B>")));
-    seen.push_back({"episode view", win->row_title});
+    EXPECT_TRUE(win->grid()->row_title()->text().contains(QStringLiteral("<B>")));
+    seen.push_back({"episode view", win->grid()->row_title()});
 
     // The empty search echoes the user's query.
     win->switch_mode("search");
@@ -157,9 +157,9 @@ TEST_F(WindowFaultsTest, MegabyteTextsAreCutBeforeTheyReachTheWindow) {
     panel.set_catalogue(c);
     build();
     ASSERT_TRUE(indexed("vod"));
-    ASSERT_TRUE(wait_until([&] { return win->category_list->count() > 0; }));
+    ASSERT_TRUE(wait_until([&] { return win->browser()->category_list()->count() > 0; }));
     // Category name as the panel gave it, cut.
-    EXPECT_LE(win->category_list->item(0)->text().size(), int(PANEL_NAME_MAX_BYTES));
+    EXPECT_LE(win->browser()->category_list()->item(0)->text().size(), int(PANEL_NAME_MAX_BYTES));
     // Card names and search keys from the index.
     for (const ContentItem& it : *win->_catalogue->all_items(QStringLiteral("vod"))) {
         EXPECT_LE(it.name.size(), PANEL_NAME_MAX_CHARS);
@@ -209,18 +209,18 @@ TEST_F(WindowFaultsTest, NewSearchResultsLeaveTheEpisodeViewAndPageThroughEveryt
 
     win->search()->search_input()->setText("bulut");
     win->search()->_perform_search();
-    ASSERT_TRUE(wait_until([&] { return win->row_title->text().startsWith("ARAMA:"); }));
+    ASSERT_TRUE(wait_until([&] { return win->grid()->row_title()->text().startsWith("ARAMA:"); }));
     EXPECT_FALSE(win->seasons()->series_view_active());
     EXPECT_FALSE(win->seasons()->back_button()->isVisibleTo(win.get()));
     EXPECT_FALSE(win->seasons()->season_combo()->isVisibleTo(win.get()));
     EXPECT_FALSE(win->seasons()->counter_label()->isVisibleTo(win.get()));
-    ASSERT_EQ(win->_active_stream_pool->size(), 131u);
+    ASSERT_EQ(win->grid()->shown_pool()->size(), 131u);
     // Paging reaches every result.
-    for (int guard = 0; guard < 10 && win->_rendered_item_count < 131; ++guard) {
+    for (int guard = 0; guard < 10 && win->grid()->rendered_count() < 131; ++guard) {
         QApplication::processEvents();
-        win->_on_card_list_scroll(win->card_list->verticalScrollBar()->maximum());
+        win->grid()->_on_card_list_scroll(win->grid()->card_list()->verticalScrollBar()->maximum());
     }
-    EXPECT_EQ(win->_rendered_item_count, 131);
+    EXPECT_EQ(win->grid()->rendered_count(), 131);
 }
 
 // ---- unreadable store files ---------------------------------------------------------------------
