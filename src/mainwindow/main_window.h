@@ -2,8 +2,9 @@
 // The main window of one sign-in: sidebar, floating top bar, category panel
 // and the page stack (browse, player, home, favourites, history), and the hub
 // of the running program: it owns the provider client, the stores, the
-// artwork loader, the libVLC engine, the task runner and its parts (below),
-// the category and grid state and the catalogue caches.
+// artwork loader, the task runner and its parts (below, the player page with
+// the libVLC engine among them), the category and grid state and the
+// catalogue caches.
 //
 // The implementation is split by role:
 //   main_window.cpp             state, construction, host interfaces
@@ -11,9 +12,6 @@
 //   main_window_layout_browse.cpp  the browse page (details pane, row header, grid), the details pane's host
 //   main_window_navigation.cpp  switch_mode, page titles, window chrome
 //   main_window_events.cpp      window events, side dialogs, language, logout, close
-//   main_window_player.cpp      the player's methods on the window (control bar, seeks, volume, fading)
-//   main_window_keys.cpp        the player's keys and full screen
-//   main_window_playback_host.cpp  the window as the playback controller's host
 //   main_window_status.cpp      the connection badge, popover and test
 //   main_window_grid.cpp        the card grid: filter, sort, batches, paging, the card menu, the season view's surface
 //   main_window_search.cpp      search mode on the browse page, the window as the search's host
@@ -23,7 +21,7 @@
 // CatalogueBrowser (catalogue_browser.h),
 // WatchSync (watch_sync.h), SeasonView (season_view.h), DetailsPane with
 // LiveGuideCard (details_pane.h, live_guide_card.h), SearchPanel (search_panel.h),
-// PagesHost (pages_host.h).
+// PagesHost (pages_host.h), PlayerPage (player_page.h).
 #include "core/json_io.h"
 #include "ui/reveal_gate.h"
 #include "ui/card_host.h"
@@ -33,6 +31,7 @@
 #include "mainwindow/catalogue_browser.h"
 #include "mainwindow/details_pane.h"
 #include "mainwindow/pages_host.h"
+#include "mainwindow/player_page.h"
 #include "mainwindow/search_panel.h"
 #include "mainwindow/season_view.h"
 #include "catalogue/search_presets.h"
@@ -61,14 +60,10 @@ class QLabel;
 class QLineEdit;
 class QListWidget;
 class QListWidgetItem;
-class QPropertyAnimation;
 class QPushButton;
 class QStackedWidget;
 class QTimer;
 class QVBoxLayout;
-
-struct libvlc_instance_t;
-struct libvlc_media_player_t;
 
 namespace orvu {
 
@@ -78,7 +73,6 @@ class BackgroundTask;
 class CacheStatusBadge;
 class FavoritesManager;
 class FavoritesPage;
-class FrostedHUDBar;
 class HistoryManager;
 class HistoryPage;
 class HomePage;
@@ -88,27 +82,12 @@ class LibraryPage;
 class LiveGuideCard;
 class ModernSortCombo;
 class OrvuAccount;
-class ControlsAutoHide;
-class FullscreenSwitch;
-class ModernProgressBar;
-class PlayerOsdToast;
-class PremiumEpisodeNavButton;
-class PremiumIconButton;
-class PremiumSkipButton;
-struct PlayerControlWidgets;
-class VectorPlayButton;
-class VectorVolumeButton;
-class PlaybackController;
-class MainWindowPlaybackHost;
-class VlcEngine;
 class SidebarDivider;
 class SmoothCardDelegate;
 class SmoothListWidget;
 class TaskRunner;
 class UltraSidebarLogo;
-class VectorBackButton;
 class VectorSidebarButton;
-class VideoPlayerContainer;
 class WatchSync;
 class WidgetDialogs;
 class XtreamAPI;
@@ -129,8 +108,6 @@ public:
     static constexpr int SIDEBAR_W = 72;
     static constexpr int CAT_PANEL_W = 365;
     static constexpr int BATCH_PAGE_SIZE = 60;
-    static constexpr int SEEK_TICK_MS = 500;
-    static constexpr int MOUSE_POLL_MS = 100;
 
     // Page indices of main_stack.
     enum Page { PAGE_BROWSE = 0, PAGE_PLAYER = 1, PAGE_HOME = 2, PAGE_FAVORITES = 3, PAGE_HISTORY = 4 };
@@ -139,12 +116,8 @@ public:
     explicit MainWindow(std::shared_ptr<XtreamAPI> api, QWidget* parent = nullptr);
     ~MainWindow() override;
 
-    // Test seams. Extra engine arguments (e.g. a quiet audio output) appended
-    // to those of the settings; a hook that makes the account objects fail.
-    static void set_extra_vlc_args_for_tests(const QStringList& args);
+    // Test seam: a hook that makes the account objects fail.
     static void set_account_objects_fail_for_tests(bool fail);
-    // The engine arguments the constructor passed to libVLC.
-    QStringList vlc_args_used() const { return _vlc_args_used; }
     // Test seams: what closing calls instead of quitting the application, and
     // what runs the account dialog (answers QDialog::Accepted or Rejected).
     void set_quit_function_for_tests(std::function<void()> quit) { _quit = std::move(quit); }
@@ -209,65 +182,12 @@ public:
     bool _mode_load_pending(const QString& mode) const;
     // The mode's lists arrived: the pages' parked open may go (pages_host.h).
     void _flush_pending_open(bool force = false);
-    // The playing episode's series answered: its lists reach the player.
-    void _offer_episodes_to_player(const QString& series_id, const ordered_json& reply);
     // connection badge and popover (main_window_status.cpp)
     void _sync_network_status();
     void _toggle_offline_banner();
     void _on_banner_retry_connection();
     void _on_connection_test_result(bool ok, const QString& status, const QString& message);
 
-    // ---- the player's methods on the window ---------------------------------
-    QWidget* _build_player_controls();
-    void play_current_item();
-    void _start_playback(const QString& url, const QString& title);
-    void _stop_playback();
-    // Silences, stops and releases the libVLC player, then releases the instance.
-    void _release_engine();
-    void _exit_player_to_browse();
-    void toggle_play();
-    void restart_playback();
-    void toggle_fullscreen();
-    void exit_fullscreen();
-    bool _is_fullscreen() const;
-    void _update_player_episode_nav();
-    // Episode navigation; true when an episode was started.
-    bool play_next_episode();
-    bool play_prev_episode();
-    // ---- track menus and subtitles (main_window_tracks.cpp; the operations
-    // are the playback controller's TrackActions) ----
-    void _show_subtitle_menu();
-    void _show_audio_track_menu();
-    void _show_aspect_ratio_menu();
-    void _show_playback_speed_menu();
-    // Subtitle track by id (-1 switches subtitles off and writes
-    // `subtitles.enabled` false); |name| is shown in the toast.
-    void _set_spu_track(int track_id, const QString& name = QString());
-    // The subtitle track of |language| on the playing stream, looking again
-    // every 500 ms while it has no tracks yet.
-    void _auto_select_subtitle_track(const QString& language, int retries = 4);
-    // Subtitle size, colour and outline from the settings now, on the playing
-    // stream at once (the shown track is switched off and on again 35 ms
-    // later). Call it after changing `subtitles.font_size`, `subtitles.color`
-    // or `subtitles.outline`; nothing happens without an engine.
-    void apply_subtitle_styles_live();
-    void _update_seek_slider();
-    // control bar: seeks, volume, resolution badge (the playback controller's)
-    void _on_seek_bar_moved(double ratio);
-    void _on_seek_bar_changed(double ratio);
-    void _seek_relative(qint64 delta_ms);
-    void _on_volume_bar_changed(double ratio);
-    void toggle_mute();
-    void _volume_step(int step);
-    void _sync_player_audio_volume();
-    void _update_video_resolution();
-    // auto-hide of the bars (player/controls_autohide.h)
-    void _poll_global_mouse();
-    void _wake_player_controls();
-    void _fade_out_controls();
-    void _on_fade_finished();
-    // The control bar's widgets as built, for the retranslation.
-    PlayerControlWidgets _player_control_widgets() const;
     // The card menu of the grid (main_window_grid.cpp).
     void _on_card_context_menu(const QPoint& pos);
     WatchSync* watch() const { return _watch; }
@@ -276,6 +196,8 @@ public:
     SearchPanel* search() const { return _search; }
     CatalogueBrowser* browser() const { return _browser; }
     PagesHost* pages() const { return _pages; }
+    // The player page, its engine and its controller (player_page.h).
+    PlayerPage* player() const { return _player; }
     // ---- the card grid as the season view's surface (main_window_grid.cpp) ----
     SmoothListWidget* card_grid() const override { return card_list; }
     void show_card_page() override;
@@ -312,15 +234,10 @@ public:
     WatchSync* _watch = nullptr;
     // Seasons and the episode view (season_view.h).
     SeasonView* _seasons = nullptr;
-    libvlc_instance_t* vlc_instance = nullptr;
-    libvlc_media_player_t* media_player = nullptr;
-    // The engine the two pointers above belong to, and the playback controller
-    // that drives it (stream start, tick, pause, restart, stop, return page);
-    // the player's own state (current address, return targets, seek lock)
-    // lives there.
-    std::shared_ptr<VlcEngine> vlc_engine;
-    std::unique_ptr<MainWindowPlaybackHost> _playback_host;
-    PlaybackController* _playback = nullptr;
+    // The player page with the libVLC engine (player_page.h), and the window
+    // as its shell.
+    PlayerPage* _player = nullptr;
+    std::unique_ptr<PlayerPage::Shell> _player_shell;
 
     // ---- browse state -----------------------------------------------------------
     QString mode;
@@ -344,19 +261,6 @@ public:
     // The home and library pages' host and the open router (pages_host.h).
     PagesHost* _pages = nullptr;
     std::unique_ptr<PagesHost::Shell> _pages_shell;
-
-    // ---- timers ------------------------------------------------------------------
-    QTimer* _seek_timer = nullptr;
-    QTimer* _mouse_poll_timer = nullptr;
-
-    // ---- player state --------------------------------------------------------------
-    bool _is_muted = false;
-    int _pre_mute_volume = 80;
-    // The bars' fading (pointer poll, wake, fade-out; holds _is_controls_visible
-    // and the last pointer activity) and the full-screen switch (holds
-    // _fullscreen_active and _was_maximized_before_fs).
-    ControlsAutoHide* _autohide = nullptr;
-    std::unique_ptr<FullscreenSwitch> _fullscreen;
 
     // ---- members other roles add ----------------------------------------------------
     bool _is_logging_out = false;
@@ -411,37 +315,6 @@ public:
     SmoothListWidget* card_list = nullptr;
     SmoothCardDelegate* card_delegate = nullptr;
 
-    // ---- widgets: player page ------------------------------------------------------------
-    VideoPlayerContainer* video_page = nullptr;
-    QWidget* video_frame = nullptr;
-    PlayerOsdToast* osd_toast = nullptr;
-    FrostedHUDBar* header_bar = nullptr;
-    VectorBackButton* top_back_btn = nullptr;
-    QLabel* header_title_label = nullptr;
-    QPropertyAnimation* header_anim = nullptr;
-    FrostedHUDBar* controls_widget = nullptr;
-    QPropertyAnimation* fade_anim = nullptr;
-    ModernProgressBar* seek_bar = nullptr;
-    QLabel* time_label_cur = nullptr;
-    QLabel* time_label_dur = nullptr;
-    QLabel* res_badge = nullptr;
-    QLabel* live_badge = nullptr;
-    PremiumIconButton* restart_btn = nullptr;
-    PremiumEpisodeNavButton* prev_ep_btn = nullptr;
-    PremiumSkipButton* r30_btn = nullptr;
-    PremiumSkipButton* r10_btn = nullptr;
-    VectorPlayButton* vector_play_btn = nullptr;
-    PremiumSkipButton* f10_btn = nullptr;
-    PremiumSkipButton* f30_btn = nullptr;
-    PremiumEpisodeNavButton* next_ep_btn = nullptr;
-    PremiumIconButton* sub_btn = nullptr;
-    PremiumIconButton* audio_track_btn = nullptr;
-    PremiumIconButton* aspect_btn = nullptr;
-    PremiumIconButton* speed_btn = nullptr;
-    VectorVolumeButton* volume_icon_btn = nullptr;
-    ModernProgressBar* volume_bar = nullptr;
-    PremiumIconButton* fullscreen_btn = nullptr;
-
     // ---- widgets: home and library pages ----------------------------------------------------
     HomePage* home_page = nullptr;
     FavoritesPage* favorites_page = nullptr;
@@ -460,17 +333,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    // The player's keys (main_window_keys.cpp): true when the key was taken.
-    bool _filter_player_key(QObject* receiver, QKeyEvent* event);
-    bool _run_player_key(int action);
-    bool _route_player_double_click(QObject* watched, QEvent* event);
-    // A modal dialog, a pop-up menu or the film pop-up holds the keyboard.
-    bool _modal_open() const;
-    // This window or one of the player's bars over it.
-    bool _is_player_window(const QWidget* window) const;
     void _switch_mode(const QString& key, bool force_full);
     void _enter_mode(const QString& key);
-    void _init_engine();
     void _build_ui();
     void _build_sidebar(QHBoxLayout* root);
     void _build_content(QHBoxLayout* root);
@@ -485,9 +349,7 @@ private:
     void _build_library_pages();
     void _build_pages_host();
     void _set_frame_focused(QFrame* frame, bool focused);
-    void _apply_volume_at_close();
 
-    QStringList _vlc_args_used;
     std::function<void()> _quit;
 };
 

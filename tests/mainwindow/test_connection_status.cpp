@@ -321,9 +321,9 @@ TEST_F(StatusWindowTest, BannedPanelThatComesBack) {
     EXPECT_TRUE(flyout->card->styleSheet().contains(QStringLiteral("rgba(16, 185, 129, 0.38)")));
     EXPECT_EQ(flyout->retry_btn->text(), t(QStringLiteral("banner_btn_retry")));
     EXPECT_TRUE(win->network_status_badge->isHidden());
-    EXPECT_EQ(win->osd_toast->text(), t(QStringLiteral("toast_connection_success")));
-    EXPECT_TRUE(win->osd_toast->isVisible());  // also while the player page is not on show
-    EXPECT_NE(win->main_stack->currentWidget(), static_cast<QWidget*>(win->video_page));
+    EXPECT_EQ(win->player()->osd_toast()->text(), t(QStringLiteral("toast_connection_success")));
+    EXPECT_TRUE(win->player()->osd_toast()->isVisible());  // also while the player page is not on show
+    EXPECT_NE(win->main_stack->currentWidget(), static_cast<QWidget*>(win->player()->video_page()));
 
     // It closes by itself after the success.
     QSignalSpy dismissed(flyout, &OfflineWarningFlyout::dismissed);
@@ -346,7 +346,7 @@ TEST_F(StatusWindowTest, PanelThatStaysDown) {
     const QString timeout = QStringLiteral("Sunucuya erişilemiyor (Zaman aşımı / Bağlantı hatası).");
     EXPECT_EQ(flyout->status_detail_lbl->text(), QStringLiteral("HÂLÂ ÇEVRİMDIŞI"));  // not a ban
     EXPECT_EQ(flyout->tip_lbl->property("plain_text").toString(), timeout);
-    EXPECT_EQ(win->osd_toast->text(), timeout);
+    EXPECT_EQ(win->player()->osd_toast()->text(), timeout);
     EXPECT_FALSE(win->network_status_badge->isHidden());
     EXPECT_TRUE(flyout->isVisible());  // no automatic close after a failure
 
@@ -354,7 +354,7 @@ TEST_F(StatusWindowTest, PanelThatStaysDown) {
     panel.fail_action("", test::PanelFailure::status_code(403, "Forbidden"));
     QTest::mouseClick(flyout->retry_btn, Qt::LeftButton);
     ASSERT_TRUE(test::wait_until([&] { return !flyout->retry_btn->is_loading(); }, 8000));
-    EXPECT_EQ(win->osd_toast->text(), t(QStringLiteral("toast_still_banned")));
+    EXPECT_EQ(win->player()->osd_toast()->text(), t(QStringLiteral("toast_still_banned")));
     EXPECT_EQ(win->network_status_badge->mode(), QStringLiteral("ip_banned"));
     EXPECT_EQ(flyout->look(), FlyoutLook::Banned);
     EXPECT_EQ(flyout->status_detail_lbl->text(), QStringLiteral("HÂLÂ ENGELLİ"));
@@ -416,7 +416,7 @@ TEST_F(StatusWindowTest, SuccessInTheSearchViewReloadsNothing) {
     const int before = catalogue_requests();
     win->_on_banner_retry_connection();
     ASSERT_TRUE(test::wait_until(
-        [this] { return win->osd_toast->text() == t(QStringLiteral("toast_connection_success")); }, 8000));
+        [this] { return win->player()->osd_toast()->text() == t(QStringLiteral("toast_connection_success")); }, 8000));
     QTest::qWait(100);
     EXPECT_EQ(catalogue_requests(), before);
     EXPECT_TRUE(win->network_status_badge->isHidden());
