@@ -104,9 +104,11 @@ public:
     PlayerPage(Parts parts, Shell& shell, QObject* parent = nullptr);
     ~PlayerPage() override;
 
-    // Test seam: extra engine arguments (e.g. a quiet audio output) appended
-    // to those of the settings.
+    // Test seams: extra engine arguments (e.g. a quiet audio output) appended
+    // to those of the settings; what the connection check runs on the pool
+    // instead of the client's connection test.
     static void set_extra_vlc_args_for_tests(const QStringList& args);
+    void set_connection_test_for_tests(std::function<void(XtreamAPI&)> test) { _connection_test = std::move(test); }
     // The engine arguments passed to libVLC.
     QStringList vlc_args_used() const { return _vlc_args_used; }
 
@@ -228,6 +230,7 @@ private:
 
     Parts _parts;
     Shell& _shell;
+    std::function<void(XtreamAPI&)> _connection_test;
 
     libvlc_instance_t* _vlc_instance = nullptr;
     libvlc_media_player_t* _media_player = nullptr;

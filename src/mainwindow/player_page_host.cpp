@@ -253,16 +253,31 @@ void PlayerPage::StreamHost::clear_stream_waiting() {
     if (_p._osd_toast) _p._osd_toast->clear_waiting();
 }
 
-// The connection test of the status popover; the badge follows its answer.
+// A fresh check of the panel (the status popover's connection test) for the
+// failure message; the badge follows its answer. The answer always comes: a
+// test that fails on the pool (the task's error) answers with the client's
+// state as it stands, and without a client the state is not known.
 void PlayerPage::StreamHost::check_connection(std::function<void(const ConnectionState&)> done) {
     std::shared_ptr<XtreamAPI> client = _p._parts.api;
-    if (!client) return;
-    auto* task = new BackgroundTask([client] { client->test_connection(); });
-    PlayerPage* page = &_p;
-    QObject::connect(task->task_signals(), &TaskSignals::result, page, [page, client, done](const QVariant&) {
-        page->_shell.sync_network_status();
-        done(client->connection_state());
+    if (!client) {
+        // Answered on the next pass of the event loop, as a check would be.
+        QTimer::singleShot(0, &_p, [done] {
+            if (done) done(ConnectionState{});
+        });
+        return;
+    }
+    std::function<void(XtreamAPI&)> test = _p._connection_test;
+    auto* task = new BackgroundTask([client, test] {
+        if (test) test(*client);
+        else client->test_connection();
     });
+    PlayerPage* page = &_p;
+    auto answer = [page, client, done] {
+        page->_shell.sync_network_status();
+        if (done) done(client->connection_state());
+    };
+    QObject::connect(task->task_signals(), &TaskSignals::result, page, [answer](const QVariant&) { answer(); });
+    QObject::connect(task->task_signals(), &TaskSignals::error, page, [answer](const QString&) { answer(); });
     _p._shell.start_task(task);
 }
 
