@@ -78,7 +78,10 @@ TEST_F(PlayerInWindowTest, DoubleClickOnCardsPlaysOnThePlayerPage) {
         EXPECT_TRUE(w->player()->seek_timer()->isActive());
         EXPECT_EQ(w->player()->controls().live_badge->isVisibleTo(w->player()->controls().controls_widget), row.live);
         ASSERT_TRUE(plays()) << row.record.dump();
-        EXPECT_TRUE(wait_until([&] { return w->player()->controller()->_stream_configured; }, 3000));
+        // The engine may still report the previous row's stream as playing
+        // while the new one opens: the new start counts once the controller's
+        // tick has seen it play, which may take as long as a start does.
+        EXPECT_TRUE(wait_until([&] { return w->player()->controller()->_stream_configured; }, 8000));
     }
     EXPECT_FALSE(w->sidebar->isVisible()) << "the player page shows no chrome";
     w->player()->_exit_player_to_browse();
