@@ -17,7 +17,7 @@ inline int run_window_benchmarks(int argc, char** argv, TimingApp*& app_out, con
     TimingApp app(argc, argv);
     app_out = &app;
     QApplication::setQuitOnLastWindowClosed(false);
-    MainWindow::set_extra_vlc_args_for_tests({QStringLiteral("--aout=adummy"), QStringLiteral("--vout=dummy")});
+    PlayerPage::set_extra_vlc_args_for_tests({QStringLiteral("--aout=adummy"), QStringLiteral("--vout=dummy")});
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -2,6 +2,7 @@
 
 #include "app/startup_chain.h"
 #include "mainwindow/main_window.h"
+#include "mainwindow/player_page.h"
 #include "services/startup/orvu_startup_services.h"
 #include "services/status/status_windows.h"
 
@@ -24,19 +25,18 @@ void wire_startup_services(OrvuStartupServices& services, StartupChain& chain) {
     hooks.pause_all = [current_main] {
         // The engine pauses its current player (a switch may have moved the
         // stream off the first one).
-        if (MainWindow* w = current_main(); w && w->vlc_engine)
-            w->vlc_engine->set_pause(true);
+        if (MainWindow* w = current_main(); w && w->player() && w->player()->engine())
+            w->player()->engine()->set_pause(true);
     };
     hooks.stop_all = [current_main] {
         MainWindow* w = current_main();
-        if (!w)
-            return;
+        if (!w || !w->player()) return;
+        PlayerPage* player = w->player();
         try {
-            w->_stop_playback();
+            player->_stop_playback();
         } catch (...) {
         }
-        if (w->vlc_engine)
-            w->vlc_engine->stop();
+        if (player->engine()) player->engine()->stop();
     };
     set_playback_shutdown_hooks(std::move(hooks));
 }

@@ -1,4 +1,4 @@
-// MainWindow: state, construction, the task runner and the host interfaces.
+// The main window: state, construction, the task runner and the host interfaces.
 #include "mainwindow/main_window.h"
 
 #include "core/file_writer.h"
@@ -12,16 +12,11 @@
 #include "ui/theme.h"
 #include "core/version.h"
 #include "ui/artwork_loader.h"
-#include "mainwindow/main_window_playback_host.h"
 #include "mainwindow/navigation_logic.h"
+#include "mainwindow/search_panel.h"
 #include "mainwindow/task_runner.h"
 #include "mainwindow/window_dialogs.h"
 #include "home/home_page.h"
-#include "player/fullscreen_switch.h"
-#include "player/playback_controller.h"
-#include "player/video_page.h"
-#include "player/vlc_engine.h"
-#include "player/vlc_options.h"
 #include "services/status/announcement_flyout.h"
 #include "mainwindow/watch_sync.h"
 #include "ui/smooth_list.h"
@@ -39,6 +34,7 @@
 #include <QListWidgetItem>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QStackedWidget>
 #include <QThreadPool>
 #include <QTimer>
 #include <stdexcept>
@@ -46,8 +42,6 @@
 namespace orvu {
 
 namespace {
-
-QStringList g_extra_vlc_args;
 
 QString data_file(const QString& name) { return QDir(get_user_data_dir()).filePath(name); }
 
@@ -81,9 +75,42 @@ private:
     MainWindow& _w;
 };
 
-}  // namespace
+// The window as the player page's shell: the browse parts, the stack and its
+// chrome, the task runner, the settings window and the connection badge.
+class WindowPlayerShell final : public PlayerPage::Shell {
+public:
+    explicit WindowPlayerShell(MainWindow& w) : _w(w) {}
+    DetailsPane* details() const override { return _w.details(); }
+    SeasonView* seasons() const override { return _w.seasons(); }
+    PagesHost* pages() const override { return _w.pages(); }
+    WatchSync* watch() const override { return _w.watch(); }
+    WindowDialogs* dialogs() const override { return _w._dialogs.get(); }
+    HistoryManager* history_manager() const override { return _w.history_manager.get(); }
+    QString mode() const override { return _w.mode; }
+    void switch_mode(const QString& key) override { _w.switch_mode(key); }
+    bool player_page_current() const override { return _w._player_page_active(); }
+    void show_stack_page(QWidget* page) override {
+        if (_w.main_stack && page) _w.main_stack->setCurrentWidget(page);
+        _w._close_chrome_popovers();
+        _w._apply_window_chrome();
+    }
+    void show_browse_page() override {
+        if (_w.main_stack && _w.browse_page) _w.main_stack->setCurrentWidget(_w.browse_page);
+        _w._apply_window_chrome();
+    }
+    QListWidget* browse_grid() const override { return _w.grid() ? _w.grid()->card_list() : nullptr; }
+    void open_settings(int page) override { _w.open_settings_dialog(page); }
+    void start_task(BackgroundTask* task) override { _w._start_task(task); }
+    void sync_network_status() override { _w._sync_network_status(); }
+    QLineEdit* category_search_input() const override { return _w.grid() ? _w.grid()->search_input() : nullptr; }
+    QLineEdit* category_filter_input() const override { return _w.browser() ? _w.browser()->filter_input() : nullptr; }
+    QLineEdit* global_search_input() const override { return _w.search() ? _w.search()->search_input() : nullptr; }
 
-void MainWindow::set_extra_vlc_args_for_tests(const QStringList& args) { g_extra_vlc_args = args; }
+private:
+    MainWindow& _w;
+};
+
+}  // namespace
 
 void MainWindow::set_account_objects_fail_for_tests(bool fail) { WatchSync::set_account_objects_fail_for_tests(fail); }
 
@@ -103,8 +130,10 @@ MainWindow::MainWindow(std::shared_ptr<XtreamAPI> api_, QWidget* parent) : QMain
     setStyleSheet(DARK_STYLESHEET);
     apply_windows_dark_titlebar(this, QString::fromLatin1(APP_BG), QStringLiteral("#ffffff"));
 
-    // 5-8. libVLC engine, saved volume and mute state.
-    _init_engine();
+    // 5-8. The player page: libVLC engine, saved volume and mute state, the
+    // playback controller, full screen and the player's timers.
+    _player_shell = std::make_unique<WindowPlayerShell>(*this);
+    _player = new PlayerPage(PlayerPage::Parts{api, this}, *_player_shell, this);
 
     // 9. Start mode.
     mode = start_mode_for(settings.get_string(QStringLiteral("playback_ux.startup_section"), QStringLiteral("last")),
@@ -161,16 +190,7 @@ MainWindow::MainWindow(std::shared_ptr<XtreamAPI> api_, QWidget* parent) : QMain
     };
     _watch = new WatchSync(get_user_data_dir(), std::move(watch_parts), std::move(watch_hooks), this);
 
-    // 21. Player state and its timers (started by the player).
-    _pre_mute_volume = 80;
-    _fullscreen = std::make_unique<FullscreenSwitch>(
-        this, [this] { _wake_player_controls(); },
-        [this] {
-            if (_player_page_active() && video_page) video_page->sync_overlay_geometry();
-        });
-    // The 500 ms tick and the 100 ms pointer poll are the playback controller's.
-    _seek_timer = _playback->_seek_timer;
-    _mouse_poll_timer = _playback->_mouse_poll_timer;
+    // 21. The player's state and timers were made with the player page (5-8).
 
     // 22. Language changes.
     connect(&LanguageManager::instance(), &LanguageManager::language_changed, this, [this] { retranslate_ui(); });
@@ -204,42 +224,9 @@ MainWindow::MainWindow(std::shared_ptr<XtreamAPI> api_, QWidget* parent) : QMain
 MainWindow::~MainWindow() {
     if (qApp) qApp->removeEventFilter(this);
     if (_watch) _watch->_stop_account_sync_timers();
-    _release_engine();
-    delete _playback;  // before the host adapter it refers to
-    _playback = nullptr;
-}
-
-void MainWindow::_init_engine() {
-    SettingsManager& settings = SettingsManager::instance();
-    QStringList args = get_vlc_args(settings);
-    args << g_extra_vlc_args;
-    args.removeAll(QString());
-    _vlc_args_used = args;
-
-    std::unique_ptr<VlcEngine> engine = make_app_vlc_engine(args);
-    if (!engine) throw std::runtime_error("libVLC could not be started");
-    // libVLC's log names stream addresses: the credentials are masked in it.
-    if (api) engine->set_log_secrets({api->username, api->password});
-    vlc_engine = std::shared_ptr<VlcEngine>(std::move(engine));
-    vlc_instance = vlc_engine->instance();
-    media_player = vlc_engine->native_player();
-
-    const int volume = std::clamp(settings.get_int(QStringLiteral("audio.volume"), 80), 0, 100);
-    _is_muted = settings.get_bool(QStringLiteral("audio.muted"), false);
-    vlc_engine->set_volume(_is_muted ? 0 : volume);
-    if (_is_muted) vlc_engine->set_mute(true);
-
-    _playback_host = std::make_unique<MainWindowPlaybackHost>(*this);
-    _playback = new PlaybackController(*_playback_host, vlc_engine, this);
-}
-
-void MainWindow::_release_engine() {
-    // The controller silences and stops the player; the engine then releases
-    // the player and the instance.
-    if (_playback) _playback->release_engine();
-    vlc_engine.reset();
-    media_player = nullptr;
-    vlc_instance = nullptr;
+    // The engine is released, then the controller goes before the page (its host).
+    delete _player;
+    _player = nullptr;
 }
 
 // ---- task runner -------------------------------------------------------------------

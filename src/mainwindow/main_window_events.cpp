@@ -1,4 +1,4 @@
-// MainWindow: window events, the application-wide event filter, the side
+// The main window's events, the application-wide event filter, the side
 // windows of the sidebar (announcement, account, settings), logout, reload of
 // all data, language changes and closing.
 #include "mainwindow/main_window.h"
@@ -19,7 +19,6 @@
 #include "ui/sidebar_button.h"
 #include "ui/smooth_list.h"
 #include "library/library_pages.h"
-#include "player/player_widgets.h"
 #include "services/status/announcement_flyout.h"
 #include "mainwindow/watch_sync.h"
 #include "settings/settings_dialog.h"
@@ -43,13 +42,13 @@ namespace orvu {
 
 void MainWindow::moveEvent(QMoveEvent* event) {
     QMainWindow::moveEvent(event);
-    if (_player_page_active() && video_page) video_page->sync_overlay_geometry();
+    if (_player) _player->sync_overlays_if_shown();
 }
 
 void MainWindow::resizeEvent(QResizeEvent* event) {
     QMainWindow::resizeEvent(event);
     if (_details) _details->refit();
-    if (_player_page_active() && video_page) video_page->sync_overlay_geometry();
+    if (_player) _player->sync_overlays_if_shown();
 }
 
 void MainWindow::changeEvent(QEvent* event) {
@@ -57,14 +56,7 @@ void MainWindow::changeEvent(QEvent* event) {
     if (event->type() != QEvent::WindowStateChange && event->type() != QEvent::ActivationChange) return;
     const bool minimized = isMinimized();
     const bool active = isActiveWindow();
-    if (minimized || !active) {
-        if (header_bar) header_bar->hide();
-        if (controls_widget) controls_widget->hide();
-        for (ModernProgressBar* slider : {seek_bar, volume_bar})
-            if (slider) slider->hide_bubble();
-    } else if (_player_page_active() && video_page) {
-        video_page->sync_overlay_geometry();
-    }
+    if (_player) _player->window_state_changed(minimized || !active);
     if (!minimized && active && _details) {
         _details->refit();
         _details->widget()->update();
@@ -100,9 +92,20 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
             _set_frame_focused(_grid->search_frame(), in);
         return false;
     }
-    if (type == QEvent::MouseButtonDblClick && _route_player_double_click(watched, event)) return true;
-    if (type == QEvent::KeyPress && _filter_player_key(watched, static_cast<QKeyEvent*>(event))) return true;
+    // The player page takes its double clicks and keys.
+    if (type == QEvent::MouseButtonDblClick && _player && _player->route_double_click(watched, event)) return true;
+    if (type == QEvent::KeyPress && _player && _player->filter_key(watched, static_cast<QKeyEvent*>(event)))
+        return true;
     return QMainWindow::eventFilter(watched, event);
+}
+
+// The keys that reach the window itself: the player's first.
+void MainWindow::keyPressEvent(QKeyEvent* event) {
+    if (_player && _player->handle_window_key(event)) {
+        event->accept();
+        return;
+    }
+    QMainWindow::keyPressEvent(event);
 }
 
 // ---- announcement bell -------------------------------------------------------------------
@@ -137,7 +140,7 @@ void MainWindow::open_settings_dialog(int first_page) {
 }
 
 void MainWindow::_on_logout() {
-    _stop_playback();
+    _player->_stop_playback();
     // The next profile's window reads the files the stop just queued.
     shared_file_writer().flush(5000);
     SettingsManager::instance().set(QStringLiteral("auth.active_profile"), "");
@@ -187,24 +190,13 @@ void MainWindow::retranslate_ui() {
     else
         _grid->_set_row_title(display_upper(t(QStringLiteral("all_content"))));
     // 15. Player tips.
-    retranslate_player_controls(_player_control_widgets(), _is_fullscreen());
+    if (_player) _player->retranslate();
     // 16-17. Details pane and connection badge.
     if (!_details->current_item().is_null()) _details->_update_hero_details_instant(_details->current_item());
     _sync_network_status();
 }
 
 // ---- closing ------------------------------------------------------------------------------------
-
-void MainWindow::_apply_volume_at_close() {
-    if (!controls_widget || !volume_bar) return;
-    SettingsManager& settings = SettingsManager::instance();
-    const std::optional<int> volume = volume_to_store(volume_bar->value(), _is_muted);
-    if (volume) settings.set_unsaved(QStringLiteral("audio.volume"), *volume);
-    settings.set_unsaved(QStringLiteral("audio.muted"), _is_muted);
-    // A change still waiting for its write (the volume of the last gesture)
-    // goes with these; the close's flush of the writer puts it on disk.
-    settings.save_in_background();
-}
 
 void MainWindow::save_pending_at_quit() {
     SettingsManager::instance().save_in_background();
@@ -221,21 +213,20 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         } catch (...) {
         }
     };
-    guarded([this] { _apply_volume_at_close(); });                      // 1
-    guarded([this] { _stop_playback(); });                              // 2
+    guarded([this] { _player->_apply_volume_at_close(); });             // 1
+    guarded([this] { _player->_stop_playback(); });                     // 2
     guarded([this] { _watch->_save_resume_state(); });                  // 3
     guarded([this] { save_pending_at_quit(); });
     // What the writer still holds reaches the disk before the program ends
     // (bounded: a stuck disk does not keep the program from quitting).
     guarded([] { shared_file_writer().flush(5000); });
     guarded([this] {                                                     // 4
-        for (QTimer* timer : {_seek_timer, _mouse_poll_timer})
-            if (timer) timer->stop();
+        _player->stop_timers();
         _search->stop_typing_pause();
         _grid->stop_filter_pause();
         _watch->_stop_account_sync_timers();
     });
-    guarded([this] { _release_engine(); });                             // 5
+    guarded([this] { _player->_release_engine(); });                    // 5
     event->accept();                                                    // 6
     if (!_is_logging_out) {                                             // 7
         if (_quit)

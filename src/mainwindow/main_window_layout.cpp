@@ -1,5 +1,5 @@
-// MainWindow: the widget tree: sidebar, floating top bar, category panel,
-// the page stack with its five pages, and the player page's overlay bars.
+// The main window's widget tree: sidebar, floating top bar, category panel
+// and the page stack with its five pages (the player page builds its own).
 #include "mainwindow/main_window.h"
 
 #include "ui/brand_logo.h"
@@ -7,24 +7,16 @@
 #include "ui/theme.h"
 #include "ui/widget_helpers.h"
 #include "mainwindow/browse_widgets.h"
-#include "mainwindow/main_window_playback_host.h"
 #include "ui/sidebar_button.h"
 #include "ui/smooth_list.h"
 #include "home/home_page.h"
 #include "library/library_pages.h"
-#include "player/controls_autohide.h"
-#include "player/fullscreen_switch.h"
-#include "player/playback_controller.h"
-#include "player/vlc_engine.h"
-#include "player/player_widgets.h"
 
 #include <QButtonGroup>
-#include <QEasingCurve>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPropertyAnimation>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -119,8 +111,7 @@ void MainWindow::_build_content(QHBoxLayout* root) {
 
     _build_browse_page();
     main_stack->addWidget(browse_page);  // 0
-    _build_player_page();
-    main_stack->addWidget(video_page);  // 1
+    main_stack->addWidget(_player->build_page(main_stack));  // 1
     _build_library_pages();             // 2, 3, 4: built after every other member
     main_stack->setCurrentIndex(PAGE_BROWSE);
     connect(main_stack, &QStackedWidget::currentChanged, this, [this](int) { _apply_window_chrome(); });
@@ -163,41 +154,6 @@ void MainWindow::_build_category_panel() {
     _browser->build_panel(_content_container, inserts);
 }
 
-void MainWindow::_build_player_page() {
-    video_page = new VideoPlayerContainer(main_stack);
-    video_page->setObjectName(QStringLiteral("VideoPage"));
-    video_frame = video_page->video_frame;
-    video_page->set_host(_playback_host.get());
-    if (vlc_engine) video_page->lend_spare_windows(*vlc_engine);
-
-    osd_toast = new PlayerOsdToast(video_page);
-    video_page->set_toast(osd_toast);
-
-    const PlayerHeaderWidgets header = build_player_header_bar(this);
-    header_bar = header.header_bar;
-    top_back_btn = header.top_back_btn;
-    header_title_label = header.header_title_label;
-    connect(top_back_btn, &QAbstractButton::clicked, this, &MainWindow::_exit_player_to_browse);
-
-    controls_widget = static_cast<FrostedHUDBar*>(_build_player_controls());
-    if (_fullscreen) _fullscreen->set_button(fullscreen_btn);
-
-    // The bars' fading; its two opacity animations are header_anim and fade_anim.
-    ControlsAutoHide::Hooks hooks;
-    hooks.player_page_current = [this] { return _player_page_active(); };
-    hooks.engine_playing = [this] {
-        return _playback && _playback->engine() && _playback->engine()->is_playing();
-    };
-    hooks.sync_overlays = [this] {
-        if (video_page) video_page->sync_overlay_geometry();
-    };
-    _autohide = new ControlsAutoHide(
-        ControlsAutoHide::Parts{this, video_page, header_bar, controls_widget, seek_bar, volume_bar}, hooks, this);
-    header_anim = _autohide->header_anim;
-    fade_anim = _autohide->fade_anim;
-
-    video_page->setup_overlays(header_bar, controls_widget);
-}
 
 void MainWindow::_build_library_pages() {
     _build_pages_host();

@@ -79,11 +79,11 @@ public:
         _w._seasons->set_drill_down_on_load(false);
         _w._details->_request_item_details(series);
     }
-    void play_current_item() override { _w.play_current_item(); }
+    void play_current_item() override { _w.player()->play_current_item(); }
     void enter_player_fullscreen() override {
         if (!_w._player_page_active()) return;
-        if (_w._is_fullscreen()) return;
-        _w.toggle_fullscreen();
+        if (_w.player()->_is_fullscreen()) return;
+        _w.player()->toggle_fullscreen();
     }
     QListWidget* browse_grid() const override { return _w.grid()->card_list(); }
     void heart_follows(const QString& identity, bool favorite) override { _w._details->heart_follows(identity, favorite); }
@@ -121,7 +121,7 @@ void MainWindow::_switch_mode(const QString& key, bool force_full) {
     // 5. Browse modes show the browse page (the player page stays while on show).
     if (main_stack) {
         QWidget* current = main_stack->currentWidget();
-        if (current != browse_page && current != video_page) main_stack->setCurrentWidget(browse_page);
+        if (current != browse_page && current != _player->video_page()) main_stack->setCurrentWidget(browse_page);
     }
     _apply_window_chrome();
 
@@ -192,6 +192,7 @@ QString MainWindow::_current_page_key() const {
 }
 
 bool MainWindow::_player_page_active() const {
+    QWidget* video_page = _player ? _player->video_page() : nullptr;
     return main_stack && video_page && main_stack->currentWidget() == video_page;
 }
 
@@ -205,7 +206,7 @@ void MainWindow::_apply_window_chrome() {
     if (_sync_top_bar_layout(main_stack->currentWidget(), _player_page_active())) changed = true;
     if (!changed) return;
     if (isVisible() && _central && _central->layout()) _central->layout()->activate();
-    if (_player_page_active() && video_page) video_page->sync_overlay_geometry();
+    if (_player) _player->sync_overlays_if_shown();
 }
 
 bool MainWindow::_sync_top_bar_layout(QWidget* current_page, std::optional<bool> in_player) {

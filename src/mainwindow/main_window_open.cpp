@@ -103,12 +103,12 @@ void MainWindow::on_item_double_clicked(QListWidgetItem* item) {
         if (title.isEmpty()) title = QString::fromUtf8("Bölüm");
         const auto id = record.find("id");
         const QString url = api && id != record.end() ? api->get_series_episode_url(*id, ext) : QString();
-        _start_playback(url, title);
+        _player->_start_playback(url, title);
         return;
     }
     if (type == QLatin1String("vod") || type == QLatin1String("live")) {
         _details->set_current_item(record);
-        play_current_item();
+        _player->play_current_item();
     }
 }
 

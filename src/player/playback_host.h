@@ -1,8 +1,9 @@
 #pragma once
 // What the playback controller needs of the window that hosts the player:
 // its browse state, services and watch records, page switching, and the
-// player page's controls. The main window implements it; tests use a small
-// fake. Operations a host lacks keep their default (nothing happens).
+// player page's controls. The main window's player page implements it;
+// tests use a small fake. Operations a host lacks keep their default
+// (nothing happens).
 // No widget headers.
 #include "core/json_io.h"
 #include "core/watch_records.h"

@@ -43,7 +43,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(dir.is_valid());
         panel.set_catalogue(test::small_catalogue());
-        MainWindow::set_extra_vlc_args_for_tests({QStringLiteral("--aout=adummy"), QStringLiteral("--vout=dummy")});
+        PlayerPage::set_extra_vlc_args_for_tests({QStringLiteral("--aout=adummy"), QStringLiteral("--vout=dummy")});
         QApplication::setQuitOnLastWindowClosed(false);
     }
     void TearDown() override {
@@ -104,10 +104,10 @@ TEST_F(MainWindowStepTest, RevealsTheWindowOnceTheHomePageIsReady) {
 TEST_F(MainWindowStepTest, ReleasePlaybackLetsGoOfTheEngine) {
     step = make_main_window_factory()(client(), [] {});
     auto* adapter = static_cast<MainWindowAdapter*>(step.get());
-    ASSERT_TRUE(adapter->main_window()->media_player);
+    ASSERT_TRUE(adapter->main_window()->player()->media_player());
     step->release_playback();
-    EXPECT_EQ(adapter->main_window()->media_player, nullptr);
-    EXPECT_EQ(adapter->main_window()->vlc_instance, nullptr);
+    EXPECT_EQ(adapter->main_window()->player()->media_player(), nullptr);
+    EXPECT_EQ(adapter->main_window()->player()->vlc_instance(), nullptr);
     step->release_playback();  // a second call finds nothing left
 }
 

@@ -50,7 +50,7 @@ protected:
         fast.test_ms = 3000;
         fast.request_ms = 3000;
         XtreamAPI::set_default_timeouts_for_tests(fast);
-        MainWindow::set_extra_vlc_args_for_tests({QStringLiteral("--aout=adummy"), QStringLiteral("--vout=dummy")});
+        PlayerPage::set_extra_vlc_args_for_tests({QStringLiteral("--aout=adummy"), QStringLiteral("--vout=dummy")});
         QApplication::setQuitOnLastWindowClosed(false);
     }
 

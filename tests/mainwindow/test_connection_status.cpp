@@ -7,6 +7,7 @@
 #include "core/i18n.h"
 #include "main_window_fixture.h"
 #include "player/overlay_windows.h"
+#include "player/playback_host.h"
 #include "player/video_page.h"
 
 #include <QStackedWidget>
@@ -15,6 +16,8 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QSignalSpy>
+#include <stdexcept>
+#include <vector>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -321,9 +324,9 @@ TEST_F(StatusWindowTest, BannedPanelThatComesBack) {
     EXPECT_TRUE(flyout->card->styleSheet().contains(QStringLiteral("rgba(16, 185, 129, 0.38)")));
     EXPECT_EQ(flyout->retry_btn->text(), t(QStringLiteral("banner_btn_retry")));
     EXPECT_TRUE(win->network_status_badge->isHidden());
-    EXPECT_EQ(win->osd_toast->text(), t(QStringLiteral("toast_connection_success")));
-    EXPECT_TRUE(win->osd_toast->isVisible());  // also while the player page is not on show
-    EXPECT_NE(win->main_stack->currentWidget(), static_cast<QWidget*>(win->video_page));
+    EXPECT_EQ(win->player()->osd_toast()->text(), t(QStringLiteral("toast_connection_success")));
+    EXPECT_TRUE(win->player()->osd_toast()->isVisible());  // also while the player page is not on show
+    EXPECT_NE(win->main_stack->currentWidget(), static_cast<QWidget*>(win->player()->video_page()));
 
     // It closes by itself after the success.
     QSignalSpy dismissed(flyout, &OfflineWarningFlyout::dismissed);
@@ -346,7 +349,7 @@ TEST_F(StatusWindowTest, PanelThatStaysDown) {
     const QString timeout = QStringLiteral("Sunucuya erişilemiyor (Zaman aşımı / Bağlantı hatası).");
     EXPECT_EQ(flyout->status_detail_lbl->text(), QStringLiteral("HÂLÂ ÇEVRİMDIŞI"));  // not a ban
     EXPECT_EQ(flyout->tip_lbl->property("plain_text").toString(), timeout);
-    EXPECT_EQ(win->osd_toast->text(), timeout);
+    EXPECT_EQ(win->player()->osd_toast()->text(), timeout);
     EXPECT_FALSE(win->network_status_badge->isHidden());
     EXPECT_TRUE(flyout->isVisible());  // no automatic close after a failure
 
@@ -354,7 +357,7 @@ TEST_F(StatusWindowTest, PanelThatStaysDown) {
     panel.fail_action("", test::PanelFailure::status_code(403, "Forbidden"));
     QTest::mouseClick(flyout->retry_btn, Qt::LeftButton);
     ASSERT_TRUE(test::wait_until([&] { return !flyout->retry_btn->is_loading(); }, 8000));
-    EXPECT_EQ(win->osd_toast->text(), t(QStringLiteral("toast_still_banned")));
+    EXPECT_EQ(win->player()->osd_toast()->text(), t(QStringLiteral("toast_still_banned")));
     EXPECT_EQ(win->network_status_badge->mode(), QStringLiteral("ip_banned"));
     EXPECT_EQ(flyout->look(), FlyoutLook::Banned);
     EXPECT_EQ(flyout->status_detail_lbl->text(), QStringLiteral("HÂLÂ ENGELLİ"));
@@ -416,8 +419,50 @@ TEST_F(StatusWindowTest, SuccessInTheSearchViewReloadsNothing) {
     const int before = catalogue_requests();
     win->_on_banner_retry_connection();
     ASSERT_TRUE(test::wait_until(
-        [this] { return win->osd_toast->text() == t(QStringLiteral("toast_connection_success")); }, 8000));
+        [this] { return win->player()->osd_toast()->text() == t(QStringLiteral("toast_connection_success")); }, 8000));
     QTest::qWait(100);
     EXPECT_EQ(catalogue_requests(), before);
     EXPECT_TRUE(win->network_status_badge->isHidden());
+}
+
+// The player asks for a fresh check of the panel to name its state in a
+// stream's failure message. The answer always comes, once, and the badge
+// follows it: the test's own answer, or, when the test fails on the pool
+// (it raised), the client's state as the test left it.
+TEST_F(StatusWindowTest, PlayersPanelCheckAnswersOnceEvenWhenTheTestFails) {
+    struct Case {
+        const char* what;
+        bool test_raises;
+        const char* answered_status;
+        bool badge_shown;
+        const char* badge_mode;  // while shown
+    };
+    const Case cases[] = {
+        {"the panel answers the test", false, "online", false, ""},
+        {"the test raises after it marked the client banned", true, "ip_banned", true, "ip_banned"},
+    };
+    build_in_state(state("offline_cache", false, true));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        api->set_connection_state_for_tests(state("offline_cache", false, true));
+        win->_sync_network_status();
+        ASSERT_EQ(win->network_status_badge->mode(), QStringLiteral("offline_cache"));
+        if (c.test_raises) {
+            win->player()->set_connection_test_for_tests([](XtreamAPI& client) {
+                client.set_connection_state_for_tests(state("ip_banned", true, true, 403));
+                throw std::runtime_error("connection test failed");
+            });
+        } else {
+            win->player()->set_connection_test_for_tests(nullptr);
+        }
+
+        std::vector<ConnectionState> answers;
+        win->player()->host()->check_connection([&](const ConnectionState& s) { answers.push_back(s); });
+        ASSERT_TRUE(test::wait_until([&] { return !answers.empty() && win->active_task_count() == 0; }, 8000));
+        QApplication::processEvents();
+        ASSERT_EQ(answers.size(), 1u);
+        EXPECT_EQ(answers[0].connection_status, QString::fromLatin1(c.answered_status));
+        EXPECT_EQ(!win->network_status_badge->isHidden(), c.badge_shown);
+        if (c.badge_shown) EXPECT_EQ(win->network_status_badge->mode(), QString::fromLatin1(c.badge_mode));
+    }
 }

@@ -33,11 +33,11 @@ TEST_F(MainWindowTest, BuildsPagesInOrderAndStartsOnTheBrowsePage) {
     MainWindow* w = build();
     ASSERT_EQ(w->main_stack->count(), 5);
     EXPECT_EQ(w->main_stack->widget(MainWindow::PAGE_BROWSE), w->browse_page);
-    EXPECT_EQ(w->main_stack->widget(MainWindow::PAGE_PLAYER), w->video_page);
+    EXPECT_EQ(w->main_stack->widget(MainWindow::PAGE_PLAYER), w->player()->video_page());
     EXPECT_EQ(w->main_stack->widget(MainWindow::PAGE_HOME), w->home_page);
     EXPECT_EQ(w->main_stack->widget(MainWindow::PAGE_FAVORITES), w->favorites_page);
     EXPECT_EQ(w->main_stack->widget(MainWindow::PAGE_HISTORY), w->history_page);
-    EXPECT_EQ(w->video_frame, w->video_page->video_frame);
+    EXPECT_EQ(w->player()->video_frame(), w->player()->video_page()->video_frame);
     // The library grids find their card queries (progress, hearts) on the pages' host.
     EXPECT_EQ(w->favorites_page->grid->main_window, static_cast<CardHost*>(w->pages()));
     EXPECT_EQ(w->history_page->grid->main_window, static_cast<CardHost*>(w->pages()));
@@ -51,9 +51,9 @@ TEST_F(MainWindowTest, BuildsPagesInOrderAndStartsOnTheBrowsePage) {
     EXPECT_EQ(w->windowTitle(), QStringLiteral("orvu Player"));
     EXPECT_EQ(w->size(), QSize(1420, 880));
     EXPECT_EQ(w->minimumSize(), QSize(1200, 720));
-    EXPECT_TRUE(w->vlc_instance);
-    EXPECT_TRUE(w->media_player);
-    EXPECT_TRUE(w->vlc_args_used().contains(QStringLiteral("--aout=adummy")));
+    EXPECT_TRUE(w->player()->vlc_instance());
+    EXPECT_TRUE(w->player()->media_player());
+    EXPECT_TRUE(w->player()->vlc_args_used().contains(QStringLiteral("--aout=adummy")));
 
     // The first pass of the event loop makes the home page current; the mode stays.
     MainWindowTest::settle();
@@ -76,16 +76,16 @@ TEST_F(MainWindowTest, InitialStateOfMembersAndTimers) {
     EXPECT_EQ(w->search()->tabs()[2].second, t(QStringLiteral("nav_live")));
     EXPECT_EQ(w->search()->debounce_timer()->interval(), 180);
     EXPECT_TRUE(w->search()->debounce_timer()->isSingleShot());
-    EXPECT_EQ(w->_seek_timer->interval(), 500);
-    EXPECT_FALSE(w->_seek_timer->isActive());
-    EXPECT_EQ(w->_mouse_poll_timer->interval(), 100);
-    EXPECT_FALSE(w->_mouse_poll_timer->isActive());
+    EXPECT_EQ(w->player()->seek_timer()->interval(), 500);
+    EXPECT_FALSE(w->player()->seek_timer()->isActive());
+    EXPECT_EQ(w->player()->mouse_poll_timer()->interval(), 100);
+    EXPECT_FALSE(w->player()->mouse_poll_timer()->isActive());
     ASSERT_TRUE(w->watch()->periodic_timer() && w->watch()->periodic_timer()->isActive());
     ASSERT_TRUE(w->watch()->sync_timer() && w->watch()->sync_timer()->isActive());
-    ASSERT_TRUE(w->_autohide);
-    EXPECT_EQ(w->_autohide->state.last_mouse_pos, QPoint(-1, -1));
-    EXPECT_EQ(w->_pre_mute_volume, 80);
-    EXPECT_TRUE(w->_autohide->_is_controls_visible);
+    ASSERT_TRUE(w->player()->autohide());
+    EXPECT_EQ(w->player()->autohide()->state.last_mouse_pos, QPoint(-1, -1));
+    EXPECT_EQ(w->player()->pre_mute_volume(), 80);
+    EXPECT_TRUE(w->player()->autohide()->_is_controls_visible);
     EXPECT_EQ(w->watch()->watch_history(), ordered_json::object());
 }
 
@@ -93,8 +93,8 @@ TEST_F(MainWindowTest, SavedMuteStateAndVolumeAtBuild) {
     settings().set(QStringLiteral("audio.volume"), 60);
     settings().set(QStringLiteral("audio.muted"), true);
     MainWindow* w = build();
-    EXPECT_TRUE(w->_is_muted);
-    EXPECT_DOUBLE_EQ(w->volume_bar->value(), 0.6);
+    EXPECT_TRUE(w->player()->is_muted());
+    EXPECT_DOUBLE_EQ(w->player()->controls().volume_bar->value(), 0.6);
 }
 
 TEST_F(MainWindowTest, WatchRecordsAreReadFromTheDataDirectory) {
@@ -219,12 +219,12 @@ TEST_F(MainWindowTest, PageKeysAndTitles) {
     EXPECT_EQ(w->_current_page_key(), QStringLiteral("history"));
     EXPECT_TRUE(w->side_buttons.at(QStringLiteral("history"))->isChecked());
     // The player page answers with the browse mode.
-    w->main_stack->setCurrentWidget(w->video_page);
+    w->main_stack->setCurrentWidget(w->player()->video_page());
     EXPECT_TRUE(w->_player_page_active());
     EXPECT_EQ(w->_current_page_key(), QStringLiteral("vod"));
     // A browse mode keeps the player page while it is on show.
     w->switch_mode(QStringLiteral("series"));
-    EXPECT_EQ(w->main_stack->currentWidget(), w->video_page);
+    EXPECT_EQ(w->main_stack->currentWidget(), w->player()->video_page());
     EXPECT_EQ(w->_page_title_for(QStringLiteral("other")), QStringLiteral("other"));
     EXPECT_EQ(w->_page_title_for(QStringLiteral("search")), t(QStringLiteral("nav_search")));
 }
@@ -262,7 +262,7 @@ TEST_F(MainWindowTest, ChromeFollowsTheCurrentPage) {
     EXPECT_EQ(w->_content_h_layout->contentsMargins().top(), 0);
 
     // Player page: nothing but the video.
-    w->main_stack->setCurrentWidget(w->video_page);
+    w->main_stack->setCurrentWidget(w->player()->video_page());
     EXPECT_FALSE(w->top_bar->isVisible());
     EXPECT_FALSE(w->sidebar->isVisible());
     EXPECT_FALSE(w->browser()->panel()->isVisible());

@@ -8,6 +8,7 @@
 #include "ui/smooth_list.h"
 #include "ui/sort_combo.h"
 #include "library/library_pages.h"
+#include "player/playback_host.h"
 #include "player/player_widgets.h"
 #include "services/status/announcement_flyout.h"
 #include "services/account/orvu_account.h"
@@ -63,7 +64,7 @@ ordered_json settings_file(const orvu::test::ScopedAppDir& dir) {
 TEST_F(MainWindowTest, ClosingStoresTheVolumeRounded) {
     settings().set(QStringLiteral("audio.volume"), 57);
     MainWindow* w = build();
-    EXPECT_DOUBLE_EQ(w->volume_bar->value(), 0.57);
+    EXPECT_DOUBLE_EQ(w->player()->controls().volume_bar->value(), 0.57);
     w->close();
     EXPECT_EQ(settings().get_int(QStringLiteral("audio.volume")), 57);  // untouched: stays 57
     EXPECT_FALSE(settings().get_bool(QStringLiteral("audio.muted"), true));
@@ -80,8 +81,8 @@ TEST_F(MainWindowTest, ClosingSavesVolumeAndMuteToTheSettingsFile) {
         settings().set(QStringLiteral("audio.volume"), 57);
         settings().set(QStringLiteral("audio.muted"), false);
         MainWindow* w = build();
-        w->volume_bar->setValue(c.bar);
-        w->_is_muted = c.muted;
+        w->player()->controls().volume_bar->setValue(c.bar);
+        w->player()->host()->set_muted(c.muted);
         w->close();
         const ordered_json file = settings_file(dir);
         EXPECT_EQ(file["audio"]["volume"], c.stored_volume) << c.bar;
@@ -98,19 +99,19 @@ TEST_F(MainWindowTest, ClosingStopsEverythingAndQuits) {
     }
     auto counting = std::make_shared<CountingSync>(dir.path());
     w->watch()->set_sync_engine_for_tests(counting);
-    w->_seek_timer->start();
-    w->_mouse_poll_timer->start();
+    w->player()->seek_timer()->start();
+    w->player()->mouse_poll_timer()->start();
     w->search()->debounce_timer()->start();
 
     EXPECT_TRUE(w->close());
     EXPECT_EQ(quit_calls, 1);
-    EXPECT_FALSE(w->_seek_timer->isActive());
-    EXPECT_FALSE(w->_mouse_poll_timer->isActive());
+    EXPECT_FALSE(w->player()->seek_timer()->isActive());
+    EXPECT_FALSE(w->player()->mouse_poll_timer()->isActive());
     EXPECT_FALSE(w->search()->debounce_timer()->isActive());
     EXPECT_FALSE(w->watch()->periodic_timer()->isActive());
     EXPECT_FALSE(w->watch()->sync_timer()->isActive());
-    EXPECT_EQ(w->media_player, nullptr);
-    EXPECT_EQ(w->vlc_instance, nullptr);
+    EXPECT_EQ(w->player()->media_player(), nullptr);
+    EXPECT_EQ(w->player()->vlc_instance(), nullptr);
     const std::optional<ordered_json> saved = parse_json(dir.read_file(QStringLiteral("resume_state.json")));
     ASSERT_TRUE(saved);
     EXPECT_EQ((*saved)["http://x/movie/u/p/5001.mkv"]["time"], 42000);
@@ -154,7 +155,7 @@ TEST_F(MainWindowTest, ClosingDuringLogoutDoesNotQuit) {
     w->_is_logging_out = true;
     w->close();
     EXPECT_EQ(quit_calls, 0);
-    EXPECT_EQ(w->media_player, nullptr);
+    EXPECT_EQ(w->player()->media_player(), nullptr);
 }
 
 TEST_F(MainWindowTest, LogoutClearsTheActiveProfileAndAsksTheChain) {
@@ -300,9 +301,9 @@ TEST_F(MainWindowTest, LanguageSwitchRelabelsTheWindow) {
     EXPECT_EQ(w->browser()->filter_input()->placeholderText(), QStringLiteral("Search categories..."));
     EXPECT_EQ(w->seasons()->back_button()->text(), QString::fromUtf8("‹  Back"));
     EXPECT_EQ(w->details()->guide()->tag_label()->text(), QStringLiteral("NOW PLAYING:"));
-    EXPECT_EQ(w->restart_btn->tip_text, QStringLiteral("Start Over (R)"));
-    EXPECT_EQ(w->fullscreen_btn->tip_text, QStringLiteral("Fullscreen (F)"));
-    EXPECT_EQ(w->next_ep_btn->tip_text, QStringLiteral("Next Episode (N)"));
+    EXPECT_EQ(w->player()->controls().restart_btn->tip_text, QStringLiteral("Start Over (R)"));
+    EXPECT_EQ(w->player()->controls().fullscreen_btn->tip_text, QStringLiteral("Fullscreen (F)"));
+    EXPECT_EQ(w->player()->controls().next_ep_btn->tip_text, QStringLiteral("Next Episode (N)"));
     EXPECT_EQ(w->grid()->sort_combo()->itemText(0), QStringLiteral("Default Sorting"));
     EXPECT_EQ(w->favorites_page->retranslate_count(), 1);
     EXPECT_EQ(w->history_page->retranslate_count(), 1);
@@ -383,12 +384,15 @@ TEST_F(MainWindowTest, MinimisingHidesThePlayerBars) {
     w->show();
     w->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(w));
-    w->main_stack->setCurrentWidget(w->video_page);
-    w->video_page->sync_overlay_geometry();
-    EXPECT_TRUE(w->header_bar->isVisible());
-    EXPECT_TRUE(w->controls_widget->isVisible());
-    EXPECT_EQ(w->header_bar->geometry().topLeft(), w->video_page->mapToGlobal(QPoint(0, 0)));
-    EXPECT_EQ(w->controls_widget->height(), 108);
+    w->main_stack->setCurrentWidget(w->player()->video_page());
+    w->player()->video_page()->sync_overlay_geometry();
+    EXPECT_TRUE(w->player()->header().header_bar->isVisible());
+    EXPECT_TRUE(w->player()->controls().controls_widget->isVisible());
+    EXPECT_EQ(w->player()->header().header_bar->geometry().topLeft(),
+              w->player()->video_page()->mapToGlobal(QPoint(0, 0)));
+    EXPECT_EQ(w->player()->controls().controls_widget->height(), 108);
     w->showMinimized();
-    EXPECT_TRUE(wait_until([&] { return !w->header_bar->isVisible() && !w->controls_widget->isVisible(); }));
+    EXPECT_TRUE(wait_until([&] {
+        return !w->player()->header().header_bar->isVisible() && !w->player()->controls().controls_widget->isVisible();
+    }));
 }

@@ -115,7 +115,7 @@ TEST_F(PlaybackOwnershipTest, BrowsingDuringPlaybackLeavesTheRecordWithThePlayin
     };
     for (const Step& step : steps) {
         step.run();
-        ASSERT_EQ(w->main_stack->currentWidget(), w->video_page) << step.what;
+        ASSERT_EQ(w->main_stack->currentWidget(), w->player()->video_page()) << step.what;
         ASSERT_TRUE(recorded_past(recorded_time())) << step.what << ": no tick wrote afterwards";
         const ordered_json rec = record(film_key());
         EXPECT_EQ(rec.value("stream_id", std::string()), "5003") << step.what << ": " << rec.dump();
@@ -154,17 +154,18 @@ TEST_F(PlaybackOwnershipTest, NextBeforeTheSeriesDetailsArriveNeverTakesAnotherS
                             {"episode_num", "1"},
                             {"ext", "mkv"}},
                            false);
-    ASSERT_EQ(w->main_stack->currentWidget(), w->video_page);
-    EXPECT_FALSE(w->play_next_episode()) << "next before the series' own episodes are known";
-    EXPECT_FALSE(w->next_ep_btn->isEnabled());
-    EXPECT_TRUE(w->_playback->_current_play_url.endsWith(QStringLiteral("/1000101.mkv")))
-        << w->_playback->_current_play_url.toStdString();
+    ASSERT_EQ(w->main_stack->currentWidget(), w->player()->video_page());
+    EXPECT_FALSE(w->player()->play_next_episode()) << "next before the series' own episodes are known";
+    EXPECT_FALSE(w->player()->controls().next_ep_btn->isEnabled());
+    EXPECT_TRUE(w->player()->controller()->_current_play_url.endsWith(QStringLiteral("/1000101.mkv")))
+        << w->player()->controller()->_current_play_url.toStdString();
 
-    ASSERT_TRUE(wait_until([&] { return w->next_ep_btn->isEnabled(); }, 10000)) << "the series' details never arrived";
-    EXPECT_TRUE(w->play_next_episode());
-    EXPECT_TRUE(w->_playback->_current_play_url.endsWith(QStringLiteral("/1000102.mp4")))
-        << w->_playback->_current_play_url.toStdString();
-    w->_exit_player_to_browse();
+    ASSERT_TRUE(wait_until([&] { return w->player()->controls().next_ep_btn->isEnabled(); }, 10000))
+        << "the series' details never arrived";
+    EXPECT_TRUE(w->player()->play_next_episode());
+    EXPECT_TRUE(w->player()->controller()->_current_play_url.endsWith(QStringLiteral("/1000102.mp4")))
+        << w->player()->controller()->_current_play_url.toStdString();
+    w->player()->_exit_player_to_browse();
 }
 
 TEST_F(PlaybackOwnershipTest, ASyncOverlappingTheTicksKeepsTheNewerRecord) {
@@ -216,5 +217,5 @@ TEST_F(PlaybackOwnershipTest, ASyncOverlappingTheTicksKeepsTheNewerRecord) {
         EXPECT_GT(kept.value("time", qint64(0)), at_start) << c.what << ": " << kept.dump();
         EXPECT_EQ(kept.value("stream_id", std::string()), "5003") << c.what;
     }
-    w->_exit_player_to_browse();
+    w->player()->_exit_player_to_browse();
 }

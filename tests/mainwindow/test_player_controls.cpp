@@ -51,10 +51,11 @@ protected:
         row.setData(Qt::UserRole, QVariant::fromValue(ordered_json{
                                       {"type", "vod"}, {"id", 5002}, {"name", "Hızlı Takip"}, {"ext", "mp4"}}));
         win->on_item_double_clicked(&row);
-        ASSERT_TRUE(wait_until([this] { return win->vlc_engine->is_playing() && win->vlc_engine->length() > 0; }, 8000));
+        ASSERT_TRUE(wait_until(
+            [this] { return win->player()->engine()->is_playing() && win->player()->engine()->length() > 0; }, 8000));
     }
     void key(int k, Qt::KeyboardModifiers mods = Qt::NoModifier) {
-        QTest::keyClick(win->video_page, static_cast<Qt::Key>(k), mods);
+        QTest::keyClick(win->player()->video_page(), static_cast<Qt::Key>(k), mods);
     }
     static int x_of(QWidget* w, QWidget* bar) { return w->mapTo(bar, QPoint(0, 0)).x(); }
 };
@@ -65,67 +66,73 @@ protected:
 TEST_F(PlayerControlsTest, ControlBarAsBuilt) {
     settings().set(QStringLiteral("audio.volume"), 57);
     MainWindow* w = build_shown();
-    FrostedHUDBar* bar = w->controls_widget;
+    FrostedHUDBar* bar = w->player()->controls().controls_widget;
     EXPECT_EQ(bar->objectName(), QStringLiteral("PlayerControlBar"));
-    EXPECT_EQ(w->header_bar->objectName(), QStringLiteral("PlayerHeaderBar"));
-    EXPECT_EQ(w->header_title_label->objectName(), QStringLiteral("PlayerHeaderTitle"));
-    EXPECT_EQ(w->header_title_label->textFormat(), Qt::PlainText);
+    EXPECT_EQ(w->player()->header().header_bar->objectName(), QStringLiteral("PlayerHeaderBar"));
+    EXPECT_EQ(w->player()->header().header_title_label->objectName(), QStringLiteral("PlayerHeaderTitle"));
+    EXPECT_EQ(w->player()->header().header_title_label->textFormat(), Qt::PlainText);
     EXPECT_EQ(bar->height(), 108);
-    EXPECT_EQ(w->volume_bar->width(), 84);
-    EXPECT_DOUBLE_EQ(w->volume_bar->value(), 0.57);
-    EXPECT_TRUE(w->seek_bar->is_time_bar);
-    EXPECT_TRUE(w->volume_bar->is_volume_bar);
-    EXPECT_TRUE(w->res_badge->isHidden());
-    EXPECT_TRUE(w->live_badge->isHidden());
-    EXPECT_EQ(w->live_badge->text(), QString::fromUtf8("● LIVE"));
-    EXPECT_TRUE(w->prev_ep_btn->isHidden());
-    EXPECT_TRUE(w->next_ep_btn->isHidden());
-    EXPECT_EQ(w->restart_btn->tip_text, QString::fromUtf8("Baştan Başla (R)"));
-    EXPECT_EQ(w->r30_btn->tip_text, QStringLiteral("30 saniye geri"));
-    EXPECT_EQ(w->f10_btn->tip_text, QStringLiteral("10 saniye ileri"));
-    EXPECT_EQ(w->sub_btn->tip_text, QStringLiteral("Altyazılar"));
-    EXPECT_EQ(w->audio_track_btn->tip_text, QStringLiteral("Ses & Parçalar"));
-    EXPECT_EQ(w->aspect_btn->tip_text, QString::fromUtf8("En-Boy Oranı"));
-    EXPECT_EQ(w->fullscreen_btn->tip_text, QStringLiteral("Tam Ekran (F)"));
-    EXPECT_EQ(w->fullscreen_btn->icon_type, QStringLiteral("fullscreen"));
+    EXPECT_EQ(w->player()->controls().volume_bar->width(), 84);
+    EXPECT_DOUBLE_EQ(w->player()->controls().volume_bar->value(), 0.57);
+    EXPECT_TRUE(w->player()->controls().seek_bar->is_time_bar);
+    EXPECT_TRUE(w->player()->controls().volume_bar->is_volume_bar);
+    EXPECT_TRUE(w->player()->controls().res_badge->isHidden());
+    EXPECT_TRUE(w->player()->controls().live_badge->isHidden());
+    EXPECT_EQ(w->player()->controls().live_badge->text(), QString::fromUtf8("● LIVE"));
+    EXPECT_TRUE(w->player()->controls().prev_ep_btn->isHidden());
+    EXPECT_TRUE(w->player()->controls().next_ep_btn->isHidden());
+    EXPECT_EQ(w->player()->controls().restart_btn->tip_text, QString::fromUtf8("Baştan Başla (R)"));
+    EXPECT_EQ(w->player()->controls().r30_btn->tip_text, QStringLiteral("30 saniye geri"));
+    EXPECT_EQ(w->player()->controls().f10_btn->tip_text, QStringLiteral("10 saniye ileri"));
+    EXPECT_EQ(w->player()->controls().sub_btn->tip_text, QStringLiteral("Altyazılar"));
+    EXPECT_EQ(w->player()->controls().audio_track_btn->tip_text, QStringLiteral("Ses & Parçalar"));
+    EXPECT_EQ(w->player()->controls().aspect_btn->tip_text, QString::fromUtf8("En-Boy Oranı"));
+    EXPECT_EQ(w->player()->controls().fullscreen_btn->tip_text, QStringLiteral("Tam Ekran (F)"));
+    EXPECT_EQ(w->player()->controls().fullscreen_btn->icon_type, QStringLiteral("fullscreen"));
 
     bar->resize(1400, 108);
     bar->layout()->activate();
     for (QWidget* child : bar->findChildren<QWidget*>())
         if (child->layout()) child->layout()->activate();
     // Left to right: restart | 30 10 play 10 30 (centred) | tracks, volume, full screen.
-    const QList<QWidget*> order{w->restart_btn,  w->r30_btn,     w->r10_btn,         w->vector_play_btn,
-                                w->f10_btn,      w->f30_btn,     w->sub_btn,         w->audio_track_btn,
-                                w->aspect_btn,   w->speed_btn,   w->volume_icon_btn, w->volume_bar,
-                                w->fullscreen_btn};
+    const QList<QWidget*> order{w->player()->controls().restart_btn,     w->player()->controls().r30_btn,
+                                w->player()->controls().r10_btn,         w->player()->controls().vector_play_btn,
+                                w->player()->controls().f10_btn,         w->player()->controls().f30_btn,
+                                w->player()->controls().sub_btn,         w->player()->controls().audio_track_btn,
+                                w->player()->controls().aspect_btn,      w->player()->controls().speed_btn,
+                                w->player()->controls().volume_icon_btn, w->player()->controls().volume_bar,
+                                w->player()->controls().fullscreen_btn};
     for (int i = 1; i < order.size(); ++i) EXPECT_LT(x_of(order[i - 1], bar), x_of(order[i], bar)) << i;
-    const int play_centre = x_of(w->vector_play_btn, bar) + w->vector_play_btn->width() / 2;
+    const int play_centre =
+        x_of(w->player()->controls().vector_play_btn, bar) + w->player()->controls().vector_play_btn->width() / 2;
     EXPECT_NEAR(play_centre, 700, 2);
-    EXPECT_EQ(x_of(w->fullscreen_btn, bar) + w->fullscreen_btn->width(), 1400 - 28);
-    EXPECT_EQ(x_of(w->fullscreen_btn, bar) - (x_of(w->volume_bar, bar) + 84), 12 + 6);
-    EXPECT_EQ(x_of(w->restart_btn, bar), 28);
+    EXPECT_EQ(x_of(w->player()->controls().fullscreen_btn, bar) + w->player()->controls().fullscreen_btn->width(),
+              1400 - 28);
+    EXPECT_EQ(x_of(w->player()->controls().fullscreen_btn, bar) - (x_of(w->player()->controls().volume_bar, bar) + 84),
+              12 + 6);
+    EXPECT_EQ(x_of(w->player()->controls().restart_btn, bar), 28);
 }
 
 TEST_F(PlayerControlsTest, KeysDriveThePlayerWhereverTheFocusIs) {
     MainWindow* w = build_shown();
     play_film();
-    PlaybackEngine* e = w->_playback->engine();
+    PlaybackEngine* e = w->player()->controller()->engine();
 
     key(Qt::Key_Space);
     EXPECT_TRUE(wait_until([&] { return e->state() == EngineState::Paused; }, 3000));
-    EXPECT_FALSE(w->vector_play_btn->_is_playing);
+    EXPECT_FALSE(w->player()->controls().vector_play_btn->_is_playing);
     key(Qt::Key_Space);
     EXPECT_TRUE(wait_until([&] { return e->is_playing(); }, 3000));
 
-    w->volume_bar->setValue(0.57);  // as a drag leaves it
-    w->_on_volume_bar_changed(0.57);
+    w->player()->controls().volume_bar->setValue(0.57);  // as a drag leaves it
+    w->player()->_on_volume_bar_changed(0.57);
     key(Qt::Key_M);
-    EXPECT_TRUE(w->_is_muted);
-    EXPECT_TRUE(w->volume_icon_btn->_is_muted);
-    EXPECT_DOUBLE_EQ(w->volume_bar->value(), 0.0);
+    EXPECT_TRUE(w->player()->is_muted());
+    EXPECT_TRUE(w->player()->controls().volume_icon_btn->_is_muted);
+    EXPECT_DOUBLE_EQ(w->player()->controls().volume_bar->value(), 0.0);
     key(Qt::Key_M);
-    EXPECT_FALSE(w->_is_muted);
-    EXPECT_DOUBLE_EQ(w->volume_bar->value(), 0.57);
+    EXPECT_FALSE(w->player()->is_muted());
+    EXPECT_DOUBLE_EQ(w->player()->controls().volume_bar->value(), 0.57);
     key(Qt::Key_Up);
     EXPECT_EQ(settings().get_int(QStringLiteral("audio.volume")), 62);
     key(Qt::Key_Down);
@@ -134,22 +141,22 @@ TEST_F(PlayerControlsTest, KeysDriveThePlayerWhereverTheFocusIs) {
 
     const qint64 length = e->length();
     key(Qt::Key_Right);
-    ASSERT_TRUE(w->_playback->_pending_seek_target_ms);
-    EXPECT_EQ(*w->_playback->_pending_seek_target_ms, length);  // +10 s clamped to a 6 s film
+    ASSERT_TRUE(w->player()->controller()->_pending_seek_target_ms);
+    EXPECT_EQ(*w->player()->controller()->_pending_seek_target_ms, length);  // +10 s clamped to a 6 s film
     key(Qt::Key_Left, Qt::ShiftModifier);  // no previous episode: a 10 s step back
-    EXPECT_EQ(*w->_playback->_pending_seek_target_ms, std::max<qint64>(0, length - 10000));
+    EXPECT_EQ(*w->player()->controller()->_pending_seek_target_ms, std::max<qint64>(0, length - 10000));
     key(Qt::Key_R);  // the window's own handler
-    EXPECT_EQ(*w->_playback->_pending_seek_target_ms, 0);
+    EXPECT_EQ(*w->player()->controller()->_pending_seek_target_ms, 0);
 
     // F into full screen; the first Esc leaves full screen only, the second the player.
     key(Qt::Key_F);
-    EXPECT_TRUE(w->_is_fullscreen());
-    EXPECT_EQ(w->fullscreen_btn->icon_type, QStringLiteral("exit_fullscreen"));
-    EXPECT_EQ(w->fullscreen_btn->tip_text, QString::fromUtf8("Tam Ekrandan Çık (ESC / F)"));
+    EXPECT_TRUE(w->player()->_is_fullscreen());
+    EXPECT_EQ(w->player()->controls().fullscreen_btn->icon_type, QStringLiteral("exit_fullscreen"));
+    EXPECT_EQ(w->player()->controls().fullscreen_btn->tip_text, QString::fromUtf8("Tam Ekrandan Çık (ESC / F)"));
     key(Qt::Key_Escape);
-    EXPECT_FALSE(w->_is_fullscreen());
-    EXPECT_EQ(w->fullscreen_btn->icon_type, QStringLiteral("fullscreen"));
-    EXPECT_EQ(w->main_stack->currentWidget(), w->video_page);
+    EXPECT_FALSE(w->player()->_is_fullscreen());
+    EXPECT_EQ(w->player()->controls().fullscreen_btn->icon_type, QStringLiteral("fullscreen"));
+    EXPECT_EQ(w->main_stack->currentWidget(), w->player()->video_page());
     key(Qt::Key_Escape);
     EXPECT_EQ(w->main_stack->currentWidget(), w->browse_page);
     EXPECT_FALSE(e->is_playing());
@@ -168,29 +175,29 @@ TEST_F(PlayerControlsTest, TypedLettersStayInTextFieldsAndF11WorksEverywhere) {
     ASSERT_TRUE(wait_until([&] { return w->focusWidget() == w->search()->search_input(); }, 2000));
     QTest::keyClick(w->search()->search_input(), Qt::Key_F);
     EXPECT_EQ(w->search()->search_input()->text(), QStringLiteral("f"));
-    EXPECT_FALSE(w->_is_fullscreen());
+    EXPECT_FALSE(w->player()->_is_fullscreen());
     QTest::keyClick(w->search()->search_input(), Qt::Key_F11);
-    EXPECT_FALSE(w->_is_fullscreen());
+    EXPECT_FALSE(w->player()->_is_fullscreen());
     QTest::keyClick(w->search()->search_input(), Qt::Key_Escape);  // clears the field and drops its focus
     EXPECT_TRUE(w->search()->search_input()->text().isEmpty());
     EXPECT_FALSE(w->search()->search_input()->hasFocus());
     QTest::keyClick(w->browse_page, Qt::Key_F11);
-    EXPECT_TRUE(w->_is_fullscreen());
+    EXPECT_TRUE(w->player()->_is_fullscreen());
     QTest::keyClick(w->browse_page, Qt::Key_Escape);
-    EXPECT_FALSE(w->_is_fullscreen());
+    EXPECT_FALSE(w->player()->_is_fullscreen());
 }
 
 TEST_F(PlayerControlsTest, AnOpenDialogGetsItsOwnEscape) {
     MainWindow* w = build_shown();
     play_film();
-    w->toggle_fullscreen();
+    w->player()->toggle_fullscreen();
     QDialog dialog(w);
     dialog.open();
     ASSERT_TRUE(wait_until([&] { return QApplication::activeModalWidget() == &dialog; }, 2000));
     QTest::keyClick(&dialog, Qt::Key_Escape);
     EXPECT_FALSE(dialog.isVisible());
-    EXPECT_TRUE(w->_is_fullscreen());  // the player kept its full screen
-    EXPECT_EQ(w->main_stack->currentWidget(), w->video_page);
+    EXPECT_TRUE(w->player()->_is_fullscreen());  // the player kept its full screen
+    EXPECT_EQ(w->main_stack->currentWidget(), w->player()->video_page());
 }
 
 // The settings window opened over a paused film keeps its keys: Space
@@ -199,11 +206,11 @@ TEST_F(PlayerControlsTest, AnOpenDialogGetsItsOwnEscape) {
 TEST_F(PlayerControlsTest, TheSettingsWindowOverTheFilmKeepsItsKeys) {
     MainWindow* w = build_shown();
     play_film();
-    PlaybackEngine* e = w->_playback->engine();
+    PlaybackEngine* e = w->player()->controller()->engine();
     key(Qt::Key_Space);
     ASSERT_TRUE(wait_until([&] { return e->state() == EngineState::Paused; }, 3000));
-    const double volume = w->volume_bar->value();
-    const std::optional<qint64> seek = w->_playback->_pending_seek_target_ms;
+    const double volume = w->player()->controls().volume_bar->value();
+    const std::optional<qint64> seek = w->player()->controller()->_pending_seek_target_ms;
 
     bool ran = false;
     int page = -1;
@@ -218,11 +225,11 @@ TEST_F(PlayerControlsTest, TheSettingsWindowOverTheFilmKeepsItsKeys) {
         for (Qt::Key k : {Qt::Key_Space, Qt::Key_Up, Qt::Key_M, Qt::Key_F, Qt::Key_F11, Qt::Key_Right, Qt::Key_N,
                           Qt::Key_PageDown}) {
             QTest::keyClick(nav, k);
-            if (w->vector_play_btn->_is_playing) moved << QStringLiteral("play");
-            if (w->volume_bar->value() != volume) moved << QStringLiteral("volume");
-            if (w->_is_muted) moved << QStringLiteral("mute");
-            if (w->_is_fullscreen()) moved << QStringLiteral("full screen");
-            if (w->_playback->_pending_seek_target_ms != seek) moved << QStringLiteral("seek");
+            if (w->player()->controls().vector_play_btn->_is_playing) moved << QStringLiteral("play");
+            if (w->player()->controls().volume_bar->value() != volume) moved << QStringLiteral("volume");
+            if (w->player()->is_muted()) moved << QStringLiteral("mute");
+            if (w->player()->_is_fullscreen()) moved << QStringLiteral("full screen");
+            if (w->player()->controller()->_pending_seek_target_ms != seek) moved << QStringLiteral("seek");
         }
         QTest::keyClick(nav, Qt::Key_Escape);
         open_after_esc = d->isVisible();
@@ -236,10 +243,10 @@ TEST_F(PlayerControlsTest, TheSettingsWindowOverTheFilmKeepsItsKeys) {
     EXPECT_EQ(page, ModernSettingsDialog::PAGE_PLAYBACK) << "Space pressed the focused page button";
     EXPECT_TRUE(moved.isEmpty()) << moved.join(QStringLiteral(", ")).toStdString();
     EXPECT_FALSE(open_after_esc);
-    EXPECT_EQ(w->main_stack->currentWidget(), w->video_page);
+    EXPECT_EQ(w->main_stack->currentWidget(), w->player()->video_page());
 
     key(Qt::Key_Space);
-    EXPECT_TRUE(w->vector_play_btn->_is_playing);
+    EXPECT_TRUE(w->player()->controls().vector_play_btn->_is_playing);
     EXPECT_TRUE(wait_until([&] { return e->is_playing(); }, 3000));
 }
 
@@ -252,34 +259,34 @@ TEST_F(PlayerControlsTest, TheFilmPopUpClosesOnItsEscAndLeavesF11ToTheWindow) {
     MovieDetailModal* film = w->home_page->movie_modal();
     ASSERT_TRUE(film && film->isVisible());
     QTest::keyClick(film->play_btn, Qt::Key_F11);
-    EXPECT_TRUE(w->_is_fullscreen()) << "F11 switches the window on any page";
+    EXPECT_TRUE(w->player()->_is_fullscreen()) << "F11 switches the window on any page";
     QTest::keyClick(film->play_btn, Qt::Key_Escape);
     EXPECT_TRUE(wait_until([&] { return !film->isVisible(); }, 2000)) << "Esc closes the pop-up first";
-    EXPECT_TRUE(w->_is_fullscreen());
+    EXPECT_TRUE(w->player()->_is_fullscreen());
     QTest::keyClick(w->main_stack->currentWidget(), Qt::Key_Escape);
-    EXPECT_FALSE(w->_is_fullscreen());
+    EXPECT_FALSE(w->player()->_is_fullscreen());
 }
 
 TEST_F(PlayerControlsTest, ButtonsAndTheWheelSeek) {
     MainWindow* w = build_shown();
     play_film();
-    const qint64 length = w->_playback->engine()->length();
-    QTest::mouseClick(w->r30_btn, Qt::LeftButton);
-    EXPECT_EQ(w->_playback->_pending_seek_target_ms, 0);
-    w->seek_bar->setValue(0.5);
+    const qint64 length = w->player()->controller()->engine()->length();
+    QTest::mouseClick(w->player()->controls().r30_btn, Qt::LeftButton);
+    EXPECT_EQ(w->player()->controller()->_pending_seek_target_ms, 0);
+    w->player()->controls().seek_bar->setValue(0.5);
     const QPoint at(100, 14);
-    QWheelEvent up(at, w->seek_bar->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
-                   Qt::NoScrollPhase, false);
-    QApplication::sendEvent(w->seek_bar, &up);
-    EXPECT_EQ(w->_playback->_pending_seek_target_ms, static_cast<qint64>(0.55 * length));
-    QTest::mouseClick(w->volume_icon_btn, Qt::LeftButton);
-    EXPECT_TRUE(w->_is_muted);
-    QTest::mouseClick(w->fullscreen_btn, Qt::LeftButton);
-    EXPECT_TRUE(w->_is_fullscreen());
-    QTest::mouseClick(w->fullscreen_btn, Qt::LeftButton);
-    EXPECT_FALSE(w->_is_fullscreen());
-    QTest::mouseClick(w->vector_play_btn, Qt::LeftButton);
-    EXPECT_TRUE(wait_until([&] { return w->_playback->engine()->state() == EngineState::Paused; }, 3000));
+    QWheelEvent up(at, w->player()->controls().seek_bar->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton,
+                   Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(w->player()->controls().seek_bar, &up);
+    EXPECT_EQ(w->player()->controller()->_pending_seek_target_ms, static_cast<qint64>(0.55 * length));
+    QTest::mouseClick(w->player()->controls().volume_icon_btn, Qt::LeftButton);
+    EXPECT_TRUE(w->player()->is_muted());
+    QTest::mouseClick(w->player()->controls().fullscreen_btn, Qt::LeftButton);
+    EXPECT_TRUE(w->player()->_is_fullscreen());
+    QTest::mouseClick(w->player()->controls().fullscreen_btn, Qt::LeftButton);
+    EXPECT_FALSE(w->player()->_is_fullscreen());
+    QTest::mouseClick(w->player()->controls().vector_play_btn, Qt::LeftButton);
+    EXPECT_TRUE(wait_until([&] { return w->player()->controller()->engine()->state() == EngineState::Paused; }, 3000));
 }
 
 // The speed button opens its menu over the playing film; the menu takes the
@@ -287,7 +294,7 @@ TEST_F(PlayerControlsTest, ButtonsAndTheWheelSeek) {
 TEST_F(PlayerControlsTest, TrackMenusOpenFromTheBarAndKeepTheirKeys) {
     MainWindow* w = build_shown();
     play_film();
-    const double volume = w->volume_bar->value();
+    const double volume = w->player()->controls().volume_bar->value();
     QStringList texts;
     bool inside_ran = false;
     QTimer::singleShot(300, w, [&] {
@@ -302,14 +309,14 @@ TEST_F(PlayerControlsTest, TrackMenusOpenFromTheBarAndKeepTheirKeys) {
     QTimer::singleShot(3000, w, [] {
         if (QWidget* popup = QApplication::activePopupWidget()) popup->close();  // never left hanging
     });
-    w->speed_btn->click();  // runs the menu until an entry is chosen
+    w->player()->controls().speed_btn->click();  // runs the menu until an entry is chosen
     ASSERT_TRUE(inside_ran) << "no menu opened";
     EXPECT_EQ(texts, (QStringList{QString::fromUtf8("0.5x Hız"), QString::fromUtf8("0.75x Hız"),
                                   QString::fromUtf8("1x Hız"), QString::fromUtf8("1.25x Hız"),
                                   QString::fromUtf8("1.5x Hız"), QString::fromUtf8("2x Hız")}));
-    EXPECT_DOUBLE_EQ(w->volume_bar->value(), volume) << "the arrow keys stayed in the menu";
-    EXPECT_TRUE(wait_until([&] { return std::abs(w->vlc_engine->rate() - 1.5f) < 0.01f; }, 3000));
-    EXPECT_DOUBLE_EQ(w->speed_btn->playback_rate, 1.5);
+    EXPECT_DOUBLE_EQ(w->player()->controls().volume_bar->value(), volume) << "the arrow keys stayed in the menu";
+    EXPECT_TRUE(wait_until([&] { return std::abs(w->player()->engine()->rate() - 1.5f) < 0.01f; }, 3000));
+    EXPECT_DOUBLE_EQ(w->player()->controls().speed_btn->playback_rate, 1.5);
     settings().set(QStringLiteral("player.playback_speed"), 1.0);
 
     // The subtitle menu of a film without subtitle tracks: the fixed entries.
@@ -321,7 +328,7 @@ TEST_F(PlayerControlsTest, TrackMenusOpenFromTheBarAndKeepTheirKeys) {
             if (!a->isSeparator()) texts << a->text();
         menu->close();
     });
-    w->sub_btn->click();
+    w->player()->controls().sub_btn->click();
     EXPECT_EQ(texts.mid(0, 2), (QStringList{QString::fromUtf8("Altyazıyı Kapat"),
                                             QString::fromUtf8("Harici Altyazı Ekle (.srt, .vtt)...")}));
 }

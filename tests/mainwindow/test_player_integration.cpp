@@ -4,6 +4,7 @@
 #include "main_window_fixture.h"
 
 #include "core/background_task.h"
+#include "core/file_writer.h"
 #include "home/home_page.h"
 #include "library/library_pages.h"
 #include "player/playback_controller.h"
@@ -48,7 +49,7 @@ protected:
         win->on_item_double_clicked(&row);
     }
     bool plays() {
-        return wait_until([this] { return win->vlc_engine && win->vlc_engine->is_playing(); }, 8000);
+        return wait_until([this] { return win->player()->engine() && win->player()->engine()->is_playing(); }, 8000);
     }
 };
 
@@ -61,8 +62,8 @@ const ordered_json kEpisode{{"type", "episode"}, {"id", 7001}, {"name", "Pilot"}
 
 TEST_F(PlayerInWindowTest, DoubleClickOnCardsPlaysOnThePlayerPage) {
     MainWindow* w = build_shown();
-    ASSERT_TRUE(w->_playback);
-    EXPECT_EQ(w->_seek_timer, w->_playback->_seek_timer);
+    ASSERT_TRUE(w->player()->controller());
+    EXPECT_EQ(w->player()->seek_timer(), w->player()->controller()->_seek_timer);
 
     struct Row {
         ordered_json record;
@@ -72,19 +73,22 @@ TEST_F(PlayerInWindowTest, DoubleClickOnCardsPlaysOnThePlayerPage) {
     for (const Row& row : {Row{kFilm, "Hızlı Takip", false}, Row{kEpisode, "Dizi - S01E01", false},
                            Row{kChannel, "TRT Spor HD", true}}) {
         double_click(row.record);
-        EXPECT_EQ(w->main_stack->currentWidget(), w->video_page) << row.record.dump();
+        EXPECT_EQ(w->main_stack->currentWidget(), w->player()->video_page()) << row.record.dump();
         EXPECT_EQ(w->main_stack->currentIndex(), MainWindow::PAGE_PLAYER);
-        EXPECT_EQ(w->header_title_label->text(), row.title);
-        EXPECT_TRUE(w->_seek_timer->isActive());
-        EXPECT_EQ(w->live_badge->isVisibleTo(w->controls_widget), row.live);
+        EXPECT_EQ(w->player()->header().header_title_label->text(), row.title);
+        EXPECT_TRUE(w->player()->seek_timer()->isActive());
+        EXPECT_EQ(w->player()->controls().live_badge->isVisibleTo(w->player()->controls().controls_widget), row.live);
         ASSERT_TRUE(plays()) << row.record.dump();
-        EXPECT_TRUE(wait_until([&] { return w->_playback->_stream_configured; }, 3000));
+        // The engine may still report the previous row's stream as playing
+        // while the new one opens: the new start counts once the controller's
+        // tick has seen it play, which may take as long as a start does.
+        EXPECT_TRUE(wait_until([&] { return w->player()->controller()->_stream_configured; }, 8000));
     }
     EXPECT_FALSE(w->sidebar->isVisible()) << "the player page shows no chrome";
-    w->_exit_player_to_browse();
+    w->player()->_exit_player_to_browse();
     EXPECT_EQ(w->main_stack->currentWidget(), w->browse_page);
-    EXPECT_FALSE(w->_seek_timer->isActive());
-    EXPECT_FALSE(w->vlc_engine->is_playing());
+    EXPECT_FALSE(w->player()->seek_timer()->isActive());
+    EXPECT_FALSE(w->player()->engine()->is_playing());
 }
 
 TEST_F(PlayerInWindowTest, LeavingReturnsToThePageThatOpened) {
@@ -92,21 +96,21 @@ TEST_F(PlayerInWindowTest, LeavingReturnsToThePageThatOpened) {
     ASSERT_TRUE(categories_loaded());
 
     w->pages()->open_item_from_home(kFilm, false);
-    ASSERT_TRUE(wait_until([&] { return w->main_stack->currentWidget() == w->video_page; }, 12000));
-    w->_exit_player_to_browse();
+    ASSERT_TRUE(wait_until([&] { return w->main_stack->currentWidget() == w->player()->video_page(); }, 12000));
+    w->player()->_exit_player_to_browse();
     EXPECT_EQ(w->main_stack->currentWidget(), w->home_page);
 
     w->pages()->open_item_from_library(kChannel, QStringLiteral("favorites"));
-    ASSERT_TRUE(wait_until([&] { return w->main_stack->currentWidget() == w->video_page; }, 12000));
+    ASSERT_TRUE(wait_until([&] { return w->main_stack->currentWidget() == w->player()->video_page(); }, 12000));
     // A live restart from the player keeps the page to return to.
-    w->restart_playback();
-    w->_exit_player_to_browse();
+    w->player()->restart_playback();
+    w->player()->_exit_player_to_browse();
     EXPECT_EQ(w->main_stack->currentWidget(), w->favorites_page);
 
     // A card of the browse page returns to the browse page.
     w->switch_mode(QStringLiteral("vod"));
     double_click(kFilm);
-    w->_exit_player_to_browse();
+    w->player()->_exit_player_to_browse();
     EXPECT_EQ(w->main_stack->currentWidget(), w->browse_page);
 }
 
@@ -115,11 +119,11 @@ TEST_F(PlayerInWindowTest, ClosingStopsAndReleasesTheEngine) {
     double_click(kFilm);
     ASSERT_TRUE(plays());
     w->close();
-    EXPECT_FALSE(w->vlc_engine);
-    EXPECT_EQ(w->media_player, nullptr);
-    EXPECT_EQ(w->vlc_instance, nullptr);
-    EXPECT_EQ(w->_playback->engine(), nullptr);
-    w->_stop_playback();  // after the release: still harmless
+    EXPECT_FALSE(w->player()->engine());
+    EXPECT_EQ(w->player()->media_player(), nullptr);
+    EXPECT_EQ(w->player()->vlc_instance(), nullptr);
+    EXPECT_EQ(w->player()->controller()->engine(), nullptr);
+    w->player()->_stop_playback();  // after the release: still harmless
     EXPECT_TRUE(QFile::exists(dir.file_path("resume_state.json")));
 }
 
@@ -127,11 +131,11 @@ TEST_F(PlayerInWindowTest, ClosingInTheMiddleOfAChannelStopEndsCleanly) {
     MainWindow* w = build_shown();
     double_click(kChannel);
     ASSERT_TRUE(plays());
-    w->_stop_playback();  // the engine's worker is stopping the channel now
+    w->player()->_stop_playback();  // the engine's worker is stopping the channel now
     w->close();           // waits for the stop (bounded), then releases the player and the instance
     EXPECT_EQ(quit_calls, 1);
-    EXPECT_FALSE(w->vlc_engine);
-    EXPECT_EQ(w->media_player, nullptr);
+    EXPECT_FALSE(w->player()->engine());
+    EXPECT_EQ(w->player()->media_player(), nullptr);
     // The close waits for libVLC only so long; on a busy machine the worker
     // finishes its stop after the close has returned, and then ends.
     EXPECT_TRUE(wait_until([] { return VlcEngine::live_workers() == 0; }, 30000))
@@ -148,7 +152,8 @@ TEST_F(PlayerInWindowTest, APlayedFilmLeavesARecordWithoutCredentials) {
         std::lock_guard<std::recursive_mutex> guard(w->watch()->watch_history_lock());
         return w->watch()->watch_history().contains(key) && w->watch()->watch_history()[key].value("time", 0) > 3000;
     }, 12000));
-    w->_exit_player_to_browse();
+    w->player()->_exit_player_to_browse();
+    shared_file_writer().flush();  // the record is written on the file writer's thread
     const QByteArray saved = dir.read_file("resume_state.json");
     EXPECT_TRUE(saved.contains(QByteArray::fromStdString(key))) << saved.constData();
     EXPECT_FALSE(saved.contains("secret")) << saved.constData();
@@ -179,7 +184,7 @@ TEST_F(PlayerInWindowTest, EscapeAnswersTheResumeQuestionAndKeepsThePosition) {
         if (!dialog || asked) return;
         asked = true;
         poll.stop();
-        wait_until([&] { return w->vlc_engine->time() > 3500; }, 8000);
+        wait_until([&] { return w->player()->engine()->time() > 3500; }, 8000);
         {
             std::lock_guard<std::recursive_mutex> guard(w->watch()->watch_history_lock());
             held = w->watch()->watch_history()[key].value("time", qint64(-1));
@@ -194,7 +199,8 @@ TEST_F(PlayerInWindowTest, EscapeAnswersTheResumeQuestionAndKeepsThePosition) {
     ASSERT_TRUE(wait_until([&] { return asked && !QApplication::activeModalWidget(); }, 12000));
     EXPECT_EQ(held, 2400000) << "the tick wrote over the stored position while the question was open";
     EXPECT_FALSE(still_open);
-    EXPECT_EQ(w->main_stack->currentWidget(), w->video_page) << "Escape left the player instead";
-    EXPECT_NE(w->time_label_cur->text(), QStringLiteral("40:00")) << "Escape resumed instead of starting over";
-    w->_exit_player_to_browse();
+    EXPECT_EQ(w->main_stack->currentWidget(), w->player()->video_page()) << "Escape left the player instead";
+    EXPECT_NE(w->player()->controls().time_label_cur->text(), QStringLiteral("40:00"))
+        << "Escape resumed instead of starting over";
+    w->player()->_exit_player_to_browse();
 }

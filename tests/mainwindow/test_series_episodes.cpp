@@ -3,7 +3,7 @@
 // answer, off the GUI thread) and reused when the series is chosen again.
 #include "catalogue/episode_model.h"
 #include "main_window_fixture.h"
-#include "mainwindow/main_window_playback_host.h"
+#include "player/playback_host.h"
 #include "support/big_series.h"
 
 #include <QComboBox>
@@ -58,7 +58,7 @@ TEST_F(SeriesEpisodesWindow, TenThousandEpisodesOpenWholeWithListsBuiltOnce) {
     // One set of lists, shared: the season view and the player read the kept
     // lists themselves, never a copy of them.
     EXPECT_EQ(w->seasons()->lists(), built);
-    EXPECT_EQ(w->_playback_host->current_episodes_data(), built);
+    EXPECT_EQ(w->player()->host()->current_episodes_data(), built);
 
     // Another season: its cards, in episode order.
     w->seasons()->season_combo()->setCurrentIndex(w->seasons()->season_combo()->findData(QStringLiteral("10")));

@@ -43,8 +43,9 @@ TEST_F(LiveSubtitlesTest, SubtitlePageRestylesThePlayingFilm) {
     QListWidgetItem row;
     row.setData(Qt::UserRole, QVariant::fromValue(ordered_json{{"type", "vod"}, {"id", 5004}, {"name", "Film"}, {"ext", "mkv"}}));
     w->on_item_double_clicked(&row);
-    ASSERT_TRUE(wait_until([&] { return w->vlc_engine && w->vlc_engine->is_playing(); }, 10000));
-    ASSERT_TRUE(wait_until([&] { return w->vlc_engine->input_style_variable("freetype-color").has_value(); }, 5000));
+    ASSERT_TRUE(wait_until([&] { return w->player()->engine() && w->player()->engine()->is_playing(); }, 10000));
+    ASSERT_TRUE(
+        wait_until([&] { return w->player()->engine()->input_style_variable("freetype-color").has_value(); }, 5000));
 
     int page = -1;
     test::when_modal<ModernSettingsDialog>([&](ModernSettingsDialog* d) {
@@ -55,10 +56,13 @@ TEST_F(LiveSubtitlesTest, SubtitlePageRestylesThePlayingFilm) {
     }, w);
     w->open_settings_dialog(ModernSettingsDialog::PAGE_SUBTITLES);
     EXPECT_EQ(page, 1);
-    EXPECT_TRUE(wait_until([&] { return w->vlc_engine->input_style_variable("freetype-color") == std::optional<qint64>(0xfacc15); },
-                           5000));
-    EXPECT_EQ(w->vlc_engine->player_style_variable("freetype-color"), std::optional<qint64>(0xfacc15));
-    EXPECT_GT(w->vlc_engine->input_style_variable("freetype-background-opacity").value_or(0), 0);
-    EXPECT_TRUE(w->vlc_engine->is_playing()) << "the film goes on without a restart";
-    w->_stop_playback();
+    EXPECT_TRUE(wait_until(
+        [&] {
+            return w->player()->engine()->input_style_variable("freetype-color") == std::optional<qint64>(0xfacc15);
+        },
+        5000));
+    EXPECT_EQ(w->player()->engine()->player_style_variable("freetype-color"), std::optional<qint64>(0xfacc15));
+    EXPECT_GT(w->player()->engine()->input_style_variable("freetype-background-opacity").value_or(0), 0);
+    EXPECT_TRUE(w->player()->engine()->is_playing()) << "the film goes on without a restart";
+    w->player()->_stop_playback();
 }

@@ -7,7 +7,7 @@
 #include "core/background_task.h"
 #include "core/json_limits.h"
 #include "core/stores.h"
-#include "mainwindow/main_window_playback_host.h"
+#include "player/playback_host.h"
 #include "ui/hero_widgets.h"
 #include "ui/parental_pin_dialog.h"
 #include "support/when_modal.h"
@@ -122,8 +122,8 @@ TEST_F(WindowFaultsTest, MarkupInPanelAndUserTextIsShownAsPlainText) {
     seen.push_back({"row title", win->grid()->row_title()});
 
     // Player header (film, series and episode names).
-    win->_playback_host->set_header_title(markup);
-    seen.push_back({"player header", win->header_title_label});
+    win->player()->host()->set_header_title(markup);
+    seen.push_back({"player header", win->player()->header().header_title_label});
 
     // Series name in the episode view.
     win->seasons()->set_series({{"name", markup.toStdString()}, {"series_id", 300000}});

@@ -1,18 +1,18 @@
 #pragma once
-// The main window as the player's host: the playback controller and the video
-// page reach the window's browse state, stores, pages and player controls
-// through this adapter (kept apart so the controller's operation names do not
-// meet the window's members of the same names).
+// The player page as the playback controller's and the video page's host:
+// they reach the page's bars and the window's browse state, stores and pages
+// (through the page's Shell) here. Kept apart from the page itself so that
+// the controller's operation names do not meet the page's entry points of
+// the same names. Only the player page's own files include it.
+#include "mainwindow/player_page.h"
 #include "player/playback_host.h"
 #include "player/video_page.h"
 
 namespace orvu {
 
-class MainWindow;
-
-class MainWindowPlaybackHost final : public PlaybackHost, public VideoPageHost {
+class PlayerPage::StreamHost final : public PlaybackHost, public VideoPageHost {
 public:
-    explicit MainWindowPlaybackHost(MainWindow& window) : _w(window) {}
+    explicit StreamHost(PlayerPage& page) : _p(page) {}
 
     // ---- PlaybackHost ----
     ordered_json current_active_item() const override;
@@ -95,7 +95,7 @@ public:
     PlayerOsdToast* video_osd_toast() const override;
 
 private:
-    MainWindow& _w;
+    PlayerPage& _p;
 };
 
 }  // namespace orvu

@@ -1,12 +1,11 @@
-// MainWindow: the player's keys and full screen. The application-wide event
-// filter turns key presses into player commands while this window has the
-// keyboard (the rows are in player/player_keys.h): a dialog, a menu or
-// another window of the program gets its own keys. It also sends double
-// clicks on the player page to the page; the window's own key handler serves
-// the keys that reach it.
-#include "mainwindow/main_window.h"
+// The player's keys and full screen. The window's application-wide event
+// filter hands key presses here, which become player commands while the
+// window has the keyboard (the rows are in player/player_keys.h): a dialog, a
+// menu or another window of the program gets its own keys. The filter also
+// hands over double clicks on the player page, and the window's own key
+// handler the keys that reach it.
+#include "mainwindow/player_page.h"
 
-#include "mainwindow/search_panel.h"
 #include "player/playback_controller.h"
 #include "player/playback_items.h"
 #include "player/fullscreen_switch.h"
@@ -47,12 +46,13 @@ QWidget* key_widget(QObject* target) {
 
 // ---- whose keys ------------------------------------------------------------------------------
 
-bool MainWindow::_is_player_window(const QWidget* window) const {
+bool PlayerPage::_is_player_window(const QWidget* window) const {
     if (!window) return false;
-    return window == this || (header_bar && window == header_bar) || (controls_widget && window == controls_widget);
+    return window == _parts.window || (_header.header_bar && window == _header.header_bar) ||
+           (_controls.controls_widget && window == _controls.controls_widget);
 }
 
-bool MainWindow::_modal_open() const {
+bool PlayerPage::_modal_open() {
     // The film pop-up is part of this window: it closes on its own Esc first
     // and leaves F11 to the window.
     return QApplication::activeModalWidget() || QApplication::activePopupWidget();
@@ -60,19 +60,21 @@ bool MainWindow::_modal_open() const {
 
 // ---- full screen ----------------------------------------------------------------------------
 
-bool MainWindow::_is_fullscreen() const { return isFullScreen() || (_fullscreen && _fullscreen->_fullscreen_active); }
+bool PlayerPage::_is_fullscreen() const {
+    return (_parts.window && _parts.window->isFullScreen()) || (_fullscreen && _fullscreen->_fullscreen_active);
+}
 
-void MainWindow::toggle_fullscreen() {
+void PlayerPage::toggle_fullscreen() {
     if (_fullscreen) _fullscreen->toggle_fullscreen();
 }
 
-void MainWindow::exit_fullscreen() {
+void PlayerPage::exit_fullscreen() {
     if (_fullscreen) _fullscreen->exit_fullscreen();
 }
 
 // ---- keys ---------------------------------------------------------------------------------------
 
-bool MainWindow::_run_player_key(int action) {
+bool PlayerPage::_run_player_key(int action) {
     using A = PlayerKeyAction;
     auto clear = [](QLineEdit* input) {
         input->clear();
@@ -80,9 +82,9 @@ bool MainWindow::_run_player_key(int action) {
     };
     switch (static_cast<A>(action)) {
         case A::None: return false;
-        case A::ClearCategorySearch: clear(grid()->search_input()); return true;
-        case A::ClearCategoryFilter: clear(browser()->filter_input()); return true;
-        case A::ClearGlobalSearch: clear(_search->search_input()); return true;
+        case A::ClearCategorySearch: clear(_shell.category_search_input()); return true;
+        case A::ClearCategoryFilter: clear(_shell.category_filter_input()); return true;
+        case A::ClearGlobalSearch: clear(_shell.global_search_input()); return true;
         case A::ExitFullscreen: exit_fullscreen(); return true;
         case A::ExitPlayer: _exit_player_to_browse(); return true;
         case A::ToggleFullscreen: toggle_fullscreen(); return true;
@@ -105,15 +107,18 @@ bool MainWindow::_run_player_key(int action) {
     return false;
 }
 
-bool MainWindow::_filter_player_key(QObject* receiver, QKeyEvent* event) {
+bool PlayerPage::filter_key(QObject* receiver, QKeyEvent* event) {
     QObject* target = key_target(receiver);
+    QLineEdit* category_search = _shell.category_search_input();
+    QLineEdit* category_filter = _shell.category_filter_input();
+    QLineEdit* global_search = _shell.global_search_input();
     PlayerKeyContext c;
-    c.category_search_focused = grid()->search_input() && target == grid()->search_input();
-    c.category_filter_focused = browser()->filter_input() && target == browser()->filter_input();
-    c.global_search_focused = _search && target == _search->search_input();
+    c.category_search_focused = category_search && target == category_search;
+    c.category_filter_focused = category_filter && target == category_filter;
+    c.global_search_focused = global_search && target == global_search;
     c.text_field_focused = focus_in_line_edit(receiver);
     c.fullscreen = _is_fullscreen();
-    c.player_page = _player_page_active();
+    c.player_page = _shell.player_page_current();
     c.item_live = _playback && _playback->is_live();  // what plays, not what the browse page shows
     c.modal_open = _modal_open();
     c.popup_open = QApplication::activePopupWidget() != nullptr;
@@ -126,27 +131,24 @@ bool MainWindow::_filter_player_key(QObject* receiver, QKeyEvent* event) {
     return _run_player_key(static_cast<int>(filter_key_action(event->key(), event->modifiers(), c)));
 }
 
-void MainWindow::keyPressEvent(QKeyEvent* event) {
+bool PlayerPage::handle_window_key(QKeyEvent* event) {
     PlayerKeyContext c;
-    c.text_field_focused = focus_in_line_edit(this);
-    c.player_page = _player_page_active();
+    c.text_field_focused = focus_in_line_edit(_parts.window);
+    c.player_page = _shell.player_page_current();
     c.item_live = _playback && _playback->is_live();  // what plays, not what the browse page shows
     c.modal_open = _modal_open();
-    if (_run_player_key(static_cast<int>(handler_key_action(event->key(), event->modifiers(), c)))) {
-        event->accept();
-        return;
-    }
-    QMainWindow::keyPressEvent(event);
+    return _run_player_key(static_cast<int>(handler_key_action(event->key(), event->modifiers(), c)));
 }
 
 // A left double click anywhere on the player page (the video frame and the
 // page's own widgets, not the toast) toggles full screen through the page.
-bool MainWindow::_route_player_double_click(QObject* watched, QEvent* event) {
+bool PlayerPage::route_double_click(QObject* watched, QEvent* event) {
+    VideoPlayerContainer* video_page = _video_page;
     if (!video_page || event->type() != QEvent::MouseButtonDblClick) return false;
     auto* mouse = static_cast<QMouseEvent*>(event);
     if (mouse->button() != Qt::LeftButton) return false;
     auto* widget = qobject_cast<QWidget*>(watched);
-    if (!widget || widget == osd_toast) return false;
+    if (!widget || widget == _osd_toast) return false;
     if (widget != video_page && !video_page->isAncestorOf(widget)) return false;
     video_page->handle_mouse_double_click(mouse);
     return true;
