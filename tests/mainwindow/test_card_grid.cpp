@@ -6,7 +6,7 @@
 #include "core/background_task.h"
 #include "mainwindow/search_panel.h"
 #include "mainwindow/task_runner.h"
-#include "mainwindow/window_dialogs.h"
+#include "support/fake_window_dialogs.h"
 #include "support/temp_app_dir.h"
 #include "support/wait_until.h"
 #include "ui/smooth_list.h"
@@ -67,21 +67,7 @@ public:
     std::vector<ordered_json> cleared;
 };
 
-class FakeDialogs final : public WindowDialogs {
-public:
-    bool ask_parental_pin() override { return false; }
-    bool ask_resume(const QString&) override { return false; }
-    std::optional<CardMenuEntry> run_card_menu(const std::vector<CardMenuEntry>& entries, const QPoint&) override {
-        offered = entries;
-        if (during_menu) during_menu();
-        return answer;
-    }
-    int run_account_dialog(OrvuAccount*) override { return 0; }
-
-    std::optional<CardMenuEntry> answer;
-    std::vector<CardMenuEntry> offered;
-    std::function<void()> during_menu;
-};
+using FakeDialogs = test::FakeWindowDialogs;
 
 ordered_json film(const std::string& name, int id) { return {{"name", name}, {"stream_id", id}}; }
 

@@ -5,7 +5,7 @@
 #include "catalogue/content_item.h"
 #include "core/settings_manager.h"
 #include "mainwindow/task_runner.h"
-#include "mainwindow/window_dialogs.h"
+#include "support/fake_window_dialogs.h"
 #include "support/temp_app_dir.h"
 
 #include <QDir>
@@ -49,23 +49,7 @@ public:
     ItemList shown;
 };
 
-class FakeDialogs final : public WindowDialogs {
-public:
-    bool ask_parental_pin() override {
-        ++pins_asked;
-        if (during_pin) during_pin();
-        return pin_answer;
-    }
-    bool ask_resume(const QString&) override { return false; }
-    std::optional<CardMenuEntry> run_card_menu(const std::vector<CardMenuEntry>&, const QPoint&) override {
-        return std::nullopt;
-    }
-    int run_account_dialog(OrvuAccount*) override { return 0; }
-
-    bool pin_answer = false;
-    int pins_asked = 0;
-    std::function<void()> during_pin;
-};
+using FakeDialogs = test::FakeWindowDialogs;
 
 CategoryList categories_of(std::initializer_list<std::pair<const char*, const char*>> rows) {
     auto list = std::make_shared<ordered_json>(ordered_json::array());
