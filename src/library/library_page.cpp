@@ -5,6 +5,7 @@
 #include "library/library_tab_bar.h"
 #include "ui/artwork_loader.h"
 #include "ui/card_art.h"
+#include "ui/card_batch.h"
 #include "ui/card_delegate.h"
 #include "ui/lucide_icons.h"
 #include "ui/page_host.h"
@@ -157,12 +158,7 @@ QString LibraryPage::current_tab() const { return tab_bar->current(); }
 
 bool LibraryPage::showing_empty_state() const { return body_stack->currentWidget() == empty_state; }
 
-ordered_json LibraryPage::record_of(const QListWidgetItem* item) {
-    if (!item) return ordered_json();
-    const QVariant v = item->data(Qt::UserRole);
-    if (v.userType() != qMetaTypeId<ordered_json>()) return ordered_json();
-    return v.value<ordered_json>();
-}
+ordered_json LibraryPage::record_of(const QListWidgetItem* item) { return card_record(item); }
 
 void LibraryPage::_push_counts() {
     QMap<QString, int> counts;

@@ -2,6 +2,7 @@
 
 #include "core/i18n.h"
 #include "ui/svg_pixmap.h"
+#include "ui/widget_helpers.h"
 
 #include <QEvent>
 #include <QFontMetrics>
@@ -16,6 +17,14 @@ QLabel* icon_label(const char* svg, int px, QWidget* parent) {
     auto* label = new QLabel(parent);
     label->setFixedSize(px, px);
     label->setPixmap(_make_svg_icon_pixmap(svg, px));
+    label->setStyleSheet(QStringLiteral("background: transparent; border: none;"));
+    return label;
+}
+
+QLabel* search_icon_label(int size, const QColor& color, QWidget* parent) {
+    auto* label = new QLabel(parent);
+    label->setFixedSize(size, size);
+    label->setPixmap(_make_search_icon(color, size).pixmap(size, size));
     label->setStyleSheet(QStringLiteral("background: transparent; border: none;"));
     return label;
 }

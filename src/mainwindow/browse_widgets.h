@@ -13,6 +13,8 @@ namespace orvu {
 
 // A label drawing the guide's SVG icon |svg| at |px| pixels.
 QLabel* icon_label(const char* svg, int px, QWidget* parent);
+// A label drawing the search glass of |size| pixels in |color|.
+QLabel* search_icon_label(int size, const QColor& color, QWidget* parent);
 // A plain-text label with |style|: these labels show panel names and the
 // user's own query; the few that are rich set it themselves and escape what
 // they show.

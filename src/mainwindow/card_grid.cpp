@@ -51,13 +51,6 @@ private:
     bool _was;
 };
 
-ordered_json record_of(const QListWidgetItem* row) {
-    if (!row) return nullptr;
-    const QVariant v = row->data(Qt::UserRole);
-    if (v.userType() != qMetaTypeId<ordered_json>()) return nullptr;
-    return v.value<ordered_json>();
-}
-
 }  // namespace
 
 CardGrid::CardGrid(Parts parts, Host& host, QObject* parent) : QObject(parent), _parts(parts), _host(host) {
@@ -201,7 +194,7 @@ void CardGrid::_on_card_list_scroll(int value) {
 }
 
 void CardGrid::_show_card_grid() {
-    if (_content_stack && _card_list) _content_stack->setCurrentWidget(_card_list);
+    show_card_page();
     if (_row_header) _row_header->show();
     _host.show_details_pane();
 }
@@ -263,18 +256,6 @@ void CardGrid::_set_row_title(const QString& text) {
     _row_title->setText(QFontMetrics(_row_title->font()).elidedText(text, Qt::ElideRight, width));
 }
 
-void CardGrid::_set_card_dimensions_poster() {
-    if (!_card_list) return;
-    _card_list->setIconSize(poster_card_shape().icon);
-    _card_list->setGridSize(poster_card_shape().cell);
-}
-
-void CardGrid::_set_card_dimensions_widescreen() {
-    if (!_card_list) return;
-    _card_list->setIconSize(wide_card_shape().icon);
-    _card_list->setGridSize(wide_card_shape().cell);
-}
-
 void CardGrid::category_chosen(const QString& category_name) {
     if (_search_input) {
         const QSignalBlocker block(_search_input);
@@ -328,10 +309,10 @@ void CardGrid::show_card_page() {
 }
 
 void CardGrid::set_wide_cards(bool wide) {
-    if (wide)
-        _set_card_dimensions_widescreen();
-    else
-        _set_card_dimensions_poster();
+    if (!_card_list) return;
+    const CardShape shape = wide ? wide_card_shape() : poster_card_shape();
+    _card_list->setIconSize(shape.icon);
+    _card_list->setGridSize(shape.cell);
 }
 
 void CardGrid::set_list_controls_visible(bool visible) {
@@ -356,7 +337,7 @@ void CardGrid::_on_card_context_menu(const QPoint& pos) {
     if (!_card_list) return;
     QListWidgetItem* row = _card_list->itemAt(pos);
     if (!row) return;
-    const ordered_json item = record_of(row);
+    const ordered_json item = card_record(row);
     if (!item.is_object()) return;
     const std::string type = item.value("type", "");
     if (type != "episode" && type != "vod") return;
@@ -372,7 +353,7 @@ void CardGrid::_on_card_context_menu(const QPoint& pos) {
     switch (*chosen) {
         case CardMenuEntry::Play: {
             QListWidgetItem* now = _card_list && at < _card_list->count() ? _card_list->item(at) : nullptr;
-            if (now && record_of(now) == item) _host.card_double_clicked(now);
+            if (now && card_record(now) == item) _host.card_double_clicked(now);
             return;
         }
         case CardMenuEntry::MarkWatched:

@@ -133,8 +133,6 @@ public:
 
     // ---- the row header ----
     void _populate_sort_combo();
-    void _set_card_dimensions_poster();
-    void _set_card_dimensions_widescreen();
     void _set_row_title(const QString& text);
     // A category was chosen: the in-category box is emptied without
     // filtering and named after it; the list controls show.
@@ -189,12 +187,10 @@ private:
     QLabel* _row_title = nullptr;
     ModernSortCombo* _sort_combo = nullptr;
     QFrame* _search_frame = nullptr;
-    QLabel* _search_icon = nullptr;
     QLineEdit* _search_input = nullptr;
     QPushButton* _search_clear = nullptr;
     QStackedWidget* _content_stack = nullptr;
     SmoothListWidget* _card_list = nullptr;
-    SmoothCardDelegate* _card_delegate = nullptr;
 };
 
 }  // namespace orvu

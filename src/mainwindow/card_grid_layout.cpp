@@ -72,11 +72,7 @@ void CardGrid::_build_row_header(QWidget* page, QVBoxLayout* page_layout,
     auto* cs = new QHBoxLayout(_search_frame);
     cs->setContentsMargins(12, 0, 8, 0);
     cs->setSpacing(8);
-    _search_icon = new QLabel(_search_frame);
-    _search_icon->setFixedSize(15, 15);
-    _search_icon->setPixmap(_make_search_icon(QColor(QStringLiteral("#64748b")), 15).pixmap(15, 15));
-    _search_icon->setStyleSheet(QStringLiteral("background: transparent; border: none;"));
-    cs->addWidget(_search_icon);
+    cs->addWidget(search_icon_label(15, QColor(QStringLiteral("#64748b")), _search_frame));
     _search_input = new QLineEdit(_search_frame);
     _search_input->setObjectName(QStringLiteral("CatSearchInput"));
     _search_input->setPlaceholderText(QStringLiteral("Bu kategoride ara..."));
@@ -107,8 +103,7 @@ void CardGrid::_build_card_grid() {
     _card_list->setFlow(QListView::LeftToRight);
     _card_list->setWrapping(true);
     _card_list->setResizeMode(QListView::Adjust);
-    _card_delegate = new SmoothCardDelegate(_card_list);
-    _card_list->setItemDelegate(_card_delegate);
+    _card_list->setItemDelegate(new SmoothCardDelegate(_card_list));
     _card_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     _card_list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     _card_list->setMouseTracking(true);
@@ -118,7 +113,7 @@ void CardGrid::_build_card_grid() {
     connect(_card_list->verticalScrollBar(), &QScrollBar::valueChanged, this, &CardGrid::_on_card_list_scroll);
     _card_list->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(_card_list, &QWidget::customContextMenuRequested, this, &CardGrid::_on_card_context_menu);
-    _set_card_dimensions_poster();
+    set_wide_cards(false);
 }
 
 }  // namespace orvu

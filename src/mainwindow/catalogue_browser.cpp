@@ -52,7 +52,6 @@ bool CatalogueBrowser::is_preloading(const QString& mode) const {
 // ---- counts file -----------------------------------------------------------------------
 
 void CatalogueBrowser::save_counts() {
-    _counts.set_file_path(_parts.counts_file);
     _counts.save();  // a failed write keeps the counts in memory; badges go on
 }
 

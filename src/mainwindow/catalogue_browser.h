@@ -148,7 +148,6 @@ private:
     QFrame* _panel = nullptr;
     QLabel* _title = nullptr;
     QFrame* _filter_frame = nullptr;
-    QLabel* _filter_icon = nullptr;
 };
 
 }  // namespace orvu

@@ -21,14 +21,6 @@ namespace orvu {
 
 namespace {
 
-QLabel* search_icon_label(int size, const QColor& color, QWidget* parent) {
-    auto* label = new QLabel(parent);
-    label->setFixedSize(size, size);
-    label->setPixmap(_make_search_icon(color, size).pixmap(size, size));
-    label->setStyleSheet(QStringLiteral("background: transparent; border: none;"));
-    return label;
-}
-
 }  // namespace
 
 QFrame* CatalogueBrowser::build_panel(QWidget* parent, const PanelInserts& inserts) {
@@ -62,8 +54,7 @@ QFrame* CatalogueBrowser::build_panel(QWidget* parent, const PanelInserts& inser
     auto* cf = new QHBoxLayout(_filter_frame);
     cf->setContentsMargins(10, 0, 8, 0);
     cf->setSpacing(6);
-    _filter_icon = search_icon_label(14, QColor(QStringLiteral("#64748b")), _filter_frame);
-    cf->addWidget(_filter_icon);
+    cf->addWidget(search_icon_label(14, QColor(QStringLiteral("#64748b")), _filter_frame));
     auto* input = new QLineEdit(_filter_frame);
     input->setObjectName(QStringLiteral("CatFilterInput"));
     input->setPlaceholderText(t(QStringLiteral("cat_filter_placeholder")));

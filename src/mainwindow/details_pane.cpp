@@ -65,8 +65,6 @@ QString item_identity(const ordered_json& item) {
     return QString();
 }
 
-bool kept_answer(const ordered_json& reply) { return (reply.is_object() || reply.is_array()) && !reply.empty(); }
-
 void set_visible(std::initializer_list<QWidget*> widgets, bool on) {
     for (QWidget* widget : widgets)
         if (widget) widget->setVisible(on);
@@ -543,7 +541,7 @@ void DetailsPane::_request_item_details(const ordered_json& item) {
         }
         const SeriesAnswer answer = v.value<SeriesAnswer>();
         if (!answer.reply) return;
-        Q_EMIT series_lists_built(series, answer.lists, kept_answer(*answer.reply));
+        Q_EMIT series_lists_built(series, answer.lists, details_answer_worth_keeping(*answer.reply));
         _on_series_details_fetched(answer.reply, token, key);
     });
     connect(task->task_signals(), &TaskSignals::error, this, [this, token, key, vod](const QString&) {
@@ -558,13 +556,13 @@ void DetailsPane::_request_item_details(const ordered_json& item) {
 
 void DetailsPane::_on_vod_details_fetched(std::shared_ptr<const ordered_json> reply, int token,
                                           const std::pair<QString, QString>& key) {
-    if (kept_answer(*reply)) _details_cache[key] = reply;
+    if (details_answer_worth_keeping(*reply)) _details_cache[key] = reply;
     _apply_vod_details(*reply, token);
 }
 
 void DetailsPane::_on_series_details_fetched(std::shared_ptr<const ordered_json> reply, int token,
                                              const std::pair<QString, QString>& key) {
-    if (kept_answer(*reply)) _details_cache[key] = reply;
+    if (details_answer_worth_keeping(*reply)) _details_cache[key] = reply;
     // The playing episode's series answered: its lists reach the player even
     // when the details pane has moved on to another item and drops the answer.
     Q_EMIT series_answer(key.second, reply);

@@ -11,6 +11,10 @@
 
 namespace orvu {
 
+bool details_answer_worth_keeping(const ordered_json& reply) {
+    return (reply.is_object() || reply.is_array()) && !reply.empty();
+}
+
 // ---- small readers ---------------------------------------------------------------------
 
 const ordered_json& json_member(const ordered_json& obj, const char* key) {

@@ -10,6 +10,10 @@
 
 namespace orvu {
 
+// A film's or series' details answer worth keeping for the next click: a
+// non-empty object or array (an empty or failed answer is asked for again).
+bool details_answer_worth_keeping(const ordered_json& reply);
+
 // ---- title ----------------------------------------------------------------------------
 
 struct HeroTitleStyle {

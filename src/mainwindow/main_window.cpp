@@ -20,24 +20,15 @@
 #include "services/status/announcement_flyout.h"
 #include "mainwindow/watch_sync.h"
 #include "ui/smooth_list.h"
-#include "ui/sort_combo.h"
 
 #include <QApplication>
-#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QFrame>
 #include <QIcon>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QLineEdit>
-#include <QListWidgetItem>
-#include <QPushButton>
-#include <QSignalBlocker>
 #include <QStackedWidget>
-#include <QThreadPool>
 #include <QTimer>
-#include <stdexcept>
 
 namespace orvu {
 

@@ -8,7 +8,6 @@
 #include "mainwindow/details_pane.h"
 #include "mainwindow/search_panel.h"
 #include "ui/hero_backdrop.h"
-#include "mainwindow/live_guide_card.h"
 #include "mainwindow/navigation_logic.h"
 #include "ui/sidebar_button.h"
 #include "ui/smooth_list.h"
@@ -161,7 +160,7 @@ void MainWindow::_enter_mode(const QString& key) {
 
     // 15. Search.
     if (key == QLatin1String("search")) {
-        _grid->_set_card_dimensions_poster();
+        _grid->set_wide_cards(false);
         _setup_search_mode_ui();
         return;
     }

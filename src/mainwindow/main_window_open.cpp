@@ -1,44 +1,26 @@
-// MainWindow: what happens when the user picks a card: a click shows it in
+// What happens when the user picks a card: a click shows it in
 // the details pane, a double click plays it or drills into the series; the
 // pages' parked open hears when a mode has loaded, and the hero heart toggles
 // through the pages host (pages_host.h), which routes the pages' opens.
 #include "mainwindow/main_window.h"
 
-#include "core/background_task.h"
 #include "core/api.h"
-#include "core/stores.h"
-#include "ui/card_delegate.h"
 #include "mainwindow/details_pane.h"
 #include "mainwindow/navigation_logic.h"
-#include "ui/smooth_list.h"
+#include "mainwindow/pending_open.h"
+#include "ui/card_batch.h"
 
-#include <QComboBox>
-#include <QFrame>
 #include <QListWidgetItem>
-#include <QStackedWidget>
 
-#include <cstdio>
-#include <exception>
 #include <limits>
 
 namespace orvu {
 
 namespace {
 
-QString text_of(const ordered_json& record, const char* key) { return open_record_text(record, key); }
-
 // The record's id in its normal form, as ids are compared.
 QString id_of(const ordered_json& record) {
     return record.is_object() ? id_text_of(record.value("id", ordered_json())) : QString();
-}
-
-QString type_of(const ordered_json& record) { return text_of(record, "type"); }
-
-ordered_json record_of(const QListWidgetItem* row) {
-    if (!row) return nullptr;
-    const QVariant v = row->data(Qt::UserRole);
-    if (v.userType() != qMetaTypeId<ordered_json>()) return nullptr;
-    return v.value<ordered_json>();
 }
 
 // The first season: the lowest key of decimal digits, other keys after them.
@@ -64,11 +46,11 @@ QString first_season_key(const ordered_json& episodes) {
 
 void MainWindow::on_item_clicked(QListWidgetItem* item) {
     // 1-2. The card's record becomes the current item.
-    const ordered_json record = record_of(item);
+    const ordered_json record = card_record(item);
     if (!record.is_object()) return;
     _details->set_current_item(record);
     // 3. Another series: its episode lists are let go.
-    if (type_of(record) == QLatin1String("series") && id_of(record) != _seasons->series_id()) {
+    if (open_record_text(record, "type") == QLatin1String("series") && id_of(record) != _seasons->series_id()) {
         _seasons->forget_lists();
         _seasons->hide_season_combo();
     }
@@ -77,9 +59,9 @@ void MainWindow::on_item_clicked(QListWidgetItem* item) {
 }
 
 void MainWindow::on_item_double_clicked(QListWidgetItem* item) {
-    const ordered_json record = record_of(item);
+    const ordered_json record = card_record(item);
     if (!record.is_object()) return;
-    const QString type = type_of(record);
+    const QString type = open_record_text(record, "type");
     if (type == QLatin1String("series")) {
         _seasons->set_series(record);
         const bool same = !_seasons->series_id().isEmpty() && _seasons->series_id() == id_of(record);
@@ -96,10 +78,10 @@ void MainWindow::on_item_double_clicked(QListWidgetItem* item) {
     }
     if (type == QLatin1String("episode")) {
         _details->set_current_item(record);
-        QString ext = text_of(record, "ext");
+        QString ext = open_record_text(record, "ext");
         if (ext.isEmpty()) ext = QStringLiteral("mp4");
-        QString title = text_of(record, "full_title");
-        if (title.isEmpty()) title = text_of(record, "name");
+        QString title = open_record_text(record, "full_title");
+        if (title.isEmpty()) title = open_record_text(record, "name");
         if (title.isEmpty()) title = QString::fromUtf8("Bölüm");
         const auto id = record.find("id");
         const QString url = api && id != record.end() ? api->get_series_episode_url(*id, ext) : QString();

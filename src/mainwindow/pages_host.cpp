@@ -20,10 +20,6 @@ namespace orvu {
 
 namespace {
 
-QString text_of(const ordered_json& record, const char* key) { return open_record_text(record, key); }
-
-QString type_of(const ordered_json& record) { return text_of(record, "type"); }
-
 // A record of a list item (ordered_json or a Qt map) as ordered_json.
 ordered_json record_from_variant(const QVariant& record) {
     if (record.canConvert<ordered_json>() && record.userType() == qMetaTypeId<ordered_json>())
@@ -86,12 +82,12 @@ void PagesHost::_on_library_data_changed(const QString& kind) {
 void PagesHost::switch_mode(const QString& key) { _shell.switch_mode(key); }
 
 void PagesHost::open_item_from_home(const ordered_json& item, bool fullscreen) {
-    if (!item.is_object() || !home_open_accepts(type_of(item))) return;
+    if (!item.is_object() || !home_open_accepts(open_record_text(item, "type"))) return;
     _open_item(item, fullscreen, QStringLiteral("home"));
 }
 
 void PagesHost::open_item_from_library(const ordered_json& item, const QString& origin) {
-    if (!item.is_object() || !library_open_accepts(type_of(item))) return;
+    if (!item.is_object() || !library_open_accepts(open_record_text(item, "type"))) return;
     _open_item(item, false, normalize_open_origin(origin));
 }
 
@@ -129,7 +125,7 @@ void PagesHost::flush_pending_open(bool force) {
 void PagesHost::open_item_now(const ordered_json& item, bool fullscreen, const QString& origin) {
     // 1. The details pane shows the item.
     _shell.show_in_details(item);
-    const QString type = type_of(item);
+    const QString type = open_record_text(item, "type");
     // 2. A series opens in its first season's episode view once its details arrive.
     if (type == QLatin1String("series")) {
         _shell.open_series(item);
@@ -152,7 +148,7 @@ void PagesHost::open_item_now(const ordered_json& item, bool fullscreen, const Q
     // 4. An episode brings its series' episode lists for the player's navigation.
     if (type == QLatin1String("episode")) {
         const auto sid = item.find("series_id");
-        if (sid != item.end() && !id_text_of(*sid).isEmpty()) _prime_series_episodes(*sid, text_of(item, "series_name"));
+        if (sid != item.end() && !id_text_of(*sid).isEmpty()) _prime_series_episodes(*sid, open_record_text(item, "series_name"));
     }
     // 5. Full screen when asked.
     if (fullscreen) _shell.enter_player_fullscreen();
@@ -185,7 +181,7 @@ void PagesHost::toggle_favorite_item(const ordered_json& item, QListWidget* sour
     // 1. Nothing to toggle.
     if (!item.is_object() || item.empty() || !_parts.favorites) return;
     // 2. The bucket: the item's kind, an episode counts under the browse mode.
-    QString bucket = type_of(item);
+    QString bucket = open_record_text(item, "type");
     if (bucket != QLatin1String("vod") && bucket != QLatin1String("series") && bucket != QLatin1String("live"))
         bucket = _shell.mode();
     const bool now_favorite = _parts.favorites->toggle_favorite(bucket, item);

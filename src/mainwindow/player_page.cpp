@@ -38,13 +38,9 @@ PlayerPage::PlayerPage(Parts parts, Shell& shell, QObject* parent)
     : QObject(parent), _parts(std::move(parts)), _shell(shell) {
     // The libVLC engine, the saved volume and mute state, the controller.
     _init_engine();
-    // Player state and its timers (started by the player).
-    _pre_mute_volume = 80;
+    // Full screen, and the player's timers (started by the player).
     _fullscreen = std::make_unique<FullscreenSwitch>(
-        _parts.window, [this] { _wake_player_controls(); },
-        [this] {
-            if (_shell.player_page_current() && _video_page) _video_page->sync_overlay_geometry();
-        });
+        _parts.window, [this] { _wake_player_controls(); }, [this] { sync_overlays_if_shown(); });
     // The 500 ms tick and the 100 ms pointer poll are the playback controller's.
     _seek_timer = _playback->_seek_timer;
     _mouse_poll_timer = _playback->_mouse_poll_timer;
@@ -185,10 +181,6 @@ void PlayerPage::restart_playback() {
     if (_playback) _playback->restart_playback();
 }
 
-void PlayerPage::_update_seek_slider() {
-    if (_playback) _playback->_update_seek_slider();
-}
-
 void PlayerPage::_on_seek_bar_moved(double ratio) {
     if (_playback) _playback->_on_seek_bar_moved(ratio);
 }
@@ -211,14 +203,6 @@ void PlayerPage::toggle_mute() {
 
 void PlayerPage::_volume_step(int step) {
     if (_playback) _playback->_volume_step(step);
-}
-
-void PlayerPage::_sync_player_audio_volume() {
-    if (_playback) _playback->_sync_player_audio_volume();
-}
-
-void PlayerPage::_update_video_resolution() {
-    if (_playback) _playback->_update_video_resolution();
 }
 
 void PlayerPage::_update_player_episode_nav() {
@@ -253,20 +237,8 @@ void PlayerPage::show_toast(const QString& text) {
 
 // ---- auto-hide of the bars -------------------------------------------------------------
 
-void PlayerPage::_poll_global_mouse() {
-    if (_autohide) _autohide->_poll_global_mouse();
-}
-
 void PlayerPage::_wake_player_controls() {
     if (_autohide) _autohide->_wake_player_controls();
-}
-
-void PlayerPage::_fade_out_controls() {
-    if (_autohide) _autohide->_fade_out_controls();
-}
-
-void PlayerPage::_on_fade_finished() {
-    if (_autohide) _autohide->_on_fade_finished();
 }
 
 // ---- the window's events ------------------------------------------------------------------

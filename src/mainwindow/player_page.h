@@ -142,15 +142,12 @@ public:
     void _exit_player_to_browse();
     void toggle_play();
     void restart_playback();
-    void _update_seek_slider();
     void _on_seek_bar_moved(double ratio);
     void _on_seek_bar_changed(double ratio);
     void _seek_relative(qint64 delta_ms);
     void _on_volume_bar_changed(double ratio);
     void toggle_mute();
     void _volume_step(int step);
-    void _sync_player_audio_volume();
-    void _update_video_resolution();
     void _update_player_episode_nav();
     // Episode navigation; true when an episode was started.
     bool play_next_episode();
@@ -167,10 +164,7 @@ public:
     bool _is_fullscreen() const;
 
     // ---- auto-hide of the bars ---------------------------------------------------
-    void _poll_global_mouse();
     void _wake_player_controls();
-    void _fade_out_controls();
-    void _on_fade_finished();
 
     // ---- track menus and subtitles (player_page_tracks.cpp; the operations
     // are the playback controller's TrackActions) ----

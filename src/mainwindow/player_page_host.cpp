@@ -229,13 +229,13 @@ void PlayerPage::StreamHost::show_volume_state(bool muted, double level) {
 void PlayerPage::StreamHost::show_volume_bubble() {
     if (_p._controls.volume_bar) _p._controls.volume_bar->show_transient_bubble();
 }
-void PlayerPage::StreamHost::poll_global_mouse() { _p._poll_global_mouse(); }
+void PlayerPage::StreamHost::poll_global_mouse() {
+    if (_p._autohide) _p._autohide->_poll_global_mouse();
+}
 
 bool PlayerPage::StreamHost::ask_resume(const QString& time_text) { return _p._shell.dialogs()->ask_resume(time_text); }
 
-void PlayerPage::StreamHost::show_toast(const QString& text) {
-    if (_p._osd_toast) _p._osd_toast->show_toast(text);
-}
+void PlayerPage::StreamHost::show_toast(const QString& text) { _p.show_toast(text); }
 
 void PlayerPage::StreamHost::show_stream_failure(const QString& text) {
     if (_p._osd_toast) _p._osd_toast->show_notice(text);

@@ -63,7 +63,7 @@ QHBoxLayout* chip_row() {
 SearchPanel::SearchPanel(Parts parts, Host& host, QWidget* box_parent, QWidget* page_parent)
     : QObject(box_parent), _parts(std::move(parts)), _host(host) {
     _reset_tabs();
-    for (const QString& tab : result_tabs()) _search_results_map[tab] = empty_item_list();
+    _search_results_map = no_results();
 
     // The pause after typing.
     _search_debounce_timer = new QTimer(this);
@@ -79,11 +79,7 @@ SearchPanel::SearchPanel(Parts parts, Host& host, QWidget* box_parent, QWidget* 
     auto* sb = new QHBoxLayout(_search_box_frame);
     sb->setContentsMargins(12, 0, 10, 0);
     sb->setSpacing(8);
-    auto* icon = new QLabel(_search_box_frame);
-    icon->setFixedSize(16, 16);
-    icon->setPixmap(_make_search_icon(QColor(QStringLiteral("#8b93a7")), 16).pixmap(16, 16));
-    icon->setStyleSheet(QStringLiteral("background: transparent; border: none;"));
-    sb->addWidget(icon);
+    sb->addWidget(search_icon_label(16, QColor(QStringLiteral("#8b93a7")), _search_box_frame));
     _search_input = new QLineEdit(_search_box_frame);
     _search_input->setObjectName(QStringLiteral("SearchBoxInput"));
     _search_input->setPlaceholderText(t(QStringLiteral("search_placeholder")));

@@ -30,12 +30,6 @@ std::pair<QString, QString> _episode_lists_key(const ordered_json& series) {
     return {id, json_text(series, "name")};
 }
 
-namespace {
-
-bool answer_kept(const ordered_json& reply) { return (reply.is_object() || reply.is_array()) && !reply.empty(); }
-
-}  // namespace
-
 SeasonView::SeasonView(GridSurface& grid, ArtworkLoader* artwork, Hooks hooks, QWidget* widget_parent)
     : QObject(widget_parent), _grid(grid), _artwork(artwork), _hooks(std::move(hooks)) {
     _back_btn = new QPushButton(QString::fromUtf8("‹  Tüm Diziler"), widget_parent);
@@ -80,7 +74,7 @@ void SeasonView::expect_lists_of(const QString& id) {
 }
 
 std::shared_ptr<const ordered_json> SeasonView::_episode_lists_of(const ordered_json& reply, const ordered_json& series) {
-    const bool kept = answer_kept(reply);
+    const bool kept = details_answer_worth_keeping(reply);
     if (kept) {
         const auto it = _episode_lists_cache.find(_episode_lists_key(series));
         if (it != _episode_lists_cache.end()) return it->second;

@@ -40,4 +40,11 @@ void request_card_pictures(QListWidget* list, ArtworkLoader* loader, const ItemS
     }
 }
 
+ordered_json card_record(const QListWidgetItem* row) {
+    if (!row) return nullptr;
+    const QVariant v = row->data(Qt::UserRole);
+    if (v.userType() != qMetaTypeId<ordered_json>()) return nullptr;
+    return v.value<ordered_json>();
+}
+
 }  // namespace orvu

@@ -7,6 +7,7 @@
 #include <QString>
 
 class QListWidget;
+class QListWidgetItem;
 
 namespace orvu {
 
@@ -30,5 +31,8 @@ void append_cards(QListWidget* list, ArtworkLoader* loader, const ItemSeq& items
 // of |items| (appended with a null loader).
 void request_card_pictures(QListWidget* list, ArtworkLoader* loader, const ItemSeq& items, int begin, int end,
                            const QString& fallback_type);
+
+// The record a card row holds; null for no row or a row without one.
+ordered_json card_record(const QListWidgetItem* row);
 
 }  // namespace orvu
