@@ -80,13 +80,7 @@ struct Window {
                 {{"name", name}, {"stream_id", 1000000 + i}, {"category_id", "12"}, {"rating", "7.1"}});
         }
         panel.set_catalogue(catalogue);
-        api = std::make_shared<XtreamAPI>(QString::fromStdString(panel.base_url()), QStringLiteral("demo"),
-                                          QStringLiteral("secret"));
-        win = std::make_unique<MainWindow>(api);
-        win->set_quit_function_for_tests([] {});
-        win->setAttribute(Qt::WA_DontShowOnScreen, true);
-        win->resize(1400, 900);
-        win->show();
+        bench::open_main_window(panel.base_url(), api, win);
         QWidget* browse = named<QWidget>(win.get(), "BrowsePage");
         categories = named<QListWidget>(named<QWidget>(win.get(), "CatPanel"), "CatList");
         cards = named<QListWidget>(browse, "CardList");

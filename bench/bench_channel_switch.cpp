@@ -309,22 +309,30 @@ bool one_ready(benchmark::State& state) {
     return false;
 }
 
+// Twenty switches between the two channels on the one-connection panel,
+// |dwell_ms| after the one before (stopped and settled first when |stop_first|),
+// each picture's time added to |picture|.
+bool one_connection_switches(benchmark::State& state, int dwell_ms, bool stop_first, std::vector<double>& picture) {
+    for (int i = 0; i < 20; ++i) {
+        if (stop_first) g_one->stop_and_settle();
+        bench::dwell(dwell_ms);
+        const double ms = g_one->switch_to(i % 2 == 0 ? kChannelB : kChannelA);
+        if (ms < 0) {
+            state.SkipWithError("a channel did not show a picture within 10 s");
+            return false;
+        }
+        picture.push_back(ms);
+    }
+    return true;
+}
+
 // Single starts on the one-connection panel: each after the channel before
 // has stopped and the engine has settled.
 void BM_OneConnectionSingleStart(benchmark::State& state) {
     if (!one_ready(state)) return;
     std::vector<double> picture;
     for (auto _ : state) {
-        for (int i = 0; i < 20; ++i) {
-            g_one->stop_and_settle();
-            bench::dwell(100);
-            const double ms = g_one->switch_to(i % 2 == 0 ? kChannelB : kChannelA);
-            if (ms < 0) {
-                state.SkipWithError("a channel did not show a picture within 10 s");
-                return;
-            }
-            picture.push_back(ms);
-        }
+        if (!one_connection_switches(state, 100, true, picture)) return;
         g_one->stop_and_settle();
         state.SetIterationTime(mean(picture) / 1000.0);
     }
@@ -345,15 +353,7 @@ void BM_OneConnectionSwitch(benchmark::State& state) {
             state.SkipWithError("the first channel did not play within 10 s");
             return;
         }
-        for (int i = 0; i < 20; ++i) {
-            bench::dwell(after_ms);
-            const double ms = g_one->switch_to(i % 2 == 0 ? kChannelB : kChannelA);
-            if (ms < 0) {
-                state.SkipWithError("a channel did not show a picture within 10 s");
-                return;
-            }
-            picture.push_back(ms);
-        }
+        if (!one_connection_switches(state, after_ms, false, picture)) return;
         g_one->stop_and_settle();
         state.SetIterationTime(mean(picture) / 1000.0);
     }

@@ -58,13 +58,7 @@ struct Window {
         test::PanelCatalogue catalogue = test::small_catalogue();
         catalogue.series_info["7002"] = test::big_series_reply(10, 1000);
         panel.set_catalogue(catalogue);
-        api = std::make_shared<XtreamAPI>(QString::fromStdString(panel.base_url()), QStringLiteral("demo"),
-                                          QStringLiteral("secret"));
-        win = std::make_unique<MainWindow>(api);
-        win->set_quit_function_for_tests([] {});
-        win->setAttribute(Qt::WA_DontShowOnScreen, true);
-        win->resize(1400, 900);
-        win->show();
+        bench::open_main_window(panel.base_url(), api, win);
         pump_until([&] { return win->home_page && win->home_page->background_idle(); });
         // The browse page of the series, as after a click on its sidebar button.
         win->switch_mode(QStringLiteral("series"));

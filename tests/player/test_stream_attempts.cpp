@@ -11,6 +11,7 @@
 #include "core/watch_records.h"
 #include "player/playback_controller.h"
 #include "player/playback_items.h"
+#include "support/controller_timings.h"
 #include "support/fake_engine.h"
 #include "support/fake_player_rig.h"
 #include "support/wait_until.h"
@@ -44,12 +45,12 @@ protected:
     void SetUp() override {
         make_player(20, kBase);
         use_fixed_clock();
-        PlaybackController::Timings timings = controller->timings();
-        timings.open_timeout_ms = kOpenTimeoutMs;
-        timings.reconnect_open_timeout_ms = kOpenTimeoutMs;
-        timings.reconnect_backoff_ms = {10, 20, 30};
-        timings.refusal_backoff_ms = {10, 20, 30};
-        controller->set_timings(timings);
+        test::change_timings(*controller, [](PlaybackController::Timings& t) {
+            t.open_timeout_ms = kOpenTimeoutMs;
+            t.reconnect_open_timeout_ms = kOpenTimeoutMs;
+            t.reconnect_backoff_ms = {10, 20, 30};
+            t.refusal_backoff_ms = {10, 20, 30};
+        });
     }
     void TearDown() override { set_language(QStringLiteral("tr")); }
     void start(const ordered_json& item) {

@@ -13,6 +13,7 @@
 #include "player/playback_controller.h"
 #include "player/video_page.h"
 #include "player/vlc_engine.h"
+#include "support/controller_timings.h"
 #include "support/media_fixtures.h"
 #include "support/real_player_rig.h"
 #include "support/stream_panel.h"
@@ -98,11 +99,6 @@ protected:
         const qint64 from = engine->time();
         return test::wait_until([&] { return engine->time() > from + ms; }, kWait);
     }
-    void set_timings(const std::function<void(PlaybackController::Timings&)>& change) {
-        PlaybackController::Timings timings = controller->timings();
-        change(timings);
-        controller->set_timings(timings);
-    }
 
     static QTemporaryDir* media_dir;
     test::ScopedAppDir dir;
@@ -154,7 +150,7 @@ TEST_F(StreamBlackBoxTest, ALiveStreamThatClosesIsReconnectedAndAChannelThatIsGo
 }
 
 TEST_F(StreamBlackBoxTest, ALiveStreamThatStopsDeliveringWaitsThenIsReconnected) {
-    set_timings([](PlaybackController::Timings& t) { t.stall_live_ms = 4000; });
+    test::change_timings(*controller, [](PlaybackController::Timings& t) { t.stall_live_ms = 4000; });
     panel->live("2002", media("live.ts"), 30, 3000, /*stall*/ true);
     QSignalSpy reconnecting(controller.get(), &PlaybackController::stream_reconnecting);
     QSignalSpy reopened(controller.get(), &PlaybackController::stream_reopened);
@@ -206,7 +202,7 @@ TEST_F(StreamBlackBoxTest, HardErrorsAndFilesThatAreNoMediaAreNamed) {
 }
 
 TEST_F(StreamBlackBoxTest, ASilentServerEndsWithTheOpenTimeoutsMessage) {
-    set_timings([](PlaybackController::Timings& t) { t.open_timeout_ms = 2500; });
+    test::change_timings(*controller, [](PlaybackController::Timings& t) { t.open_timeout_ms = 2500; });
     panel->silent("3999");
     QSignalSpy failed(controller.get(), &PlaybackController::stream_failed);
     const double asked = panel->now_ms();

@@ -12,6 +12,7 @@
 #include "core/watch_records.h"
 #include "player/playback_controller.h"
 #include "player/playback_items.h"
+#include "support/controller_timings.h"
 #include "support/fake_engine.h"
 #include "support/fake_panel.h"
 #include "support/fake_player_rig.h"
@@ -43,9 +44,7 @@ protected:
     void SetUp() override {
         make_player(20, kBase);
         use_fixed_clock();
-        PlaybackController::Timings timings = controller->timings();
-        timings.open_timeout_ms = kOpenTimeoutMs;
-        controller->set_timings(timings);
+        test::change_timings(*controller, [](PlaybackController::Timings& t) { t.open_timeout_ms = kOpenTimeoutMs; });
     }
     void start(const ordered_json& item) {
         host->item = item;
@@ -239,9 +238,7 @@ TEST_F(RealStreamFailureTest, APanelThatNeverAnswersShowsTheMessageAfterTheTimeo
     test::FakeResponse silent = test::FakeResponse::text("late", 200);
     silent.delay_ms = 2500;
     panel->server().set_response(test::FakePanel::stream_path("movie", kUser, kPass, "57", "mp4"), silent);
-    PlaybackController::Timings timings = controller->timings();
-    timings.open_timeout_ms = 600;
-    controller->set_timings(timings);
+    test::change_timings(*controller, [](PlaybackController::Timings& t) { t.open_timeout_ms = 600; });
     start_film("57");
     ASSERT_TRUE(test::wait_until([&] { return !host->failure_text.isEmpty(); }, 10000));
     EXPECT_TRUE(host->failure_text.startsWith(kFailed));
