@@ -440,14 +440,6 @@ bool set_item_watched_status(ordered_json& table, const XtreamAPI* api, const or
     return true;
 }
 
-bool set_aside_unplayed_record(ordered_json& table, const QString& record_key, qint64 now_s) {
-    if (!table.is_object() || record_key.isEmpty()) return false;
-    const auto it = table.find(record_key.toStdString());
-    if (it == table.end() || !it->is_object() || field_number(*it, "time") > 0) return false;
-    (*it)["dismissed_at"] = std::max(now_s, last_updated_of(*it));
-    return true;
-}
-
 int remove_from_continue_watching(ordered_json& table, const ordered_json& item, qint64 now_s) {
     if (!item.is_object() || !table.is_object()) return 0;
     const QString type = field_text(item, "type");

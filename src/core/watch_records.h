@@ -114,12 +114,6 @@ ordered_json tick_watch_record(qint64 t_ms, qint64 d_ms, const ordered_json& ite
 bool set_item_watched_status(ordered_json& table, const XtreamAPI* api, const ordered_json& item, bool is_finished,
                              qint64 now_s);
 
-// A start that could not be opened played nothing: the record its touch left
-// at position 0 under |record_key| keeps out of the continue-watching rail
-// (`dismissed_at`) until the item plays. A record with a position stays as
-// it is. Returns whether the table changed.
-bool set_aside_unplayed_record(ordered_json& table, const QString& record_key, qint64 now_s);
-
 // Marks every record of the item (same stream_id and kind) dismissed from the
 // continue-watching rail; returns how many were marked.
 int remove_from_continue_watching(ordered_json& table, const ordered_json& item, qint64 now_s);
