@@ -4,7 +4,6 @@
 #include "core/id_form.h"
 
 #include "core/store_file.h"
-#include "core/version.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -18,9 +17,6 @@
 #include <memory>
 
 namespace orvu {
-
-const char* const FAVORITES_FILE_NAME = "favorites.json";
-const char* const HISTORY_FILE_NAME = "history.json";
 
 const QStringList& store_kinds() {
     static const QStringList kinds = {QStringLiteral("vod"), QStringLiteral("series"), QStringLiteral("live")};

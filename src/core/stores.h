@@ -32,9 +32,6 @@ class FileWriter;
 struct StoreChange;   // one change the user made (stores.cpp)
 struct StorePending;  // the changes not yet written (stores.cpp)
 
-extern const char* const FAVORITES_FILE_NAME;  // "favorites.json"
-extern const char* const HISTORY_FILE_NAME;    // "history.json"
-
 // The kinds, in file order.
 const QStringList& store_kinds();
 
