@@ -97,7 +97,7 @@ std::optional<NormalisedEpisode> _norm_episode(const QString& season_key, const 
     out.ext = ext.isEmpty() ? QStringLiteral("mp4") : ext;
     const QString added =
         _first({field(ep, "added"), field(inf, "added"), field(ep, "added_date"), field(ep, "date")});
-    out.added = _date_secs(ordered_json(added.toStdString()));
+    out.added = _date_secs(added);
     out.image = _first({field(inf, "movie_image"), field(ep, "movie_image"), field(inf, "cover"), field(ep, "cover")});
     return out;
 }

@@ -146,20 +146,24 @@ qint64 _to_int(const ordered_json& value, qint64 fallback) {
     return fallback;
 }
 
-qint64 _date_secs(const ordered_json& value) {
-    if (value.is_string()) {
-        const QString text = QString::fromStdString(value.get_ref<const std::string&>()).trimmed();
-        static const QRegularExpression date_text(
-            QStringLiteral("^(\\d{4})-(\\d{1,2})-(\\d{1,2})(?:[ T](\\d{1,2}):(\\d{2})(?::(\\d{2}))?)?$"));
-        const QRegularExpressionMatch m = date_text.match(text);
-        if (m.hasMatch()) {
-            const QDate date(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
-            const QTime time(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).toInt());
-            if (!date.isValid() || !time.isValid()) return 0;
-            const qint64 secs = QDateTime(date, time, Qt::LocalTime).toSecsSinceEpoch();
-            return secs > 0 ? secs : 0;
-        }
+qint64 _date_secs(const QString& value) {
+    static const QRegularExpression date_text(
+        QStringLiteral("^(\\d{4})-(\\d{1,2})-(\\d{1,2})(?:[ T](\\d{1,2}):(\\d{2})(?::(\\d{2}))?)?$"));
+    const QRegularExpressionMatch m = date_text.match(value.trimmed());
+    qint64 secs = 0;
+    if (m.hasMatch()) {
+        const QDate date(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+        const QTime time(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).toInt());
+        if (!date.isValid() || !time.isValid()) return 0;
+        secs = QDateTime(date, time, Qt::LocalTime).toSecsSinceEpoch();
+    } else {
+        secs = _to_int(value);
     }
+    return secs > 0 ? secs : 0;
+}
+
+qint64 _date_secs(const ordered_json& value) {
+    if (value.is_string()) return _date_secs(QString::fromStdString(value.get_ref<const std::string&>()));
     const qint64 secs = _to_int(value);
     return secs > 0 ? secs : 0;
 }

@@ -67,6 +67,7 @@ qint64 _to_int(const QString& text, qint64 fallback = 0);
 // "HH:mm" or "HH:mm:ss" after a blank or a "T", read as local time. 0 for
 // anything else and for a moment not after 1970.
 qint64 _date_secs(const ordered_json& value);
+qint64 _date_secs(const QString& value);  // the same for a text
 
 // Local date "dd.MM.yyyy" of Unix seconds; "" when not positive or invalid.
 QString _fmt_date(qint64 unix_seconds);

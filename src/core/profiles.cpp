@@ -69,12 +69,12 @@ ordered_json load_profiles() {
         // profiles that can still be read of the copy (whole ones only) are
         // written back as the file; the install copy is only read.
         if (path == profiles_file_path()) {
-            const StoreSalvage salvage = set_aside_unreadable_store(path, 1, "[Profiles] ");
+            StoreSalvage salvage = set_aside_unreadable_store(path, 1, "[Profiles] ");
             if (!salvage.kept_as.isEmpty()) {
                 const SaveResult saved = save_json_atomic(path, salvage.doc, 2, /*private_file=*/true);
                 if (!saved.ok)
                     log_unreadable_store("[Profiles] ", path, saved.error);
-                return salvage.doc;
+                return std::move(salvage.doc);
             }
         }
     }

@@ -24,6 +24,24 @@ std::string json_key(const std::string& key) {
 
 const char kOwnerKey[] = "owner";
 
+// Whose catalogue a file read at load is, by its top-level members (before
+// any of them is parsed): Mine, Claimed for a file without an owner taken as
+// this owner's (to be written back), Foreign for another account's.
+enum class OwnerCheck { Mine, Claimed, Foreign };
+OwnerCheck check_owner(const std::vector<JsonMember>& members, const CacheOwner& owner) {
+    if (owner.id.empty()) return OwnerCheck::Mine;
+    // Of repeated keys the last one counts, as it does for every member.
+    const auto it =
+        std::find_if(members.rbegin(), members.rend(), [](const JsonMember& m) { return m.key == kOwnerKey; });
+    if (it == members.rend()) {
+        // Written before owners were recorded: the active profile's, if anyone's.
+        if (!owner.legacy_ok) return OwnerCheck::Foreign;
+        return members.empty() ? OwnerCheck::Mine : OwnerCheck::Claimed;
+    }
+    const ordered_json v = ordered_json::parse(it->raw.begin(), it->raw.end(), nullptr, false);
+    return v.is_string() && v.get_ref<const std::string&>() == owner.id ? OwnerCheck::Mine : OwnerCheck::Foreign;
+}
+
 // The part of a stream key between the first "_" and the next one (or the end).
 std::string category_of_key(const std::string& key) {
     const auto first = key.find('_');
@@ -67,6 +85,8 @@ ProviderCache::Paths ProviderCache::default_paths() {
 std::shared_ptr<ProviderCache> ProviderCache::load(const Paths& paths, const CacheOwner& owner) {
     std::shared_ptr<ProviderCache> c(new ProviderCache());
     c->_default_path = paths.default_path;
+    c->_owner_id = owner.id;
+    OwnerCheck check = OwnerCheck::Mine;
     for (const QString& path : paths.candidates) {
         // Non-blocking and regular files only: a pipe in the file's place
         // must not hold the start.
@@ -97,6 +117,8 @@ std::shared_ptr<ProviderCache> ProviderCache::load(const Paths& paths, const Cac
             broken(QStringLiteral("the file does not hold a JSON object"));
             break;
         }
+        check = check_owner(members, owner);
+        if (check == OwnerCheck::Foreign) break;  // another account's catalogue is not even parsed
         c->_is_object = true;
         for (JsonMember& m : members) {
             const bool seen = std::find(c->_order.begin(), c->_order.end(), m.key) != c->_order.end();
@@ -141,44 +163,16 @@ std::shared_ptr<ProviderCache> ProviderCache::load(const Paths& paths, const Cac
         }
         break;
     }
-    const OwnerCheck check = c->_check_owner(owner);
+    if (check == OwnerCheck::Claimed) {
+        std::lock_guard<std::mutex> g(c->_cache_lock);
+        c->_set_owner_member_locked();
+        ++c->_generation;
+    }
     // Another account's file tells nothing about this account's cache.
     c->_cache_timestamp = check == OwnerCheck::Foreign ? QString::fromUtf8(CACHE_TIME_UNKNOWN)
                                                        : c->_timestamp_of(c->_cache_file_path);
     if (check == OwnerCheck::Claimed) c->_schedule_save();  // records the owner in the file
     return c;
-}
-
-ProviderCache::OwnerCheck ProviderCache::_check_owner(const CacheOwner& owner) {
-    std::lock_guard<std::mutex> g(_cache_lock);
-    _owner_id = owner.id;
-    if (_owner_id.empty() || !_is_object) return OwnerCheck::Mine;
-    const auto it = std::find_if(_others.begin(), _others.end(), [](const Member& m) { return m.key == kOwnerKey; });
-    bool mine = false;
-    bool claim = false;
-    if (it != _others.end()) {
-        const ordered_json v = ordered_json::parse(it->raw.begin(), it->raw.end(), nullptr, false);
-        mine = v.is_string() && v.get_ref<const std::string&>() == _owner_id;
-    } else {
-        // Written before owners were recorded: the active profile's, if anyone's.
-        mine = owner.legacy_ok;
-        claim = mine && _present_locked();
-    }
-    if (!mine) {
-        _is_object = false;
-        _order.clear();
-        _others.clear();
-        _streams.clear();
-        _categories = ordered_json::object();
-        _has_categories = _has_streams = false;
-        _streams_is_object = true;
-        _streams_other.clear();
-        return OwnerCheck::Foreign;
-    }
-    if (!claim) return OwnerCheck::Mine;
-    _set_owner_member_locked();
-    ++_generation;
-    return OwnerCheck::Claimed;
 }
 
 void ProviderCache::_set_owner_member_locked() {

@@ -124,11 +124,6 @@ private:
     };
 
     ProviderCache() = default;
-    // Applies the owner rule of load() to the tree just read: Claimed for a
-    // file without an owner taken as this owner's (to be written back),
-    // Foreign when the tree was let go.
-    enum class OwnerCheck { Mine, Claimed, Foreign };
-    OwnerCheck _check_owner(const CacheOwner& owner);
     void _set_owner_member_locked();
     bool _present_locked() const;
     void _make_tree_locked();

@@ -4,7 +4,6 @@
 #include "core/id_form.h"
 
 #include "core/store_file.h"
-#include "core/version.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -18,9 +17,6 @@
 #include <memory>
 
 namespace orvu {
-
-const char* const FAVORITES_FILE_NAME = "favorites.json";
-const char* const HISTORY_FILE_NAME = "history.json";
 
 const QStringList& store_kinds() {
     static const QStringList kinds = {QStringLiteral("vod"), QStringLiteral("series"), QStringLiteral("live")};
@@ -421,18 +417,12 @@ FavoritesManager::FavoritesManager(QString file_path)
     load();
 }
 
-QString FavoritesManager::default_file_path() {
-    return QDir(get_user_data_dir()).filePath(QLatin1String(FAVORITES_FILE_NAME));
-}
-
 void FavoritesManager::load() {
     load_store_kinds(_file_path, "[FavoritesManager] Load error: ", "[FavoritesManager] ", _favorites, _guard, _writer,
                      take_favorites_list, false);
 }
 
 SaveResult FavoritesManager::_save(bool wait) { return _save_changes({}, wait); }
-
-bool FavoritesManager::has_unsaved_changes() const { return _pending->unsaved(); }
 
 void FavoritesManager::save_pending() {
     if (_pending->waiting()) _save(false);
@@ -490,10 +480,6 @@ HistoryManager::HistoryManager(QString file_path, Clock clock)
     : _file_path(std::move(file_path)), _clock(std::move(clock)), _pending(std::make_shared<StorePending>()) {
     if (!_clock) _clock = [] { return QDateTime::currentSecsSinceEpoch(); };
     load();
-}
-
-QString HistoryManager::default_file_path() {
-    return QDir(get_user_data_dir()).filePath(QLatin1String(HISTORY_FILE_NAME));
 }
 
 void HistoryManager::load() {

@@ -6,8 +6,8 @@
 //
 // The account sync rewrites the same files on its own thread; it takes
 // `store_file_mutex(path)` around its read-modify-write, as the stores do
-// around their reads and writes, and the GUI then calls `load()` (or
-// `reload()`) of both stores. A store's save changes only what the user
+// around their reads and writes, and the GUI then calls `load()` of both
+// stores. A store's save changes only what the user
 // changed: under that lock it reads the file, applies the changes made since
 // its last save and writes the result, so an entry another writer put in the
 // file since the store last read it is never dropped.
@@ -31,9 +31,6 @@ namespace orvu {
 class FileWriter;
 struct StoreChange;   // one change the user made (stores.cpp)
 struct StorePending;  // the changes not yet written (stores.cpp)
-
-extern const char* const FAVORITES_FILE_NAME;  // "favorites.json"
-extern const char* const HISTORY_FILE_NAME;    // "history.json"
 
 // The kinds, in file order.
 const QStringList& store_kinds();
@@ -87,9 +84,6 @@ public:
     FavoritesManager(const FavoritesManager&) = delete;
     FavoritesManager& operator=(const FavoritesManager&) = delete;
 
-    // favorites.json in the data directory (get_user_data_dir).
-    static QString default_file_path();
-
     const QString& file_path() const { return _file_path; }
 
     // Reads the file: each kind the file holds replaces that kind in memory;
@@ -111,9 +105,8 @@ public:
     // the user had, so the account sync must not push it.
     bool read_failed() const { return _guard.read_failed(); }
     // A change whose write failed (a full disk) stays pending: the next save
-    // of the file writes it again, and so does save_pending (at quit).
-    bool has_unsaved_changes() const;
-    // Queues a save when a change is pending (on the writer when one is set).
+    // of the file writes it again, and so does save_pending (at quit), which
+    // queues a save when a change is pending (on the writer when one is set).
     void save_pending();
 
     bool is_favorite(const QString& kind, const ordered_json& item_id) const;
@@ -145,18 +138,15 @@ public:
     HistoryManager(const HistoryManager&) = delete;
     HistoryManager& operator=(const HistoryManager&) = delete;
 
-    // history.json in the data directory (get_user_data_dir).
-    static QString default_file_path();
-
     const QString& file_path() const { return _file_path; }
 
     void load();
-    void reload() { load(); }
     SaveResult save() { return _save(true); }  // newest first; as FavoritesManager::save
     void set_writer(FileWriter* writer) { _writer = writer; }
     bool read_failed() const { return _guard.read_failed(); }
-    bool has_unsaved_changes() const;  // as FavoritesManager's
-    void save_pending();
+    // A change no write has put in the file yet (also one a write is carrying).
+    bool has_unsaved_changes() const;
+    void save_pending();  // as FavoritesManager's
 
     // Records the item as the newest entry of |kind| with `_watched_at`, drops
     // the least recently watched beyond MAX_PER_MODE and saves. Nothing for an empty item,

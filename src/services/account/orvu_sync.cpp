@@ -59,6 +59,36 @@ ordered_json _normal_keys(const ordered_json& map) {
     return out;
 }
 
+// The state file's document: the cursor, the account it was made for
+// (null for none), the fingerprints and, when any, the buckets being
+// brought back.
+ordered_json state_document(qint64 cursor, const QString& account, const ordered_json& items,
+                            const ordered_json& buckets, const std::set<QString>& recover_prefixes) {
+    ordered_json doc{{"cursor", static_cast<std::int64_t>(cursor)},
+                     {"account", account.isEmpty() ? ordered_json() : ordered_json(account.toStdString())},
+                     {"items", items},
+                     {"buckets", buckets}};
+    if (!recover_prefixes.empty()) {
+        ordered_json recover = ordered_json::array();
+        for (const QString& prefix : recover_prefixes)
+            recover.push_back(prefix.toStdString());
+        doc["recover"] = std::move(recover);
+    }
+    return doc;
+}
+
+// Writes the state file (for the owner only); a failure is logged with
+// |failed| ("not saved"). True when the file holds |doc|.
+bool write_state_file(const QString& path, const ordered_json& doc, const char* failed) {
+    const std::optional<std::string> text = spaced_json(doc);
+    if (!text)
+        return false;
+    const SaveResult saved = save_file_atomic(path, QByteArray::fromStdString(*text), true);
+    if (!saved.ok)
+        std::fprintf(stderr, "[Sync] orvu_sync_state.json %s: %s\n", failed, qPrintable(saved.error));
+    return saved.ok;
+}
+
 }  // namespace
 
 OrvuSync::OrvuSync(const QString& data_dir, OrvuAccount* account, Clock clock)
@@ -117,9 +147,22 @@ void OrvuSync::_adopt_account_locked() {
     if (had_state)
         _log(QStringLiteral("[Sync] the sync state was made for %1: it is reset before this account's first run")
                  .arg(_state_account.isEmpty() ? QStringLiteral("no account") : QStringLiteral("another account")));
-    _reset_locked();
+    _reset_locked(false);
     _state_account = signed_in;
-    _save_shadow(true);
+}
+
+bool OrvuSync::_start_step_locked() {
+    _last_buckets_changed = false;
+    const bool reset = _reset_pending.load();
+    if (reset)
+        _reset_locked(false);
+    if (!_can_run()) {
+        if (reset)
+            _save_shadow(true);  // no step follows to write the reset
+        return false;
+    }
+    _adopt_account_locked();
+    return true;
 }
 
 qint64 OrvuSync::cursor() const {
@@ -170,23 +213,8 @@ void OrvuSync::_save_shadow(bool even_then) const {
     std::lock_guard<std::mutex> file_guard(_state_file_lock);
     if (_reset_pending.load() && !even_then)
         return;  // the sign-out's reset state stays on disk
-    ordered_json doc{{"cursor", static_cast<std::int64_t>(_cursor)},
-                     {"account", _state_account.isEmpty() ? ordered_json() : ordered_json(_state_account.toStdString())},
-                     {"items", _shadow},
-                     {"buckets", _bucket_shadow}};
-    if (!_recover_prefixes.empty()) {
-        ordered_json recover = ordered_json::array();
-        for (const QString& prefix : _recover_prefixes)
-            recover.push_back(prefix.toStdString());
-        doc["recover"] = std::move(recover);
-    }
-    const std::optional<std::string> text = spaced_json(doc);
-    if (!text)
-        return;
-    const SaveResult saved = save_file_atomic(_shadow_path, QByteArray::fromStdString(*text), true);
-    if (!saved.ok)
-        std::fprintf(stderr, "[Sync] orvu_sync_state.json not saved: %s\n", qPrintable(saved.error));
-    else
+    const ordered_json doc = state_document(_cursor, _state_account, _shadow, _bucket_shadow, _recover_prefixes);
+    if (write_state_file(_shadow_path, doc, "not saved"))
         _shadow_saved_ms = QFileInfo(_shadow_path).lastModified().toMSecsSinceEpoch();
 }
 
@@ -508,12 +536,8 @@ bool OrvuSync::_push(ordered_json& table, std::recursive_mutex& table_lock, cons
 bool OrvuSync::_run(ordered_json& table, std::recursive_mutex& table_lock, bool* table_touched) {
     std::lock_guard<std::mutex> guard(_lock);
     ++_sync_calls;
-    _last_buckets_changed = false;
-    if (_reset_pending.load())
-        _reset_locked();
-    if (!_can_run())
+    if (!_start_step_locked())
         return false;
-    _adopt_account_locked();
     std::vector<BucketView> views = _read_buckets();
     _collect_pending_deletes(views);
     const PullOutcome pulled = _pull(&table, &table_lock, views);
@@ -539,12 +563,8 @@ bool OrvuSync::sync(ordered_json& records) {
 
 bool OrvuSync::bootstrap() {
     std::lock_guard<std::mutex> guard(_lock);
-    _last_buckets_changed = false;
-    if (_reset_pending.load())
-        _reset_locked();
-    if (!_can_run())
+    if (!_start_step_locked())
         return false;
-    _adopt_account_locked();
     const qint64 remembered = _cursor;
     std::vector<BucketView> views = _read_buckets();
     _collect_pending_deletes(views);
@@ -567,16 +587,9 @@ void OrvuSync::reset_at_sign_out() {
     // engine: that run saves nothing while the reset is pending, and the
     // next run (or reset()) resets the memory too.
     std::lock_guard<std::mutex> file_guard(_state_file_lock);
-    const ordered_json doc{{"cursor", 0},
-                           {"account", nullptr},
-                           {"items", ordered_json::object()},
-                           {"buckets", ordered_json::object()}};
-    const std::optional<std::string> text = spaced_json(doc);
-    if (!text)
-        return;
-    const SaveResult saved = save_file_atomic(_shadow_path, QByteArray::fromStdString(*text), true);
-    if (!saved.ok)
-        std::fprintf(stderr, "[Sync] orvu_sync_state.json not reset on disk: %s\n", qPrintable(saved.error));
+    write_state_file(_shadow_path,
+                     state_document(0, QString(), ordered_json::object(), ordered_json::object(), {}),
+                     "not reset on disk");
 }
 
 void OrvuSync::reset() {
@@ -584,7 +597,7 @@ void OrvuSync::reset() {
     _reset_locked();
 }
 
-void OrvuSync::_reset_locked() {
+void OrvuSync::_reset_locked(bool save) {
     _shadow = ordered_json::object();
     _bucket_shadow = ordered_json::object();
     _cursor = 0;
@@ -592,7 +605,8 @@ void OrvuSync::_reset_locked() {
     _pending_deletes.clear();
     _recover_prefixes.clear();
     _last_buckets_changed = false;
-    _save_shadow(true);
+    if (save)
+        _save_shadow(true);
     _cancel_requests = false;
     _reset_pending = false;
 }

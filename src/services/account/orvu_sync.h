@@ -109,9 +109,15 @@ private:
     };
 
     bool _can_run() const;
-    void _reset_locked();
-    // Resets a state made for another account than the signed-in one.
+    // Forgets the state in memory and, with |save|, on disk.
+    void _reset_locked(bool save = true);
+    // Resets, in memory, a state made for another account than the signed-in one.
     void _adopt_account_locked();
+    // The start of a bootstrap or run: a reset asked for is done and a state
+    // made for another account let go, in memory only; the step's save at
+    // its end writes the file once (a reset is written at once when no step
+    // follows). False when the step cannot run.
+    bool _start_step_locked();
     QString _signed_in_account() const;
     std::vector<BucketView> _read_buckets();
     void _note_lost(const SyncBucket& bucket, const BucketView& view, const std::set<QString>& newly_blocked);

@@ -137,11 +137,15 @@ _ProfilesBucket::_ProfilesBucket(const QString& data_dir)
 QString _ProfilesBucket::prefix() const { return QString::fromLatin1(PROFILE_PREFIX); }
 
 SyncFileRead SyncBucket::_restore_unreadable(int partial_levels, bool private_file) {
-    const StoreSalvage salvage = set_aside_unreadable_store(_path, partial_levels, "[Sync] ");
+    StoreSalvage salvage = set_aside_unreadable_store(_path, partial_levels, "[Sync] ");
     if (salvage.kept_as.isEmpty() || !_write_json(_path, salvage.doc, private_file))
         return _read_json(_path, ordered_json::object());
     _set_aside = true;
-    return _read_json(_path, ordered_json::object());
+    // The file now holds what was written: no need to read it back.
+    SyncFileRead read;
+    read.state = SyncFileState::Read;
+    read.data = std::move(salvage.doc);
+    return read;
 }
 
 std::optional<ordered_json> _ProfilesBucket::read_local() {

@@ -5,6 +5,7 @@
 #include "services/account/orvu_account.h"
 #include "services/account/orvu_sync.h"
 #include "support/fake_account.h"
+#include "support/temp_app_dir.h"
 
 #include <QDir>
 #include <QFile>
@@ -53,6 +54,21 @@ struct Device {
     }
     ordered_json json_of(const char* name) const { return parse_json(read(name)).value_or(ordered_json()); }
 };
+
+// The fixture of the sync tests: a data directory of their own (which also
+// keeps the sealing key out of the home folder) and the loopback account
+// service, with the usual user signed up.
+class SyncServiceTest : public ::testing::Test {
+protected:
+    SyncServiceTest() { service.add_user(EMAIL, PASSWORD); }
+    orvu::test::ScopedAppDir scope;
+    orvu::test::FakeAccountService service;
+};
+
+// How many films a favourites or history document lists.
+inline size_t vod_count(const ordered_json& doc) {
+    return doc.is_object() && doc.contains("vod") ? doc["vod"].size() : 0;
+}
 
 inline json resume_record(const std::string& key, long long p, long long d, long long t) {
     return {{"key", key}, {"payload", {{"p", p}, {"d", d}, {"t", t}}}, {"updated_at", t}};

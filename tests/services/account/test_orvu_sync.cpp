@@ -9,7 +9,6 @@
 #include "sync_fixture.h"
 #include "support/fake_account.h"
 #include "support/busy_writer.h"
-#include "support/temp_app_dir.h"
 
 #include <QDir>
 #include <QFile>
@@ -21,7 +20,6 @@
 using namespace orvu;
 using namespace orvu::test::sync;
 using orvu::test::FakeAccountService;
-using orvu::test::ScopedAppDir;
 using nlohmann::json;
 
 namespace {
@@ -36,12 +34,7 @@ mode_t mode_of(const QString& path) {
     return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 0777 : 0;
 }
 
-class SyncTest : public ::testing::Test {
-protected:
-    SyncTest() { service.add_user(EMAIL, PASSWORD); }
-    ScopedAppDir scope;  // keeps the sealing key out of the home folder
-    FakeAccountService service;
-};
+class SyncTest : public SyncServiceTest {};
 
 }  // namespace
 

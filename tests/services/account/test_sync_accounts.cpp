@@ -7,7 +7,6 @@
 #include "core/stores.h"
 #include "services/account/sync_codecs.h"
 #include "support/fake_account.h"
-#include "support/temp_app_dir.h"
 #include "support/wait_until.h"
 #include "sync_fixture.h"
 
@@ -23,15 +22,12 @@ using namespace orvu;
 using namespace orvu::test::sync;
 using orvu::test::FakeAccountService;
 using orvu::test::FakeResponse;
-using orvu::test::ScopedAppDir;
 using orvu::test::wait_until;
 
 namespace {
 
 constexpr char OTHER_EMAIL[] = "ikinci@example.com";
 constexpr char OTHER_PASSWORD[] = "baska-uzun-sifre";
-
-size_t vod_count(const ordered_json& doc) { return doc.is_object() && doc.contains("vod") ? doc["vod"].size() : 0; }
 
 bool holds_vod(const ordered_json& doc, const std::string& id) {
     if (!doc.is_object() || !doc.contains("vod")) return false;
@@ -40,10 +36,9 @@ bool holds_vod(const ordered_json& doc, const std::string& id) {
     return false;
 }
 
-class AccountStateTest : public ::testing::Test {
+class AccountStateTest : public SyncServiceTest {
 protected:
     AccountStateTest() {
-        service.add_user(EMAIL, PASSWORD);
         service.add_user(OTHER_EMAIL, OTHER_PASSWORD);
         // B's own favourite, pushed by another of B's devices before A
         // ever synchronised here.
@@ -52,8 +47,6 @@ protected:
                                                      {"updated_at", 5}}}));
     }
     std::string last_since() { return service.http().requests_for("/api/sync_pull").back().param("since"); }
-    ScopedAppDir scope;
-    FakeAccountService service;
 };
 
 }  // namespace

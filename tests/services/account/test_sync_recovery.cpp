@@ -7,7 +7,6 @@
 #include "core/stores.h"
 #include "services/account/sync_codecs.h"
 #include "support/fake_account.h"
-#include "support/temp_app_dir.h"
 #include "support/wait_until.h"
 #include "sync_fixture.h"
 
@@ -25,7 +24,6 @@ using namespace orvu;
 using namespace orvu::test::sync;
 using orvu::test::FakeAccountService;
 using orvu::test::FakeResponse;
-using orvu::test::ScopedAppDir;
 using orvu::test::wait_until;
 
 namespace {
@@ -46,8 +44,6 @@ struct LostFileCase {
     std::function<size_t(const ordered_json&)> count;
     bool in_app_dir;  // the store writes the data directory's own file
 };
-
-size_t vod_count(const ordered_json& doc) { return doc.is_object() && doc.contains("vod") ? doc["vod"].size() : 0; }
 
 const std::vector<LostFileCase>& lost_file_cases() {
     static const std::vector<LostFileCase> cases{
@@ -113,12 +109,7 @@ private:
     std::thread _thread;
 };
 
-class RecoveryTest : public ::testing::Test {
-protected:
-    RecoveryTest() { service.add_user(EMAIL, PASSWORD); }
-    ScopedAppDir scope;  // the data directory (and the sealing key's home)
-    FakeAccountService service;
-};
+class RecoveryTest : public SyncServiceTest {};
 
 }  // namespace
 
