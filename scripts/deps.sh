@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the program and the tests need,
-# asking apt only for what is missing. Sourced by scripts/run and scripts/test.
+# asking apt only for what is missing; builds; starts a private X server.
+# Sourced by the scripts in this folder.
 set -euo pipefail
 
 ORVU_PACKAGES=(
@@ -58,4 +59,26 @@ orvu_build() {
   local targets=()
   if [ $# -gt 0 ]; then targets=(--target "$@"); fi
   cmake --build "$build" --parallel "${ORVU_JOBS:-$(nproc)}" "${targets[@]}"
+}
+
+# orvu_start_xvfb FIRST LAST: starts an Xvfb with a 1600 x 1000 screen on the
+# first free display number from FIRST to LAST, exports DISPLAY for it and
+# waits (up to five seconds) until it answers. The server's process id is
+# left in ORVU_XVFB_PID (empty when every number was taken).
+orvu_start_xvfb() {
+  ORVU_XVFB_PID=""
+  local n
+  for n in $(seq "$1" "$2"); do
+    if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then
+      Xvfb ":$n" -screen 0 1600x1000x24 -nolisten tcp >/dev/null 2>&1 &
+      ORVU_XVFB_PID=$!
+      export DISPLAY=":$n"
+      break
+    fi
+  done
+  local _
+  for _ in $(seq 1 50); do
+    xdpyinfo >/dev/null 2>&1 && break
+    sleep 0.1
+  done
 }

@@ -10,11 +10,12 @@
 #include <QObject>
 #include <QTimer>
 
+#include <memory>
 #include <optional>
 
-struct xcb_connection_t;
-
 namespace orvu {
+
+class XConnection;
 
 // One look: true when _NET_WM_CM_S<default screen> has an owner; false
 // without a display.
@@ -45,7 +46,7 @@ private:
     ~CompositorWatch() override;
     bool _query();
 
-    xcb_connection_t* _conn = nullptr;
+    std::unique_ptr<XConnection> _x;
     unsigned int _selection = 0;  // the _NET_WM_CM_S<screen> atom
     bool _active = false;
     std::optional<bool> _forced;

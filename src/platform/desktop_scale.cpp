@@ -19,6 +19,11 @@ QString qpa_platform_name(const QString& value) {
     return value.section(QLatin1Char(';'), 0, 0).section(QLatin1Char(':'), 0, 0).trimmed().toLower();
 }
 
+bool qpa_platform_is_xcb(const QString& value) {
+    const QString platform = qpa_platform_name(value);
+    return platform.isEmpty() || platform == QLatin1String("xcb");
+}
+
 double scale_factor_for_dpi(double dpi) {
     if (!std::isfinite(dpi) || dpi <= 0)
         return 1.0;
@@ -58,9 +63,8 @@ DesktopScaleDecision decide_desktop_scale(const DesktopScaleInput& input) {
         d.reason = QStringLiteral("desktop scale: left to Qt (%1)").arg(set.join(QLatin1Char(' ')));
         return d;
     }
-    const QString platform = qpa_platform_name(input.platform);
-    if (!platform.isEmpty() && platform != QLatin1String("xcb")) {
-        d.reason = QStringLiteral("desktop scale: left to Qt (platform %1)").arg(platform);
+    if (!qpa_platform_is_xcb(input.platform)) {
+        d.reason = QStringLiteral("desktop scale: left to Qt (platform %1)").arg(qpa_platform_name(input.platform));
         return d;
     }
     if (!input.have_display) {

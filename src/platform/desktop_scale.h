@@ -65,6 +65,8 @@ struct DesktopScaleDecision {
 // The plug-in a QT_QPA_PLATFORM value names, lower-cased: its first entry
 // ("wayland;xcb" names wayland) without the plug-in's options ("xcb:foo").
 QString qpa_platform_name(const QString& value);
+// Whether that plug-in is xcb, or none is named (Qt's default here).
+bool qpa_platform_is_xcb(const QString& value);
 
 // Xft.dpi to a factor: dpi / 96 rounded to the nearest quarter (half-way
 // rounds up: 108 dpi gives 1.25), never below 1 (a dpi under 96 leaves the

@@ -1,11 +1,10 @@
 // Reading the desktop's scale from the X server, before the application
-// object exists: a connection of our own, the X resources of the default
-// screen's root window and that screen's size.
+// object exists: a connection of our own (XConnection), the X resources of
+// the default screen's root window and that screen's size.
 #include "platform/desktop_scale.h"
+#include "platform/x_connection.h"
 
 #include <QtGlobal>
-
-#include <xcb/xcb.h>
 
 #include <cstdlib>
 
@@ -23,39 +22,29 @@ XFacts read_x_facts() {
     XFacts facts;
     if (qEnvironmentVariableIsEmpty("DISPLAY"))
         return facts;
-    int screen_no = 0;
-    xcb_connection_t* conn = xcb_connect(nullptr, &screen_no);
-    if (!conn || xcb_connection_has_error(conn)) {
-        if (conn)
-            xcb_disconnect(conn);
+    XConnection x;
+    if (!x.ok())
         return facts;
+    facts.have_display = true;
+    facts.screen = x.screen_size();
+    // The resources are text of any length: read in pieces of 16 KiB.
+    xcb_connection_t* conn = x.conn();
+    uint32_t offset = 0;
+    for (int piece = 0; piece < 64; ++piece) {
+        xcb_get_property_reply_t* reply = xcb_get_property_reply(
+            conn, xcb_get_property(conn, 0, x.root(), XCB_ATOM_RESOURCE_MANAGER, XCB_ATOM_STRING, offset, 4096),
+            nullptr);
+        if (!reply)
+            break;
+        const int len = xcb_get_property_value_length(reply);
+        if (reply->type == XCB_ATOM_STRING && len > 0)
+            facts.resources.append(static_cast<const char*>(xcb_get_property_value(reply)), len);
+        const uint32_t after = reply->bytes_after;
+        std::free(reply);
+        if (after == 0 || len <= 0)
+            break;
+        offset += static_cast<uint32_t>(len) / 4;
     }
-    xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(conn));
-    for (int i = 0; it.rem && i < screen_no; ++i)
-        xcb_screen_next(&it);
-    if (it.rem) {
-        facts.have_display = true;
-        facts.screen = QSize(it.data->width_in_pixels, it.data->height_in_pixels);
-        // The resources are text of any length: read in pieces of 16 KiB.
-        uint32_t offset = 0;
-        for (int piece = 0; piece < 64; ++piece) {
-            xcb_get_property_reply_t* reply = xcb_get_property_reply(
-                conn,
-                xcb_get_property(conn, 0, it.data->root, XCB_ATOM_RESOURCE_MANAGER, XCB_ATOM_STRING, offset, 4096),
-                nullptr);
-            if (!reply)
-                break;
-            const int len = xcb_get_property_value_length(reply);
-            if (reply->type == XCB_ATOM_STRING && len > 0)
-                facts.resources.append(static_cast<const char*>(xcb_get_property_value(reply)), len);
-            const uint32_t after = reply->bytes_after;
-            std::free(reply);
-            if (after == 0 || len <= 0)
-                break;
-            offset += static_cast<uint32_t>(len) / 4;
-        }
-    }
-    xcb_disconnect(conn);
     return facts;
 }
 
@@ -69,9 +58,7 @@ DesktopScaleDecision apply_desktop_scale() {
             input.set_variables.emplace(QString::fromLatin1(name), qEnvironmentVariable(name));
     }
     // Only what the decision needs: no connection when the scale is the user's.
-    const QString platform = qpa_platform_name(input.platform);
-    const bool platform_ok = platform.isEmpty() || platform == QLatin1String("xcb");
-    if (input.set_variables.empty() && platform_ok) {
+    if (input.set_variables.empty() && qpa_platform_is_xcb(input.platform)) {
         const XFacts facts = read_x_facts();
         input.have_display = facts.have_display;
         input.xft_dpi = xft_dpi_from_resources(facts.resources);

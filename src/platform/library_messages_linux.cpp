@@ -30,7 +30,7 @@ using WaylandSetHandler = void (*)(WaylandLogHandler handler);
 
 using Sink = std::function<void(const QString&)>;
 std::mutex g_sink_lock;
-std::shared_ptr<const Sink> g_sink;
+std::shared_ptr<const Sink> g_sink;  // null: the lines are dropped
 
 std::shared_ptr<const Sink> current_sink() {
     std::lock_guard<std::mutex> guard(g_sink_lock);
@@ -45,7 +45,7 @@ QString formatted(const char* fmt, va_list args) {
 
 void on_alsa_error(const char* file, int line, const char* function, int err, const char* fmt, ...) {
     const std::shared_ptr<const Sink> sink = current_sink();
-    if (!sink || !*sink) return;  // dropped: not even formatted
+    if (!sink) return;  // dropped: not even formatted
     va_list args;
     va_start(args, fmt);
     const QString text = formatted(fmt, args);
@@ -60,7 +60,7 @@ void on_alsa_error(const char* file, int line, const char* function, int err, co
 
 void on_wayland_log(const char* fmt, va_list args) {
     const std::shared_ptr<const Sink> sink = current_sink();
-    if (!sink || !*sink) return;
+    if (!sink) return;
     va_list copy;
     va_copy(copy, args);
     const QString text = formatted(fmt, copy);

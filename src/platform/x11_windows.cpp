@@ -3,16 +3,13 @@
 // exists): listing and titles, the owning process, the ping test for a hung
 // window, and raising a window.
 #include "platform/platform.h"
-
-#include <xcb/xcb.h>
+#include "platform/x_connection.h"
 
 #include <poll.h>
 
 #include <chrono>
 #include <cstdlib>
-#include <cstring>
-#include <map>
-#include <string>
+#include <vector>
 
 namespace orvu {
 
@@ -20,94 +17,6 @@ namespace {
 
 constexpr quint32 _WM_STATE_ICONIC = 3;
 constexpr quint32 _ACTIVE_SOURCE_PAGER = 2;  // a request on the user's behalf
-
-// One display connection with the atoms we use; closed with the object.
-class XConnection {
-public:
-    XConnection() {
-        int screen_no = 0;
-        _conn = xcb_connect(nullptr, &screen_no);
-        if (!_conn || xcb_connection_has_error(_conn))
-            return;
-        xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(_conn));
-        for (int i = 0; it.rem && i < screen_no; ++i)
-            xcb_screen_next(&it);
-        if (it.rem)
-            _root = it.data->root;
-    }
-    ~XConnection() {
-        if (_conn)
-            xcb_disconnect(_conn);
-    }
-    XConnection(const XConnection&) = delete;
-    XConnection& operator=(const XConnection&) = delete;
-
-    bool ok() const { return _conn && !xcb_connection_has_error(_conn) && _root != XCB_WINDOW_NONE; }
-    xcb_connection_t* conn() const { return _conn; }
-    xcb_window_t root() const { return _root; }
-
-    xcb_atom_t atom(const char* name) {
-        auto found = _atoms.find(name);
-        if (found != _atoms.end())
-            return found->second;
-        xcb_atom_t value = XCB_ATOM_NONE;
-        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
-            _conn, xcb_intern_atom(_conn, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
-        if (reply) {
-            value = reply->atom;
-            std::free(reply);
-        }
-        _atoms.emplace(name, value);
-        return value;
-    }
-
-    // Raw bytes of property |prop| (any type) of |window|; |type_out| gets the type.
-    QByteArray property(xcb_window_t window, xcb_atom_t prop, xcb_atom_t* type_out = nullptr,
-                        uint32_t max_words = 4096) {
-        if (type_out)
-            *type_out = XCB_ATOM_NONE;
-        if (prop == XCB_ATOM_NONE)
-            return {};
-        xcb_get_property_reply_t* reply = xcb_get_property_reply(
-            _conn, xcb_get_property(_conn, 0, window, prop, XCB_GET_PROPERTY_TYPE_ANY, 0, max_words), nullptr);
-        if (!reply)
-            return {};
-        QByteArray bytes;
-        if (reply->type != XCB_ATOM_NONE) {
-            const int len = xcb_get_property_value_length(reply);
-            bytes = QByteArray(static_cast<const char*>(xcb_get_property_value(reply)), len);
-            if (type_out)
-                *type_out = reply->type;
-        }
-        std::free(reply);
-        return bytes;
-    }
-
-    std::vector<uint32_t> words(xcb_window_t window, xcb_atom_t prop) {
-        const QByteArray bytes = property(window, prop);
-        std::vector<uint32_t> out(static_cast<size_t>(bytes.size()) / 4);
-        if (!out.empty())
-            std::memcpy(out.data(), bytes.constData(), out.size() * 4);
-        return out;
-    }
-
-    bool has_property(xcb_window_t window, xcb_atom_t prop) {
-        xcb_atom_t type = XCB_ATOM_NONE;
-        property(window, prop, &type, 1);
-        return type != XCB_ATOM_NONE;
-    }
-
-    // Sends and waits for the server to have handled everything sent so far.
-    void sync() {
-        xcb_flush(_conn);
-        std::free(xcb_get_input_focus_reply(_conn, xcb_get_input_focus(_conn), nullptr));
-    }
-
-private:
-    xcb_connection_t* _conn = nullptr;
-    xcb_window_t _root = XCB_WINDOW_NONE;
-    std::map<std::string, xcb_atom_t> _atoms;
-};
 
 QString _window_title(XConnection& x, xcb_window_t window) {
     const QByteArray net_name = x.property(window, x.atom("_NET_WM_NAME"));

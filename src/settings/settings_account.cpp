@@ -33,12 +33,6 @@ QString connections_value(const ordered_json& info, bool tr) {
            (tr ? QStringLiteral("Eşzamanlı Oturum") : QStringLiteral("Concurrent Stream"));
 }
 
-ordered_json expiry_raw(const ordered_json& info) {
-    if (!info.is_object()) return nullptr;
-    const auto it = info.find("exp_date");
-    return it == info.end() ? ordered_json() : *it;
-}
-
 }  // namespace
 
 void ModernSettingsDialog::_load_user_info() {
@@ -142,7 +136,7 @@ QWidget* ModernSettingsDialog::_build_page_account() {
     line->setFixedHeight(1);
     line->setStyleSheet(QStringLiteral("background-color: rgba(255, 255, 255, 0.08); border: none;"));
     box_col->addWidget(line);
-    const ExpiryInfo expiry = _format_expiry_info(expiry_raw(user_info), tr);
+    const ExpiryInfo expiry = _format_expiry_info(account_expiry_raw(user_info), tr);
     acc_expiry_tile = _make_spec_tile(QStringLiteral("calendar"), t(QStringLiteral("settings_account_expiry")),
                                       expiry.date_text, expiry.badge_text, expiry.color);
     acc_conn_tile = _make_spec_tile(QStringLiteral("devices"), t(QStringLiteral("settings_account_max_conn")),
@@ -178,7 +172,7 @@ void ModernSettingsDialog::_update_user_info_labels() {
         if (status_it != user_info.end() && !status_it->is_string()) return;
         const bool tr = is_tr();
         if (acc_status_badge) acc_status_badge->set_look(account_status_look(user_info, tr));
-        const ExpiryInfo expiry = _format_expiry_info(expiry_raw(user_info), tr);
+        const ExpiryInfo expiry = _format_expiry_info(account_expiry_raw(user_info), tr);
         if (acc_expiry_tile.value) acc_expiry_tile.value->setText(expiry.date_text);
         if (acc_expiry_tile.badge) {
             acc_expiry_tile.badge->setText(badge_line(expiry.badge_text));
@@ -192,7 +186,7 @@ void ModernSettingsDialog::_update_user_info_labels() {
 void ModernSettingsDialog::_retranslate_account_and_cache(bool tr) {
     // Page 6.
     if (acc_status_badge) acc_status_badge->set_look(account_status_look(user_info, tr));
-    const ExpiryInfo expiry = _format_expiry_info(expiry_raw(user_info), tr);
+    const ExpiryInfo expiry = _format_expiry_info(account_expiry_raw(user_info), tr);
     if (acc_expiry_tile.title) acc_expiry_tile.title->setText(upper_title(t(QStringLiteral("settings_account_expiry"))));
     if (acc_expiry_tile.value) acc_expiry_tile.value->setText(expiry.date_text);
     if (acc_expiry_tile.badge) {

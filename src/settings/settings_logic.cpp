@@ -213,13 +213,10 @@ ExpiryInfo _format_expiry_info(const ordered_json& raw, bool is_tr, const QDateT
     if (is_no_limit(raw))
         return {lookup_text(lang, QStringLiteral("settings_account_unlimited")),
                 is_tr ? QStringLiteral("Süre Kısıtlaması Yok") : QStringLiteral("No Time Limit"), green};
-    const QString text = text_form(raw).trimmed();
-    static const QRegularExpression digits_only(QStringLiteral("^[0-9]+$"));
-    QDateTime expiry;
-    if (digits_only.match(text).hasMatch()) expiry = from_unix_digits(text);
-    if (!expiry.isValid()) expiry = parse_date_text(text);
+    const QDateTime expiry = expiry_moment(raw);
     if (!expiry.isValid())
-        return {text, is_tr ? QStringLiteral("Aktif Abonelik") : QStringLiteral("Active Subscription"), green};
+        return {text_form(raw).trimmed(),
+                is_tr ? QStringLiteral("Aktif Abonelik") : QStringLiteral("Active Subscription"), green};
 
     const QTime clock = expiry.time();
     const QString date_text = expiry.toString(clock.hour() == 0 && clock.minute() == 0 ? QStringLiteral("dd.MM.yyyy")
@@ -265,9 +262,7 @@ AccountStatusLook account_status_look(const ordered_json& user_info, bool is_tr,
     };
     if (lower == QLatin1String("banned")) return look("Engellendi", "Banned", AccountTone::Bad);
     if (lower == QLatin1String("disabled")) return look("Devre Dışı", "Disabled", AccountTone::Bad);
-    const ordered_json raw =
-        user_info.is_object() && user_info.contains("exp_date") ? user_info["exp_date"] : ordered_json();
-    const QDateTime expiry = expiry_moment(raw);
+    const QDateTime expiry = expiry_moment(account_expiry_raw(user_info));
     const QDateTime now = now_in.isValid() ? now_in : QDateTime::currentDateTime();
     // The date decides over a status that still says active.
     if (lower == QLatin1String("expired") || (expiry.isValid() && now.msecsTo(expiry) < 0))
@@ -293,6 +288,12 @@ QString account_status_text(const ordered_json& user_info) {
         if (it != user_info.end() && it->is_string()) return QString::fromStdString(it->get_ref<const std::string&>());
     }
     return QStringLiteral("Active");
+}
+
+ordered_json account_expiry_raw(const ordered_json& user_info) {
+    if (!user_info.is_object()) return nullptr;
+    const auto it = user_info.find("exp_date");
+    return it == user_info.end() ? ordered_json() : *it;
 }
 
 QString account_connections_text(const ordered_json& user_info) {

@@ -93,6 +93,8 @@ AccountStatusLook account_status_look(const ordered_json& user_info, bool is_tr 
 
 // The record's status as text ("Active" when absent or not text).
 QString account_status_text(const ordered_json& user_info);
+// The record's exp_date as it stands (null when absent).
+ordered_json account_expiry_raw(const ordered_json& user_info);
 // The record's max_connections in its text form ("1" when absent).
 QString account_connections_text(const ordered_json& user_info);
 

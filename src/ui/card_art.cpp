@@ -62,9 +62,14 @@ void cover_crop(QPainter& p, const QPixmap& art, int w, int h) {
     p.drawPixmap(QRectF(0, 0, w, h), scaled, QRectF(sx, sy, d.width(), d.height()));
 }
 
+// Text widths in |fm|'s font.
+TextMeasure font_measure(const QFontMetrics& fm) {
+    return [&fm](const QString& s) { return double(fm.horizontalAdvance(s)); };
+}
+
 // |text| on one line of |width|, cut with "…" when it is wider.
 QString fitted_line(const QFontMetrics& fm, const QString& text, double width) {
-    return elide_right(text, width, [&fm](const QString& s) { return double(fm.horizontalAdvance(s)); });
+    return elide_right(text, width, font_measure(fm));
 }
 
 // The title's lines in |box| with the painter's font: as many lines as the
@@ -424,7 +429,7 @@ QStringList _wrap_and_elide_lines(const QFontMetrics& fm, const QString& text, d
                                   int line_limit) {
     // Whole pixels, as the card's boxes are laid out.
     const double limit = std::floor(width_limit);
-    return wrap_and_elide(text, limit, line_limit, [&fm](const QString& s) { return double(fm.horizontalAdvance(s)); });
+    return wrap_and_elide(text, limit, line_limit, font_measure(fm));
 }
 
 namespace {

@@ -15,6 +15,16 @@ CardShape card_shape_for(const ContentItem& item) {
     return item.type == QLatin1String("live") ? wide_card_shape() : poster_card_shape();
 }
 
+namespace {
+
+void load_card_picture(ArtworkLoader* loader, QListWidgetItem* row, const ContentItem& it,
+                       const QString& fallback_type) {
+    loader->load_item_card(row, it.artwork_url, card_shape_for(it).icon, it.name, it.rating,
+                           it.type.isEmpty() ? fallback_type : it.type);
+}
+
+}  // namespace
+
 void append_cards(QListWidget* list, ArtworkLoader* loader, const ItemSeq& items, int begin, int end,
                   const QString& fallback_type) {
     if (!list) return;
@@ -24,20 +34,15 @@ void append_cards(QListWidget* list, ArtworkLoader* loader, const ItemSeq& items
         auto* row = new QListWidgetItem(list);  // in its list before the loader is asked
         row->setData(Qt::UserRole, QVariant::fromValue(it.to_json()));
         row->setSizeHint(shape.cell);
-        if (loader)
-            loader->load_item_card(row, it.artwork_url, shape.icon, it.name, it.rating,
-                                   it.type.isEmpty() ? fallback_type : it.type);
+        if (loader) load_card_picture(loader, row, it, fallback_type);
     }
 }
 
 void request_card_pictures(QListWidget* list, ArtworkLoader* loader, const ItemSeq& items, int begin, int end,
                            const QString& fallback_type) {
     if (!list || !loader) return;
-    for (int i = std::max(0, begin); i < end && i < int(items.size()) && i < list->count(); ++i) {
-        const ContentItem it = items[size_t(i)];
-        loader->load_item_card(list->item(i), it.artwork_url, card_shape_for(it).icon, it.name, it.rating,
-                               it.type.isEmpty() ? fallback_type : it.type);
-    }
+    for (int i = std::max(0, begin); i < end && i < int(items.size()) && i < list->count(); ++i)
+        load_card_picture(loader, list->item(i), items[size_t(i)], fallback_type);
 }
 
 ordered_json card_record(const QListWidgetItem* row) {

@@ -2,6 +2,7 @@
 
 #include "core/i18n.h"
 #include "ui/opaque_form.h"
+#include "ui/window_fit.h"
 
 #include <QDialog>
 #include <QGuiApplication>
@@ -49,14 +50,7 @@ void grow_dialog_to_contents(QDialog* dialog) {
     if (w <= dialog->width() && h <= dialog->height()) return;
     const QSize size(std::max(w, dialog->width()), std::max(h, dialog->height()));
     dialog->resize(size);
-    if (dialog->isVisible() && avail.isValid()) {
-        QRect frame = dialog->frameGeometry();
-        if (frame.bottom() > avail.bottom()) frame.moveBottom(avail.bottom());
-        if (frame.right() > avail.right()) frame.moveRight(avail.right());
-        if (frame.top() < avail.top()) frame.moveTop(avail.top());
-        if (frame.left() < avail.left()) frame.moveLeft(avail.left());
-        dialog->move(frame.topLeft());
-    }
+    if (dialog->isVisible() && avail.isValid()) dialog->move(place_inside(dialog->frameGeometry(), avail));
 }
 
 QString tr_or_en(const char* turkish, const char* english) {

@@ -70,10 +70,7 @@ QStringList wrap_and_elide(const QString& text, double width, int line_limit, co
     if (words.isEmpty())
         return lines;
 
-    const auto cut_rest = [&](int from) {
-        QStringList rest = words.mid(from);
-        return rest.join(QLatin1Char(' '));
-    };
+    const auto cut_rest = [&words](int from) { return words.mid(from).join(QLatin1Char(' ')); };
 
     QString current;
     int i = 0;

@@ -4,6 +4,7 @@
 #include "core/parental_pin.h"
 #include "core/settings_manager.h"
 #include "support/temp_app_dir.h"
+#include "support/wait_until.h"
 
 #include <QApplication>
 #include <QDir>
@@ -486,7 +487,9 @@ TEST_F(DialogTest, ConfirmDialogGrowsToShowItsWholeMessage) {
     ModernConfirmDialog dialog(t(QStringLiteral("save_failed_title")), message, t(QStringLiteral("dialog_ok")),
                                QString(), QStringLiteral("info"));
     dialog.show();
-    QTest::qWait(20);
+    test::wait_until([&dialog] {
+        return shows_whole(dialog.msg_lbl) && shows_whole(dialog.title_lbl) && inside(dialog.btn_confirm, dialog.card);
+    });
     EXPECT_EQ(dialog.width(), 480) << "the width stays while the height is enough";
     EXPECT_GT(dialog.height(), 210) << "a message of five lines needs more than the starting height";
     EXPECT_TRUE(shows_whole(dialog.msg_lbl)) << dialog.msg_lbl->height() << " < "
@@ -508,7 +511,7 @@ TEST_F(DialogTest, ADialogNeverGrowsPastTheScreen) {
     ModernConfirmDialog dialog(QStringLiteral("Uzun"), words.join(QLatin1Char(' ')), QStringLiteral("Tamam"), QString(),
                                QStringLiteral("info"));
     dialog.show();
-    QTest::qWait(20);
+    test::wait_until([&dialog] { return dialog.screen()->availableGeometry().contains(dialog.frameGeometry()); });
     const QRect avail = dialog.screen()->availableGeometry();
     EXPECT_LE(dialog.height(), avail.height());
     EXPECT_LE(dialog.width(), avail.width());
@@ -521,7 +524,7 @@ TEST_F(DialogTest, ADialogNeverGrowsPastTheScreen) {
 TEST_F(DialogTest, ResumeAndPinDialogsShowTheirWholeTexts) {
     ModernResumeDialog resume(QStringLiteral("01:02:03"));
     resume.show();
-    QTest::qWait(20);
+    test::wait_until([&resume] { return shows_whole(resume.desc_lbl) && inside(resume.btn_continue, resume.card); });
     EXPECT_GE(resume.width(), 460);
     EXPECT_GE(resume.height(), 210);
     EXPECT_TRUE(shows_whole(resume.desc_lbl));
@@ -529,14 +532,16 @@ TEST_F(DialogTest, ResumeAndPinDialogsShowTheirWholeTexts) {
 
     ParentalPinDialog pin(QStringLiteral("set"));
     pin.show();
-    QTest::qWait(20);
+    test::wait_until([&pin] { return shows_whole(pin.title_lbl) && shows_whole(pin.desc_lbl); });
     EXPECT_GE(pin.height(), 230);
     EXPECT_TRUE(shows_whole(pin.title_lbl));
     EXPECT_TRUE(shows_whole(pin.desc_lbl));
     pin.pin_input->setText(QStringLiteral("12a"));
     QTest::keyClick(pin.pin_input, Qt::Key_Return);
     ASSERT_TRUE(pin.isVisible());
-    QTest::qWait(20);
+    test::wait_until([&pin] {
+        return shows_whole(pin.err_lbl) && inside(pin.err_lbl, pin.card) && inside(pin.btn_ok, pin.card);
+    });
     EXPECT_TRUE(shows_whole(pin.err_lbl));
     EXPECT_TRUE(inside(pin.err_lbl, pin.card));
     EXPECT_TRUE(inside(pin.btn_ok, pin.card));
