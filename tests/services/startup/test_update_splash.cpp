@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QImage>
 #include <QPainter>
+#include <QPointer>
 #include <QPropertyAnimation>
 #include <QTimer>
 
@@ -153,6 +154,7 @@ TEST(UpdateSplash, TheStepAfterTheFadeOutRunsAfterItsHandler) {
     test::ScopedAppDir dir;
     auto* splash = new UpdateSplash;
     splash->setAttribute(Qt::WA_DeleteOnClose);
+    const QPointer<UpdateSplash> alive(splash);
     splash->show();
     splash->start_fade_in();
     bool finished_emitted = false;
@@ -173,7 +175,8 @@ TEST(UpdateSplash, TheStepAfterTheFadeOutRunsAfterItsHandler) {
     }
     ASSERT_TRUE(test::wait_until([&] { return ran; }, 3000));
     EXPECT_TRUE(ran_after_the_emission) << "the step ran inside the fade's finished handler";
-    QTest::qWait(50);
+    // The closed splash is gone, its animations with it.
+    ASSERT_TRUE(test::wait_until([&] { return alive.isNull(); }, 3000));
 
     // Nothing animates now: nothing ticks. Qt's animation timer alone would
     // wake the thread about 60 times in the second.
