@@ -8,30 +8,20 @@
 // saying so; then the failure message names what the user can act on.
 #include "core/i18n.h"
 #include "core/item_text.h"
-#include "core/settings_manager.h"
 #include "core/watch_records.h"
 #include "player/playback_controller.h"
 #include "player/playback_items.h"
+#include "player/playback_steps.h"
 #include "player/vlc_options.h"
 
 #include <QPointer>
 #include <QTimer>
 #include <algorithm>
 #include <cmath>
-#include <exception>
 
 namespace orvu {
 
 namespace {
-
-// One step whose failure must not stop the steps after it.
-template <typename Fn>
-void guarded(Fn&& fn) {
-    try {
-        fn();
-    } catch (const std::exception&) {
-    }
-}
 
 bool has_audio_track(const PlaybackEngine& e) {
     for (const TrackDescription& track : e.audio_tracks())
@@ -194,7 +184,7 @@ void PlaybackController::_reopen(bool reconnect) {
     PlaybackEngine* e = engine();
     _reopen_pending = false;
     if (!e || _playing.url.isEmpty()) return;
-    QStringList options = get_stream_media_options(SettingsManager::instance());
+    QStringList options = get_stream_media_options(settings());
     if (_reopen_at_ms > 0) options << QStringLiteral(":start-time=%1").arg(static_cast<double>(_reopen_at_ms) / 1000.0, 0, 'f', 3);
     e->set_media(_playing.url, options);
     e->set_window(_host.video_window_id());

@@ -5,9 +5,9 @@
 #include "core/i18n.h"
 #include "core/item_text.h"
 #include "core/redact.h"
-#include "core/settings_manager.h"
 #include "core/stores.h"
 #include "player/playback_items.h"
+#include "player/playback_steps.h"
 #include "player/track_actions.h"
 #include "core/watch_records.h"
 #include "player/vlc_options.h"
@@ -17,7 +17,6 @@
 #include <QPointer>
 #include <algorithm>
 #include <cmath>
-#include <exception>
 
 namespace orvu {
 
@@ -25,17 +24,6 @@ namespace {
 
 double wall_clock_seconds() { return QDateTime::currentMSecsSinceEpoch() / 1000.0; }
 double steady_seconds() { return monotonic_ms() / 1000.0; }
-
-SettingsManager& settings() { return SettingsManager::instance(); }
-
-// One step of a sequence whose failure must not stop the steps after it.
-template <typename Fn>
-void guarded(Fn&& fn) {
-    try {
-        fn();
-    } catch (const std::exception&) {
-    }
-}
 
 }  // namespace
 
