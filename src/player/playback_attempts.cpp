@@ -79,13 +79,10 @@ void PlaybackController::_on_attempt_opened() {
     _progress_steady = steady_now();
     if (PlaybackEngine* e = engine()) _progress_time_ms = e->time();
     _clear_stream_failure();
-    if (!_first_picture_seen) {
-        _first_picture_seen = true;
-        Q_EMIT first_picture();
-    }
     if (!_stream_opened) {
         // It plays: now it is in the history, and its record is touched.
         _stream_opened = true;
+        Q_EMIT first_picture();
         guarded([this] { _record_watch_history(); });
         guarded([this] { _touch_watch_record(_playing.url); });
         if (_pending_resume) {

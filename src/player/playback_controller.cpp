@@ -197,7 +197,6 @@ void PlaybackController::_start_stream(PlayingStream stream, const QString& titl
 
     // 5.
     ++_stream_serial;
-    _first_picture_seen = false;
     _first_tick_sent = false;
     _reopened_attempt = false;
     _stream_opened = false;

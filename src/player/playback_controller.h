@@ -266,16 +266,16 @@ private:
     // Raised by every start and stop: a delayed step of one stream never acts
     // on another (or on a stopped one).
     quint64 _stream_serial = 0;
-    bool _first_picture_seen = false;  // first_picture() was sent for this start
-    bool _first_tick_sent = false;     // first_playing_tick() was sent for this start
+    bool _first_tick_sent = false;  // first_playing_tick() was sent for this start
     // Raised by every attempt, by its end and by a stop: an older time-out or
     // back-off does nothing.
     quint64 _attempt = 0;
     bool _attempt_opened = false;  // the current attempt showed its first picture
     bool _attempt_has_audio = false;
     bool _attempt_error = false;   // the engine reported an error in this attempt
-    // This start was opened once: its history entry and record touch are
-    // written, and only then does its end start the next episode.
+    // This start was opened once: first_picture() was sent, its history
+    // entry and record touch are written, and only then does its end start
+    // the next episode.
     bool _stream_opened = false;
     bool _stream_active = false;  // a start is loaded (set by a start, cleared by a stop)
     // The failure of this start is on screen.
