@@ -29,6 +29,8 @@ bool has_audio_track(const PlaybackEngine& e) {
     return false;
 }
 
+StreamFault fault_of(const PlaybackEngine* e) { return e ? e->fault() : StreamFault(); }
+
 }  // namespace
 
 // ---- an attempt ---------------------------------------------------------------------------------
@@ -100,7 +102,7 @@ void PlaybackController::_on_attempt_opened() {
 void PlaybackController::_on_attempt_failed(AttemptEnd how) {
     if (_stream_failed || _reopen_pending) return;
     PlaybackEngine* e = engine();
-    const StreamFault fault = e ? e->fault() : StreamFault();
+    const StreamFault fault = fault_of(e);
     // A refusal right after the stream before on the same account, or while
     // reconnecting: the provider may still count the old connection. A new
     // try after a short wait, a few times.
@@ -120,32 +122,28 @@ void PlaybackController::_on_attempt_failed(AttemptEnd how) {
     if (_reconnecting) {
         // A reconnect that did not open: the next one, unless the stream is
         // gone for good.
-        const bool gone = fault.http_status == 404 || fault.http_status == 410;
-        if (!gone && _schedule_reconnect()) return;
-        _report_stream_failure(true, AttemptEnd::Interrupted);
+        if (!is_gone_status(fault.http_status) && _schedule_reconnect()) return;
+        _report_stream_failure(true, AttemptEnd::Interrupted, fault);
         return;
     }
     // A time-out ends an engine still trying; an error or an end has ended it.
-    _report_stream_failure(how == AttemptEnd::Timeout, how);
+    _report_stream_failure(how == AttemptEnd::Timeout, how, fault);
 }
 
 void PlaybackController::_on_stream_interrupted() {
     if (_stream_failed || _reopen_pending) return;
     _attempt_opened = false;
-    // A film goes on where it stood, where its server allows a seek.
+    PlaybackEngine* e = engine();
+    // A film goes on where it stood, where its server allows a seek; from
+    // the start it would only play what was seen: the message.
+    bool can_go_on = true;
     if (!is_live()) {
-        PlaybackEngine* e = engine();
+        can_go_on = e && e->can_seek();
         const qint64 at = _pending_seek_target_ms ? *_pending_seek_target_ms : _last_good_time_ms;
-        _reopen_at_ms = e && e->can_seek() ? std::max<qint64>(0, at) : -1;
-        if (_reopen_at_ms < 0) {
-            // From the start it would only play what was seen: the message.
-            _reopen_at_ms = 0;
-            _report_stream_failure(true, AttemptEnd::Interrupted);
-            return;
-        }
+        _reopen_at_ms = can_go_on ? std::max<qint64>(0, at) : 0;
     }
-    if (_schedule_reconnect()) return;
-    _report_stream_failure(true, AttemptEnd::Interrupted);
+    if (can_go_on && _schedule_reconnect()) return;
+    _report_stream_failure(true, AttemptEnd::Interrupted, fault_of(e));
 }
 
 bool PlaybackController::_schedule_reconnect() {
@@ -206,10 +204,16 @@ void PlaybackController::_retry_failed_stream() {
 
 // ---- the end of a film ---------------------------------------------------------------------------
 
+qint64 PlaybackController::_film_length_ms() const {
+    if (_known_length_ms > 0) return _known_length_ms;
+    const PlaybackEngine* e = engine();
+    return e ? e->length() : 0;
+}
+
 bool PlaybackController::_ended_early() const {
     const PlaybackEngine* e = engine();
     if (e && e->fault().read_failed) return true;
-    const qint64 d = _known_length_ms > 0 ? _known_length_ms : (e ? e->length() : 0);
+    const qint64 d = _film_length_ms();
     if (d <= 0) return false;  // nothing tells where the end is
     const qint64 last = std::max(_last_good_time_ms, e ? e->time() : 0);
     return last + _timings.early_end_margin_ms < d;
@@ -219,8 +223,7 @@ void PlaybackController::_show_ended_state() {
     _ended_shown = true;
     _update_waiting();
     _host.set_play_button_playing(false);
-    PlaybackEngine* e = engine();
-    const qint64 d = _known_length_ms > 0 ? _known_length_ms : (e ? e->length() : 0);
+    const qint64 d = _film_length_ms();
     if (d > 0) {
         _host.set_seek_duration(d);
         _host.set_seek_value(1.0);
@@ -280,10 +283,9 @@ void PlaybackController::_update_waiting() {
 
 // ---- the failure message ---------------------------------------------------------------------------
 
-void PlaybackController::_report_stream_failure(bool stop_engine, AttemptEnd how) {
+void PlaybackController::_report_stream_failure(bool stop_engine, AttemptEnd how, const StreamFault& fault) {
     if (_stream_failed) return;
     PlaybackEngine* e = engine();
-    const StreamFault fault = e ? e->fault() : StreamFault();
     _stream_failed = true;
     _reopen_pending = false;
     _reconnecting = false;

@@ -231,6 +231,8 @@ private:
     void _apply_input_settings();
     // A real end of a film: play button, position at the end, the record finished.
     void _show_ended_state();
+    // The film's length: as last read by the tick, else as the engine has it now.
+    qint64 _film_length_ms() const;
     // The end of an opened film came before its end (a failed read or a cut connection).
     bool _ended_early() const;
     // The stall watch of the tick; true when it ended the attempt.
@@ -238,9 +240,9 @@ private:
     // The waiting state the current facts call for (none, buffering, reconnecting).
     void _update_waiting();
     // The failure on screen: the paused icon and the message naming |how|
-    // and what the engine knows; |stop_engine| ends an engine still trying,
-    // so a click on play tries again.
-    void _report_stream_failure(bool stop_engine, AttemptEnd how);
+    // and |fault| (what the engine knows of the attempt); |stop_engine| ends
+    // an engine still trying, so a click on play tries again.
+    void _report_stream_failure(bool stop_engine, AttemptEnd how, const StreamFault& fault);
     // The message goes when the stream plays after all or another starts.
     void _clear_stream_failure();
     // Play or restart on a failed stream is a new attempt to open it: the
