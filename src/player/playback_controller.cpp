@@ -195,27 +195,24 @@ void PlaybackController::_start_stream(PlayingStream stream, const QString& titl
     // both as they were.
     _stop_playback();
 
-    // 5.
-    ++_stream_serial;
+    // 5. The stop above raised the stream serial and cleared the reconnect,
+    // the pending resume and seek, and the seek bar; what it keeps for the
+    // stream it stopped starts over here.
     _first_tick_sent = false;
     _reopened_attempt = false;
     _stream_opened = false;
     _stream_active = true;
     _reconnects_used = 0;
     _refusal_retries_used = 0;
-    _reconnecting = false;
     _reopen_at_ms = 0;
     _last_good_time_ms = 0;
     _known_length_ms = 0;
-    _pending_resume.reset();
     // A refusal right after a stream of the same account ended may be the
     // provider still counting that one's connection.
     _refusal_window = steady_now() - _last_stop_steady <= _timings.refusal_window_s &&
                       _last_stop_account == stream_account(url);
     _current_play_url = url;
     _host.set_header_title(title);
-    _pending_seek_target_ms.reset();
-    _host.reset_seek_bar();
     // The time labels start over with the bar, not at the stream before's time.
     _host.set_current_time_text(_format_time_ms(0));
     _host.set_duration_text(_format_time_ms(0));
