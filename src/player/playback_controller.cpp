@@ -505,21 +505,13 @@ void PlaybackController::toggle_play() {
     } else if ((state == EngineState::Ended || state == EngineState::Stopped || state == EngineState::Error ||
                 state == EngineState::Idle) &&
                !_current_play_url.isEmpty()) {
-        // Unpausing an ended or stopped stream does nothing: start it again,
-        // as a new attempt with its own open time-out.
-        if (_stream_failed) {
-            _retry_failed_stream();
-        } else {
-            if (_ended_shown) {
-                // The film again from its start.
-                _ended_shown = false;
-                _host.set_seek_value(0.0);
-                _host.set_current_time_text(_format_time_ms(0));
-            }
-            e->play();
-            if (_seek_timer->isActive()) _begin_attempt(_timings.open_timeout_ms);
+        // Unpausing an ended or stopped stream does nothing: start it again.
+        if (_ended_shown && !_stream_failed) {
+            // The film again from its start.
+            _host.set_seek_value(0.0);
+            _host.set_current_time_text(_format_time_ms(0));
         }
-        _host.set_play_button_playing(true);
+        _play_again();
     } else {
         e->set_pause(false);
         _host.set_play_button_playing(true);
@@ -554,17 +546,19 @@ void PlaybackController::restart_playback() {
     }
     _reopen_at_ms = 0;
     _last_good_time_ms = 0;
-    if (!e->is_playing()) {
-        if (_stream_failed || _reopen_pending) {
-            _retry_failed_stream();
-        } else {
-            _ended_shown = false;
-            e->play();
-            if (_seek_timer->isActive()) _begin_attempt(_timings.open_timeout_ms);
-        }
-        _host.set_play_button_playing(true);
-    }
+    if (!e->is_playing()) _play_again();
     _host.wake_player_controls();
+}
+
+void PlaybackController::_play_again() {
+    if (_stream_failed || _reopen_pending) {
+        _retry_failed_stream();
+    } else {
+        _ended_shown = false;
+        if (PlaybackEngine* e = engine()) e->play();
+        if (_seek_timer->isActive()) _begin_attempt(_timings.open_timeout_ms);
+    }
+    _host.set_play_button_playing(true);
 }
 
 void PlaybackController::_stop_playback() {

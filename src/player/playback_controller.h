@@ -248,6 +248,10 @@ private:
     // Play or restart on a failed stream is a new attempt to open it: the
     // message goes and the open timeout runs again.
     void _retry_failed_stream();
+    // Play or restart on a stream that is not playing: the failed one tried
+    // again, any other played anew, each a new attempt with its own open
+    // time-out; the play button shows playing.
+    void _play_again();
     bool _seeking_refused() const;
     // No seek is possible in this stream: a short notice says so.
     bool _seek_unavailable();
