@@ -138,8 +138,8 @@ void PlayerOsdToast::_show_text(const QString& text, bool spinner) {
     } else {
         _spin_timer.stop();
     }
-    const int spin_room = spinner ? 26 : 0;
-    const int w = toast_width_for(QFontMetrics(_font).horizontalAdvance(_text) + spin_room);
+    _text_w = QFontMetrics(_font).horizontalAdvance(_text);
+    const int w = toast_width_for(_text_w + (spinner ? SPIN_ROOM : 0));
     setFixedSize(w, TOAST_H);
     QPainterPath pill;
     pill.addRoundedRect(QRectF(0, 0, w, TOAST_H), 21, 21);
@@ -171,9 +171,7 @@ void PlayerOsdToast::paintEvent(QPaintEvent*) {
         return;
     }
     // Twelve spokes, the one at the step brightest, turning every 80 ms.
-    const int text_w = QFontMetrics(_font).horizontalAdvance(_text);
-    const int total = 16 + 10 + text_w;
-    const double left = (width() - total) / 2.0;
+    const double left = (width() - (SPIN_ROOM + _text_w)) / 2.0;
     const QPointF centre(left + 8.0, height() / 2.0);
     for (int i = 0; i < 12; ++i) {
         const int age = (_spin_step - i + 12) % 12;
@@ -184,7 +182,7 @@ void PlayerOsdToast::paintEvent(QPaintEvent*) {
         p.drawLine(QPointF(0, -4.0), QPointF(0, -7.5));
         p.restore();
     }
-    p.drawText(QRectF(left + 26.0, 0, text_w + 2, height()), Qt::AlignVCenter | Qt::AlignLeft, _text);
+    p.drawText(QRectF(left + SPIN_ROOM, 0, _text_w + 2, height()), Qt::AlignVCenter | Qt::AlignLeft, _text);
 }
 
 }  // namespace orvu

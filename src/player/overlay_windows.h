@@ -104,7 +104,11 @@ private:
     void _show_text(const QString& text, bool spinner = false);
     void _on_hide_time();
 
+    // The spinner's room before the text: 16 px of spokes and a 10 px gap.
+    static constexpr int SPIN_ROOM = 16 + 10;
+
     QString _text;
+    int _text_w = 0;  // |_text|'s advance in |_font|, measured when it is shown
     QString _notice;
     bool _waiting = false;   // the notice is the waiting state
     bool _spinner = false;   // the text shown now has the spinner

@@ -8,36 +8,28 @@
 // saying so; then the failure message names what the user can act on.
 #include "core/i18n.h"
 #include "core/item_text.h"
-#include "core/settings_manager.h"
 #include "core/watch_records.h"
 #include "player/playback_controller.h"
 #include "player/playback_items.h"
+#include "player/playback_steps.h"
 #include "player/vlc_options.h"
 
 #include <QPointer>
 #include <QTimer>
 #include <algorithm>
 #include <cmath>
-#include <exception>
 
 namespace orvu {
 
 namespace {
-
-// One step whose failure must not stop the steps after it.
-template <typename Fn>
-void guarded(Fn&& fn) {
-    try {
-        fn();
-    } catch (const std::exception&) {
-    }
-}
 
 bool has_audio_track(const PlaybackEngine& e) {
     for (const TrackDescription& track : e.audio_tracks())
         if (track.id >= 0) return true;
     return false;
 }
+
+StreamFault fault_of(const PlaybackEngine* e) { return e ? e->fault() : StreamFault(); }
 
 }  // namespace
 
@@ -89,13 +81,10 @@ void PlaybackController::_on_attempt_opened() {
     _progress_steady = steady_now();
     if (PlaybackEngine* e = engine()) _progress_time_ms = e->time();
     _clear_stream_failure();
-    if (!_first_picture_seen) {
-        _first_picture_seen = true;
-        Q_EMIT first_picture();
-    }
     if (!_stream_opened) {
         // It plays: now it is in the history, and its record is touched.
         _stream_opened = true;
+        Q_EMIT first_picture();
         guarded([this] { _record_watch_history(); });
         guarded([this] { _touch_watch_record(_playing.url); });
         if (_pending_resume) {
@@ -113,7 +102,7 @@ void PlaybackController::_on_attempt_opened() {
 void PlaybackController::_on_attempt_failed(AttemptEnd how) {
     if (_stream_failed || _reopen_pending) return;
     PlaybackEngine* e = engine();
-    const StreamFault fault = e ? e->fault() : StreamFault();
+    const StreamFault fault = fault_of(e);
     // A refusal right after the stream before on the same account, or while
     // reconnecting: the provider may still count the old connection. A new
     // try after a short wait, a few times.
@@ -133,32 +122,28 @@ void PlaybackController::_on_attempt_failed(AttemptEnd how) {
     if (_reconnecting) {
         // A reconnect that did not open: the next one, unless the stream is
         // gone for good.
-        const bool gone = fault.http_status == 404 || fault.http_status == 410;
-        if (!gone && _schedule_reconnect()) return;
-        _report_stream_failure(true, AttemptEnd::Interrupted);
+        if (!is_gone_status(fault.http_status) && _schedule_reconnect()) return;
+        _report_stream_failure(true, AttemptEnd::Interrupted, fault);
         return;
     }
     // A time-out ends an engine still trying; an error or an end has ended it.
-    _report_stream_failure(how == AttemptEnd::Timeout, how);
+    _report_stream_failure(how == AttemptEnd::Timeout, how, fault);
 }
 
 void PlaybackController::_on_stream_interrupted() {
     if (_stream_failed || _reopen_pending) return;
     _attempt_opened = false;
-    // A film goes on where it stood, where its server allows a seek.
+    PlaybackEngine* e = engine();
+    // A film goes on where it stood, where its server allows a seek; from
+    // the start it would only play what was seen: the message.
+    bool can_go_on = true;
     if (!is_live()) {
-        PlaybackEngine* e = engine();
+        can_go_on = e && e->can_seek();
         const qint64 at = _pending_seek_target_ms ? *_pending_seek_target_ms : _last_good_time_ms;
-        _reopen_at_ms = e && e->can_seek() ? std::max<qint64>(0, at) : -1;
-        if (_reopen_at_ms < 0) {
-            // From the start it would only play what was seen: the message.
-            _reopen_at_ms = 0;
-            _report_stream_failure(true, AttemptEnd::Interrupted);
-            return;
-        }
+        _reopen_at_ms = can_go_on ? std::max<qint64>(0, at) : 0;
     }
-    if (_schedule_reconnect()) return;
-    _report_stream_failure(true, AttemptEnd::Interrupted);
+    if (can_go_on && _schedule_reconnect()) return;
+    _report_stream_failure(true, AttemptEnd::Interrupted, fault_of(e));
 }
 
 bool PlaybackController::_schedule_reconnect() {
@@ -194,7 +179,7 @@ void PlaybackController::_reopen(bool reconnect) {
     PlaybackEngine* e = engine();
     _reopen_pending = false;
     if (!e || _playing.url.isEmpty()) return;
-    QStringList options = get_stream_media_options(SettingsManager::instance());
+    QStringList options = get_stream_media_options(settings());
     if (_reopen_at_ms > 0) options << QStringLiteral(":start-time=%1").arg(static_cast<double>(_reopen_at_ms) / 1000.0, 0, 'f', 3);
     e->set_media(_playing.url, options);
     e->set_window(_host.video_window_id());
@@ -219,10 +204,16 @@ void PlaybackController::_retry_failed_stream() {
 
 // ---- the end of a film ---------------------------------------------------------------------------
 
+qint64 PlaybackController::_film_length_ms() const {
+    if (_known_length_ms > 0) return _known_length_ms;
+    const PlaybackEngine* e = engine();
+    return e ? e->length() : 0;
+}
+
 bool PlaybackController::_ended_early() const {
     const PlaybackEngine* e = engine();
     if (e && e->fault().read_failed) return true;
-    const qint64 d = _known_length_ms > 0 ? _known_length_ms : (e ? e->length() : 0);
+    const qint64 d = _film_length_ms();
     if (d <= 0) return false;  // nothing tells where the end is
     const qint64 last = std::max(_last_good_time_ms, e ? e->time() : 0);
     return last + _timings.early_end_margin_ms < d;
@@ -232,8 +223,7 @@ void PlaybackController::_show_ended_state() {
     _ended_shown = true;
     _update_waiting();
     _host.set_play_button_playing(false);
-    PlaybackEngine* e = engine();
-    const qint64 d = _known_length_ms > 0 ? _known_length_ms : (e ? e->length() : 0);
+    const qint64 d = _film_length_ms();
     if (d > 0) {
         _host.set_seek_duration(d);
         _host.set_seek_value(1.0);
@@ -293,10 +283,9 @@ void PlaybackController::_update_waiting() {
 
 // ---- the failure message ---------------------------------------------------------------------------
 
-void PlaybackController::_report_stream_failure(bool stop_engine, AttemptEnd how) {
+void PlaybackController::_report_stream_failure(bool stop_engine, AttemptEnd how, const StreamFault& fault) {
     if (_stream_failed) return;
     PlaybackEngine* e = engine();
-    const StreamFault fault = e ? e->fault() : StreamFault();
     _stream_failed = true;
     _reopen_pending = false;
     _reconnecting = false;

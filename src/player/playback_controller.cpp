@@ -5,9 +5,9 @@
 #include "core/i18n.h"
 #include "core/item_text.h"
 #include "core/redact.h"
-#include "core/settings_manager.h"
 #include "core/stores.h"
 #include "player/playback_items.h"
+#include "player/playback_steps.h"
 #include "player/track_actions.h"
 #include "core/watch_records.h"
 #include "player/vlc_options.h"
@@ -17,7 +17,6 @@
 #include <QPointer>
 #include <algorithm>
 #include <cmath>
-#include <exception>
 
 namespace orvu {
 
@@ -25,17 +24,6 @@ namespace {
 
 double wall_clock_seconds() { return QDateTime::currentMSecsSinceEpoch() / 1000.0; }
 double steady_seconds() { return monotonic_ms() / 1000.0; }
-
-SettingsManager& settings() { return SettingsManager::instance(); }
-
-// One step of a sequence whose failure must not stop the steps after it.
-template <typename Fn>
-void guarded(Fn&& fn) {
-    try {
-        fn();
-    } catch (const std::exception&) {
-    }
-}
 
 }  // namespace
 
@@ -207,28 +195,24 @@ void PlaybackController::_start_stream(PlayingStream stream, const QString& titl
     // both as they were.
     _stop_playback();
 
-    // 5.
-    ++_stream_serial;
-    _first_picture_seen = false;
+    // 5. The stop above raised the stream serial and cleared the reconnect,
+    // the pending resume and seek, and the seek bar; what it keeps for the
+    // stream it stopped starts over here.
     _first_tick_sent = false;
     _reopened_attempt = false;
     _stream_opened = false;
     _stream_active = true;
     _reconnects_used = 0;
     _refusal_retries_used = 0;
-    _reconnecting = false;
     _reopen_at_ms = 0;
     _last_good_time_ms = 0;
     _known_length_ms = 0;
-    _pending_resume.reset();
     // A refusal right after a stream of the same account ended may be the
     // provider still counting that one's connection.
     _refusal_window = steady_now() - _last_stop_steady <= _timings.refusal_window_s &&
                       _last_stop_account == stream_account(url);
     _current_play_url = url;
     _host.set_header_title(title);
-    _pending_seek_target_ms.reset();
-    _host.reset_seek_bar();
     // The time labels start over with the bar, not at the stream before's time.
     _host.set_current_time_text(_format_time_ms(0));
     _host.set_duration_text(_format_time_ms(0));
@@ -521,21 +505,13 @@ void PlaybackController::toggle_play() {
     } else if ((state == EngineState::Ended || state == EngineState::Stopped || state == EngineState::Error ||
                 state == EngineState::Idle) &&
                !_current_play_url.isEmpty()) {
-        // Unpausing an ended or stopped stream does nothing: start it again,
-        // as a new attempt with its own open time-out.
-        if (_stream_failed) {
-            _retry_failed_stream();
-        } else {
-            if (_ended_shown) {
-                // The film again from its start.
-                _ended_shown = false;
-                _host.set_seek_value(0.0);
-                _host.set_current_time_text(_format_time_ms(0));
-            }
-            e->play();
-            if (_seek_timer->isActive()) _begin_attempt(_timings.open_timeout_ms);
+        // Unpausing an ended or stopped stream does nothing: start it again.
+        if (_ended_shown && !_stream_failed) {
+            // The film again from its start.
+            _host.set_seek_value(0.0);
+            _host.set_current_time_text(_format_time_ms(0));
         }
-        _host.set_play_button_playing(true);
+        _play_again();
     } else {
         e->set_pause(false);
         _host.set_play_button_playing(true);
@@ -570,17 +546,19 @@ void PlaybackController::restart_playback() {
     }
     _reopen_at_ms = 0;
     _last_good_time_ms = 0;
-    if (!e->is_playing()) {
-        if (_stream_failed || _reopen_pending) {
-            _retry_failed_stream();
-        } else {
-            _ended_shown = false;
-            e->play();
-            if (_seek_timer->isActive()) _begin_attempt(_timings.open_timeout_ms);
-        }
-        _host.set_play_button_playing(true);
-    }
+    if (!e->is_playing()) _play_again();
     _host.wake_player_controls();
+}
+
+void PlaybackController::_play_again() {
+    if (_stream_failed || _reopen_pending) {
+        _retry_failed_stream();
+    } else {
+        _ended_shown = false;
+        if (PlaybackEngine* e = engine()) e->play();
+        if (_seek_timer->isActive()) _begin_attempt(_timings.open_timeout_ms);
+    }
+    _host.set_play_button_playing(true);
 }
 
 void PlaybackController::_stop_playback() {

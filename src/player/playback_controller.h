@@ -231,6 +231,8 @@ private:
     void _apply_input_settings();
     // A real end of a film: play button, position at the end, the record finished.
     void _show_ended_state();
+    // The film's length: as last read by the tick, else as the engine has it now.
+    qint64 _film_length_ms() const;
     // The end of an opened film came before its end (a failed read or a cut connection).
     bool _ended_early() const;
     // The stall watch of the tick; true when it ended the attempt.
@@ -238,14 +240,18 @@ private:
     // The waiting state the current facts call for (none, buffering, reconnecting).
     void _update_waiting();
     // The failure on screen: the paused icon and the message naming |how|
-    // and what the engine knows; |stop_engine| ends an engine still trying,
-    // so a click on play tries again.
-    void _report_stream_failure(bool stop_engine, AttemptEnd how);
+    // and |fault| (what the engine knows of the attempt); |stop_engine| ends
+    // an engine still trying, so a click on play tries again.
+    void _report_stream_failure(bool stop_engine, AttemptEnd how, const StreamFault& fault);
     // The message goes when the stream plays after all or another starts.
     void _clear_stream_failure();
     // Play or restart on a failed stream is a new attempt to open it: the
     // message goes and the open timeout runs again.
     void _retry_failed_stream();
+    // Play or restart on a stream that is not playing: the failed one tried
+    // again, any other played anew, each a new attempt with its own open
+    // time-out; the play button shows playing.
+    void _play_again();
     bool _seeking_refused() const;
     // No seek is possible in this stream: a short notice says so.
     bool _seek_unavailable();
@@ -266,16 +272,16 @@ private:
     // Raised by every start and stop: a delayed step of one stream never acts
     // on another (or on a stopped one).
     quint64 _stream_serial = 0;
-    bool _first_picture_seen = false;  // first_picture() was sent for this start
-    bool _first_tick_sent = false;     // first_playing_tick() was sent for this start
+    bool _first_tick_sent = false;  // first_playing_tick() was sent for this start
     // Raised by every attempt, by its end and by a stop: an older time-out or
     // back-off does nothing.
     quint64 _attempt = 0;
     bool _attempt_opened = false;  // the current attempt showed its first picture
     bool _attempt_has_audio = false;
     bool _attempt_error = false;   // the engine reported an error in this attempt
-    // This start was opened once: its history entry and record touch are
-    // written, and only then does its end start the next episode.
+    // This start was opened once: first_picture() was sent, its history
+    // entry and record touch are written, and only then does its end start
+    // the next episode.
     bool _stream_opened = false;
     bool _stream_active = false;  // a start is loaded (set by a start, cleared by a stop)
     // The failure of this start is on screen.

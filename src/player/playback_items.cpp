@@ -41,6 +41,17 @@ QString ext_or_mp4(const ordered_json& item) {
     return ext.isEmpty() ? QStringLiteral("mp4") : ext;
 }
 
+// The text key of the panel's connection state that a failure message
+// names; "" when |state| is not known or names none of them.
+QString panel_status_key(const ConnectionState* state) {
+    if (!state) return QString();
+    if (state->is_ip_banned) return QStringLiteral("status_ip_banned");
+    if (state->is_cache_mode || state->connection_status == QLatin1String("offline_cache"))
+        return QStringLiteral("status_offline_cache");
+    if (state->connection_status == QLatin1String("online")) return QStringLiteral("status_online");
+    return QString();
+}
+
 }  // namespace
 
 QString item_field_text(const ordered_json& item, const char* key) { return record_field_text(item, key).trimmed(); }
@@ -150,24 +161,18 @@ std::optional<qint64> resume_point(qint64 position, qint64 duration, bool finish
 }
 
 QString stream_failure_text(const ConnectionState* state) {
-    QString status_key;
-    if (state) {
-        if (state->is_ip_banned)
-            status_key = QStringLiteral("status_ip_banned");
-        else if (state->is_cache_mode || state->connection_status == QLatin1String("offline_cache"))
-            status_key = QStringLiteral("status_offline_cache");
-        else if (state->connection_status == QLatin1String("online"))
-            status_key = QStringLiteral("status_online");
-    }
+    const QString status_key = panel_status_key(state);
     if (status_key.isEmpty()) return t(QStringLiteral("osd_stream_failed"));
     return t(QStringLiteral("osd_stream_failed_state"), {{QStringLiteral("state"), t(status_key)}});
 }
 
 bool is_refusal_status(int http_status) { return http_status == 401 || http_status == 403; }
 
+bool is_gone_status(int http_status) { return http_status == 404 || http_status == 410; }
+
 StreamTrouble stream_trouble(int http_status, bool unopenable, bool got_data, bool ended_unopened, bool timed_out,
                              bool interrupted) {
-    if (http_status == 404 || http_status == 410) return StreamTrouble::NotFound;
+    if (is_gone_status(http_status)) return StreamTrouble::NotFound;
     if (is_refusal_status(http_status)) return StreamTrouble::Refused;
     if (http_status == 429 || (http_status >= 500 && http_status <= 599)) return StreamTrouble::Busy;
     if (interrupted) return StreamTrouble::Interrupted;
@@ -190,10 +195,10 @@ QString stream_trouble_text(StreamTrouble trouble, int http_status, const Connec
         case StreamTrouble::NotPlayable: return t(QStringLiteral("osd_stream_not_playable"));
         case StreamTrouble::Interrupted: {
             const QString base = t(QStringLiteral("osd_stream_interrupted"));
-            const QString with_state = stream_failure_text(state);
-            // The panel's state, when known, after the same separator.
-            const int dot = with_state.indexOf(QString::fromUtf8(" · "));
-            return dot < 0 ? base : base + with_state.mid(dot);
+            // The panel's state, when known, after the separator the other
+            // failure messages use.
+            const QString status_key = panel_status_key(state);
+            return status_key.isEmpty() ? base : base + QString::fromUtf8(" · ") + t(status_key);
         }
         case StreamTrouble::Unknown: break;
     }

@@ -81,6 +81,8 @@ StreamTrouble stream_trouble(int http_status, bool unopenable, bool got_data, bo
                              bool interrupted);
 // A refusal that a new try may overcome (401, 403).
 bool is_refusal_status(int http_status);
+// The provider has no such stream (404, 410): no new try brings it back.
+bool is_gone_status(int http_status);
 // The message for |trouble|; Unknown and Interrupted name the panel's
 // connection state when |state| is known (see stream_failure_text).
 QString stream_trouble_text(StreamTrouble trouble, int http_status, const ConnectionState* state);

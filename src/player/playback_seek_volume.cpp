@@ -2,9 +2,9 @@
 // with the seek lock), volume and mute, and the resolution badge.
 #include "core/i18n.h"
 #include "core/item_text.h"
-#include "core/settings_manager.h"
 #include "player/playback_controller.h"
 #include "player/playback_items.h"
+#include "player/playback_steps.h"
 #include "player/resolution_badge.h"
 #include "player/seek_rules.h"
 #include "player/volume_rules.h"
@@ -12,12 +12,6 @@
 #include <algorithm>
 
 namespace orvu {
-
-namespace {
-
-SettingsManager& settings() { return SettingsManager::instance(); }
-
-}  // namespace
 
 // A stream that cannot seek: it was started from the live catalogue, or it
 // is a live channel itself (opened from search results, for example).

@@ -1,8 +1,8 @@
 #include "player/track_actions.h"
 
 #include "core/i18n.h"
-#include "core/settings_manager.h"
 #include "player/playback_controller.h"
+#include "player/playback_steps.h"
 #include "player/subtitle_restyle.h"
 #include "player/track_choice.h"
 
@@ -14,8 +14,6 @@
 namespace orvu {
 
 namespace {
-
-SettingsManager& settings() { return SettingsManager::instance(); }
 
 const QString kMuted = QStringLiteral("#94a3b8");
 const QString kSoft = QStringLiteral("#cbd5e1");

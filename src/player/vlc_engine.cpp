@@ -550,9 +550,7 @@ void VlcEngine::stop() {
             return;
         }
     }
-    auto stopped = std::make_shared<VlcStopLatch>();
-    slot.stopped = stopped;
-    auto release = std::make_shared<VlcStopRelease>(stopped);
+    std::shared_ptr<VlcStopRelease> release = slot.arm_stop();
     const float rate = _requested.rate;
     _queue().push({[player, bridge, generation, release, rate] {
                      stop_at_once(player, rate);

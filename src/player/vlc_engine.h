@@ -275,6 +275,12 @@ private:
         quint64 retired = 0;  // when it stopped being current (older first)
         QString account;      // of the stream set on it last
         std::shared_ptr<VlcStopLatch> stopped;  // released when its last stop has finished (or was dropped)
+        // A new stop of this player: |stopped| is a new latch, released when
+        // the holder returned goes (with the worker's call that stops it).
+        std::shared_ptr<VlcStopRelease> arm_stop() {
+            stopped = std::make_shared<VlcStopLatch>();
+            return std::make_shared<VlcStopRelease>(stopped);
+        }
     };
 
     // Makes a player with its worker; false when libVLC refuses.
@@ -283,9 +289,8 @@ private:
     // one that is not busy, a new one, or the one retired longest ago.
     size_t _pick_slot();
     // Makes |index| current: the current player stops on its worker, and the
-    // new one gets the window and the surface settings first. Returns the
-    // latch of the old player's stop.
-    std::shared_ptr<VlcStopLatch> _switch_to(size_t index);
+    // new one gets the window and the surface settings first.
+    void _switch_to(size_t index);
     // A new stream generation: the events and facts of the one before are dropped.
     quint64 _next_generation();
     bool _busy() const;  // the current player's queue

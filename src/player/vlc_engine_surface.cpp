@@ -59,13 +59,11 @@ size_t VlcEngine::_pick_slot() {
     return oldest;
 }
 
-std::shared_ptr<VlcStopLatch> VlcEngine::_switch_to(size_t index) {
+void VlcEngine::_switch_to(size_t index) {
     Slot& old = *_slots[_current];
     // The old stream stops on its own worker; whatever was still queued for
     // it goes. Its latch opens once the stop has finished, connection closed.
-    auto stopped = std::make_shared<VlcStopLatch>();
-    old.stopped = stopped;
-    auto release = std::make_shared<VlcStopRelease>(stopped);
+    std::shared_ptr<VlcStopRelease> release = old.arm_stop();
     old.queue->push_stream_start({[player = old.player, release, rate = _requested.rate] {
                                       stop_at_once(player, rate);
                                       release_free_memory();  // what the stream's threads freed
@@ -101,7 +99,6 @@ std::shared_ptr<VlcStopLatch> VlcEngine::_switch_to(size_t index) {
                        if (surface.style) apply_subtitle_styles_to_vlc(instance, player, *surface.style);
                    },
                    false});
-    return stopped;
 }
 
 void VlcEngine::set_input_enabled(bool mouse, bool keys) {

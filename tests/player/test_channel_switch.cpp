@@ -97,11 +97,8 @@ protected:
 
     // Plays channel |id| and waits for its first picture and first playing tick.
     bool play_channel(int id) {
-        QSignalSpy pictures(controller.get(), &PlaybackController::first_picture);
         QSignalSpy ticks(controller.get(), &PlaybackController::first_playing_tick);
-        host->item = channel(id);
-        controller->play_current_item();
-        return test::wait_until([&] { return pictures.count() >= 1 && ticks.count() >= 1; }, kWait);
+        return play_until_picture(channel(id), [&] { return ticks.count() >= 1; }, kWait);
     }
 
     static QTemporaryDir* media_dir;
@@ -122,8 +119,7 @@ TEST_F(ChannelSwitchTest, BurstOfTenSwitchesEndsOnTheLastChannelWithItsPicture) 
     int last = 0;
     for (int i = 0; i < kSwitches; ++i) {
         last = 1002 + i % 3;  // 1002, 1003, 1004, ... ends on 1002
-        host->item = channel(last);
-        controller->play_current_item();
+        play(channel(last));
         if (i + 1 < kSwitches) QTest::qWait(30);
     }
     QSignalSpy pictures(controller.get(), &PlaybackController::first_picture);
@@ -151,8 +147,7 @@ TEST_F(ChannelSwitchTest, GuiThreadReturnsWhileLibVlcIsBusyAndReadsTheLatestRequ
     controller->_stop_playback();
     EXPECT_EQ(engine->state(), EngineState::Stopped);
     EXPECT_FALSE(engine->is_playing());
-    host->item = channel(1003);
-    controller->play_current_item();
+    play(channel(1003));
     EXPECT_EQ(engine->state(), EngineState::Opening);
     EXPECT_FALSE(engine->is_playing());
     EXPECT_EQ(engine->time(), -1);
@@ -283,8 +278,7 @@ TEST_F(ChannelSwitchTest, CloseIsBoundedWhenLibVlcDoesNotFinish) {
     Gate gate;
     engine->set_close_timeout_ms(200);
     engine->run_on_worker_for_tests([&gate] { gate.wait(); });
-    host->item = channel(1002);
-    controller->play_current_item();
+    play(channel(1002));
     controller->release_engine();
     QElapsedTimer timer;
     timer.start();

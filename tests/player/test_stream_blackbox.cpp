@@ -83,15 +83,9 @@ protected:
         panel.reset();
         EXPECT_TRUE(test::wait_until([] { return VlcEngine::live_workers() == 0; }, kWait));
     }
-    void play(const ordered_json& item) {
-        host->item = item;
-        controller->play_current_item();
-    }
     // Plays |item| and waits for its first picture and for the engine playing.
     bool play_open(const ordered_json& item) {
-        QSignalSpy pictures(controller.get(), &PlaybackController::first_picture);
-        play(item);
-        return test::wait_until([&] { return pictures.count() >= 1 && engine->is_playing(); }, kWait);
+        return play_until_picture(item, [&] { return engine->is_playing(); }, kWait);
     }
     // The engine's time moves on by |ms| of stream time.
     bool time_moves(qint64 ms) {
@@ -264,8 +258,7 @@ TEST_F(StreamBlackBoxTest, OnAOneConnectionPanelSwitchesEndOnTheLastChannelPlayi
         int last = 0;
         for (int i = 0; i < 10; ++i) {
             last = 5001 + (i + burst) % 4;
-            host->item = channel(last);
-            controller->play_current_item();
+            play(channel(last));
             if (i + 1 < 10) QTest::qWait(30);
         }
         const double asked = panel->now_ms();

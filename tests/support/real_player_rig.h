@@ -10,12 +10,15 @@
 #include "player/vlc_options.h"
 #include "support/fake_panel.h"
 #include "support/fake_playback_host.h"
+#include "support/wait_until.h"
 
 #include <QGuiApplication>
 #include <QImage>
 #include <QScreen>
+#include <QSignalSpy>
 #include <QTest>
 
+#include <functional>
 #include <memory>
 #include <vlc/vlc.h>
 #include <string>
@@ -58,6 +61,19 @@ struct RealPlayerRig {
         host->window = page->video_window_id();
         controller = std::make_unique<PlaybackController>(*host, engine);
         return true;
+    }
+
+    // Plays |item| as the browse page's play does.
+    void play(const ordered_json& item) {
+        host->item = item;
+        controller->play_current_item();
+    }
+    // Plays |item| and waits, at most |timeout_ms|, until its first picture
+    // came and |also| holds.
+    bool play_until_picture(const ordered_json& item, const std::function<bool()>& also, int timeout_ms) {
+        QSignalSpy pictures(controller.get(), &PlaybackController::first_picture);
+        play(item);
+        return wait_until([&] { return pictures.count() >= 1 && also(); }, timeout_ms);
     }
 
     // The address of the media the player holds now.

@@ -102,10 +102,6 @@ void StreamPanel::stop() {
 
 std::string StreamPanel::base_url() const { return "http://127.0.0.1:" + std::to_string(_port); }
 
-std::string StreamPanel::path(const std::string& kind, const std::string& id, const std::string& ext) const {
-    return "/" + kind + "/" + _user + "/" + _pass + "/" + id + "." + ext;
-}
-
 double StreamPanel::now_ms() const {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - _t0).count();
 }
@@ -173,8 +169,6 @@ std::vector<StreamPanel::Request> StreamPanel::requests_for(const std::string& i
         if (r.id == id) out.push_back(r);
     return out;
 }
-
-int StreamPanel::count(const std::string& id) const { return static_cast<int>(requests_for(id).size()); }
 
 int StreamPanel::open_connections() const {
     std::lock_guard<std::mutex> guard(_lock);

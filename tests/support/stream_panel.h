@@ -59,10 +59,6 @@ public:
     StreamPanel& operator=(const StreamPanel&) = delete;
 
     std::string base_url() const;
-    const std::string& user() const { return _user; }
-    const std::string& pass() const { return _pass; }
-    // The path of stream |id| of |kind| with |ext| for this server's account.
-    std::string path(const std::string& kind, const std::string& id, const std::string& ext) const;
 
     // |seconds|: the file's length, which gives its bit rate.
     void live(const std::string& id, const std::string& ts_file, int seconds, int close_after_ms = 0,
@@ -77,7 +73,6 @@ public:
 
     std::vector<Request> requests() const;
     std::vector<Request> requests_for(const std::string& id) const;
-    int count(const std::string& id) const;
     // Requests refused because of the connection limit.
     int refusals() const { return _refusals.load(); }
     // Stream connections open now (counted as the limit counts them).
