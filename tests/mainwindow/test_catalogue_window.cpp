@@ -13,11 +13,17 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QTimer>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <thread>
 
 using namespace orvu;
 using orvu::test::FakePanel;
@@ -103,13 +109,26 @@ TEST_F(CatalogueWindowTest, StaleCategoryAnswerIsDroppedButCounts) {
     PanelFailure fail_index = PanelFailure::status_code(500);
     fail_index.whole_list_only = true;
     panel.fail_action("get_vod_streams", fail_index);
+    // The first row's own list is answered once the index has failed: an
+    // answer before it would be kept for offline use and serve the failed
+    // whole list, whichever of the two requests the pool runs first.
+    auto index_failed = std::make_shared<std::atomic<bool>>(false);
+    PanelFailure after_the_index = PanelFailure::delayed(0);
+    after_the_index.before_answer = [index_failed] {
+        QElapsedTimer held;
+        held.start();
+        while (!*index_failed && held.elapsed() < 10000) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    };
+    panel.fail_category_lists("get_vod_streams", after_the_index);
     build();
     ASSERT_TRUE(categories_loaded());
     ASSERT_TRUE(index_done("vod"));
+    *index_failed = true;
     EXPECT_EQ(win->_catalogue->all_items("vod"), nullptr);  // a failed index is not an empty catalogue
     ASSERT_TRUE(wait_until([&] { return win->grid()->card_list()->count() == 2; }));  // first row fetched on its own
 
     panel.fail_action("get_vod_streams", PanelFailure::delayed(300));
+    panel.fail_category_lists("get_vod_streams", PanelFailure::delayed(300));
     select("7");   // slow answer
     select("12");  // held since its own fetch: shown at once
     EXPECT_EQ(win->grid()->row_title()->text(), QStringLiteral("AKSİYON (2)"));

@@ -301,6 +301,15 @@ void FakePanel::fail_action(const std::string& action, PanelFailure failure) {
     _failures[action] = std::move(failure);
 }
 
+namespace {
+// The key of an action's rule for its category lists.
+std::string category_lists_key(const std::string& action) { return action + "?category_id"; }
+}  // namespace
+
+void FakePanel::fail_category_lists(const std::string& action, PanelFailure failure) {
+    fail_action(category_lists_key(action), std::move(failure));
+}
+
 void FakePanel::clear_failure(const std::string& action) {
     std::lock_guard<std::mutex> g(_mutex);
     _failures.erase(action);
@@ -358,15 +367,19 @@ FakeResponse FakePanel::handle(const FakeRequest& req) {
     std::optional<PanelFailure> failure;
     {
         std::lock_guard<std::mutex> g(_mutex);
-        for (const std::string& key : {action, std::string("*")}) {
+        const bool one_category = req.has_param("category_id");
+        for (const std::string& key :
+             {one_category ? category_lists_key(action) : std::string(), action, std::string("*")}) {
+            if (key.empty()) continue;
             auto it = _failures.find(key);
             if (it == _failures.end()) continue;
-            if (it->second.whole_list_only && req.has_param("category_id")) continue;
+            if (it->second.whole_list_only && one_category) continue;
             failure = it->second;
             if (it->second.times > 0 && --it->second.times == 0) _failures.erase(it);
             break;
         }
     }
+    if (failure && failure->before_answer) failure->before_answer();
     if (failure && failure->status != 0) {
         FakeResponse r{failure->status, failure->body};
         r.content_type = failure->content_type;

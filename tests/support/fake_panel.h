@@ -26,6 +26,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -68,6 +69,9 @@ struct PanelFailure {
     bool drop = false;             // close the connection without an answer
     int times = -1;                // how many requests it applies to; -1: all
     bool whole_list_only = false;  // only requests without a category_id (the whole-catalogue list)
+    // Runs on the server's thread before the answer is made: a test may hold
+    // the answer back there until its client has reached a state.
+    std::function<void()> before_answer;
 
     static PanelFailure status_code(int status, std::string body = {}) {
         PanelFailure f;
@@ -121,6 +125,9 @@ public:
     // Scripted failure for one action ("" = sign-in without action, "*" = every
     // panel request). A later call for the same action replaces it.
     void fail_action(const std::string& action, PanelFailure failure);
+    // The same for the requests of |action| that name a category_id (one
+    // category's list); it goes before the action's own rule.
+    void fail_category_lists(const std::string& action, PanelFailure failure);
     void clear_failure(const std::string& action);
     void clear_failures();
 
