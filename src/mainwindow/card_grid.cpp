@@ -85,7 +85,6 @@ void CardGrid::_apply_active_filter_and_sort() {
     if (!_loaded || !_card_list) return;
     // 1. The filter text.
     const QString text = _search_input ? _search_input->text().trimmed() : QString();
-    if (_search_clear) _search_clear->setVisible(!text.isEmpty());
 
     // 2-3. Filter and sort.
     _show_filtered_pool(filter_and_sort(_loaded, text, _grid_sort_mode()), text);
@@ -104,7 +103,6 @@ void CardGrid::_filter_in_background() {
     auto* task = new BackgroundTask([list, text, sort_mode, pool] { *pool = filter_and_sort(list, text, sort_mode); });
     connect(task->task_signals(), &TaskSignals::result, this, [this, token, list, text, pool](const QVariant&) {
         if (token != _filter_token || list != _loaded || !_card_list) return;
-        if (_search_clear) _search_clear->setVisible(!text.isEmpty());
         _show_filtered_pool(*pool, text);
     });
     connect(task->task_signals(), &TaskSignals::error, this, [this, token](const QString&) {
@@ -114,6 +112,7 @@ void CardGrid::_filter_in_background() {
 }
 
 void CardGrid::_show_filtered_pool(const FilteredPool& pool, const QString& text) {
+    if (_search_clear) _search_clear->setVisible(!text.isEmpty());
     _pool = pool.items;
     const bool searching = _host.current_mode() == QLatin1String("search");
 
@@ -140,7 +139,7 @@ void CardGrid::_show_filtered_pool(const FilteredPool& pool, const QString& text
     if (_card_list->count() > 0) {
         QListWidgetItem* first = _card_list->item(0);
         _card_list->setCurrentItem(first);
-        _host.show_in_details(first->data(Qt::UserRole).value<ordered_json>());
+        _host.show_in_details(card_record(first));
         return;
     }
     // 7. Nothing to show: late details are dropped and the pane says why. A
@@ -164,7 +163,7 @@ void CardGrid::_load_next_stream_batch() {
     }
     // 2. The grid is shown; everything may be in it already.
     _show_card_grid();
-    const BatchRange batch = next_batch(pool_size, _rendered, _batch_page_size);
+    const BatchRange batch = next_batch(pool_size, _rendered, BATCH_PAGE_SIZE);
     if (batch.empty()) return;
 
     // 3-4. Up to 60 more cards, with repainting suspended.

@@ -116,7 +116,7 @@ public:
     ItemList loaded_list() const { return _loaded; }
     ItemList shown_pool() const { return _pool; }
     int rendered_count() const { return _rendered; }
-    int batch_page_size() const { return _batch_page_size; }
+    int batch_page_size() const { return BATCH_PAGE_SIZE; }
     // The grid's list filtered by the in-category box and sorted, at once.
     void _apply_active_filter_and_sort();
     QString _grid_sort_mode() const;
@@ -178,7 +178,6 @@ private:
     ItemList _loaded;                // null: no list handed over yet
     ItemList _pool = empty_item_list();
     int _rendered = 0;
-    int _batch_page_size = BATCH_PAGE_SIZE;
     int _filter_token = 0;           // the in-category filter whose result may show
     int _pictures_generation = 0;    // the grid fill whose card pictures are being asked for
     QTimer* _filter_pause = nullptr; // the in-category box's pause, made on first use

@@ -32,7 +32,6 @@ CatalogueBrowser::CatalogueBrowser(Parts parts, Host& host, QObject* parent)
     : QObject(parent), _parts(std::move(parts)), _host(host), _counts(_parts.counts_file) {
     _counts.load();
     for (const char* m : {"vod", "series", "live"}) _is_preloading[QString::fromLatin1(m)] = false;
-    connect(this, &CatalogueBrowser::category_counts_updated, this, &CatalogueBrowser::_on_category_counts_updated);
 }
 
 void CatalogueBrowser::attach(QListWidget* list, QLineEdit* filter_input, QPushButton* filter_clear) {
@@ -290,15 +289,15 @@ void CatalogueBrowser::_on_index_ready(const ModeIndex& index) {
     _parts.catalogue->apply_index(index);
     _counts.merge(index.mode, index.counts);
     save_counts();
-    Q_EMIT category_counts_updated(index.mode, CategoryCounts::counts_json(index.counts));
+    _on_category_counts_updated(index.mode, index.counts);
 }
 
-void CatalogueBrowser::_on_category_counts_updated(const QString& counts_mode, const ordered_json& counts) {
-    if (counts_mode != _host.current_mode() || !_list || !counts.is_object()) return;
+void CatalogueBrowser::_on_category_counts_updated(const QString& counts_mode, const std::map<QString, int>& counts) {
+    if (counts_mode != _host.current_mode() || !_list) return;
     for (int i = 0; i < _list->count(); ++i) {
         QListWidgetItem* row = _list->item(i);
-        const auto it = counts.find(row->data(Qt::UserRole).toString().toStdString());
-        if (it != counts.end() && it->is_number_integer()) row->setData(Qt::UserRole + 1, it->get<int>());
+        const auto it = counts.find(row->data(Qt::UserRole).toString());
+        if (it != counts.end()) row->setData(Qt::UserRole + 1, it->second);
     }
     _list->viewport()->update();
 }

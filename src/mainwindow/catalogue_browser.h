@@ -125,13 +125,11 @@ public:
     const CategoryCounts& counts() const { return _counts; }
     void save_counts();
 
-Q_SIGNALS:
-    void category_counts_updated(const QString& mode, const orvu::ordered_json& counts);
-
 private:
     void _on_single_category_fetched(int token, const QString& category_id, ItemList items, const QString& for_mode);
     void _on_index_ready(const ModeIndex& index);
-    void _on_category_counts_updated(const QString& mode, const ordered_json& counts);
+    // The count badges of the shown mode's rows follow |counts| (category id -> items).
+    void _on_category_counts_updated(const QString& mode, const std::map<QString, int>& counts);
     void _on_category_filter_text_changed(const QString& text);
 
     Parts _parts;

@@ -127,7 +127,6 @@ public:
 
     bool is_closing() const { return _closing; }
     FlyoutLook look() const { return _look; }
-    QPoint target_pos() const { return {_target_x, _target_y}; }
     // Test seam: the delay of the close after a successful test.
     void set_success_close_ms_for_tests(int ms) { _success_close_ms = ms; }
 

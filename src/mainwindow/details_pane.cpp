@@ -308,11 +308,6 @@ void DetailsPane::fill_channel(const ordered_json& item, const ChannelNameParts&
     if (_epg_card) _epg_card->_show_epg_waiting_state();
     _host.hide_season_combo();
 
-    if (_fav_btn) {
-        _fav_btn->set_favorite(_host.is_favorite(QStringLiteral("live"), item_identity(item)));
-        _fav_btn->show();
-    }
-
     // Nothing of a film or series still under way may land on the channel.
     ++_detail_request_token;
     _pending_poster_token = 0;
@@ -387,8 +382,8 @@ bool DetailsPane::hero_shows(const char* type) const {
 // ---- cross-fade ------------------------------------------------------------------------------
 
 void DetailsPane::_update_hero_details_instant(const ordered_json& item) {
-    const ordered_json copy = item;
-    _smooth_transition_hero_content([this, copy] { _do_update_hero_details(copy); });
+    // One copy, carried into the fill (the caller's record may change before it runs).
+    _smooth_transition_hero_content([this, copy = item] { _do_update_hero_details(copy); });
 }
 
 void DetailsPane::_smooth_transition_hero_content(std::function<void()> fill) {
@@ -573,8 +568,8 @@ void DetailsPane::_apply_vod_details(const ordered_json& reply, int token) {
     if (token != _detail_request_token || _current_item.is_null()) return;
     _pending_poster_token = 0;
     if (!hero_shows("vod")) return;
-    const ordered_json info = json_object(reply, "info");
-    const ordered_json movie_data = json_object(reply, "movie_data");
+    const ordered_json& info = json_object(reply, "info");
+    const ordered_json& movie_data = json_object(reply, "movie_data");
 
     set_meta(vod_meta_text(info, movie_data));
     set_progress_pill(_current_item);
@@ -593,7 +588,7 @@ void DetailsPane::_apply_series_details(const std::shared_ptr<const ordered_json
     const ordered_json& reply = *answer;
     _pending_poster_token = 0;
     if (hero_shows("series")) {
-        const ordered_json info = json_object(reply, "info");
+        const ordered_json& info = json_object(reply, "info");
         set_meta(series_meta_text(info, series_season_count(reply)));
         if (_hero_progress_badge) _hero_progress_badge->set_progress(QString());
         set_credit(_hero_cast, "hero_cast_label", series_cast_names(info));

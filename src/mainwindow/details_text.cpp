@@ -26,9 +26,10 @@ const ordered_json& json_member(const ordered_json& obj, const char* key) {
 
 QString json_text(const ordered_json& obj, const char* key) { return _value_text(json_member(obj, key)); }
 
-ordered_json json_object(const ordered_json& obj, const char* key) {
+const ordered_json& json_object(const ordered_json& obj, const char* key) {
+    static const ordered_json empty_object = ordered_json::object();
     const ordered_json& v = json_member(obj, key);
-    return v.is_object() ? v : ordered_json::object();
+    return v.is_object() ? v : empty_object;
 }
 
 namespace {
@@ -238,14 +239,14 @@ const QStringList kBackdropKeys = {QStringLiteral("backdrop_path"), QStringLiter
 }  // namespace
 
 QString reply_backdrop(const QString& type, const ordered_json& reply) {
-    const ordered_json info = json_object(reply, "info");
+    const ordered_json& info = json_object(reply, "info");
     QString url = first_web(info, kBackdropKeys);
     if (url.isEmpty() && type == QLatin1String("vod")) url = first_web(json_object(reply, "movie_data"), kBackdropKeys);
     return url;
 }
 
 QString reply_cover(const QString& type, const ordered_json& reply) {
-    const ordered_json info = json_object(reply, "info");
+    const ordered_json& info = json_object(reply, "info");
     if (type == QLatin1String("vod")) {
         const QStringList keys = {QStringLiteral("cover_big"), QStringLiteral("movie_image"), QStringLiteral("cover"),
                                   QStringLiteral("stream_icon")};

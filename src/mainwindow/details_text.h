@@ -106,7 +106,7 @@ int hero_live_column_width(int width);
 
 QString json_text(const ordered_json& obj, const char* key);
 const ordered_json& json_member(const ordered_json& obj, const char* key);
-// The object under |key|, or an empty object.
-ordered_json json_object(const ordered_json& obj, const char* key);
+// The object under |key|, or an empty object; read in place, never copied.
+const ordered_json& json_object(const ordered_json& obj, const char* key);
 
 }  // namespace orvu

@@ -13,6 +13,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
+#include <tuple>
 
 namespace orvu {
 
@@ -32,7 +33,9 @@ LiveGuideCard::LiveGuideCard(TaskRunner& tasks, std::shared_ptr<XtreamAPI> api, 
     auto* header = new QHBoxLayout();
     header->setSpacing(10);
     header->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    auto make_pill = [this](const QString& name, const QString& background, const QString& border) {
+    // One pill of the header: an icon and a label on a rounded frame.
+    auto add_pill = [this, header](const QString& name, const QString& background, const QString& border,
+                                   const char* svg, int icon_px, const QString& text, const QString& text_style) {
         auto* pill = new QFrame(this);
         pill->setObjectName(name);
         pill->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; border-radius: 7px; }")
@@ -40,28 +43,26 @@ LiveGuideCard::LiveGuideCard(TaskRunner& tasks, std::shared_ptr<XtreamAPI> api, 
         auto* row = new QHBoxLayout(pill);
         row->setContentsMargins(8, 4, 10, 4);
         row->setSpacing(6);
-        return std::make_pair(pill, row);
+        QLabel* icon = icon_label(svg, icon_px, pill);
+        row->addWidget(icon);
+        QLabel* label = styled_label(text, text_style, pill);
+        row->addWidget(label);
+        header->addWidget(pill);
+        return std::make_pair(icon, label);
     };
-    auto [tag, tag_row] = make_pill(QStringLiteral("EpgTagPill"), QStringLiteral("rgba(203, 213, 225, 0.12)"),
-                                    QStringLiteral("rgba(241, 245, 249, 0.38)"));
-    _icon_label = icon_label(SVG_EPG_BROADCAST, 15, tag);
-    tag_row->addWidget(_icon_label);
-    _tag_label = styled_label(QString::fromUtf8("CANLI YAYIN REHBERİ"),
-                              QStringLiteral("font-size: 11px; font-weight: 800; color: #f1f5f9; "
-                                             "letter-spacing: 0.8px; background: transparent; border: none;"),
-                              tag);
-    tag_row->addWidget(_tag_label);
-    header->addWidget(tag);
-    auto [time_pill, time_row] = make_pill(QStringLiteral("EpgTimePill"), QStringLiteral("rgba(255, 255, 255, 0.06)"),
-                                           QStringLiteral("rgba(255, 255, 255, 0.12)"));
-    _clock_icon = icon_label(SVG_EPG_CLOCK, 13, time_pill);
-    time_row->addWidget(_clock_icon);
-    _time_label = styled_label(QStringLiteral("17:00 - 18:30"),
-                               QStringLiteral("font-size: 11.5px; font-weight: 700; color: #e2e8f0; "
-                                              "background: transparent; border: none;"),
-                               time_pill);
-    time_row->addWidget(_time_label);
-    header->addWidget(time_pill);
+    std::tie(_icon_label, _tag_label) =
+        add_pill(QStringLiteral("EpgTagPill"), QStringLiteral("rgba(203, 213, 225, 0.12)"),
+                 QStringLiteral("rgba(241, 245, 249, 0.38)"), SVG_EPG_BROADCAST, 15,
+                 QString::fromUtf8("CANLI YAYIN REHBERİ"),
+                 QStringLiteral("font-size: 11px; font-weight: 800; color: #f1f5f9; "
+                                "letter-spacing: 0.8px; background: transparent; border: none;"));
+    // The clock never changes: it is drawn here once.
+    _time_label = add_pill(QStringLiteral("EpgTimePill"), QStringLiteral("rgba(255, 255, 255, 0.06)"),
+                           QStringLiteral("rgba(255, 255, 255, 0.12)"), SVG_EPG_CLOCK, 13,
+                           QStringLiteral("17:00 - 18:30"),
+                           QStringLiteral("font-size: 11.5px; font-weight: 700; color: #e2e8f0; "
+                                          "background: transparent; border: none;"))
+                      .second;
     header->addStretch(1);
     v->addLayout(header);
 
@@ -110,7 +111,6 @@ void LiveGuideCard::show_state(const EpgCardState& s) {
         _now_title->setTextFormat(Qt::PlainText);
         _now_title->setText(s.now_title);
     }
-    if (_clock_icon) _clock_icon->setPixmap(_make_svg_icon_pixmap(SVG_EPG_CLOCK, 13));
     if (_time_label) {
         _time_label->setTextFormat(Qt::PlainText);
         _time_label->setText(s.time_text);

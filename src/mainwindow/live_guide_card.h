@@ -59,7 +59,6 @@ private:
 
     QLabel* _icon_label = nullptr;
     QLabel* _tag_label = nullptr;
-    QLabel* _clock_icon = nullptr;
     QLabel* _time_label = nullptr;
     QLabel* _now_title = nullptr;
     EpgProgressWidget* _prog_bar = nullptr;

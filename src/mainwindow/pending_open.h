@@ -60,9 +60,6 @@ public:
     // is emptied and the record handed to |out|.
     FlushResult flush(const QString& current_mode, bool force, bool load_pending, PendingOpen* out);
 
-    void set_single_shot(SingleShot single_shot) { _single_shot = std::move(single_shot); }
-    int limit_ms() const { return _limit_ms; }
-
 private:
     SingleShot _single_shot;
     int _limit_ms;

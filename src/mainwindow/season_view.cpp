@@ -9,6 +9,7 @@
 #include "core/text_case.h"
 #include "mainwindow/details_text.h"
 #include "ui/artwork_loader.h"
+#include "ui/card_batch.h"
 #include "ui/combo_delegate.h"
 #include "ui/eliding_combo.h"
 #include "ui/smooth_list.h"
@@ -109,13 +110,13 @@ void SeasonView::_apply_series_episode_lists(const ordered_json& reply) {
         _lists = _episode_lists_of(reply, _series);
     }
     _incoming_episode_lists = {};
-    const QString series_id = _series.is_null() ? QString()
-                                                : (json_text(_series, "id").isEmpty() ? json_text(_series, "series_id")
-                                                                                      : json_text(_series, "id"));
-    if (_series.is_null())
+    if (_series.is_null()) {
         _current_series_id = nullptr;
-    else
+    } else {
+        QString series_id = json_text(_series, "id");
+        if (series_id.isEmpty()) series_id = json_text(_series, "series_id");
         _current_series_id = series_id.toStdString();
+    }
 
     if (_drill_down_on_load && !episodes().empty()) {
         _drill_down_on_load = false;
@@ -230,7 +231,7 @@ void SeasonView::_request_episode_cards(int generation, int from) {
     const QSize icon(252, 142);
     for (int i = from; i < end; ++i) {
         QListWidgetItem* row = cards->item(i);
-        const ordered_json ep = row->data(Qt::UserRole).value<ordered_json>();
+        const ordered_json ep = card_record(row);
         _artwork->load_item_card(row, json_text(ep, "artwork_url"), icon, json_text(ep, "name"), QString(),
                                  QStringLiteral("episode"));
     }
@@ -240,11 +241,8 @@ void SeasonView::_request_episode_cards(int generation, int from) {
 
 void SeasonView::_leave_episode_view() {
     ++_episode_cards_generation;  // no more of the season's card pictures are asked for
-    _series_view_active = false;
     _card_list_season.clear();
-    _drill_down_on_load = false;
-    for (QWidget* w : std::initializer_list<QWidget*>{_season_combo, _back_btn, _counter_label})
-        if (w) w->hide();
+    close_view();
     _grid.set_list_controls_visible(true);
 }
 
