@@ -368,9 +368,11 @@ FakeResponse FakePanel::handle(const FakeRequest& req) {
     {
         std::lock_guard<std::mutex> g(_mutex);
         const bool one_category = req.has_param("category_id");
-        for (const std::string& key :
-             {one_category ? category_lists_key(action) : std::string(), action, std::string("*")}) {
-            if (key.empty()) continue;
+        std::vector<std::string> keys;
+        if (one_category) keys.push_back(category_lists_key(action));
+        keys.push_back(action);
+        keys.push_back("*");
+        for (const std::string& key : keys) {
             auto it = _failures.find(key);
             if (it == _failures.end()) continue;
             if (it->second.whole_list_only && one_category) continue;
