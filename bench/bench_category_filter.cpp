@@ -86,7 +86,7 @@ struct Window {
         cards = named<QListWidget>(browse, "CardList");
         filter = named<QLineEdit>(browse, "CatSearchInput");
         sort = named<QComboBox>(browse, "SortCombo");
-        pump_until([&] { return win->home_page && win->home_page->background_idle(); }, "home page");
+        pump_until([&] { return win->home_page() && win->home_page()->background_idle(); }, "home page");
         win->switch_mode(QStringLiteral("vod"));
         // The category of 100,000 films, from the whole-catalogue index.
         QListWidgetItem* big = nullptr;

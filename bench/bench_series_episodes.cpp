@@ -59,7 +59,7 @@ struct Window {
         catalogue.series_info["7002"] = test::big_series_reply(10, 1000);
         panel.set_catalogue(catalogue);
         bench::open_main_window(panel.base_url(), api, win);
-        pump_until([&] { return win->home_page && win->home_page->background_idle(); });
+        pump_until([&] { return win->home_page() && win->home_page()->background_idle(); });
         // The browse page of the series, as after a click on its sidebar button.
         win->switch_mode(QStringLiteral("series"));
         pump_until([&] { return win->grid()->card_list() && win->grid()->card_list()->count() > 0; });

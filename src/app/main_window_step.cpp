@@ -23,7 +23,7 @@ MainWindow* MainWindowAdapter::main_window() const { return _window.data(); }
 MainWindowReveal* MainWindowAdapter::reveal() const { return _reveal.data(); }
 
 void MainWindowAdapter::set_logging_out(bool on) {
-    if (_window) _window->_is_logging_out = on;
+    if (_window) _window->set_logging_out(on);
 }
 
 void MainWindowAdapter::start_reveal(QWidget* splash, QWidget* login_window, std::function<void(bool)> on_revealed) {

@@ -91,7 +91,7 @@ void CatalogueBrowser::on_categories_loaded(CategoryList categories, const QStri
         if (cat_mode == mode) {
             _host.show_details_message(QString::fromUtf8("Kategori Bulunamadı"),
                                        QString::fromUtf8("Sunucudan kategori listesi alınamadı."));
-            _host.set_streams_pending(false);
+            _streams_pending = false;
             _host.flush_pending_open(true);
         }
         return;
@@ -206,13 +206,13 @@ void CatalogueBrowser::on_category_selected(QListWidgetItem* item) {
         const int n = int((*held)->size());
         _host.set_row_title(QStringLiteral("%1 (%2)").arg(title).arg(n));
         item->setData(Qt::UserRole + 1, n);
-        _host.set_streams_pending(false);
+        _streams_pending = false;
         _host.show_streams(token, *held);
         return;
     }
 
     // 9. Otherwise one request; the grid keeps its cards until the answer.
-    _host.set_streams_pending(true);
+    _streams_pending = true;
     if (!_parts.api) {
         _on_single_category_fetched(token, id, nullptr, mode);
         return;

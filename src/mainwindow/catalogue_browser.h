@@ -56,8 +56,6 @@ public:
         virtual void show_details_loading() = 0;
         virtual void show_details_message(const QString& title, const QString& text) = 0;
         virtual void sync_network_status() = 0;
-        // The parked open waits for a category's list (true) or not.
-        virtual void set_streams_pending(bool pending) = 0;
         virtual void flush_pending_open(bool force) = 0;
         // A category was chosen: the episode view is left, the details pane
         // shows the list, the in-category box is emptied (named after
@@ -118,6 +116,10 @@ public:
     int request_token() const { return _request_token; }
     // Late lists of every earlier selection are dropped.
     void drop_pending_lists() { ++_request_token; }
+    // A category's list is on its way: the pages' parked open waits for it.
+    bool streams_pending() const { return _streams_pending; }
+    // The list waited for has arrived (or no longer counts).
+    void end_streams_pending() { _streams_pending = false; }
 
     // ---- whole-catalogue index and counts ----
     void start_background_indexing(const QString& mode);
@@ -137,6 +139,7 @@ private:
     CategoryCounts _counts;
     std::map<QString, bool> _is_preloading;
     int _request_token = 0;
+    bool _streams_pending = false;
     // The category row selected last, by (id, name): no row is held across the PIN prompt.
     std::optional<std::pair<QString, QString>> _last_selected;
 

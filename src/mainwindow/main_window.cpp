@@ -36,19 +36,20 @@ namespace {
 
 QString data_file(const QString& name) { return QDir(get_user_data_dir()).filePath(name); }
 
+}  // namespace
+
 // The window as the category browser's host: its mode, the details pane and
 // the parked open; the lists go on to the card grid.
-class WindowBrowserHost final : public CatalogueBrowser::Host {
+class MainWindow::WindowBrowserHost final : public CatalogueBrowser::Host {
 public:
     explicit WindowBrowserHost(MainWindow& w) : _w(w) {}
-    QString current_mode() const override { return _w.mode; }
+    QString current_mode() const override { return _w._mode; }
     void empty_grid() override { _w.grid()->_empty_card_grid(); }
     void show_details_loading() override { _w.details()->_reset_details_loading(); }
     void show_details_message(const QString& title, const QString& text) override {
         _w.details()->show_message(title, text);
     }
     void sync_network_status() override { _w._sync_network_status(); }
-    void set_streams_pending(bool pending) override { _w._streams_pending = pending; }
     void flush_pending_open(bool force) override { _w._flush_pending_open(force); }
     void category_chosen(const QString& category_name) override {
         if (_w.seasons()) _w.seasons()->close_view();
@@ -68,7 +69,7 @@ private:
 
 // The window as the player page's shell: the browse parts, the stack and its
 // chrome, the task runner, the settings window and the connection badge.
-class WindowPlayerShell final : public PlayerPage::Shell {
+class MainWindow::WindowPlayerShell final : public PlayerPage::Shell {
 public:
     explicit WindowPlayerShell(MainWindow& w) : _w(w) {}
     DetailsPane* details() const override { return _w.details(); }
@@ -76,8 +77,8 @@ public:
     PagesHost* pages() const override { return _w.pages(); }
     WatchSync* watch() const override { return _w.watch(); }
     WindowDialogs* dialogs() const override { return _w._dialogs.get(); }
-    HistoryManager* history_manager() const override { return _w.history_manager.get(); }
-    QString mode() const override { return _w.mode; }
+    HistoryManager* history_manager() const override { return _w._history_manager.get(); }
+    QString mode() const override { return _w._mode; }
     void switch_mode(const QString& key) override { _w.switch_mode(key); }
     bool player_page_current() const override { return _w._player_page_active(); }
     void show_stack_page(QWidget* page) override {
@@ -100,8 +101,6 @@ public:
 private:
     MainWindow& _w;
 };
-
-}  // namespace
 
 void MainWindow::set_account_objects_fail_for_tests(bool fail) { WatchSync::set_account_objects_fail_for_tests(fail); }
 
@@ -127,7 +126,7 @@ MainWindow::MainWindow(std::shared_ptr<XtreamAPI> api_, QWidget* parent) : QMain
     _player = new PlayerPage(PlayerPage::Parts{api, this}, *_player_shell, this);
 
     // 9. Start mode.
-    mode = start_mode_for(settings.get_string(QStringLiteral("playback_ux.startup_section"), QStringLiteral("last")),
+    _mode = start_mode_for(settings.get_string(QStringLiteral("playback_ux.startup_section"), QStringLiteral("last")),
                           settings.get_string(QStringLiteral("playback_ux.last_mode"), QStringLiteral("vod")));
 
     // 10-11. Browse state and request tokens keep their initial values (see the header).
@@ -137,12 +136,12 @@ MainWindow::MainWindow(std::shared_ptr<XtreamAPI> api_, QWidget* parent) : QMain
     _dialogs = std::make_unique<WidgetDialogs>(this);
 
     // 13. Stores.
-    favorites_manager = std::make_unique<FavoritesManager>(data_file(QStringLiteral("favorites.json")));
-    history_manager = std::make_unique<HistoryManager>(data_file(QStringLiteral("history.json")));
+    _favorites_manager = std::make_unique<FavoritesManager>(data_file(QStringLiteral("favorites.json")));
+    _history_manager = std::make_unique<HistoryManager>(data_file(QStringLiteral("history.json")));
     // Changes are written on the file writer's thread: playback start and
     // the favourite button never wait for the disk.
-    favorites_manager->set_writer(&shared_file_writer());
-    history_manager->set_writer(&shared_file_writer());
+    _favorites_manager->set_writer(&shared_file_writer());
+    _history_manager->set_writer(&shared_file_writer());
 
     // 14-15. Category counts, catalogue caches and paging.
     register_catalogue_metatypes();
@@ -168,14 +167,14 @@ MainWindow::MainWindow(std::shared_ptr<XtreamAPI> api_, QWidget* parent) : QMain
     _grid = new CardGrid(CardGrid::Parts{_tasks, artwork_loader, _dialogs.get(), this}, *_grid_host, this);
 
     // 20. Watch records and the account objects.
-    WatchSync::Parts watch_parts{api, favorites_manager.get(), history_manager.get(), _dialogs.get()};
+    WatchSync::Parts watch_parts{api, _favorites_manager.get(), _history_manager.get(), _dialogs.get()};
     WatchSync::Hooks watch_hooks;
     watch_hooks.closing = [this] { return _closing; };
     watch_hooks.records_changed = [this] {
         if (_grid->card_list()) _grid->card_list()->viewport()->update();
     };
     watch_hooks.stores_reloaded = [this] {
-        if (home_page) home_page->_repaint_cards();
+        if (_home_page) _home_page->_repaint_cards();
         if (_grid->card_list()) _grid->card_list()->viewport()->update();
         if (_pages) _pages->_on_library_data_changed();
     };
@@ -232,7 +231,7 @@ void MainWindow::set_account_dialog_runner_for_tests(std::function<int(OrvuAccou
 
 // ---- host interfaces ---------------------------------------------------------------
 
-RevealReadyPage* MainWindow::reveal_ready_page() { return home_page; }
+RevealReadyPage* MainWindow::reveal_ready_page() { return _home_page; }
 
 // The browse grid's card queries are the pages host's, as on every card grid.
 CardProgress MainWindow::card_watch_progress(const QVariant& record) const {

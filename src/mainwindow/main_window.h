@@ -84,46 +84,49 @@ public:
 
     // Runs |task| on the task runner's pool and keeps it referenced until it
     // reports. Connect your own result handlers before calling.
-    void _start_task(BackgroundTask* task);
+    void start_task(BackgroundTask* task) { _start_task(task); }
     int active_task_count() const;
 
     // ---- navigation and chrome ----------------------------------------------
     void switch_mode(const QString& key);
-    QString _page_title_for(const QString& key) const;
-    QString _current_page_key() const;
-    bool _player_page_active() const;
-    void _apply_window_chrome();
-    bool _sync_top_bar_layout(QWidget* current_page = nullptr, std::optional<bool> in_player = std::nullopt);
-    void _close_chrome_popovers();
+    // The browse mode the window is in ("vod", "series", "live" or "search").
+    QString mode() const { return _mode; }
+    QString page_title_for(const QString& key) const { return _page_title_for(key); }
+    // The key of the page on show: "home", "favorites", "history", else the mode.
+    QString current_page_key() const { return _current_page_key(); }
+    bool player_page_active() const { return _player_page_active(); }
+    // The connection and announcement popovers close (smoothly).
+    void close_chrome_popovers() { _close_chrome_popovers(); }
 
     // ---- side dialogs, language, logout -------------------------------------
     void set_announcement_state(bool active, const ordered_json& data = nullptr);
     void open_announcement_dialog();
     void open_orvu_account_dialog();
     void open_settings_dialog(int first_page = 0);
-    // Tells the user, once per run, that changes cannot be saved (a store
-    // file could not be written); main_window_notices.cpp.
-    void _tell_save_failure(const QString& path);
-    void _on_logout();
+    // Stops playback, forgets the active profile and asks for the logout.
+    void log_out() { _on_logout(); }
+    // While on, closing the window does not quit (a logout hands over to the login window).
+    void set_logging_out(bool on) { _is_logging_out = on; }
+    bool is_logging_out() const { return _is_logging_out; }
     // Queues every save still pending (a change whose write failed, the
     // settings' unwritten values) on the file writer, for the quit to flush.
     void save_pending_at_quit();
-    void _on_resync_all_data();
+    // Empties the catalogue caches and enters the current mode afresh.
+    void resync_all_data() { _on_resync_all_data(); }
     void retranslate_ui();
 
-    // ---- the browse page's clicks and opens (main_window_open.cpp, _search.cpp) ----
-    void _setup_search_mode_ui();
+    // ---- the browse page's clicks and opens (main_window_open.cpp) -----------
     void on_item_clicked(QListWidgetItem* item);
     void on_item_double_clicked(QListWidgetItem* item);
-    void _on_hero_fav_clicked();
-    bool _mode_load_pending(const QString& mode) const;
-    // The mode's lists arrived: the pages' parked open may go (pages_host.h).
-    void _flush_pending_open(bool force = false);
-    // connection badge and popover (main_window_status.cpp)
-    void _sync_network_status();
-    void _toggle_offline_banner();
-    void _on_banner_retry_connection();
-    void _on_connection_test_result(bool ok, const QString& status, const QString& message);
+    // The hero heart: the details pane's item becomes a favourite or stops being one.
+    void toggle_shown_favorite() { _on_hero_fav_clicked(); }
+
+    // ---- connection badge and popover (main_window_status.cpp) --------------
+    void sync_network_status() { _sync_network_status(); }
+    // The badge's click: the popover opens, or closes when it shows.
+    void toggle_offline_banner() { _toggle_offline_banner(); }
+    // The popover's test button: a connection test in the background.
+    void retry_connection() { _on_banner_retry_connection(); }
 
     // ---- the parts ----------------------------------------------------------
     WatchSync* watch() const { return _watch; }
@@ -134,6 +137,31 @@ public:
     CardGrid* grid() const { return _grid; }
     PagesHost* pages() const { return _pages; }
     PlayerPage* player() const { return _player; }
+    HomePage* home_page() const { return _home_page; }
+    FavoritesPage* favorites_page() const { return _favorites_page; }
+    HistoryPage* history_page() const { return _history_page; }
+    FavoritesManager* favorites_manager() const { return _favorites_manager.get(); }
+    HistoryManager* history_manager() const { return _history_manager.get(); }
+
+    // ---- test seams: the caches and the chrome's widgets --------------------
+    CatalogueCache* catalogue_for_tests() const { return _catalogue.get(); }
+    QStackedWidget* main_stack_for_tests() const { return main_stack; }
+    QWidget* browse_page_for_tests() const { return browse_page; }
+    QFrame* sidebar_for_tests() const { return sidebar; }
+    // The sidebar button of page |key| (throws std::out_of_range for another key).
+    VectorSidebarButton* side_button_for_tests(const QString& key) const { return side_buttons.at(key); }
+    VectorSidebarButton* announcement_button_for_tests() const { return announcement_btn; }
+    VectorSidebarButton* account_button_for_tests() const { return sidebar_account_btn; }
+    VectorSidebarButton* settings_button_for_tests() const { return sidebar_settings_btn; }
+    QWidget* content_container_for_tests() const { return _content_container; }
+    QHBoxLayout* content_layout_for_tests() const { return _content_h_layout; }
+    QFrame* top_bar_for_tests() const { return top_bar; }
+    QLabel* top_bar_title_for_tests() const { return top_bar_title; }
+    QFrame* top_bar_separator_for_tests() const { return _top_bar_sep; }
+    CacheStatusBadge* network_badge_for_tests() const { return network_status_badge; }
+    QWidget* network_flyout_for_tests() const { return _network_flyout.data(); }
+    QPointer<AnnouncementFlyout> announcement_flyout_for_tests() const { return _announcement_flyout; }
+    const ordered_json& active_announcement_for_tests() const { return _active_announcement_data; }
 
     // ---- host interfaces ----------------------------------------------------
     RevealReadyPage* reveal_ready_page() override;
@@ -148,12 +176,83 @@ public:
     void settings_set_spu_track(int track_id) override;
     void settings_auto_select_subtitle_track(const QString& code) override;
 
+Q_SIGNALS:
+    void logout_requested();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    // The window as each part's host (defined beside the code they serve):
+    // main_window.cpp, main_window_layout_browse.cpp, main_window_navigation.cpp
+    // and main_window_search.cpp.
+    class WindowBrowserHost;
+    class WindowPlayerShell;
+    class WindowDetailsHost;
+    class WindowGridHost;
+    class WindowPagesShell;
+    class WindowSearchHost;
+
+    void _start_task(BackgroundTask* task);
+
+    // ---- navigation and chrome (main_window_navigation.cpp) ----
+    void _switch_mode(const QString& key, bool force_full);
+    void _enter_mode(const QString& key);
+    QString _page_title_for(const QString& key) const;
+    QString _current_page_key() const;
+    bool _player_page_active() const;
+    void _apply_window_chrome();
+    bool _sync_top_bar_layout(QWidget* current_page = nullptr, std::optional<bool> in_player = std::nullopt);
+    void _close_chrome_popovers();
+
+    // ---- the widget tree (main_window_layout.cpp, _layout_browse.cpp) ----
+    void _build_ui();
+    void _build_sidebar(QHBoxLayout* root);
+    void _build_content(QHBoxLayout* root);
+    void _build_top_bar();
+    void _build_category_panel();
+    void _build_browse_page();
+    void _build_details_pane();
+    // The window as the card grid's host (main_window_layout_browse.cpp).
+    std::unique_ptr<CardGrid::Host> _make_grid_host();
+    // The search panel, with |panel| (the category panel) as its widgets' parent.
+    void _build_search_panel(QWidget* panel);
+    void _build_library_pages();
+    void _build_pages_host();
+    void _set_frame_focused(QFrame* frame, bool focused);
+
+    // ---- notices, logout, reload ----
+    // Tells the user, once per run, that changes cannot be saved (a store
+    // file could not be written); main_window_notices.cpp.
+    void _tell_save_failure(const QString& path);
+    void _on_logout();
+    void _on_resync_all_data();
+
+    // ---- the browse page's opens (main_window_open.cpp, _search.cpp) ----
+    void _setup_search_mode_ui();
+    void _on_hero_fav_clicked();
+    bool _mode_load_pending(const QString& mode) const;
+    // The mode's lists arrived: the pages' parked open may go (pages_host.h).
+    void _flush_pending_open(bool force = false);
+
+    // ---- connection badge and popover (main_window_status.cpp) ----
+    void _sync_network_status();
+    void _toggle_offline_banner();
+    void _on_banner_retry_connection();
+    void _on_connection_test_result(bool ok, const QString& status, const QString& message);
+
     // ---- services, stores and the parts (each beside the window as its host) ----
     std::shared_ptr<XtreamAPI> api;
     TaskRunner* _tasks = nullptr;
     std::unique_ptr<WidgetDialogs> _dialogs;  // the PIN, resume, card menu and account dialogs
-    std::unique_ptr<FavoritesManager> favorites_manager;
-    std::unique_ptr<HistoryManager> history_manager;
+    std::unique_ptr<FavoritesManager> _favorites_manager;
+    std::unique_ptr<HistoryManager> _history_manager;
     ArtworkLoader* artwork_loader = nullptr;
     CatalogueBrowser* _browser = nullptr;
     std::unique_ptr<CatalogueBrowser::Host> _browser_host;
@@ -171,12 +270,10 @@ public:
     std::unique_ptr<SearchPanel::Host> _search_host;
 
     // ---- what the window shows and the state its parts share ----------------
-    QString mode;
+    QString _mode;
     // Category, per-category and whole-catalogue lists with their lock (the
     // browser fills them, the search jobs read them; replaced whole, never in place).
     std::shared_ptr<CatalogueCache> _catalogue = std::make_shared<CatalogueCache>();
-    // A category's list is on its way: the pages' parked open waits for it.
-    bool _streams_pending = false;
     bool _is_logging_out = false;
     QPointer<QWidget> _network_flyout;
     ordered_json _active_announcement_data;  // null: none
@@ -205,39 +302,9 @@ public:
 
     // ---- widgets: the pages of main_stack ---------------------------------------------
     QWidget* browse_page = nullptr;
-    HomePage* home_page = nullptr;
-    FavoritesPage* favorites_page = nullptr;
-    HistoryPage* history_page = nullptr;
-
-Q_SIGNALS:
-    void logout_requested();
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
-    void moveEvent(QMoveEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
-    void changeEvent(QEvent* event) override;
-    void showEvent(QShowEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
-
-private:
-    void _switch_mode(const QString& key, bool force_full);
-    void _enter_mode(const QString& key);
-    void _build_ui();
-    void _build_sidebar(QHBoxLayout* root);
-    void _build_content(QHBoxLayout* root);
-    void _build_top_bar();
-    void _build_category_panel();
-    void _build_browse_page();
-    void _build_details_pane();
-    // The window as the card grid's host (main_window_layout_browse.cpp).
-    std::unique_ptr<CardGrid::Host> _make_grid_host();
-    // The search panel, with |panel| (the category panel) as its widgets' parent.
-    void _build_search_panel(QWidget* panel);
-    void _build_library_pages();
-    void _build_pages_host();
-    void _set_frame_focused(QFrame* frame, bool focused);
+    HomePage* _home_page = nullptr;
+    FavoritesPage* _favorites_page = nullptr;
+    HistoryPage* _history_page = nullptr;
 
     std::function<void()> _quit;
 };

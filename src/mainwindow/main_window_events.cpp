@@ -149,7 +149,7 @@ void MainWindow::_on_logout() {
 
 void MainWindow::_on_resync_all_data() {
     _catalogue->clear();
-    _switch_mode(mode, true);
+    _switch_mode(_mode, true);
 }
 
 // ---- language ---------------------------------------------------------------------------------
@@ -164,13 +164,13 @@ void MainWindow::retranslate_ui() {
         if (it != side_buttons.end() && it->second) it->second->tip_text = t(QString::fromLatin1(text));
     }
     // 2. Library pages.
-    if (favorites_page) favorites_page->retranslate();
-    if (history_page) history_page->retranslate();
+    if (_favorites_page) _favorites_page->retranslate();
+    if (_history_page) _history_page->retranslate();
     // 3-4. Top bar title, settings tip.
     if (top_bar_title) top_bar_title->setText(_page_title_for(_current_page_key()));
     if (sidebar_settings_btn) sidebar_settings_btn->tip_text = t(QStringLiteral("nav_settings"));
     // 5-9. Category panel texts.
-    const bool searching = mode == QLatin1String("search");
+    const bool searching = _mode == QLatin1String("search");
     _browser->retranslate(searching);
     _grid->retranslate_box();
     // 10. Search result tabs.
@@ -185,7 +185,7 @@ void MainWindow::retranslate_ui() {
         _grid->_set_row_title(t(QStringLiteral("episodes_title")));
     else if (searching)
         _grid->_set_row_title(t(QStringLiteral("search_categories_title")));
-    else if (mode == QLatin1String("live"))
+    else if (_mode == QLatin1String("live"))
         _grid->_set_row_title(t(QStringLiteral("categories_title")));
     else
         _grid->_set_row_title(display_upper(t(QStringLiteral("all_content"))));
@@ -200,8 +200,8 @@ void MainWindow::retranslate_ui() {
 
 void MainWindow::save_pending_at_quit() {
     SettingsManager::instance().save_in_background();
-    if (favorites_manager) favorites_manager->save_pending();
-    if (history_manager) history_manager->save_pending();
+    if (_favorites_manager) _favorites_manager->save_pending();
+    if (_history_manager) _history_manager->save_pending();
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

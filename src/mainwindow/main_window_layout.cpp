@@ -66,7 +66,7 @@ void MainWindow::_build_sidebar(QHBoxLayout* root) {
     add_page_button(QStringLiteral("favorites"), t(QStringLiteral("nav_favorites")));
     add_page_button(QStringLiteral("history"), t(QStringLiteral("nav_history")));
 
-    const auto start = side_buttons.find(mode);
+    const auto start = side_buttons.find(_mode);
     (start != side_buttons.end() ? start->second : side_buttons[QStringLiteral("vod")])->setChecked(true);
 
     col->addStretch(1);
@@ -157,13 +157,13 @@ void MainWindow::_build_category_panel() {
 
 void MainWindow::_build_library_pages() {
     _build_pages_host();
-    home_page = new HomePage(_pages, main_stack);
-    main_stack->addWidget(home_page);  // 2
-    favorites_page = new FavoritesPage(_pages, main_stack);
-    main_stack->addWidget(favorites_page);  // 3
-    history_page = new HistoryPage(_pages, main_stack);
-    main_stack->addWidget(history_page);  // 4
-    _pages->attach_pages(home_page, favorites_page, history_page);
+    _home_page = new HomePage(_pages, main_stack);
+    main_stack->addWidget(_home_page);  // 2
+    _favorites_page = new FavoritesPage(_pages, main_stack);
+    main_stack->addWidget(_favorites_page);  // 3
+    _history_page = new HistoryPage(_pages, main_stack);
+    main_stack->addWidget(_history_page);  // 4
+    _pages->attach_pages(_home_page, _favorites_page, _history_page);
 }
 
 }  // namespace orvu

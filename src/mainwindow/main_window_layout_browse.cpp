@@ -20,13 +20,11 @@
 
 namespace orvu {
 
-namespace {
-
 // The window as the details pane's host.
-class WindowDetailsHost final : public DetailsHost {
+class MainWindow::WindowDetailsHost final : public DetailsHost {
 public:
     explicit WindowDetailsHost(MainWindow& w) : _w(w) {}
-    QString browse_mode() const override { return _w.mode; }
+    QString browse_mode() const override { return _w._mode; }
     int window_width() const override { return _w.width(); }
     QString shown_category_name() const override {
         QListWidget* categories = _w.browser()->category_list();
@@ -34,7 +32,7 @@ public:
         return row ? row->text() : QString();
     }
     bool is_favorite(const QString& bucket, const QString& id) const override {
-        return _w.favorites_manager && _w.favorites_manager->is_favorite(bucket, id);
+        return _w._favorites_manager && _w._favorites_manager->is_favorite(bucket, id);
     }
     WatchProgress watch_progress(const ordered_json& item) const override {
         return _w.watch()->get_watch_progress(item);
@@ -50,10 +48,10 @@ private:
 
 // The window as the card grid's host: the mode, the category panel's row, the
 // details pane, the search's empty state, the season view and the opens.
-class WindowGridHost final : public CardGrid::Host {
+class MainWindow::WindowGridHost final : public CardGrid::Host {
 public:
     explicit WindowGridHost(MainWindow& w) : _w(w) {}
-    QString current_mode() const override { return _w.mode; }
+    QString current_mode() const override { return _w._mode; }
     int current_list_token() const override { return _w.browser()->request_token(); }
     QListWidget* category_list() const override { return _w.browser()->category_list(); }
     bool series_view_active() const override { return _w.seasons() && _w.seasons()->series_view_active(); }
@@ -68,7 +66,7 @@ public:
         if (_w.details()) _w.details()->widget()->show();
     }
     void show_search_empty_state() override { _w.search()->_show_search_empty_state(); }
-    void end_streams_pending() override { _w._streams_pending = false; }
+    void end_streams_pending() override { _w._browser->end_streams_pending(); }
     void flush_pending_open() override { _w._flush_pending_open(false); }
     void card_clicked(QListWidgetItem* row) override { _w.on_item_clicked(row); }
     void card_double_clicked(QListWidgetItem* row) override { _w.on_item_double_clicked(row); }
@@ -81,8 +79,6 @@ public:
 private:
     MainWindow& _w;
 };
-
-}  // namespace
 
 std::unique_ptr<CardGrid::Host> MainWindow::_make_grid_host() { return std::make_unique<WindowGridHost>(*this); }
 
@@ -124,7 +120,7 @@ void MainWindow::_build_browse_page() {
         season_hooks.list_shown = [this](const ordered_json& series) {
             QString id = json_text(series, "id").trimmed();
             if (id.isEmpty()) id = json_text(series, "series_id").trimmed();
-            _details->show_heart(favorites_manager && favorites_manager->is_favorite(QStringLiteral("series"), id));
+            _details->show_heart(_favorites_manager && _favorites_manager->is_favorite(QStringLiteral("series"), id));
         };
         season_hooks.lists_changed = [this] {
             if (_player_page_active()) _player->_update_player_episode_nav();

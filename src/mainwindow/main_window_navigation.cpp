@@ -43,15 +43,17 @@ bool apply_visible(QWidget* w, bool wanted) {
     return before != w->isVisible();
 }
 
+}  // namespace
+
 // The window as the pages host's shell.
-class WindowPagesShell final : public PagesHost::Shell {
+class MainWindow::WindowPagesShell final : public PagesHost::Shell {
 public:
     explicit WindowPagesShell(MainWindow& w) : _w(w) {}
 
     QWidget* shell_widget() override { return &_w; }
     QStackedWidget* main_stack() const override { return _w.main_stack; }
     QFrame* top_bar() const override { return _w.top_bar; }
-    QString mode() const override { return _w.mode; }
+    QString mode() const override { return _w._mode; }
     void switch_mode(const QString& key) override { _w.switch_mode(key); }
     void show_stack_page(const QString& key, QWidget* page) override {
         select_button(_w.side_buttons, key);
@@ -59,7 +61,7 @@ public:
         if (_w.main_stack && page) _w.main_stack->setCurrentWidget(page);
     }
     bool mode_load_pending(const QString& load_mode) const override { return _w._mode_load_pending(load_mode); }
-    void end_streams_pending() override { _w._streams_pending = false; }
+    void end_streams_pending() override { _w._browser->end_streams_pending(); }
     void show_in_details(const ordered_json& item) override {
         _w._details->set_current_item(item);
         _w._details->_update_hero_details_instant(item);
@@ -91,11 +93,9 @@ private:
     MainWindow& _w;
 };
 
-}  // namespace
-
 void MainWindow::_build_pages_host() {
     _pages_shell = std::make_unique<WindowPagesShell>(*this);
-    PagesHost::Parts parts{api, artwork_loader, favorites_manager.get(), history_manager.get(), _watch};
+    PagesHost::Parts parts{api, artwork_loader, _favorites_manager.get(), _history_manager.get(), _watch};
     _pages = new PagesHost(std::move(parts), *_pages_shell, this);
 }
 
@@ -126,7 +126,7 @@ void MainWindow::_switch_mode(const QString& key, bool force_full) {
 
     // 6. The mode already shown: only its button is selected (a reload of all
     // data always takes the full path).
-    if (!force_full && key == mode && !(_seasons && _seasons->series_view_active())) {
+    if (!force_full && key == _mode && !(_seasons && _seasons->series_view_active())) {
         select_button(side_buttons, key);
         return;
     }
@@ -135,8 +135,8 @@ void MainWindow::_switch_mode(const QString& key, bool force_full) {
 
 void MainWindow::_enter_mode(const QString& key) {
     // 7. Full path: late results of the previous mode are dropped.
-    mode = key;
-    _streams_pending = false;
+    _mode = key;
+    _browser->end_streams_pending();
     _browser->drop_pending_lists();
 
     // 8. The backdrop is cleared.
@@ -187,7 +187,7 @@ QString MainWindow::_current_page_key() const {
         const QString page = _pages->page_key_of(main_stack->currentWidget());
         if (!page.isEmpty()) return page;
     }
-    return mode;
+    return _mode;
 }
 
 bool MainWindow::_player_page_active() const {

@@ -98,7 +98,7 @@ void MainWindow::on_item_double_clicked(QListWidgetItem* item) {
 
 bool MainWindow::_mode_load_pending(const QString& load_mode) const {
     if (!is_catalogue_mode(load_mode)) return false;
-    return !_catalogue->categories(load_mode) || _streams_pending;
+    return !_catalogue->categories(load_mode) || _browser->streams_pending();
 }
 
 void MainWindow::_flush_pending_open(bool force) {

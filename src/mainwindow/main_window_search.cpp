@@ -20,15 +20,13 @@
 
 namespace orvu {
 
-namespace {
-
 // The window as the search's host: the browser's list holds the tabs, the
 // card grid the results.
-class WindowSearchHost final : public SearchPanel::Host {
+class MainWindow::WindowSearchHost final : public SearchPanel::Host {
 public:
     explicit WindowSearchHost(MainWindow& w) : _w(w) {}
     QListWidget* tab_list() const override { return _w.browser()->category_list(); }
-    bool search_shown() const override { return _w.mode == QLatin1String("search"); }
+    bool search_shown() const override { return _w._mode == QLatin1String("search"); }
     void show_tab_results(ItemList items, bool wide) override {
         if (_w.seasons()->series_view_active()) _w.seasons()->_leave_episode_view();
         // The in-tab search box stays as it is: it shows once a tab is chosen.
@@ -44,8 +42,6 @@ public:
 private:
     MainWindow& _w;
 };
-
-}  // namespace
 
 void MainWindow::_build_search_panel(QWidget* panel) {
     _search_host = std::make_unique<WindowSearchHost>(*this);

@@ -61,9 +61,9 @@ void MainWindow::_on_connection_test_result(bool ok, const QString& status, cons
     auto* flyout = qobject_cast<OfflineWarningFlyout*>(_network_flyout.data());
     if (flyout && flyout->isVisible()) flyout->set_test_result(ok, message);
     _player->show_toast(test_result_toast(ok, status, message));
-    if (ok && (mode == QLatin1String("vod") || mode == QLatin1String("series") || mode == QLatin1String("live"))) {
+    if (ok && (_mode == QLatin1String("vod") || _mode == QLatin1String("series") || _mode == QLatin1String("live"))) {
         _browser->load_categories();
-        _browser->start_background_indexing(mode);
+        _browser->start_background_indexing(_mode);
     }
 }
 

@@ -95,10 +95,10 @@ TEST_F(MainWindowStepTest, RevealsTheWindowOnceTheHomePageIsReady) {
     EXPECT_TRUE(QApplication::quitOnLastWindowClosed());
 
     // The window's logout request reaches the chain.
-    adapter->main_window()->_on_logout();
+    adapter->main_window()->log_out();
     EXPECT_EQ(logouts, 1);
     step->set_logging_out(true);
-    EXPECT_TRUE(adapter->main_window()->_is_logging_out);
+    EXPECT_TRUE(adapter->main_window()->is_logging_out());
 }
 
 TEST_F(MainWindowStepTest, ReleasePlaybackLetsGoOfTheEngine) {

@@ -95,7 +95,7 @@ protected:
     // to wait for.)
     bool home_settled() {
         settle();
-        return wait_until([this] { return win->home_page && win->home_page->background_idle(); }, 10000);
+        return wait_until([this] { return win->home_page() && win->home_page()->background_idle(); }, 10000);
     }
 
     bool categories_loaded() {
@@ -112,7 +112,7 @@ protected:
 
     // The whole-catalogue index of mode |m| ("vod", "series", "live") is built.
     bool indexed(const char* m) {
-        return wait_until([&] { return win->_catalogue->all_items(QString::fromLatin1(m)) != nullptr; });
+        return wait_until([&] { return win->catalogue_for_tests()->all_items(QString::fromLatin1(m)) != nullptr; });
     }
 
     // The category panel's row of category |id|, or null.

@@ -26,7 +26,6 @@ public:
     void show_details_loading() override {}
     void show_details_message(const QString& title, const QString&) override { message = title; }
     void sync_network_status() override {}
-    void set_streams_pending(bool p) override { pending = p; }
     void flush_pending_open(bool) override {}
     void category_chosen(const QString& name) override { chosen << name; }
     void show_search_tab(const QString& tab) override { search_tabs << tab; }
@@ -40,7 +39,6 @@ public:
     QString mode = QStringLiteral("vod");
     int grids_emptied = 0;
     QString message;
-    bool pending = false;
     QStringList chosen;
     QStringList search_tabs;
     bool wide = false;
@@ -111,7 +109,7 @@ TEST_F(CatalogueBrowserTest, HeldCategoriesShowAtOnceAndTheFirstRowGoesToTheGrid
     ASSERT_TRUE(host.shown);
     EXPECT_EQ(host.shown->size(), 3u);
     EXPECT_EQ(row("12")->data(Qt::UserRole + 1), QVariant(3));
-    EXPECT_FALSE(host.pending);
+    EXPECT_FALSE(b.streams_pending());
 }
 
 TEST_F(CatalogueBrowserTest, ARefusedPinGoesBackToTheEarlierRowAndAsksTheGridForNothing) {

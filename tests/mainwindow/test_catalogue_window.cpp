@@ -94,7 +94,7 @@ TEST_F(CatalogueWindowTest, SelectionServedFromTheIndexSendsNoRequest) {
     select("7");
     EXPECT_EQ(card_names(), QStringList{QString::fromUtf8("Güldür Beni")});  // at once, no request
     EXPECT_EQ(win->grid()->row_title()->text(), QStringLiteral("KOMEDİ (1)"));
-    EXPECT_FALSE(win->_streams_pending);
+    EXPECT_FALSE(win->browser()->streams_pending());
     const int token = win->browser()->request_token();
     select("7");  // the same row again: a new token, shown again from the top
     EXPECT_EQ(win->browser()->request_token(), token + 1);
@@ -124,7 +124,7 @@ TEST_F(CatalogueWindowTest, StaleCategoryAnswerIsDroppedButCounts) {
     ASSERT_TRUE(categories_loaded());
     ASSERT_TRUE(index_done("vod"));
     *index_failed = true;
-    EXPECT_EQ(win->_catalogue->all_items("vod"), nullptr);  // a failed index is not an empty catalogue
+    EXPECT_EQ(win->catalogue_for_tests()->all_items("vod"), nullptr);  // a failed index is not an empty catalogue
     ASSERT_TRUE(wait_until([&] { return win->grid()->card_list()->count() == 2; }));  // first row fetched on its own
 
     panel.fail_action("get_vod_streams", PanelFailure::delayed(300));
@@ -141,11 +141,11 @@ TEST_F(CatalogueWindowTest, FailedCategoryRequestIsAskedAgain) {
     panel.fail_action("get_vod_streams", PanelFailure::status_code(500));
     build();
     ASSERT_TRUE(categories_loaded());
-    ASSERT_TRUE(wait_until([&] { return !win->_streams_pending && win->browser()->request_token() > 0; }));
+    ASSERT_TRUE(wait_until([&] { return !win->browser()->streams_pending() && win->browser()->request_token() > 0; }));
     EXPECT_FALSE(count_of("12").isValid());  // no count is written for a failure
     EXPECT_EQ(win->grid()->card_list()->count(), 0);
     EXPECT_EQ(win->details()->hero_title()->text(), QString::fromUtf8("Kategori yüklenemedi"));
-    EXPECT_FALSE(win->_catalogue->category_items("vod", "12").has_value());
+    EXPECT_FALSE(win->catalogue_for_tests()->category_items("vod", "12").has_value());
 
     panel.clear_failures();
     const int requests = panel.action_count("get_vod_streams");
@@ -160,7 +160,7 @@ TEST_F(CatalogueWindowTest, EmptyOrFailedCategoryListSaysSo) {
     build();
     ASSERT_TRUE(wait_until([&] { return win->details()->hero_title()->text() == QString::fromUtf8("Kategori Bulunamadı"); }));
     EXPECT_EQ(win->browser()->category_list()->count(), 0);
-    EXPECT_EQ(win->_catalogue->categories("vod"), nullptr);  // the next load asks again
+    EXPECT_EQ(win->catalogue_for_tests()->categories("vod"), nullptr);  // the next load asks again
 }
 
 // ---- parental control -------------------------------------------------------------------------
@@ -390,7 +390,7 @@ TEST_F(CatalogueWindowTest, SearchBeforeTheIndexFetchesTheCatalogueItself) {
     }
     build();
     for (const char* m : {"vod", "series", "live"}) ASSERT_TRUE(index_done(m));
-    EXPECT_EQ(win->_catalogue->all_items("series"), nullptr);
+    EXPECT_EQ(win->catalogue_for_tests()->all_items("series"), nullptr);
     ASSERT_TRUE(home_settled());
     win->switch_mode("search");
     const int before = panel.action_count("get_series");
@@ -398,7 +398,7 @@ TEST_F(CatalogueWindowTest, SearchBeforeTheIndexFetchesTheCatalogueItself) {
     ASSERT_TRUE(wait_until([&] { return win->grid()->row_title()->text().startsWith("ARAMA:"); }));
     EXPECT_EQ(win->search()->results_of("series_res")->size(), 1u);
     EXPECT_EQ(panel.action_count("get_series"), before + 1);
-    ASSERT_NE(win->_catalogue->all_items("series"), nullptr);
+    ASSERT_NE(win->catalogue_for_tests()->all_items("series"), nullptr);
 }
 
 TEST_F(CatalogueWindowTest, ResultAfterLeavingSearchIsDropped) {
@@ -424,7 +424,7 @@ TEST_F(CatalogueWindowTest, OpenParkedUntilTheModeHasLoaded) {
     settle();
     const ordered_json pick = film(5003, "Güldür Beni");
     win->pages()->open_item_from_home(pick, false);
-    EXPECT_EQ(win->mode, QStringLiteral("vod"));
+    EXPECT_EQ(win->mode(), QStringLiteral("vod"));
     EXPECT_TRUE(win->pages()->has_pending_open());
     EXPECT_NE(store_item_key(win->details()->current_item()), QStringLiteral("5003"));
     ASSERT_TRUE(wait_until([&] { return !win->pages()->has_pending_open(); }));
@@ -464,10 +464,10 @@ TEST_F(CatalogueWindowTest, OpenRulesPerPage) {
     win->switch_mode("vod");
     // A channel from the home page is ignored.
     win->pages()->open_item_from_home({{"type", "live"}, {"id", 101}}, false);
-    EXPECT_EQ(win->mode, QStringLiteral("vod"));
+    EXPECT_EQ(win->mode(), QStringLiteral("vod"));
     // A series from the favourites opens towards its first season.
     win->pages()->open_item_from_library({{"type", "series"}, {"id", 7002}, {"name", "Yıldız Gemisi"}}, "favorites");
-    EXPECT_EQ(win->mode, QStringLiteral("series"));
+    EXPECT_EQ(win->mode(), QStringLiteral("series"));
     ASSERT_TRUE(wait_until([&] { return !win->pages()->has_pending_open(); }));
     EXPECT_EQ(store_item_key(win->seasons()->series()), QStringLiteral("7002"));
     // Its details may arrive in the same pass as the open: the episode view
@@ -493,8 +493,8 @@ TEST_F(CatalogueWindowTest, FavouriteToggleUpdatesEveryHeart) {
     ASSERT_TRUE(categories_loaded());
     const ordered_json pick = film(5001, "Kara Şövalye (2008)");
     win->details()->set_current_item(pick);
-    win->_on_hero_fav_clicked();
-    EXPECT_TRUE(win->favorites_manager->is_favorite("vod", QStringLiteral("5001")));
+    win->toggle_shown_favorite();
+    EXPECT_TRUE(win->favorites_manager()->is_favorite("vod", QStringLiteral("5001")));
     EXPECT_TRUE(win->details()->fav_btn()->is_favorite());
 
     // From another page's grid: that grid's heart pops.
@@ -502,7 +502,7 @@ TEST_F(CatalogueWindowTest, FavouriteToggleUpdatesEveryHeart) {
     auto* delegate = new SmoothCardDelegate(&other);
     other.setItemDelegate(delegate);
     win->pages()->toggle_favorite_item(pick, &other);
-    EXPECT_FALSE(win->favorites_manager->is_favorite("vod", QStringLiteral("5001")));
+    EXPECT_FALSE(win->favorites_manager()->is_favorite("vod", QStringLiteral("5001")));
     EXPECT_FALSE(win->details()->fav_btn()->is_favorite());
     EXPECT_EQ(delegate->heart_anim_count(), 1);
 }

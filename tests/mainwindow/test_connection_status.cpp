@@ -279,17 +279,17 @@ protected:
         ASSERT_TRUE(home_settled());
         ASSERT_TRUE(test::wait_until([this] { return quiet(); }, 8000));
         api->set_connection_state_for_tests(s);
-        win->_sync_network_status();
+        win->sync_network_status();
     }
 
     bool quiet() {
-        return win->active_task_count() == 0 && !win->details()->fill_pending() && win->home_page &&
-               win->home_page->background_idle() && QThreadPool::globalInstance()->activeThreadCount() == 0;
+        return win->active_task_count() == 0 && !win->details()->fill_pending() && win->home_page() &&
+               win->home_page()->background_idle() && QThreadPool::globalInstance()->activeThreadCount() == 0;
     }
 
     OfflineWarningFlyout* open_flyout() {
-        win->_toggle_offline_banner();
-        auto* f = qobject_cast<OfflineWarningFlyout*>(win->_network_flyout.data());
+        win->toggle_offline_banner();
+        auto* f = qobject_cast<OfflineWarningFlyout*>(win->network_flyout_for_tests());
         if (f) f->set_success_close_ms_for_tests(150);
         return f;
     }
@@ -299,8 +299,8 @@ protected:
 
 TEST_F(StatusWindowTest, BannedPanelThatComesBack) {
     build_in_state(state("ip_banned", true, true, 403));
-    EXPECT_FALSE(win->network_status_badge->isHidden());
-    EXPECT_EQ(win->network_status_badge->mode(), QStringLiteral("ip_banned"));
+    EXPECT_FALSE(win->network_badge_for_tests()->isHidden());
+    EXPECT_EQ(win->network_badge_for_tests()->mode(), QStringLiteral("ip_banned"));
 
     OfflineWarningFlyout* flyout = open_flyout();
     ASSERT_NE(flyout, nullptr);
@@ -323,10 +323,10 @@ TEST_F(StatusWindowTest, BannedPanelThatComesBack) {
     EXPECT_EQ(flyout->look(), FlyoutLook::Online);
     EXPECT_TRUE(flyout->card->styleSheet().contains(QStringLiteral("rgba(16, 185, 129, 0.38)")));
     EXPECT_EQ(flyout->retry_btn->text(), t(QStringLiteral("banner_btn_retry")));
-    EXPECT_TRUE(win->network_status_badge->isHidden());
+    EXPECT_TRUE(win->network_badge_for_tests()->isHidden());
     EXPECT_EQ(win->player()->osd_toast()->text(), t(QStringLiteral("toast_connection_success")));
     EXPECT_TRUE(win->player()->osd_toast()->isVisible());  // also while the player page is not on show
-    EXPECT_NE(win->main_stack->currentWidget(), static_cast<QWidget*>(win->player()->video_page()));
+    EXPECT_NE(win->main_stack_for_tests()->currentWidget(), static_cast<QWidget*>(win->player()->video_page()));
 
     // It closes by itself after the success.
     QSignalSpy dismissed(flyout, &OfflineWarningFlyout::dismissed);
@@ -350,7 +350,7 @@ TEST_F(StatusWindowTest, PanelThatStaysDown) {
     EXPECT_EQ(flyout->status_detail_lbl->text(), QStringLiteral("HÂLÂ ÇEVRİMDIŞI"));  // not a ban
     EXPECT_EQ(flyout->tip_lbl->property("plain_text").toString(), timeout);
     EXPECT_EQ(win->player()->osd_toast()->text(), timeout);
-    EXPECT_FALSE(win->network_status_badge->isHidden());
+    EXPECT_FALSE(win->network_badge_for_tests()->isHidden());
     EXPECT_TRUE(flyout->isVisible());  // no automatic close after a failure
 
     // Still banned: the toast says so.
@@ -358,7 +358,7 @@ TEST_F(StatusWindowTest, PanelThatStaysDown) {
     QTest::mouseClick(flyout->retry_btn, Qt::LeftButton);
     ASSERT_TRUE(test::wait_until([&] { return !flyout->retry_btn->is_loading(); }, 8000));
     EXPECT_EQ(win->player()->osd_toast()->text(), t(QStringLiteral("toast_still_banned")));
-    EXPECT_EQ(win->network_status_badge->mode(), QStringLiteral("ip_banned"));
+    EXPECT_EQ(win->network_badge_for_tests()->mode(), QStringLiteral("ip_banned"));
     EXPECT_EQ(flyout->look(), FlyoutLook::Banned);
     EXPECT_EQ(flyout->status_detail_lbl->text(), QStringLiteral("HÂLÂ ENGELLİ"));
 }
@@ -370,10 +370,10 @@ TEST_F(StatusWindowTest, BadgeClicksAndPressesOutside) {
     ASSERT_TRUE(first->isVisible());
 
     // A second click on the badge closes it; a third during the close does nothing.
-    win->_toggle_offline_banner();
+    win->toggle_offline_banner();
     EXPECT_TRUE(first->is_closing());
-    win->_toggle_offline_banner();
-    EXPECT_EQ(win->_network_flyout.data(), first);
+    win->toggle_offline_banner();
+    EXPECT_EQ(win->network_flyout_for_tests(), first);
     ASSERT_TRUE(test::wait_until([&] { return !first->isVisible(); }, 2000));
 
     // Once closed, a click builds a fresh one.
@@ -383,7 +383,7 @@ TEST_F(StatusWindowTest, BadgeClicksAndPressesOutside) {
     ASSERT_TRUE(second->isVisible());
 
     // A press elsewhere closes it and still reaches its target.
-    QWidget* target = win->sidebar;
+    QWidget* target = win->sidebar_for_tests();
     const QPoint where(10, target->height() - 10);
     ASSERT_FALSE(second->frameGeometry().contains(target->mapToGlobal(where)));
     PressCounter counter;
@@ -397,7 +397,7 @@ TEST_F(StatusWindowTest, BadgeClicksAndPressesOutside) {
 
 TEST_F(StatusWindowTest, ServerErrorKeepsTheBadgeHiddenWhileThePopoverSaysOffline) {
     build_in_state(state("server_error", false, false, 500));
-    EXPECT_TRUE(win->network_status_badge->isHidden());
+    EXPECT_TRUE(win->network_badge_for_tests()->isHidden());
     OfflineWarningFlyout* flyout = open_flyout();
     ASSERT_NE(flyout, nullptr);
     EXPECT_EQ(flyout->look(), FlyoutLook::Offline);
@@ -417,12 +417,12 @@ TEST_F(StatusWindowTest, SuccessInTheSearchViewReloadsNothing) {
         return n;
     };
     const int before = catalogue_requests();
-    win->_on_banner_retry_connection();
+    win->retry_connection();
     ASSERT_TRUE(test::wait_until(
         [this] { return win->player()->osd_toast()->text() == t(QStringLiteral("toast_connection_success")); }, 8000));
     QTest::qWait(100);
     EXPECT_EQ(catalogue_requests(), before);
-    EXPECT_TRUE(win->network_status_badge->isHidden());
+    EXPECT_TRUE(win->network_badge_for_tests()->isHidden());
 }
 
 // The player asks for a fresh check of the panel to name its state in a
@@ -445,8 +445,8 @@ TEST_F(StatusWindowTest, PlayersPanelCheckAnswersOnceEvenWhenTheTestFails) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         api->set_connection_state_for_tests(state("offline_cache", false, true));
-        win->_sync_network_status();
-        ASSERT_EQ(win->network_status_badge->mode(), QStringLiteral("offline_cache"));
+        win->sync_network_status();
+        ASSERT_EQ(win->network_badge_for_tests()->mode(), QStringLiteral("offline_cache"));
         if (c.test_raises) {
             win->player()->set_connection_test_for_tests([](XtreamAPI& client) {
                 client.set_connection_state_for_tests(state("ip_banned", true, true, 403));
@@ -462,7 +462,7 @@ TEST_F(StatusWindowTest, PlayersPanelCheckAnswersOnceEvenWhenTheTestFails) {
         QApplication::processEvents();
         ASSERT_EQ(answers.size(), 1u);
         EXPECT_EQ(answers[0].connection_status, QString::fromLatin1(c.answered_status));
-        EXPECT_EQ(!win->network_status_badge->isHidden(), c.badge_shown);
-        if (c.badge_shown) EXPECT_EQ(win->network_status_badge->mode(), QString::fromLatin1(c.badge_mode));
+        EXPECT_EQ(!win->network_badge_for_tests()->isHidden(), c.badge_shown);
+        if (c.badge_shown) EXPECT_EQ(win->network_badge_for_tests()->mode(), QString::fromLatin1(c.badge_mode));
     }
 }

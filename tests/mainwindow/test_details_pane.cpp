@@ -322,7 +322,7 @@ TEST_F(DetailsWindowTest, ChannelAfterAFilmUnderWayNeverGetsTheFilmsDetails) {
     panel.fail_action("get_vod_info", test::PanelFailure::delayed(300));
     ready();
     // The live categories are known (the channel names only its category id).
-    win->_catalogue->store_categories(QStringLiteral("live"), std::make_shared<const ordered_json>(J(
+    win->catalogue_for_tests()->store_categories(QStringLiteral("live"), std::make_shared<const ordered_json>(J(
         R"([{"category_id":"2","category_name":"Haber"},{"category_id":"1","category_name":"📺 Spor"}])")));
     select(film("5002", "Hızlı Takip"));
     ASSERT_TRUE(test::wait_until([this] { return filled(); }));

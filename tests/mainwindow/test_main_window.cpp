@@ -31,22 +31,22 @@ using orvu::test::wait_until;
 
 TEST_F(MainWindowTest, BuildsPagesInOrderAndStartsOnTheBrowsePage) {
     MainWindow* w = build();
-    ASSERT_EQ(w->main_stack->count(), 5);
-    EXPECT_EQ(w->main_stack->widget(MainWindow::PAGE_BROWSE), w->browse_page);
-    EXPECT_EQ(w->main_stack->widget(MainWindow::PAGE_PLAYER), w->player()->video_page());
-    EXPECT_EQ(w->main_stack->widget(MainWindow::PAGE_HOME), w->home_page);
-    EXPECT_EQ(w->main_stack->widget(MainWindow::PAGE_FAVORITES), w->favorites_page);
-    EXPECT_EQ(w->main_stack->widget(MainWindow::PAGE_HISTORY), w->history_page);
+    ASSERT_EQ(w->main_stack_for_tests()->count(), 5);
+    EXPECT_EQ(w->main_stack_for_tests()->widget(MainWindow::PAGE_BROWSE), w->browse_page_for_tests());
+    EXPECT_EQ(w->main_stack_for_tests()->widget(MainWindow::PAGE_PLAYER), w->player()->video_page());
+    EXPECT_EQ(w->main_stack_for_tests()->widget(MainWindow::PAGE_HOME), w->home_page());
+    EXPECT_EQ(w->main_stack_for_tests()->widget(MainWindow::PAGE_FAVORITES), w->favorites_page());
+    EXPECT_EQ(w->main_stack_for_tests()->widget(MainWindow::PAGE_HISTORY), w->history_page());
     EXPECT_EQ(w->player()->video_frame(), w->player()->video_page()->video_frame);
     // The library grids find their card queries (progress, hearts) on the pages' host.
-    EXPECT_EQ(w->favorites_page->grid->main_window, static_cast<CardHost*>(w->pages()));
-    EXPECT_EQ(w->history_page->grid->main_window, static_cast<CardHost*>(w->pages()));
+    EXPECT_EQ(w->favorites_page()->grid->main_window, static_cast<CardHost*>(w->pages()));
+    EXPECT_EQ(w->history_page()->grid->main_window, static_cast<CardHost*>(w->pages()));
 
     // Right after the build, before the deferred switch to the home page.
     EXPECT_FALSE(w->isVisible());
-    EXPECT_EQ(w->main_stack->currentWidget(), w->browse_page);
-    EXPECT_EQ(w->top_bar_title->text(), QStringLiteral("Anasayfa"));
-    EXPECT_TRUE(w->side_buttons.at(QStringLiteral("vod"))->isChecked());
+    EXPECT_EQ(w->main_stack_for_tests()->currentWidget(), w->browse_page_for_tests());
+    EXPECT_EQ(w->top_bar_title_for_tests()->text(), QStringLiteral("Anasayfa"));
+    EXPECT_TRUE(w->side_button_for_tests(QStringLiteral("vod"))->isChecked());
     EXPECT_EQ(w->browser()->title_label()->text(), t(QStringLiteral("categories_title")));
     EXPECT_EQ(w->windowTitle(), QStringLiteral("orvu Player"));
     EXPECT_EQ(w->size(), QSize(1420, 880));
@@ -57,10 +57,10 @@ TEST_F(MainWindowTest, BuildsPagesInOrderAndStartsOnTheBrowsePage) {
 
     // The first pass of the event loop makes the home page current; the mode stays.
     MainWindowTest::settle();
-    EXPECT_EQ(w->main_stack->currentWidget(), w->home_page);
-    EXPECT_EQ(w->mode, QStringLiteral("vod"));
-    EXPECT_EQ(w->home_page->refresh_count(), 1);
-    EXPECT_TRUE(w->side_buttons.at(QStringLiteral("home"))->isChecked());
+    EXPECT_EQ(w->main_stack_for_tests()->currentWidget(), w->home_page());
+    EXPECT_EQ(w->mode(), QStringLiteral("vod"));
+    EXPECT_EQ(w->home_page()->refresh_count(), 1);
+    EXPECT_TRUE(w->side_button_for_tests(QStringLiteral("home"))->isChecked());
 }
 
 TEST_F(MainWindowTest, InitialStateOfMembersAndTimers) {
@@ -111,18 +111,18 @@ TEST_F(MainWindowTest, WatchRecordsAreReadFromTheDataDirectory) {
 TEST_F(MainWindowTest, StartSectionSeriesLoadsSeriesCategoriesBehindTheHomePage) {
     settings().set(QStringLiteral("playback_ux.startup_section"), "series");
     MainWindow* w = build();
-    EXPECT_EQ(w->mode, QStringLiteral("series"));
-    EXPECT_TRUE(w->side_buttons.at(QStringLiteral("series"))->isChecked());
+    EXPECT_EQ(w->mode(), QStringLiteral("series"));
+    EXPECT_TRUE(w->side_button_for_tests(QStringLiteral("series"))->isChecked());
     ASSERT_TRUE(categories_loaded());
     ASSERT_TRUE(home_settled());
     // One list for the browse page, one for the home page's series feed.
     EXPECT_EQ(panel.action_count("get_series_categories"), 2);
-    EXPECT_EQ(w->main_stack->currentWidget(), w->home_page);
+    EXPECT_EQ(w->main_stack_for_tests()->currentWidget(), w->home_page());
 
     // Choosing Series shows the loaded categories without a new request.
     const int token = w->browser()->request_token();  // the first row was selected when they arrived
     w->switch_mode(QStringLiteral("series"));
-    EXPECT_EQ(w->main_stack->currentWidget(), w->browse_page);
+    EXPECT_EQ(w->main_stack_for_tests()->currentWidget(), w->browse_page_for_tests());
     EXPECT_EQ(w->browser()->category_list()->count(), 2);
     EXPECT_EQ(w->browser()->request_token(), token);
     QTest::qWait(50);
@@ -173,7 +173,7 @@ TEST_F(MainWindowTest, SwitchingModeTakesTheFullPath) {
 
     const int series_category_requests = panel.action_count("get_series_categories");
     w->switch_mode(QStringLiteral("series"));
-    EXPECT_EQ(w->mode, QStringLiteral("series"));
+    EXPECT_EQ(w->mode(), QStringLiteral("series"));
     EXPECT_EQ(w->browser()->request_token(), category_token + 1);
     EXPECT_EQ(w->details()->detail_request_token(), detail_token + 1);
     EXPECT_EQ(w->details()->guide()->request_token(), epg_token + 1);
@@ -187,7 +187,7 @@ TEST_F(MainWindowTest, SwitchingModeTakesTheFullPath) {
     EXPECT_TRUE(w->grid()->search_clear_button()->isHidden());
     EXPECT_EQ(w->grid()->sort_combo()->count(), 7);
     EXPECT_EQ(w->browser()->title_label()->text(), QString::fromUtf8("KATEGORİLER"));
-    EXPECT_EQ(w->top_bar_title->text(), t(QStringLiteral("nav_series")));
+    EXPECT_EQ(w->top_bar_title_for_tests()->text(), t(QStringLiteral("nav_series")));
     EXPECT_EQ(settings().get_string(QStringLiteral("playback_ux.last_mode")), QStringLiteral("series"));
     EXPECT_TRUE(wait_until([&] { return panel.action_count("get_series_categories") == series_category_requests + 1; },
                            15000));
@@ -198,7 +198,7 @@ TEST_F(MainWindowTest, SwitchingModeTakesTheFullPath) {
 
     // Search is a mode but is never remembered as the last one.
     w->switch_mode(QStringLiteral("search"));
-    EXPECT_EQ(w->mode, QStringLiteral("search"));
+    EXPECT_EQ(w->mode(), QStringLiteral("search"));
     EXPECT_EQ(settings().get_string(QStringLiteral("playback_ux.last_mode")), QStringLiteral("live"));
     EXPECT_FALSE(w->search()->search_box()->isHidden());
     EXPECT_EQ(w->grid()->card_list()->gridSize(), QSize(178, 262));
@@ -208,73 +208,73 @@ TEST_F(MainWindowTest, SwitchingModeTakesTheFullPath) {
 TEST_F(MainWindowTest, PageKeysAndTitles) {
     MainWindow* w = build();
     settle();
-    EXPECT_EQ(w->_current_page_key(), QStringLiteral("home"));
+    EXPECT_EQ(w->current_page_key(), QStringLiteral("home"));
     w->switch_mode(QStringLiteral("favorites"));
-    EXPECT_EQ(w->main_stack->currentWidget(), w->favorites_page);
-    EXPECT_EQ(w->favorites_page->refresh_count(), 1);
-    EXPECT_EQ(w->_current_page_key(), QStringLiteral("favorites"));
-    EXPECT_EQ(w->top_bar_title->text(), t(QStringLiteral("nav_favorites")));
+    EXPECT_EQ(w->main_stack_for_tests()->currentWidget(), w->favorites_page());
+    EXPECT_EQ(w->favorites_page()->refresh_count(), 1);
+    EXPECT_EQ(w->current_page_key(), QStringLiteral("favorites"));
+    EXPECT_EQ(w->top_bar_title_for_tests()->text(), t(QStringLiteral("nav_favorites")));
     EXPECT_TRUE(w->browser()->panel()->isHidden());
     w->switch_mode(QStringLiteral("history"));
-    EXPECT_EQ(w->_current_page_key(), QStringLiteral("history"));
-    EXPECT_TRUE(w->side_buttons.at(QStringLiteral("history"))->isChecked());
+    EXPECT_EQ(w->current_page_key(), QStringLiteral("history"));
+    EXPECT_TRUE(w->side_button_for_tests(QStringLiteral("history"))->isChecked());
     // The player page answers with the browse mode.
-    w->main_stack->setCurrentWidget(w->player()->video_page());
-    EXPECT_TRUE(w->_player_page_active());
-    EXPECT_EQ(w->_current_page_key(), QStringLiteral("vod"));
+    w->main_stack_for_tests()->setCurrentWidget(w->player()->video_page());
+    EXPECT_TRUE(w->player_page_active());
+    EXPECT_EQ(w->current_page_key(), QStringLiteral("vod"));
     // A browse mode keeps the player page while it is on show.
     w->switch_mode(QStringLiteral("series"));
-    EXPECT_EQ(w->main_stack->currentWidget(), w->player()->video_page());
-    EXPECT_EQ(w->_page_title_for(QStringLiteral("other")), QStringLiteral("other"));
-    EXPECT_EQ(w->_page_title_for(QStringLiteral("search")), t(QStringLiteral("nav_search")));
+    EXPECT_EQ(w->main_stack_for_tests()->currentWidget(), w->player()->video_page());
+    EXPECT_EQ(w->page_title_for(QStringLiteral("other")), QStringLiteral("other"));
+    EXPECT_EQ(w->page_title_for(QStringLiteral("search")), t(QStringLiteral("nav_search")));
 }
 
 TEST_F(MainWindowTest, LibraryPagesHearOfDataChanges) {
     MainWindow* w = build();
     w->pages()->_on_library_data_changed(QStringLiteral("history"));
-    EXPECT_EQ(w->favorites_page->data_changed_count(), 1);
-    EXPECT_EQ(w->history_page->data_changed_count(), 1);
-    EXPECT_EQ(w->history_page->last_data_changed_kind(), QStringLiteral("history"));
-    EXPECT_TRUE(w->history_page->needs_refresh());
-    EXPECT_FALSE(w->favorites_page->needs_refresh());
+    EXPECT_EQ(w->favorites_page()->data_changed_count(), 1);
+    EXPECT_EQ(w->history_page()->data_changed_count(), 1);
+    EXPECT_EQ(w->history_page()->last_data_changed_kind(), QStringLiteral("history"));
+    EXPECT_TRUE(w->history_page()->needs_refresh());
+    EXPECT_FALSE(w->favorites_page()->needs_refresh());
 }
 
 TEST_F(MainWindowTest, ChromeFollowsTheCurrentPage) {
     MainWindow* w = build_shown();
     // Home page: bar across the whole content width, pages 64 px lower.
-    EXPECT_TRUE(w->top_bar->isVisible());
-    EXPECT_TRUE(w->sidebar->isVisible());
+    EXPECT_TRUE(w->top_bar_for_tests()->isVisible());
+    EXPECT_TRUE(w->sidebar_for_tests()->isVisible());
     EXPECT_FALSE(w->browser()->panel()->isVisible());
-    EXPECT_EQ(w->top_bar->geometry(), QRect(0, 0, w->_content_container->width(), 64));
-    EXPECT_EQ(w->_content_h_layout->contentsMargins().top(), 64);
-    EXPECT_FALSE(w->_top_bar_sep->isVisible());
-    EXPECT_EQ(w->_content_container->width(), 1420 - 72);
-    EXPECT_EQ(w->home_page->mapTo(w->_content_container, QPoint(0, 0)).y(), 64);
+    EXPECT_EQ(w->top_bar_for_tests()->geometry(), QRect(0, 0, w->content_container_for_tests()->width(), 64));
+    EXPECT_EQ(w->content_layout_for_tests()->contentsMargins().top(), 64);
+    EXPECT_FALSE(w->top_bar_separator_for_tests()->isVisible());
+    EXPECT_EQ(w->content_container_for_tests()->width(), 1420 - 72);
+    EXPECT_EQ(w->home_page()->mapTo(w->content_container_for_tests(), QPoint(0, 0)).y(), 64);
 
     // Browse page: the bar covers the category panel only; the separator continues its border.
     w->switch_mode(QStringLiteral("vod"));
     QApplication::processEvents();
     EXPECT_TRUE(w->browser()->panel()->isVisible());
     EXPECT_EQ(w->browser()->panel()->width(), 365);
-    EXPECT_EQ(w->top_bar->geometry(), QRect(0, 0, 365, 64));
-    EXPECT_TRUE(w->_top_bar_sep->isVisible());
-    EXPECT_EQ(w->_top_bar_sep->geometry(), QRect(364, 0, 1, 64));
-    EXPECT_EQ(w->_content_h_layout->contentsMargins().top(), 0);
+    EXPECT_EQ(w->top_bar_for_tests()->geometry(), QRect(0, 0, 365, 64));
+    EXPECT_TRUE(w->top_bar_separator_for_tests()->isVisible());
+    EXPECT_EQ(w->top_bar_separator_for_tests()->geometry(), QRect(364, 0, 1, 64));
+    EXPECT_EQ(w->content_layout_for_tests()->contentsMargins().top(), 0);
 
     // Player page: nothing but the video.
-    w->main_stack->setCurrentWidget(w->player()->video_page());
-    EXPECT_FALSE(w->top_bar->isVisible());
-    EXPECT_FALSE(w->sidebar->isVisible());
+    w->main_stack_for_tests()->setCurrentWidget(w->player()->video_page());
+    EXPECT_FALSE(w->top_bar_for_tests()->isVisible());
+    EXPECT_FALSE(w->sidebar_for_tests()->isVisible());
     EXPECT_FALSE(w->browser()->panel()->isVisible());
-    EXPECT_EQ(w->_content_h_layout->contentsMargins().top(), 0);
+    EXPECT_EQ(w->content_layout_for_tests()->contentsMargins().top(), 0);
 
     // Resizing re-places the bar.
     w->switch_mode(QStringLiteral("home"));
     w->resize(1200, 720);
     QApplication::processEvents();
-    EXPECT_EQ(w->sidebar->width(), 72);
-    EXPECT_EQ(w->top_bar->width(), w->_content_container->width());
-    EXPECT_EQ(w->_content_container->width(), 1200 - 72);
+    EXPECT_EQ(w->sidebar_for_tests()->width(), 72);
+    EXPECT_EQ(w->top_bar_for_tests()->width(), w->content_container_for_tests()->width());
+    EXPECT_EQ(w->content_container_for_tests()->width(), 1200 - 72);
 }
 
 TEST_F(MainWindowTest, MinimumSizeKeepsSidebarAndCategoryPanel) {
@@ -283,9 +283,9 @@ TEST_F(MainWindowTest, MinimumSizeKeepsSidebarAndCategoryPanel) {
     w->switch_mode(QStringLiteral("vod"));
     w->resize(1200, 720);
     QApplication::processEvents();
-    EXPECT_EQ(w->sidebar->width(), 72);
+    EXPECT_EQ(w->sidebar_for_tests()->width(), 72);
     EXPECT_EQ(w->browser()->panel()->width(), 365);
-    EXPECT_EQ(w->main_stack->width(), 1200 - 72 - 365);
+    EXPECT_EQ(w->main_stack_for_tests()->width(), 1200 - 72 - 365);
 }
 
 TEST_F(MainWindowTest, OpeningThePlayerClosesTheAnnouncementPopover) {
@@ -293,11 +293,11 @@ TEST_F(MainWindowTest, OpeningThePlayerClosesTheAnnouncementPopover) {
     show_offscreen();
     w->set_announcement_state(true, {{"id", "a1"}, {"title", "Duyuru"}, {"message", "Merhaba"}});
     w->open_announcement_dialog();
-    ASSERT_TRUE(w->_announcement_flyout);
-    EXPECT_TRUE(w->_announcement_flyout->isVisible());
-    w->_close_chrome_popovers();
-    EXPECT_TRUE(w->_announcement_flyout->is_closing());  // it fades out, then goes
-    EXPECT_TRUE(test::wait_until([&] { return w->_announcement_flyout.isNull(); }, 3000));
+    ASSERT_TRUE(w->announcement_flyout_for_tests());
+    EXPECT_TRUE(w->announcement_flyout_for_tests()->isVisible());
+    w->close_chrome_popovers();
+    EXPECT_TRUE(w->announcement_flyout_for_tests()->is_closing());  // it fades out, then goes
+    EXPECT_TRUE(test::wait_until([&] { return w->announcement_flyout_for_tests().isNull(); }, 3000));
 }
 
 TEST(TaskRunner, KeepsTasksUntilTheyReport) {
@@ -321,7 +321,7 @@ TEST_F(MainWindowTest, TheWindowCountsTheTasksOfItsRunner) {
     ASSERT_TRUE(categories_loaded());
     EXPECT_TRUE(wait_until([&] { return w->active_task_count() == 0; }));
     std::atomic<bool> release{false};
-    w->_start_task(new BackgroundTask([&release] {
+    w->start_task(new BackgroundTask([&release] {
         while (!release) QThread::msleep(1);
     }));
     EXPECT_EQ(w->active_task_count(), 1);
@@ -337,9 +337,9 @@ TEST_F(MainWindowTest, ReloadOfAllDataFetchesTheCategoriesAgain) {
     w->switch_mode(QStringLiteral("vod"));
     w->details()->keep_details_for_tests({QStringLiteral("vod"), QStringLiteral("5001")}, {{"info", 1}});
     const int before = w->browser()->request_token();
-    w->_on_resync_all_data();
+    w->resync_all_data();
     EXPECT_EQ(w->browser()->request_token(), before + 1);
-    EXPECT_TRUE(w->_catalogue->all_items(QStringLiteral("vod")) == nullptr);
+    EXPECT_TRUE(w->catalogue_for_tests()->all_items(QStringLiteral("vod")) == nullptr);
     EXPECT_EQ(w->details()->details_cache_size(), 1u);
     EXPECT_TRUE(wait_until([&] { return panel.action_count("get_vod_categories") == requests + 1; }));
     EXPECT_TRUE(categories_loaded());
@@ -348,11 +348,11 @@ TEST_F(MainWindowTest, ReloadOfAllDataFetchesTheCategoriesAgain) {
 TEST_F(MainWindowTest, ReloadFromTheHomePageShowsTheBrowsePage) {
     MainWindow* w = build();
     settle();
-    ASSERT_EQ(w->main_stack->currentWidget(), w->home_page);
+    ASSERT_EQ(w->main_stack_for_tests()->currentWidget(), w->home_page());
     ASSERT_TRUE(categories_loaded());
     ASSERT_TRUE(home_settled());
     const int requests = panel.action_count("get_vod_categories");
-    w->_on_resync_all_data();
-    EXPECT_EQ(w->main_stack->currentWidget(), w->browse_page);
+    w->resync_all_data();
+    EXPECT_EQ(w->main_stack_for_tests()->currentWidget(), w->browse_page_for_tests());
     EXPECT_TRUE(wait_until([&] { return panel.action_count("get_vod_categories") == requests + 1; }));
 }

@@ -134,7 +134,7 @@ TEST_F(MainWindowTest, SavesThatFailedAreWrittenAtClose) {
     ASSERT_TRUE(data.mkdir(QStringLiteral("settings.json.tmp")));  // no room for the temporary files
     ASSERT_TRUE(data.mkdir(QStringLiteral("history.json.tmp")));
     settings().set(QStringLiteral("language"), "en");
-    w->history_manager->add_to_history(QStringLiteral("vod"), {{"id", 5001}, {"name", "Kara"}, {"type", "vod"}});
+    w->history_manager()->add_to_history(QStringLiteral("vod"), {{"id", 5001}, {"name", "Kara"}, {"type", "vod"}});
     shared_file_writer().flush();
     EXPECT_NE(settings_file(dir).value("language", std::string()), "en");
 
@@ -152,7 +152,7 @@ TEST_F(MainWindowTest, SavesThatFailedAreWrittenAtClose) {
 
 TEST_F(MainWindowTest, ClosingDuringLogoutDoesNotQuit) {
     MainWindow* w = build();
-    w->_is_logging_out = true;
+    w->set_logging_out(true);
     w->close();
     EXPECT_EQ(quit_calls, 0);
     EXPECT_EQ(w->player()->media_player(), nullptr);
@@ -162,7 +162,7 @@ TEST_F(MainWindowTest, LogoutClearsTheActiveProfileAndAsksTheChain) {
     settings().set(QStringLiteral("auth.active_profile"), "Ev");
     MainWindow* w = build();
     QSignalSpy asked(w, &MainWindow::logout_requested);
-    w->_on_logout();
+    w->log_out();
     EXPECT_EQ(asked.count(), 1);
     EXPECT_EQ(settings().get(QStringLiteral("auth.active_profile")), "");
     EXPECT_TRUE(QFile::exists(dir.file_path(QStringLiteral("resume_state.json"))));
@@ -263,22 +263,22 @@ TEST_F(MainWindowTest, AnnouncementBellFollowsTheStatusChannel) {
     set_current_active_announcement_for_tests(true, {{"id", "7"}, {"title", "Bakım"}, {"message", "Gece"}});
     MainWindow* w = build();
     set_current_active_announcement_for_tests(false, ordered_json::object());
-    EXPECT_FALSE(w->announcement_btn->isHidden());
-    EXPECT_EQ(w->_active_announcement_data["id"], "7");
+    EXPECT_FALSE(w->announcement_button_for_tests()->isHidden());
+    EXPECT_EQ(w->active_announcement_for_tests()["id"], "7");
 
     show_offscreen();
     w->open_announcement_dialog();
-    ASSERT_TRUE(w->_announcement_flyout);
-    EXPECT_TRUE(w->_announcement_flyout->isVisible());
+    ASSERT_TRUE(w->announcement_flyout_for_tests());
+    EXPECT_TRUE(w->announcement_flyout_for_tests()->isVisible());
     w->open_announcement_dialog();  // the bell toggles
-    EXPECT_TRUE(w->_announcement_flyout->is_closing());
-    EXPECT_TRUE(test::wait_until([&] { return w->_announcement_flyout.isNull(); }, 3000));
+    EXPECT_TRUE(w->announcement_flyout_for_tests()->is_closing());
+    EXPECT_TRUE(test::wait_until([&] { return w->announcement_flyout_for_tests().isNull(); }, 3000));
 
     w->set_announcement_state(false);
-    EXPECT_TRUE(w->announcement_btn->isHidden());
-    EXPECT_TRUE(w->_active_announcement_data.is_null());
+    EXPECT_TRUE(w->announcement_button_for_tests()->isHidden());
+    EXPECT_TRUE(w->active_announcement_for_tests().is_null());
     w->open_announcement_dialog();  // no data: nothing opens
-    EXPECT_TRUE(w->_announcement_flyout.isNull() || !w->_announcement_flyout->isVisible());
+    EXPECT_TRUE(w->announcement_flyout_for_tests().isNull() || !w->announcement_flyout_for_tests()->isVisible());
 }
 
 TEST_F(MainWindowTest, LanguageSwitchRelabelsTheWindow) {
@@ -289,12 +289,12 @@ TEST_F(MainWindowTest, LanguageSwitchRelabelsTheWindow) {
     w->browser()->category_list()->currentItem()->setSelected(true);
 
     LanguageManager::instance().set_language(QStringLiteral("en"));
-    EXPECT_EQ(w->side_buttons.at(QStringLiteral("vod"))->tip_text, QStringLiteral("Movies"));
-    EXPECT_EQ(w->side_buttons.at(QStringLiteral("live"))->tip_text, QStringLiteral("Live TV"));
-    EXPECT_EQ(w->side_buttons.at(QStringLiteral("home"))->tip_text, QStringLiteral("Anasayfa"));
-    EXPECT_EQ(w->announcement_btn->tip_text, QStringLiteral("Duyurular"));
-    EXPECT_EQ(w->sidebar_settings_btn->tip_text, QStringLiteral("Settings"));
-    EXPECT_EQ(w->top_bar_title->text(), QStringLiteral("Movies"));
+    EXPECT_EQ(w->side_button_for_tests(QStringLiteral("vod"))->tip_text, QStringLiteral("Movies"));
+    EXPECT_EQ(w->side_button_for_tests(QStringLiteral("live"))->tip_text, QStringLiteral("Live TV"));
+    EXPECT_EQ(w->side_button_for_tests(QStringLiteral("home"))->tip_text, QStringLiteral("Anasayfa"));
+    EXPECT_EQ(w->announcement_button_for_tests()->tip_text, QStringLiteral("Duyurular"));
+    EXPECT_EQ(w->settings_button_for_tests()->tip_text, QStringLiteral("Settings"));
+    EXPECT_EQ(w->top_bar_title_for_tests()->text(), QStringLiteral("Movies"));
     EXPECT_EQ(w->browser()->title_label()->text(), QStringLiteral("CATEGORIES"));
     EXPECT_EQ(w->grid()->row_title()->text(), QStringLiteral("ALL CONTENT"));
     EXPECT_EQ(w->grid()->search_input()->placeholderText(), QStringLiteral("'Aksiyon' - Search categories..."));
@@ -305,8 +305,8 @@ TEST_F(MainWindowTest, LanguageSwitchRelabelsTheWindow) {
     EXPECT_EQ(w->player()->controls().fullscreen_btn->tip_text, QStringLiteral("Fullscreen (F)"));
     EXPECT_EQ(w->player()->controls().next_ep_btn->tip_text, QStringLiteral("Next Episode (N)"));
     EXPECT_EQ(w->grid()->sort_combo()->itemText(0), QStringLiteral("Default Sorting"));
-    EXPECT_EQ(w->favorites_page->retranslate_count(), 1);
-    EXPECT_EQ(w->history_page->retranslate_count(), 1);
+    EXPECT_EQ(w->favorites_page()->retranslate_count(), 1);
+    EXPECT_EQ(w->history_page()->retranslate_count(), 1);
 
     // Turkish upper-casing uses the plain Unicode rules.
     LanguageManager::instance().set_language(QStringLiteral("tr"));
@@ -351,13 +351,13 @@ TEST_F(MainWindowTest, LanguageSwitchGivesTheGenreChipsRoomForTheirNewTexts) {
 TEST_F(MainWindowTest, EnglishAtBuildKeepsTheFixedTexts) {
     LanguageManager::instance().set_language(QStringLiteral("en"));
     MainWindow* w = build();
-    EXPECT_EQ(w->side_buttons.at(QStringLiteral("home"))->tip_text, QStringLiteral("Anasayfa"));
-    EXPECT_EQ(w->top_bar_title->text(), QStringLiteral("Anasayfa"));
+    EXPECT_EQ(w->side_button_for_tests(QStringLiteral("home"))->tip_text, QStringLiteral("Anasayfa"));
+    EXPECT_EQ(w->top_bar_title_for_tests()->text(), QStringLiteral("Anasayfa"));
     EXPECT_EQ(w->details()->hero_title()->text(), QString::fromUtf8("Yükleniyor..."));  // the start mode's categories are loading
     EXPECT_EQ(w->grid()->search_input()->placeholderText(), QStringLiteral("Bu kategoride ara..."));
     EXPECT_EQ(w->search()->search_input()->placeholderText(), QStringLiteral("Search movies, series or channels..."));
-    EXPECT_EQ(w->side_buttons.at(QStringLiteral("favorites"))->tip_text, QStringLiteral("Favorites"));
-    EXPECT_EQ(w->sidebar_account_btn->tip_text, QString::fromUtf8("Orvu Hesabı"));
+    EXPECT_EQ(w->side_button_for_tests(QStringLiteral("favorites"))->tip_text, QStringLiteral("Favorites"));
+    EXPECT_EQ(w->account_button_for_tests()->tip_text, QString::fromUtf8("Orvu Hesabı"));
 }
 
 TEST_F(MainWindowTest, SearchInputsShowFocusAndEscapeEmptiesThem) {
@@ -384,7 +384,7 @@ TEST_F(MainWindowTest, MinimisingHidesThePlayerBars) {
     w->show();
     w->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(w));
-    w->main_stack->setCurrentWidget(w->player()->video_page());
+    w->main_stack_for_tests()->setCurrentWidget(w->player()->video_page());
     w->player()->video_page()->sync_overlay_geometry();
     EXPECT_TRUE(w->player()->header().header_bar->isVisible());
     EXPECT_TRUE(w->player()->controls().controls_widget->isVisible());

@@ -111,11 +111,11 @@ TEST_F(PlaybackOwnershipTest, BrowsingDuringPlaybackLeavesTheRecordWithThePlayin
     const Step steps[] = {
         {"a grid refill (a late list answer)", [&] { w->grid()->_apply_active_filter_and_sort(); }},
         {"a mode switch", [&] { w->switch_mode(QStringLiteral("series")); }},
-        {"a reload of all data", [&] { w->_on_resync_all_data(); }},
+        {"a reload of all data", [&] { w->resync_all_data(); }},
     };
     for (const Step& step : steps) {
         step.run();
-        ASSERT_EQ(w->main_stack->currentWidget(), w->player()->video_page()) << step.what;
+        ASSERT_EQ(w->main_stack_for_tests()->currentWidget(), w->player()->video_page()) << step.what;
         ASSERT_TRUE(recorded_past(recorded_time())) << step.what << ": no tick wrote afterwards";
         const ordered_json rec = record(film_key());
         EXPECT_EQ(rec.value("stream_id", std::string()), "5003") << step.what << ": " << rec.dump();
@@ -154,7 +154,7 @@ TEST_F(PlaybackOwnershipTest, NextBeforeTheSeriesDetailsArriveNeverTakesAnotherS
                             {"episode_num", "1"},
                             {"ext", "mkv"}},
                            false);
-    ASSERT_EQ(w->main_stack->currentWidget(), w->player()->video_page());
+    ASSERT_EQ(w->main_stack_for_tests()->currentWidget(), w->player()->video_page());
     EXPECT_FALSE(w->player()->play_next_episode()) << "next before the series' own episodes are known";
     EXPECT_FALSE(w->player()->controls().next_ep_btn->isEnabled());
     EXPECT_TRUE(w->player()->controller()->_current_play_url.endsWith(QStringLiteral("/1000101.mkv")))

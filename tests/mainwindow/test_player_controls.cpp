@@ -156,9 +156,9 @@ TEST_F(PlayerControlsTest, KeysDriveThePlayerWhereverTheFocusIs) {
     key(Qt::Key_Escape);
     EXPECT_FALSE(w->player()->_is_fullscreen());
     EXPECT_EQ(w->player()->controls().fullscreen_btn->icon_type, QStringLiteral("fullscreen"));
-    EXPECT_EQ(w->main_stack->currentWidget(), w->player()->video_page());
+    EXPECT_EQ(w->main_stack_for_tests()->currentWidget(), w->player()->video_page());
     key(Qt::Key_Escape);
-    EXPECT_EQ(w->main_stack->currentWidget(), w->browse_page);
+    EXPECT_EQ(w->main_stack_for_tests()->currentWidget(), w->browse_page_for_tests());
     EXPECT_FALSE(e->is_playing());
 }
 
@@ -181,9 +181,9 @@ TEST_F(PlayerControlsTest, TypedLettersStayInTextFieldsAndF11WorksEverywhere) {
     QTest::keyClick(w->search()->search_input(), Qt::Key_Escape);  // clears the field and drops its focus
     EXPECT_TRUE(w->search()->search_input()->text().isEmpty());
     EXPECT_FALSE(w->search()->search_input()->hasFocus());
-    QTest::keyClick(w->browse_page, Qt::Key_F11);
+    QTest::keyClick(w->browse_page_for_tests(), Qt::Key_F11);
     EXPECT_TRUE(w->player()->_is_fullscreen());
-    QTest::keyClick(w->browse_page, Qt::Key_Escape);
+    QTest::keyClick(w->browse_page_for_tests(), Qt::Key_Escape);
     EXPECT_FALSE(w->player()->_is_fullscreen());
 }
 
@@ -197,7 +197,7 @@ TEST_F(PlayerControlsTest, AnOpenDialogGetsItsOwnEscape) {
     QTest::keyClick(&dialog, Qt::Key_Escape);
     EXPECT_FALSE(dialog.isVisible());
     EXPECT_TRUE(w->player()->_is_fullscreen());  // the player kept its full screen
-    EXPECT_EQ(w->main_stack->currentWidget(), w->player()->video_page());
+    EXPECT_EQ(w->main_stack_for_tests()->currentWidget(), w->player()->video_page());
 }
 
 // The settings window opened over a paused film keeps its keys: Space
@@ -243,7 +243,7 @@ TEST_F(PlayerControlsTest, TheSettingsWindowOverTheFilmKeepsItsKeys) {
     EXPECT_EQ(page, ModernSettingsDialog::PAGE_PLAYBACK) << "Space pressed the focused page button";
     EXPECT_TRUE(moved.isEmpty()) << moved.join(QStringLiteral(", ")).toStdString();
     EXPECT_FALSE(open_after_esc);
-    EXPECT_EQ(w->main_stack->currentWidget(), w->player()->video_page());
+    EXPECT_EQ(w->main_stack_for_tests()->currentWidget(), w->player()->video_page());
 
     key(Qt::Key_Space);
     EXPECT_TRUE(w->player()->controls().vector_play_btn->_is_playing);
@@ -255,15 +255,15 @@ TEST_F(PlayerControlsTest, TheSettingsWindowOverTheFilmKeepsItsKeys) {
 TEST_F(PlayerControlsTest, TheFilmPopUpClosesOnItsEscAndLeavesF11ToTheWindow) {
     MainWindow* w = build_shown();
     ASSERT_TRUE(home_settled());
-    w->home_page->open_movie_modal(ordered_json{{"type", "vod"}, {"id", 5002}, {"name", "Hızlı Takip"}});
-    MovieDetailModal* film = w->home_page->movie_modal();
+    w->home_page()->open_movie_modal(ordered_json{{"type", "vod"}, {"id", 5002}, {"name", "Hızlı Takip"}});
+    MovieDetailModal* film = w->home_page()->movie_modal();
     ASSERT_TRUE(film && film->isVisible());
     QTest::keyClick(film->play_btn, Qt::Key_F11);
     EXPECT_TRUE(w->player()->_is_fullscreen()) << "F11 switches the window on any page";
     QTest::keyClick(film->play_btn, Qt::Key_Escape);
     EXPECT_TRUE(wait_until([&] { return !film->isVisible(); }, 2000)) << "Esc closes the pop-up first";
     EXPECT_TRUE(w->player()->_is_fullscreen());
-    QTest::keyClick(w->main_stack->currentWidget(), Qt::Key_Escape);
+    QTest::keyClick(w->main_stack_for_tests()->currentWidget(), Qt::Key_Escape);
     EXPECT_FALSE(w->player()->_is_fullscreen());
 }
 

@@ -73,8 +73,8 @@ TEST_F(PlayerInWindowTest, DoubleClickOnCardsPlaysOnThePlayerPage) {
     for (const Row& row : {Row{kFilm, "Hızlı Takip", false}, Row{kEpisode, "Dizi - S01E01", false},
                            Row{kChannel, "TRT Spor HD", true}}) {
         double_click(row.record);
-        EXPECT_EQ(w->main_stack->currentWidget(), w->player()->video_page()) << row.record.dump();
-        EXPECT_EQ(w->main_stack->currentIndex(), MainWindow::PAGE_PLAYER);
+        EXPECT_EQ(w->main_stack_for_tests()->currentWidget(), w->player()->video_page()) << row.record.dump();
+        EXPECT_EQ(w->main_stack_for_tests()->currentIndex(), MainWindow::PAGE_PLAYER);
         EXPECT_EQ(w->player()->header().header_title_label->text(), row.title);
         EXPECT_TRUE(w->player()->seek_timer()->isActive());
         EXPECT_EQ(w->player()->controls().live_badge->isVisibleTo(w->player()->controls().controls_widget), row.live);
@@ -84,9 +84,9 @@ TEST_F(PlayerInWindowTest, DoubleClickOnCardsPlaysOnThePlayerPage) {
         // tick has seen it play, which may take as long as a start does.
         EXPECT_TRUE(wait_until([&] { return w->player()->controller()->_stream_configured; }, 8000));
     }
-    EXPECT_FALSE(w->sidebar->isVisible()) << "the player page shows no chrome";
+    EXPECT_FALSE(w->sidebar_for_tests()->isVisible()) << "the player page shows no chrome";
     w->player()->_exit_player_to_browse();
-    EXPECT_EQ(w->main_stack->currentWidget(), w->browse_page);
+    EXPECT_EQ(w->main_stack_for_tests()->currentWidget(), w->browse_page_for_tests());
     EXPECT_FALSE(w->player()->seek_timer()->isActive());
     EXPECT_FALSE(w->player()->engine()->is_playing());
 }
@@ -96,22 +96,22 @@ TEST_F(PlayerInWindowTest, LeavingReturnsToThePageThatOpened) {
     ASSERT_TRUE(categories_loaded());
 
     w->pages()->open_item_from_home(kFilm, false);
-    ASSERT_TRUE(wait_until([&] { return w->main_stack->currentWidget() == w->player()->video_page(); }, 12000));
+    ASSERT_TRUE(wait_until([&] { return w->main_stack_for_tests()->currentWidget() == w->player()->video_page(); }, 12000));
     w->player()->_exit_player_to_browse();
-    EXPECT_EQ(w->main_stack->currentWidget(), w->home_page);
+    EXPECT_EQ(w->main_stack_for_tests()->currentWidget(), w->home_page());
 
     w->pages()->open_item_from_library(kChannel, QStringLiteral("favorites"));
-    ASSERT_TRUE(wait_until([&] { return w->main_stack->currentWidget() == w->player()->video_page(); }, 12000));
+    ASSERT_TRUE(wait_until([&] { return w->main_stack_for_tests()->currentWidget() == w->player()->video_page(); }, 12000));
     // A live restart from the player keeps the page to return to.
     w->player()->restart_playback();
     w->player()->_exit_player_to_browse();
-    EXPECT_EQ(w->main_stack->currentWidget(), w->favorites_page);
+    EXPECT_EQ(w->main_stack_for_tests()->currentWidget(), w->favorites_page());
 
     // A card of the browse page returns to the browse page.
     w->switch_mode(QStringLiteral("vod"));
     double_click(kFilm);
     w->player()->_exit_player_to_browse();
-    EXPECT_EQ(w->main_stack->currentWidget(), w->browse_page);
+    EXPECT_EQ(w->main_stack_for_tests()->currentWidget(), w->browse_page_for_tests());
 }
 
 TEST_F(PlayerInWindowTest, ClosingStopsAndReleasesTheEngine) {
@@ -199,7 +199,7 @@ TEST_F(PlayerInWindowTest, EscapeAnswersTheResumeQuestionAndKeepsThePosition) {
     ASSERT_TRUE(wait_until([&] { return asked && !QApplication::activeModalWidget(); }, 12000));
     EXPECT_EQ(held, 2400000) << "the tick wrote over the stored position while the question was open";
     EXPECT_FALSE(still_open);
-    EXPECT_EQ(w->main_stack->currentWidget(), w->player()->video_page()) << "Escape left the player instead";
+    EXPECT_EQ(w->main_stack_for_tests()->currentWidget(), w->player()->video_page()) << "Escape left the player instead";
     EXPECT_NE(w->player()->controls().time_label_cur->text(), QStringLiteral("40:00"))
         << "Escape resumed instead of starting over";
     w->player()->_exit_player_to_browse();

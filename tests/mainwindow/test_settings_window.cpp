@@ -35,7 +35,7 @@ TEST_F(MainWindowTest, SidebarOpensTheSettingsWindow) {
         EXPECT_TRUE(d->isModal());
         QTest::mouseClick(d->close_btn, Qt::LeftButton);
     });
-    QTest::mouseClick(w->sidebar_settings_btn, Qt::LeftButton);
+    QTest::mouseClick(w->settings_button_for_tests(), Qt::LeftButton);
     EXPECT_EQ(page, 0);
     EXPECT_EQ(parent, w);
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);

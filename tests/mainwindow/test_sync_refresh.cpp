@@ -36,11 +36,11 @@ TEST_F(MainWindowTest, SyncThatRewroteFavouritesRepaintsTheHomeHearts) {
     service.add_user("a@b.c", "secret12");
     MainWindow* w = build_shown();
     ASSERT_TRUE(home_settled());
-    ASSERT_FALSE(w->home_page->series_rail->cards().isEmpty());
-    CardBase* card = w->home_page->series_rail->cards().front();
+    ASSERT_FALSE(w->home_page()->series_rail->cards().isEmpty());
+    CardBase* card = w->home_page()->series_rail->cards().front();
     const QString id = store_item_key(card->item);
     ASSERT_FALSE(id.isEmpty());
-    ASSERT_FALSE(w->favorites_manager->is_favorite(QStringLiteral("series"), id));
+    ASSERT_FALSE(w->favorites_manager()->is_favorite(QStringLiteral("series"), id));
 
     auto account = std::make_shared<OrvuAccount>(dir.path(), &HttpClient::shared(),
                                                  QString::fromStdString(service.api_base()));
@@ -56,6 +56,6 @@ TEST_F(MainWindowTest, SyncThatRewroteFavouritesRepaintsTheHomeHearts) {
     PaintCounter counter(card);
     w->watch()->_run_orvu_sync();
     // No hover: the heart is painted filled once the store has reloaded.
-    ASSERT_TRUE(wait_until([&] { return w->favorites_manager->is_favorite(QStringLiteral("series"), id); }, 10000));
+    ASSERT_TRUE(wait_until([&] { return w->favorites_manager()->is_favorite(QStringLiteral("series"), id); }, 10000));
     EXPECT_TRUE(wait_until([&] { return counter.paints > 0; }));
 }

@@ -89,7 +89,7 @@ TEST_F(WindowFaultsTest, PinPromptAcrossARebuildGoesOnWithTheNewRow) {
     ASSERT_TRUE(wait_until([&] { return row("66") != nullptr; }));  // the list may fill a turn later
 
     // Rebuilt with the same categories: the new row of the category is shown.
-    when_pin_asked([&] { win->browser()->on_categories_loaded(win->_catalogue->categories(QStringLiteral("vod")), QStringLiteral("vod")); });
+    when_pin_asked([&] { win->browser()->on_categories_loaded(win->catalogue_for_tests()->categories(QStringLiteral("vod")), QStringLiteral("vod")); });
     QListWidgetItem* adult = row("66");
     win->browser()->category_list()->setCurrentItem(adult);
     win->browser()->on_category_selected(adult);
@@ -161,7 +161,7 @@ TEST_F(WindowFaultsTest, MegabyteTextsAreCutBeforeTheyReachTheWindow) {
     // Category name as the panel gave it, cut.
     EXPECT_LE(win->browser()->category_list()->item(0)->text().size(), int(PANEL_NAME_MAX_BYTES));
     // Card names and search keys from the index.
-    for (const ContentItem& it : *win->_catalogue->all_items(QStringLiteral("vod"))) {
+    for (const ContentItem& it : *win->catalogue_for_tests()->all_items(QStringLiteral("vod"))) {
         EXPECT_LE(it.name.size(), PANEL_NAME_MAX_CHARS);
         EXPECT_LE(it._norm_name.size(), PANEL_NAME_MAX_CHARS);
     }
@@ -184,7 +184,7 @@ TEST_F(WindowFaultsTest, DeeplyNestedAnswersLeaveTheProgramUpWithTheMalformedAns
     EXPECT_EQ(win->details()->raw_plot(), QString::fromUtf8("Sunucudan kategori listesi alınamadı."));
     // The catalogue index fails as well, and the window stays up.
     ASSERT_TRUE(wait_until([&] { return !win->browser()->is_preloading(QStringLiteral("vod")); }));
-    EXPECT_EQ(win->_catalogue->all_items(QStringLiteral("vod")), nullptr);
+    EXPECT_EQ(win->catalogue_for_tests()->all_items(QStringLiteral("vod")), nullptr);
     EXPECT_TRUE(win->isEnabled());
 }
 
@@ -236,13 +236,13 @@ TEST_F(WindowFaultsTest, UnreadableStoreFilesDoNotStopTheWindowAndSurviveAsBroke
         ++k;
     }
     build();
-    EXPECT_TRUE(win->favorites_manager->read_failed());
-    EXPECT_TRUE(win->history_manager->read_failed());
+    EXPECT_TRUE(win->favorites_manager()->read_failed());
+    EXPECT_TRUE(win->history_manager()->read_failed());
     EXPECT_TRUE(win->watch()->resume_state_read_failed());
     EXPECT_TRUE(win->browser()->counts().read_failed());
 
-    win->favorites_manager->toggle_favorite("vod", {{"id", 5}, {"name", "F"}});
-    win->history_manager->add_to_history("vod", {{"id", 5}, {"name", "F"}});
+    win->favorites_manager()->toggle_favorite("vod", {{"id", 5}, {"name", "F"}});
+    win->history_manager()->add_to_history("vod", {{"id", 5}, {"name", "F"}});
     win->watch()->_save_resume_state(false);
     win->browser()->save_counts();
     shared_file_writer().flush();  // saves are written on the writer's thread
@@ -257,8 +257,8 @@ TEST_F(WindowFaultsTest, FailedSavesAreToldOnceInTheProgramsNotice) {
     SaveFailureNotice::instance().reset_for_tests();
     build();
     ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("favorites.json.tmp")));  // every save of it fails
-    win->favorites_manager->toggle_favorite("vod", {{"id", 5}, {"name", "F"}});
-    win->favorites_manager->toggle_favorite("vod", {{"id", 6}, {"name", "G"}});
+    win->favorites_manager()->toggle_favorite("vod", {{"id", 5}, {"name", "F"}});
+    win->favorites_manager()->toggle_favorite("vod", {{"id", 6}, {"name", "G"}});
     auto notices = [&] { return win->findChildren<QDialog*>(QStringLiteral("SaveFailureNotice")).size(); };
     ASSERT_TRUE(wait_until([&] { return notices() == 1; }));
     win->watch()->_save_resume_state(false);  // works: nothing more
