@@ -226,7 +226,7 @@ void MainWindow::_start_task(BackgroundTask* task) { _tasks->start(task); }
 int MainWindow::active_task_count() const { return _tasks->active_count(); }
 
 void MainWindow::set_account_dialog_runner_for_tests(std::function<int(OrvuAccount*)> runner) {
-    _dialogs->account_dialog_runner = std::move(runner);
+    _dialogs->set_account_dialog_runner_for_tests(std::move(runner));
 }
 
 // ---- host interfaces ---------------------------------------------------------------

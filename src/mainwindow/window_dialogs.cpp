@@ -58,7 +58,7 @@ std::optional<CardMenuEntry> WidgetDialogs::run_card_menu(const std::vector<Card
 }
 
 int WidgetDialogs::run_account_dialog(OrvuAccount* account) {
-    if (account_dialog_runner) return account_dialog_runner(account);
+    if (_account_dialog_runner) return _account_dialog_runner(account);
     OrvuAccountDialog dialog(account, _parent);
     return dialog.exec_();
 }

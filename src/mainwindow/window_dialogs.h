@@ -46,10 +46,13 @@ public:
     int run_account_dialog(OrvuAccount* account) override;
 
     // Test seam: what runs the account dialog instead (answers QDialog::Accepted or Rejected).
-    std::function<int(OrvuAccount*)> account_dialog_runner;
+    void set_account_dialog_runner_for_tests(std::function<int(OrvuAccount*)> runner) {
+        _account_dialog_runner = std::move(runner);
+    }
 
 private:
     QWidget* _parent;
+    std::function<int(OrvuAccount*)> _account_dialog_runner;
 };
 
 }  // namespace orvu
