@@ -122,30 +122,17 @@ public:
     // The look of the client's state of this moment.
     void update_info();
     void set_test_result(bool is_online, const QString& message);
-    // The target position under the badge (screen coordinates); also stored.
-    QPoint _calculate_position();
-
     bool is_closing() const { return _closing; }
     FlyoutLook look() const { return _look; }
     // Test seam: the delay of the close after a successful test.
     void set_success_close_ms_for_tests(int ms) { _success_close_ms = ms; }
-
-    XtreamAPI* api = nullptr;
-    QPointer<QWidget> anchor_widget;
-
-    AlertShieldVectorIcon* icon_widget = nullptr;
-    QLabel* badge_lbl = nullptr;
-    QLabel* status_detail_lbl = nullptr;
-    QLabel* sub_title_lbl = nullptr;
-    QLabel* desc_lbl = nullptr;
-    QLabel* cache_meta_lbl = nullptr;
-    QFrame* tip_frame = nullptr;
-    QLabel* tip_badge = nullptr;
-    QLabel* tip_lbl = nullptr;
-    VectorRetryButton* retry_btn = nullptr;
-    QPushButton* ok_btn = nullptr;
-    QPushButton* close_btn = nullptr;
-    QFrame* card = nullptr;
+    // Test seams: the widgets whose texts and looks follow the state.
+    AlertShieldVectorIcon* icon_for_tests() const { return icon_widget; }
+    QLabel* badge_label_for_tests() const { return badge_lbl; }
+    QLabel* status_detail_label_for_tests() const { return status_detail_lbl; }
+    QLabel* tip_label_for_tests() const { return tip_lbl; }
+    VectorRetryButton* retry_button_for_tests() const { return retry_btn; }
+    QFrame* card_for_tests() const { return card; }
 
 public Q_SLOTS:
     void show_animated();
@@ -163,13 +150,31 @@ protected:
 private:
     void _build();
     void _set_rich(QLabel* label, const QString& text, double line_height);
-
+    // The target position under the badge (screen coordinates); also stored.
+    QPoint _calculate_position();
     void _show_success();
     // Puts the detail pill under the title pill when the two do not fit side
     // by side (fonts wider than the design's).
     void _fit_pills();
     // Resizes to the content's height at the fixed width; the height.
     int _resize_to_content();
+
+    XtreamAPI* api = nullptr;
+    QPointer<QWidget> anchor_widget;
+
+    AlertShieldVectorIcon* icon_widget = nullptr;
+    QLabel* badge_lbl = nullptr;
+    QLabel* status_detail_lbl = nullptr;
+    QLabel* sub_title_lbl = nullptr;
+    QLabel* desc_lbl = nullptr;
+    QLabel* cache_meta_lbl = nullptr;
+    QFrame* tip_frame = nullptr;
+    QLabel* tip_badge = nullptr;
+    QLabel* tip_lbl = nullptr;
+    VectorRetryButton* retry_btn = nullptr;
+    QPushButton* ok_btn = nullptr;
+    QPushButton* close_btn = nullptr;
+    QFrame* card = nullptr;
 
     bool _closing = false;
     bool _filter_installed = false;

@@ -306,23 +306,23 @@ TEST_F(StatusWindowTest, BannedPanelThatComesBack) {
     ASSERT_NE(flyout, nullptr);
     EXPECT_TRUE(flyout->isVisible());
     EXPECT_EQ(flyout->look(), FlyoutLook::Banned);
-    EXPECT_EQ(flyout->badge_lbl->text(), QStringLiteral("IP ENGELİ TESPİT EDİLDİ"));
-    EXPECT_EQ(flyout->status_detail_lbl->text(), QStringLiteral("HTTP 403 • IP BANNED"));
-    EXPECT_EQ(flyout->icon_widget->mode(), QStringLiteral("ip_banned"));
+    EXPECT_EQ(flyout->badge_label_for_tests()->text(), QStringLiteral("IP ENGELİ TESPİT EDİLDİ"));
+    EXPECT_EQ(flyout->status_detail_label_for_tests()->text(), QStringLiteral("HTTP 403 • IP BANNED"));
+    EXPECT_EQ(flyout->icon_for_tests()->mode(), QStringLiteral("ip_banned"));
     EXPECT_EQ(flyout->width(), 520);
 
     const int signins = panel.action_count("");
-    QTest::mouseClick(flyout->retry_btn, Qt::LeftButton);
-    EXPECT_TRUE(flyout->retry_btn->is_loading());
-    EXPECT_EQ(flyout->retry_btn->text(), t(QStringLiteral("banner_btn_testing")));
+    QTest::mouseClick(flyout->retry_button_for_tests(), Qt::LeftButton);
+    EXPECT_TRUE(flyout->retry_button_for_tests()->is_loading());
+    EXPECT_EQ(flyout->retry_button_for_tests()->text(), t(QStringLiteral("banner_btn_testing")));
 
-    ASSERT_TRUE(test::wait_until([&] { return !flyout->retry_btn->is_loading(); }, 8000));
+    ASSERT_TRUE(test::wait_until([&] { return !flyout->retry_button_for_tests()->is_loading(); }, 8000));
     EXPECT_EQ(panel.action_count(""), signins + 1);
-    EXPECT_EQ(flyout->badge_lbl->text(), QStringLiteral("BAĞLANTI BAŞARILI!"));
-    EXPECT_EQ(flyout->status_detail_lbl->text(), QStringLiteral("ÇEVRİMİÇİ"));
+    EXPECT_EQ(flyout->badge_label_for_tests()->text(), QStringLiteral("BAĞLANTI BAŞARILI!"));
+    EXPECT_EQ(flyout->status_detail_label_for_tests()->text(), QStringLiteral("ÇEVRİMİÇİ"));
     EXPECT_EQ(flyout->look(), FlyoutLook::Online);
-    EXPECT_TRUE(flyout->card->styleSheet().contains(QStringLiteral("rgba(16, 185, 129, 0.38)")));
-    EXPECT_EQ(flyout->retry_btn->text(), t(QStringLiteral("banner_btn_retry")));
+    EXPECT_TRUE(flyout->card_for_tests()->styleSheet().contains(QStringLiteral("rgba(16, 185, 129, 0.38)")));
+    EXPECT_EQ(flyout->retry_button_for_tests()->text(), t(QStringLiteral("banner_btn_retry")));
     EXPECT_TRUE(win->network_badge_for_tests()->isHidden());
     EXPECT_EQ(win->player()->osd_toast()->text(), t(QStringLiteral("toast_connection_success")));
     EXPECT_TRUE(win->player()->osd_toast()->isVisible());  // also while the player page is not on show
@@ -342,25 +342,25 @@ TEST_F(StatusWindowTest, PanelThatStaysDown) {
     OfflineWarningFlyout* flyout = open_flyout();
     ASSERT_NE(flyout, nullptr);
     EXPECT_EQ(flyout->look(), FlyoutLook::Offline);
-    EXPECT_EQ(flyout->icon_widget->mode(), QStringLiteral("offline"));
-    QTest::mouseClick(flyout->retry_btn, Qt::LeftButton);
-    ASSERT_TRUE(test::wait_until([&] { return !flyout->retry_btn->is_loading(); }, 8000));
+    EXPECT_EQ(flyout->icon_for_tests()->mode(), QStringLiteral("offline"));
+    QTest::mouseClick(flyout->retry_button_for_tests(), Qt::LeftButton);
+    ASSERT_TRUE(test::wait_until([&] { return !flyout->retry_button_for_tests()->is_loading(); }, 8000));
 
     const QString timeout = QStringLiteral("Sunucuya erişilemiyor (Zaman aşımı / Bağlantı hatası).");
-    EXPECT_EQ(flyout->status_detail_lbl->text(), QStringLiteral("HÂLÂ ÇEVRİMDIŞI"));  // not a ban
-    EXPECT_EQ(flyout->tip_lbl->property("plain_text").toString(), timeout);
+    EXPECT_EQ(flyout->status_detail_label_for_tests()->text(), QStringLiteral("HÂLÂ ÇEVRİMDIŞI"));  // not a ban
+    EXPECT_EQ(flyout->tip_label_for_tests()->property("plain_text").toString(), timeout);
     EXPECT_EQ(win->player()->osd_toast()->text(), timeout);
     EXPECT_FALSE(win->network_badge_for_tests()->isHidden());
     EXPECT_TRUE(flyout->isVisible());  // no automatic close after a failure
 
     // Still banned: the toast says so.
     panel.fail_action("", test::PanelFailure::status_code(403, "Forbidden"));
-    QTest::mouseClick(flyout->retry_btn, Qt::LeftButton);
-    ASSERT_TRUE(test::wait_until([&] { return !flyout->retry_btn->is_loading(); }, 8000));
+    QTest::mouseClick(flyout->retry_button_for_tests(), Qt::LeftButton);
+    ASSERT_TRUE(test::wait_until([&] { return !flyout->retry_button_for_tests()->is_loading(); }, 8000));
     EXPECT_EQ(win->player()->osd_toast()->text(), t(QStringLiteral("toast_still_banned")));
     EXPECT_EQ(win->network_badge_for_tests()->mode(), QStringLiteral("ip_banned"));
     EXPECT_EQ(flyout->look(), FlyoutLook::Banned);
-    EXPECT_EQ(flyout->status_detail_lbl->text(), QStringLiteral("HÂLÂ ENGELLİ"));
+    EXPECT_EQ(flyout->status_detail_label_for_tests()->text(), QStringLiteral("HÂLÂ ENGELLİ"));
 }
 
 TEST_F(StatusWindowTest, BadgeClicksAndPressesOutside) {
@@ -401,7 +401,7 @@ TEST_F(StatusWindowTest, ServerErrorKeepsTheBadgeHiddenWhileThePopoverSaysOfflin
     OfflineWarningFlyout* flyout = open_flyout();
     ASSERT_NE(flyout, nullptr);
     EXPECT_EQ(flyout->look(), FlyoutLook::Offline);
-    EXPECT_EQ(flyout->badge_lbl->text(), QStringLiteral("ÇEVRİMDIŞI ÖNBELLEK"));
+    EXPECT_EQ(flyout->badge_label_for_tests()->text(), QStringLiteral("ÇEVRİMDIŞI ÖNBELLEK"));
 }
 
 TEST_F(StatusWindowTest, SuccessInTheSearchViewReloadsNothing) {
