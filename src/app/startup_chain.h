@@ -53,7 +53,7 @@ public:
     virtual ~MainWindowStep() = default;
     // The window; the step owns it.
     virtual QWidget* window() = 0;
-    // The window's _is_logging_out flag: while true, closing it does not quit.
+    // The window's logging-out state (MainWindow::set_logging_out): while on, closing it does not quit.
     virtual void set_logging_out(bool on) = 0;
     // Builds the reveal gate (MainWindowReveal over the window, |splash| and
     // |login_window|, default time-out) and starts it; |on_revealed| gets
