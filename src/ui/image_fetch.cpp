@@ -3,13 +3,18 @@
 #include "core/http_client.h"
 #include "core/item_text.h"
 #include "core/json_io.h"
+#include "platform/thread_priority.h"
 
 #include <QBuffer>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QImageReader>
+#include <QRunnable>
+#include <QSet>
+#include <QThreadPool>
 #include <QUrl>
 #include <algorithm>
 #include <chrono>
@@ -157,7 +162,68 @@ QImage read_cached_image(const QString& path, int max_width, const QSize& cover_
 bool write_cache_file(const QString& path, const QByteArray& bytes) {
     std::lock_guard<std::mutex> lock(path_lock(path));
     QDir().mkpath(QFileInfo(path).absolutePath());
-    return save_file_atomic(path, bytes).ok;
+    const bool ok = save_file_atomic(path, bytes).ok;
+    if (ok && bytes.size() > IMAGE_MIN_BYTES) CacheFileIndex::instance().add(path);
+    return ok;
+}
+
+namespace {
+QString folder_of(const QString& path) {
+    const int slash = path.lastIndexOf(QLatin1Char('/'));
+    return slash < 0 ? QString() : path.left(slash);
+}
+}  // namespace
+
+CacheFileIndex& CacheFileIndex::instance() {
+    static CacheFileIndex index;
+    return index;
+}
+
+CacheFileIndex::CacheFileIndex() = default;
+CacheFileIndex::~CacheFileIndex() = default;
+
+void CacheFileIndex::list_folder(const QString& dir, QThreadPool* pool) {
+    {
+        std::lock_guard<std::mutex> lock(_mutex);
+        if (_listing.contains(dir)) return;
+        _listing.insert(dir);
+    }
+    auto* task = QRunnable::create([this, dir] {
+        lower_current_thread_priority();
+        QSet<QString> found;
+        const QFileInfoList entries = QDir(dir).entryInfoList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+        for (const QFileInfo& info : entries) {
+            if (info.size() > IMAGE_MIN_BYTES) found.insert(dir + QLatin1Char('/') + info.fileName());
+        }
+        std::lock_guard<std::mutex> lock(_mutex);
+        Folder& folder = _folders[dir];
+        folder.files.unite(found);  // with the files written meanwhile
+        folder.listed = true;
+    });
+    (pool ? pool : QThreadPool::globalInstance())->start(task);
+}
+
+bool CacheFileIndex::present(const QString& path) {
+    {
+        std::lock_guard<std::mutex> lock(_mutex);
+        auto it = _folders.constFind(folder_of(path));
+        if (it != _folders.constEnd()) {
+            if (it->files.contains(path)) return true;
+            if (it->listed) return false;
+        }
+    }
+    return cache_file_present(path);
+}
+
+void CacheFileIndex::add(const QString& path) {
+    std::lock_guard<std::mutex> lock(_mutex);
+    _folders[folder_of(path)].files.insert(path);
+}
+
+void CacheFileIndex::forget(const QString& path) {
+    std::lock_guard<std::mutex> lock(_mutex);
+    auto it = _folders.find(folder_of(path));
+    if (it != _folders.end()) it->files.remove(path);
 }
 
 std::shared_ptr<DownloadSignals> DownloadSignals::create() {
@@ -210,6 +276,7 @@ QByteArray PureDownloadTask::_fetch(const QString& address, QImage* image) const
 }
 
 void PureDownloadTask::run() {
+    lower_current_thread_priority();
     const QString address = _clean_img_url(url);
     QByteArray bytes;
     QImage image;
