@@ -17,8 +17,8 @@ quint64 ArtworkLoader::_next_token = 0;
 
 ArtworkLoader::ArtworkLoader(QObject* parent, const QString& cache_dir)
     : QObject(parent),
-      img_pool(new QThreadPool(this)),
-      disk_cache_dir(cache_dir.isEmpty() ? QDir(get_user_data_dir()).filePath(QStringLiteral("image_cache"))
+      _img_pool(new QThreadPool(this)),
+      _disk_cache_dir(cache_dir.isEmpty() ? QDir(get_user_data_dir()).filePath(QStringLiteral("image_cache"))
                                          : cache_dir),
       _cards(DEFAULT_CARD_CACHE_BYTES),
       _disk_signals(DownloadSignals::create()),
@@ -26,9 +26,9 @@ ArtworkLoader::ArtworkLoader(QObject* parent, const QString& cache_dir)
       _backdrop_signals(DownloadSignals::create()),
       _compose_signals(CardComposeSignals::create()),
       _cancel(std::make_shared<std::atomic<bool>>(false)) {
-    img_pool->setMaxThreadCount(POOL_THREADS);
-    QDir().mkpath(disk_cache_dir);  // a failure shows later as cache misses
-    CacheFileIndex::instance().list_folder(disk_cache_dir, img_pool);
+    _img_pool->setMaxThreadCount(POOL_THREADS);
+    QDir().mkpath(_disk_cache_dir);  // a failure shows later as cache misses
+    CacheFileIndex::instance().list_folder(_disk_cache_dir, _img_pool);
     connect(_disk_signals.get(), &DownloadSignals::download_finished, this, &ArtworkLoader::_on_disk_read,
             Qt::QueuedConnection);
     connect(_card_signals.get(), &DownloadSignals::download_finished, this, &ArtworkLoader::_on_download_complete,
@@ -50,12 +50,12 @@ ArtworkLoader::~ArtworkLoader() {
     _card_signals->disconnect(this);
     _backdrop_signals->disconnect(this);
     _compose_signals->disconnect(this);
-    img_pool->clear();
-    img_pool->waitForDone();
+    _img_pool->clear();
+    _img_pool->waitForDone();
 }
 
 QString ArtworkLoader::disk_path_for(const QString& cleaned_url) const {
-    return disk_cache_dir + QLatin1Char('/') + image_cache_file_name(cleaned_url);
+    return _disk_cache_dir + QLatin1Char('/') + image_cache_file_name(cleaned_url);
 }
 
 void ArtworkLoader::_start_task(const QString& url, const QString& disk_path,
@@ -65,7 +65,7 @@ void ArtworkLoader::_start_task(const QString& url, const QString& disk_path,
     options.cover_hint = cover_hint;
     options.cancel = _cancel;
     options.disk_only = disk_only;
-    img_pool->start(new PureDownloadTask(url, disk_path, report_to, options));
+    _img_pool->start(new PureDownloadTask(url, disk_path, report_to, options));
 }
 
 QListWidgetItem* ArtworkLoader::_find_item(const CardRequest& req) const {
@@ -211,7 +211,7 @@ void ArtworkLoader::_deliver_cards(const QString& disk_path, const PendingCards&
     if (!faces.isEmpty()) {
         const quint64 id = ++_next_job;
         _composing.insert(id, std::move(job));
-        img_pool->start(new CardComposeTask(id, picture, std::move(faces), card_pixel_ratio(), _compose_signals,
+        _img_pool->start(new CardComposeTask(id, picture, std::move(faces), card_pixel_ratio(), _compose_signals,
                                             _cancel),
                         COMPOSE_PRIORITY);
     }

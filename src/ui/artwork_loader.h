@@ -61,9 +61,9 @@ public:
     ~ArtworkLoader() override;
 
     // Runs every download task of the loader (and of the home page's image service).
-    QThreadPool* const img_pool;
+    QThreadPool* img_pool() const { return _img_pool; }
     // The image_cache folder.
-    const QString disk_cache_dir;
+    const QString& disk_cache_dir() const { return _disk_cache_dir; }
 
     // Emits card_ready for |item|: once at once from memory or for an empty
     // address; once later when its cache file decodes; at once (provisional)
@@ -168,6 +168,8 @@ private:
     void _start_task(const QString& url, const QString& disk_path, const std::shared_ptr<DownloadSignals>& report_to,
                      const QSize& cover_hint, bool disk_only = false);
 
+    QThreadPool* const _img_pool;
+    const QString _disk_cache_dir;
     CardPixmapCache _cards;
     QHash<QString, PendingCards> pending_items;
     QHash<QString, QPixmap> _backdrop_mem_cache;

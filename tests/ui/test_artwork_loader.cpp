@@ -213,7 +213,7 @@ TEST_F(ArtworkLoaderTest, CachedFileIsReadOffTheGuiThreadWithoutRequest) {
 
     // A fresh loader (empty memory) reads the file on its pool: nothing comes
     // before the call returns, then one final card per item and no provisional.
-    ArtworkLoader second(nullptr, loader->disk_cache_dir);
+    ArtworkLoader second(nullptr, loader->disk_cache_dir());
     std::vector<std::pair<QListWidgetItem*, QIcon>> got;
     QObject::connect(&second, &ArtworkLoader::card_ready,
                      [&](QListWidgetItem* item, const QIcon& i) { got.emplace_back(item, i); });
@@ -255,7 +255,7 @@ TEST_F(ArtworkLoaderTest, SmallOrUnreadableCacheFilesAreReplaced) {
         const std::string path = "/r" + std::to_string(n++) + ".png";
         server->set_response(path, image_response(good));
         const QString url = base() + QString::fromStdString(path);
-        QDir().mkpath(loader->disk_cache_dir);
+        QDir().mkpath(loader->disk_cache_dir());
         QFile f(loader->disk_path_for(url));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(bad);
@@ -393,7 +393,7 @@ TEST_F(BackdropTest, WideImageIsCappedFromTheNetworkAndFromDisk) {
     EXPECT_EQ(hero.pixmap().width(), 1920);
     EXPECT_EQ(hero.pixmap().height(), 800);
 
-    ArtworkLoader second(nullptr, loader->disk_cache_dir);
+    ArtworkLoader second(nullptr, loader->disk_cache_dir());
     HeroBackdrop other;
     other.resize(800, 400);
     second.load_backdrop(&other, url);
@@ -417,7 +417,7 @@ TEST_F(BackdropTest, MemoryCacheKeepsAtMost41InInsertionOrder) {
     for (int i = 0; i < 45; ++i) {
         const QString url = base() + QStringLiteral("/bd%1.png").arg(i);
         urls << url;
-        QDir().mkpath(loader->disk_cache_dir);
+        QDir().mkpath(loader->disk_cache_dir());
         QFile f(loader->disk_path_for(url));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(bytes.data(), qint64(bytes.size()));
