@@ -237,7 +237,7 @@ PureDownloadTask::PureDownloadTask(const QString& url_, const QString& disk_path
 
 PureDownloadTask::PureDownloadTask(const QString& url_, const QString& disk_path_,
                                    std::shared_ptr<DownloadSignals> signals_, Options options)
-    : url(url_), disk_path(disk_path_), download_signals(std::move(signals_)), _options(std::move(options)) {
+    : _url(url_), _disk_path(disk_path_), _signals(std::move(signals_)), _options(std::move(options)) {
     setAutoDelete(true);
 }
 
@@ -277,13 +277,13 @@ QByteArray PureDownloadTask::_fetch(const QString& address, QImage* image) const
 
 void PureDownloadTask::run() {
     lower_current_thread_priority();
-    const QString address = _clean_img_url(url);
+    const QString address = _clean_img_url(_url);
     QByteArray bytes;
     QImage image;
-    QDir().mkpath(QFileInfo(disk_path).absolutePath());
+    QDir().mkpath(QFileInfo(_disk_path).absolutePath());
 
-    if (cache_file_present(disk_path)) {
-        image = read_cached_image(disk_path, IMAGE_MAX_WIDTH, _options.cover_hint, &bytes);
+    if (cache_file_present(_disk_path)) {
+        image = read_cached_image(_disk_path, IMAGE_MAX_WIDTH, _options.cover_hint, &bytes);
         if (image.isNull()) bytes.clear();  // a file that is no picture is fetched again
     }
     if (image.isNull() && !address.isEmpty() && !_options.disk_only) {
@@ -291,16 +291,16 @@ void PureDownloadTask::run() {
         if (bytes.isEmpty() && !is_fallback_proxy_url(address)) {
             bytes = _fetch(fallback_proxy_url(address), &image);
         }
-        if (!bytes.isEmpty() && !image.isNull()) write_cache_file(disk_path, bytes);
+        if (!bytes.isEmpty() && !image.isNull()) write_cache_file(_disk_path, bytes);
     }
     if (_options.max_side > 0 && !image.isNull() && std::max(image.width(), image.height()) > _options.max_side)
         image = image.scaled(_options.max_side, _options.max_side, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     image = display_ready(std::move(image));
     // A cache read's caller has the file; its bytes are released here, not on its thread.
     if (_options.disk_only) bytes = QByteArray();
-    if (download_signals) {
-        Q_EMIT download_signals->download_finished(disk_path, bytes, image);
-        download_signals.reset();
+    if (_signals) {
+        Q_EMIT _signals->download_finished(_disk_path, bytes, image);
+        _signals.reset();
     }
 }
 

@@ -149,15 +149,14 @@ public:
 
     void run() override;
 
-    QString url;
-    QString disk_path;
-    std::shared_ptr<DownloadSignals> download_signals;  // "signals" is a Qt keyword
-
 private:
     // GET |address|; the body when it is accepted (status 200, more than
     // IMAGE_MIN_BYTES, decodes), else empty. |image| receives the picture.
     QByteArray _fetch(const QString& address, QImage* image) const;
 
+    QString _url;
+    QString _disk_path;
+    std::shared_ptr<DownloadSignals> _signals;  // "signals" alone is a Qt keyword
     Options _options;
 };
 
