@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QListWidget>
 #include <QListWidgetItem>
+#include <QSemaphore>
 
 namespace orvu {
 
@@ -27,6 +28,25 @@ ArtworkLoader::ArtworkLoader(QObject* parent, const QString& cache_dir)
       _compose_signals(CardComposeSignals::create()),
       _cancel(std::make_shared<std::atomic<bool>>(false)) {
     _img_pool->setMaxThreadCount(POOL_THREADS);
+    // The pool's threads are made now and kept: made on a grid's first
+    // batch, they would hold that batch's requests up by a frame.
+    _img_pool->setExpiryTimeout(-1);
+    // Each of these waits (a second at most) until all have started, so that
+    // none runs on a thread another has left.
+    struct Latch {
+        std::atomic<int> arrived{0};
+        QSemaphore open;
+    };
+    auto latch = std::make_shared<Latch>();
+    for (int i = 0; i < POOL_THREADS; ++i) {
+        _img_pool->start(QRunnable::create([latch] {
+            if (latch->arrived.fetch_add(1) + 1 == POOL_THREADS) {
+                latch->open.release(POOL_THREADS - 1);
+            } else {
+                latch->open.tryAcquire(1, 1000);
+            }
+        }));
+    }
     QDir().mkpath(_disk_cache_dir);  // a failure shows later as cache misses
     CacheFileIndex::instance().list_folder(_disk_cache_dir, _img_pool);
     connect(_disk_signals.get(), &DownloadSignals::download_finished, this, &ArtworkLoader::_on_disk_read,

@@ -172,6 +172,21 @@ QString folder_of(const QString& path) {
     const int slash = path.lastIndexOf(QLatin1Char('/'));
     return slash < 0 ? QString() : path.left(slash);
 }
+
+// A file's entry in its folder's set: the first 16 hexadecimal digits of a
+// cache file's name (an MD5 digest), which keeps a large folder's index
+// small; any other name by its hash. Two names alike there count as one,
+// which at worst sends a download to a read first.
+quint64 entry_of_name(const QStringRef& name) {
+    bool hex = false;
+    const quint64 digits = name.left(16).toULongLong(&hex, 16);
+    return hex && name.size() >= 16 ? digits : (quint64(qHash(name)) | (quint64(1) << 63));
+}
+
+quint64 entry_of(const QString& path) {
+    const int slash = path.lastIndexOf(QLatin1Char('/'));
+    return entry_of_name(path.midRef(slash + 1));
+}
 }  // namespace
 
 CacheFileIndex& CacheFileIndex::instance() {
@@ -189,11 +204,12 @@ void CacheFileIndex::list_folder(const QString& dir, QThreadPool* pool) {
         _listing.insert(dir);
     }
     auto* task = QRunnable::create([this, dir] {
-        lower_current_thread_priority();
-        QSet<QString> found;
+        QSet<quint64> found;
         const QFileInfoList entries = QDir(dir).entryInfoList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
         for (const QFileInfo& info : entries) {
-            if (info.size() > IMAGE_MIN_BYTES) found.insert(dir + QLatin1Char('/') + info.fileName());
+            if (info.size() <= IMAGE_MIN_BYTES) continue;
+            const QString name = info.fileName();
+            found.insert(entry_of_name(QStringRef(&name)));
         }
         std::lock_guard<std::mutex> lock(_mutex);
         Folder& folder = _folders[dir];
@@ -208,7 +224,7 @@ bool CacheFileIndex::present(const QString& path) {
         std::lock_guard<std::mutex> lock(_mutex);
         auto it = _folders.constFind(folder_of(path));
         if (it != _folders.constEnd()) {
-            if (it->files.contains(path)) return true;
+            if (it->files.contains(entry_of(path))) return true;
             if (it->listed) return false;
         }
     }
@@ -217,13 +233,13 @@ bool CacheFileIndex::present(const QString& path) {
 
 void CacheFileIndex::add(const QString& path) {
     std::lock_guard<std::mutex> lock(_mutex);
-    _folders[folder_of(path)].files.insert(path);
+    _folders[folder_of(path)].files.insert(entry_of(path));
 }
 
 void CacheFileIndex::forget(const QString& path) {
     std::lock_guard<std::mutex> lock(_mutex);
     auto it = _folders.find(folder_of(path));
-    if (it != _folders.end()) it->files.remove(path);
+    if (it != _folders.end()) it->files.remove(entry_of(path));
 }
 
 std::shared_ptr<DownloadSignals> DownloadSignals::create() {

@@ -102,7 +102,7 @@ private:
     ~CacheFileIndex();
     struct Folder {
         bool listed = false;
-        QSet<QString> files;  // full paths
+        QSet<quint64> files;  // by name (see entry_of_name in the source)
     };
     std::mutex _mutex;
     QHash<QString, Folder> _folders;
