@@ -162,7 +162,7 @@ HomeCache* HomePage::cache() {
     QString dir = get_user_data_dir();
     if (dir.isEmpty()) {
         ArtworkLoader* loader = _host ? _host->page_artwork_loader() : nullptr;
-        dir = loader ? QFileInfo(loader->disk_cache_dir).absolutePath() : QDir::currentPath();
+        dir = loader ? QFileInfo(loader->disk_cache_dir()).absolutePath() : QDir::currentPath();
     }
     _cache = std::make_unique<HomeCache>(QDir(dir).filePath(QStringLiteral("home_cache.json")));
     return _cache.get();

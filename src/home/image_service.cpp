@@ -10,8 +10,8 @@
 namespace orvu {
 
 ImageService::ImageService(ArtworkLoader* loader, QObject* parent)
-    : ImageService(loader ? loader->img_pool : QThreadPool::globalInstance(),
-                   loader ? loader->disk_cache_dir : QString(), parent) {}
+    : ImageService(loader ? loader->img_pool() : QThreadPool::globalInstance(),
+                   loader ? loader->disk_cache_dir() : QString(), parent) {}
 
 ImageService::ImageService(QThreadPool* pool, QString cache_dir, QObject* parent)
     : QObject(parent), _pool(pool), _dir(std::move(cache_dir)), _signals(DownloadSignals::create()) {

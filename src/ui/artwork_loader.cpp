@@ -3,11 +3,14 @@
 #include "core/item_text.h"
 #include "core/version.h"
 #include "ui/card_art.h"
+#include "ui/card_compose.h"
 #include "ui/hero_backdrop.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QListWidget>
 #include <QListWidgetItem>
+#include <QSemaphore>
 
 namespace orvu {
 
@@ -15,22 +18,48 @@ quint64 ArtworkLoader::_next_token = 0;
 
 ArtworkLoader::ArtworkLoader(QObject* parent, const QString& cache_dir)
     : QObject(parent),
-      img_pool(new QThreadPool(this)),
-      disk_cache_dir(cache_dir.isEmpty() ? QDir(get_user_data_dir()).filePath(QStringLiteral("image_cache"))
+      _img_pool(new QThreadPool(this)),
+      _disk_cache_dir(cache_dir.isEmpty() ? QDir(get_user_data_dir()).filePath(QStringLiteral("image_cache"))
                                          : cache_dir),
       _cards(DEFAULT_CARD_CACHE_BYTES),
       _disk_signals(DownloadSignals::create()),
       _card_signals(DownloadSignals::create()),
       _backdrop_signals(DownloadSignals::create()),
+      _compose_signals(CardComposeSignals::create()),
       _cancel(std::make_shared<std::atomic<bool>>(false)) {
-    img_pool->setMaxThreadCount(POOL_THREADS);
-    QDir().mkpath(disk_cache_dir);  // a failure shows later as cache misses
+    _img_pool->setMaxThreadCount(POOL_THREADS);
+    // The pool's threads are made now and kept: made on a grid's first
+    // batch, they would hold that batch's requests up by a frame.
+    _img_pool->setExpiryTimeout(-1);
+    // Each of these waits (a second at most) until all have started, so that
+    // none runs on a thread another has left.
+    struct Latch {
+        std::atomic<int> arrived{0};
+        QSemaphore open;
+    };
+    auto latch = std::make_shared<Latch>();
+    for (int i = 0; i < POOL_THREADS; ++i) {
+        _img_pool->start(QRunnable::create([latch] {
+            if (latch->arrived.fetch_add(1) + 1 == POOL_THREADS) {
+                latch->open.release(POOL_THREADS - 1);
+            } else {
+                latch->open.tryAcquire(1, 1000);
+            }
+        }));
+    }
+    QDir().mkpath(_disk_cache_dir);  // a failure shows later as cache misses
+    CacheFileIndex::instance().list_folder(_disk_cache_dir, _img_pool);
     connect(_disk_signals.get(), &DownloadSignals::download_finished, this, &ArtworkLoader::_on_disk_read,
             Qt::QueuedConnection);
     connect(_card_signals.get(), &DownloadSignals::download_finished, this, &ArtworkLoader::_on_download_complete,
             Qt::QueuedConnection);
     connect(_backdrop_signals.get(), &DownloadSignals::download_finished, this,
             &ArtworkLoader::_on_backdrop_download, Qt::QueuedConnection);
+    connect(_compose_signals.get(), &CardComposeSignals::cards_composed, this, &ArtworkLoader::_on_cards_composed,
+            Qt::QueuedConnection);
+    _handover_timer.setSingleShot(true);
+    _handover_timer.setInterval(0);
+    connect(&_handover_timer, &QTimer::timeout, this, &ArtworkLoader::_hand_over_cards);
 }
 
 ArtworkLoader::~ArtworkLoader() {
@@ -40,12 +69,13 @@ ArtworkLoader::~ArtworkLoader() {
     _disk_signals->disconnect(this);
     _card_signals->disconnect(this);
     _backdrop_signals->disconnect(this);
-    img_pool->clear();
-    img_pool->waitForDone();
+    _compose_signals->disconnect(this);
+    _img_pool->clear();
+    _img_pool->waitForDone();
 }
 
 QString ArtworkLoader::disk_path_for(const QString& cleaned_url) const {
-    return disk_cache_dir + QLatin1Char('/') + image_cache_file_name(cleaned_url);
+    return _disk_cache_dir + QLatin1Char('/') + image_cache_file_name(cleaned_url);
 }
 
 void ArtworkLoader::_start_task(const QString& url, const QString& disk_path,
@@ -55,7 +85,7 @@ void ArtworkLoader::_start_task(const QString& url, const QString& disk_path,
     options.cover_hint = cover_hint;
     options.cancel = _cancel;
     options.disk_only = disk_only;
-    img_pool->start(new PureDownloadTask(url, disk_path, report_to, options));
+    _img_pool->start(new PureDownloadTask(url, disk_path, report_to, options));
 }
 
 QListWidgetItem* ArtworkLoader::_find_item(const CardRequest& req) const {
@@ -90,15 +120,14 @@ void ArtworkLoader::load_item_card(QListWidgetItem* item, const QString& url, co
         Q_EMIT card_ready(item, *hit);
         return;
     }
-    const QPixmap placeholder = get_static_placeholder(size, item_type);
     if (clean.isEmpty()) {
-        const QIcon icon = _cards.insert(key, compose_unified_pixmap(placeholder, size, title, rating, item_type));
+        const QIcon icon = _cards.insert(key, compose_card_over_placeholder(size, title, rating, item_type));
         Q_EMIT card_ready(item, icon);
         return;
     }
     if (!is_fetchable_image_url(clean)) {
         // Only http and https are fetched: the kind's no-artwork card, not kept.
-        Q_EMIT card_ready(item, QIcon(compose_unified_pixmap(QPixmap(), size, title, rating, item_type)));
+        Q_EMIT card_ready(item, QIcon(compose_card_without_artwork(size, title, rating, item_type)));
         return;
     }
     const QString disk_path = disk_path_for(clean);
@@ -114,7 +143,7 @@ void ArtworkLoader::load_item_card(QListWidgetItem* item, const QString& url, co
 
     // Last: a receiver may ask for more cards from inside the emission.
     if (_enqueue_card(req, clean, disk_path, size)) {
-        Q_EMIT card_ready(item, QIcon(compose_unified_pixmap(placeholder, size, title, rating, item_type)));
+        Q_EMIT card_ready(item, QIcon(compose_card_over_placeholder(size, title, rating, item_type)));
     }
 }
 
@@ -125,7 +154,7 @@ bool ArtworkLoader::_enqueue_card(CardRequest req, const QString& url, const QSt
         PendingCards pending;
         pending.url = url;
         pending.hint = hint;
-        pending.reading_disk = cache_file_present(disk_path);  // a look at the size only
+        pending.reading_disk = CacheFileIndex::instance().present(disk_path);  // no look at the disk once listed
         it = pending_items.insert(disk_path, pending);
         _start_task(url, disk_path, pending.reading_disk ? _disk_signals : _card_signals, hint, pending.reading_disk);
     }
@@ -136,8 +165,7 @@ bool ArtworkLoader::_enqueue_card(CardRequest req, const QString& url, const QSt
 }
 
 QPixmap ArtworkLoader::_provisional_card(const CardRequest& req) const {
-    return compose_unified_pixmap(get_static_placeholder(req.size, req.item_type), req.size, req.title, req.rating,
-                                  req.item_type);
+    return compose_card_over_placeholder(req.size, req.title, req.rating, req.item_type);
 }
 
 void ArtworkLoader::_on_disk_read(const QString& disk_path, const QByteArray&, const QImage& image) {
@@ -150,6 +178,7 @@ void ArtworkLoader::_on_disk_read(const QString& disk_path, const QByteArray&, c
         return;
     }
     // Gone or not a picture: a miss after all. The download replaces the file.
+    CacheFileIndex::instance().forget(disk_path);
     it->reading_disk = false;
     QVector<CardRequest> waiting;
     for (CardRequest& req : it->requests) {
@@ -175,37 +204,76 @@ void ArtworkLoader::_on_download_complete(const QString& disk_path, const QByteA
 }
 
 void ArtworkLoader::_deliver_cards(const QString& disk_path, const PendingCards& done, const QImage& picture) {
-    const QPixmap art = picture.isNull() ? QPixmap() : QPixmap::fromImage(picture);
-    QHash<QString, QIcon> made;  // one composition per card key
+    // The cards are composed on the pool, one face per card key; the
+    // requests wait for them in the job.
+    ComposeJob job;
+    job.store = !picture.isNull();
+    QVector<CardFace> faces;
+    QHash<QString, int> face_of_key;
     QVector<CardRequest> again;
     QSize again_hint;
     for (const CardRequest& req : done.requests) {
-        if (art.isNull()) {
-            _emit_card(req, compose_unified_pixmap(QPixmap(), req.size, req.title, req.rating, req.item_type));
-            continue;
-        }
-        if (req.size.width() > done.hint.width() || req.size.height() > done.hint.height()) {
+        if (job.store && (req.size.width() > done.hint.width() || req.size.height() > done.hint.height())) {
             // Decoded for a smaller card: read again at this card's size.
             again.append(req);
             again_hint = again_hint.expandedTo(req.size);
             continue;
         }
-        auto made_it = made.constFind(req.key);
-        QIcon icon;
-        if (made_it != made.constEnd()) {
-            icon = made_it.value();
-        } else {
-            icon = _cards.insert(req.key,
-                                 compose_unified_pixmap(art, req.size, req.title, req.rating, req.item_type));
-            made.insert(req.key, icon);
+        if (!_find_item(req)) continue;  // gone or superseded meanwhile
+        int face = face_of_key.value(req.key, -1);
+        if (face < 0) {
+            face = faces.size();
+            faces.append(CardFace{req.size, req.title, req.rating, req.item_type});
+            face_of_key.insert(req.key, face);
         }
-        if (QListWidgetItem* item = _find_item(req)) Q_EMIT card_ready(item, icon);
+        job.waiting.append({req, face});
+    }
+    if (!faces.isEmpty()) {
+        const quint64 id = ++_next_job;
+        _composing.insert(id, std::move(job));
+        _img_pool->start(new CardComposeTask(id, picture, std::move(faces), card_pixel_ratio(), _compose_signals,
+                                            _cancel),
+                        COMPOSE_PRIORITY);
     }
     for (const CardRequest& req : again) {
         if (!_find_item(req)) continue;  // gone or superseded meanwhile
         const bool provisional = _enqueue_card(req, done.url, disk_path, again_hint.expandedTo(done.hint));
         if (provisional) _emit_card(req, _provisional_card(req));
     }
+}
+
+void ArtworkLoader::_on_cards_composed(quint64 job_id, const QVector<QImage>& cards) {
+    auto it = _composing.find(job_id);
+    if (it == _composing.end()) return;
+    const ComposeJob job = std::move(it.value());
+    _composing.erase(it);
+    for (const auto& waiting : job.waiting) {
+        if (waiting.face < 0 || waiting.face >= cards.size()) continue;
+        _handover.push_back(Handover{waiting.request, cards.at(waiting.face), job.store});
+    }
+    if (!_handover.empty() && !_handover_timer.isActive()) _handover_timer.start();
+}
+
+void ArtworkLoader::_hand_over_cards() {
+    // A slice per turn of the event loop: the window goes on painting and
+    // answering while a grid's worth of cards comes in.
+    QElapsedTimer slice;
+    slice.start();
+    while (!_handover.empty()) {
+        Handover next = std::move(_handover.front());
+        _handover.pop_front();
+        QIcon icon;
+        if (next.store) {
+            const QIcon* made = _cards.find(next.request.key);  // an equal card handed over just before
+            icon = made ? *made : _cards.insert(next.request.key, QPixmap::fromImage(std::move(next.card)));
+        }
+        if (QListWidgetItem* item = _find_item(next.request)) {
+            if (icon.isNull()) icon = QIcon(QPixmap::fromImage(std::move(next.card)));
+            Q_EMIT card_ready(item, icon);
+        }
+        if (slice.nsecsElapsed() >= HANDOVER_SLICE_NS) break;
+    }
+    if (!_handover.empty()) _handover_timer.start();
 }
 
 void ArtworkLoader::_store_backdrop(const QString& url, const QPixmap& pixmap) {

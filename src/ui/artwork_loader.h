@@ -6,9 +6,11 @@
 // and backdrops (first in, first out) in memory, and drops results for cards
 // and backdrops that have moved on.
 //
-// GUI thread only. Files are read and decoded on the pool, never here: the
-// GUI thread answers from memory, looks at the cache file's size, and turns
-// finished images into pictures. A card whose file is on disk arrives a
+// GUI thread only. Files are read and decoded on the pool, never here, and
+// the cards are composed there too, at the screen's pixel ratio: the GUI
+// thread answers from memory, looks at the cache file's size, and turns
+// finished cards into pictures, a few milliseconds' worth per turn of the
+// event loop. A card whose file is on disk arrives a
 // moment later without a provisional card; a card that must be downloaded
 // gets the provisional card at once. A cache file that does not decode is
 // downloaded again.
@@ -18,6 +20,7 @@
 // that list still carries the token, so a removed or deleted item is never
 // touched. The item must be in its list when asked for.
 #include "ui/card_cache.h"
+#include "ui/card_compose.h"
 #include "ui/image_fetch.h"
 
 #include <QHash>
@@ -29,8 +32,10 @@
 #include <QString>
 #include <QStringList>
 #include <QThreadPool>
+#include <QTimer>
 #include <QVector>
 #include <atomic>
+#include <deque>
 #include <memory>
 
 class QListWidget;
@@ -56,9 +61,9 @@ public:
     ~ArtworkLoader() override;
 
     // Runs every download task of the loader (and of the home page's image service).
-    QThreadPool* const img_pool;
+    QThreadPool* img_pool() const { return _img_pool; }
     // The image_cache folder.
-    const QString disk_cache_dir;
+    const QString& disk_cache_dir() const { return _disk_cache_dir; }
 
     // Emits card_ready for |item|: once at once from memory or for an empty
     // address; once later when its cache file decodes; at once (provisional)
@@ -83,8 +88,11 @@ public:
     int backdrop_cache_count() const { return _backdrop_order.size(); }
     bool backdrop_cache_contains(const QString& url) const { return _backdrop_mem_cache.contains(url); }
     QStringList backdrop_cache_order() const { return _backdrop_order; }
-    // Cache reads and downloads waiting for their report.
-    int pending_card_downloads() const { return pending_items.size(); }
+    // Cache reads, downloads and compositions waiting for their report, and
+    // cards not yet handed over: 0 once every asked card has arrived.
+    int pending_card_downloads() const {
+        return pending_items.size() + _composing.size() + int(_handover.size());
+    }
     int pending_backdrop_downloads() const { return _backdrop_pending.size(); }
 
 Q_SIGNALS:
@@ -110,6 +118,27 @@ private:
         bool reading_disk = false;  // a cache read, not a download, is under way
         QVector<CardRequest> requests;
     };
+    // The requests waiting for the cards of one composition; |face| is the
+    // index of the request's card in its report.
+    struct ComposeJob {
+        struct Waiting {
+            CardRequest request;
+            int face = -1;
+        };
+        QVector<Waiting> waiting;
+        bool store = false;  // cards of a picture are kept in memory; no-artwork cards are not
+    };
+    // A composed card on its way to its item.
+    struct Handover {
+        CardRequest request;
+        QImage card;
+        bool store = false;
+    };
+    // Compositions go before the downloads waiting for a thread.
+    static constexpr int COMPOSE_PRIORITY = 1;
+    // At most this long handing cards over in one turn of the event loop.
+    static constexpr qint64 HANDOVER_SLICE_NS = 3 * 1000 * 1000;
+
     struct BackdropRequest {
         QPointer<HeroBackdrop> widget;
         bool is_live = false;
@@ -123,10 +152,13 @@ private:
     // read (file present) or a download, decoding to cover |hint|. True when
     // the request now waits for a download and has not had its provisional card.
     bool _enqueue_card(CardRequest req, const QString& url, const QString& disk_path, const QSize& hint);
-    // Composes and delivers the cards of |done| from |picture| (null: the
-    // no-artwork cards); cards larger than the picture was decoded for are
+    // Has the cards of |done| composed from |picture| (null: the no-artwork
+    // cards) on the pool; cards larger than the picture was decoded for are
     // asked for again.
     void _deliver_cards(const QString& disk_path, const PendingCards& done, const QImage& picture);
+    void _on_cards_composed(quint64 job, const QVector<QImage>& cards);
+    // Turns composed cards into pictures and delivers them, a slice at a time.
+    void _hand_over_cards();
     QPixmap _provisional_card(const CardRequest& req) const;
     void _on_backdrop_download(const QString& disk_path, const QByteArray& bytes, const QImage& image);
     void _store_backdrop(const QString& url, const QPixmap& pixmap);
@@ -136,6 +168,8 @@ private:
     void _start_task(const QString& url, const QString& disk_path, const std::shared_ptr<DownloadSignals>& report_to,
                      const QSize& cover_hint, bool disk_only = false);
 
+    QThreadPool* const _img_pool;
+    const QString _disk_cache_dir;
     CardPixmapCache _cards;
     QHash<QString, PendingCards> pending_items;
     QHash<QString, QPixmap> _backdrop_mem_cache;
@@ -144,6 +178,11 @@ private:
     std::shared_ptr<DownloadSignals> _disk_signals;
     std::shared_ptr<DownloadSignals> _card_signals;
     std::shared_ptr<DownloadSignals> _backdrop_signals;
+    std::shared_ptr<CardComposeSignals> _compose_signals;
+    QHash<quint64, ComposeJob> _composing;
+    quint64 _next_job = 0;
+    std::deque<Handover> _handover;
+    QTimer _handover_timer;
     std::shared_ptr<std::atomic<bool>> _cancel;
     // Shared by every loader: one item never holds two loaders' equal tokens.
     static quint64 _next_token;

@@ -50,16 +50,16 @@ QSize device_size(const QPainter& p, int w, int h) {
     return QSize(std::max(1, qRound(w * dpr)), std::max(1, qRound(h * dpr)));
 }
 
-void cover_crop(QPainter& p, const QPixmap& art, int w, int h) {
+void cover_crop(QPainter& p, const QImage& art, int w, int h) {
     const QSize d = device_size(p, w, h);
     if (art.width() == d.width() && art.height() == d.height()) {
-        p.drawPixmap(QRectF(0, 0, w, h), art, QRectF(art.rect()));
+        p.drawImage(QRectF(0, 0, w, h), art, QRectF(art.rect()));
         return;
     }
-    const QPixmap scaled = art.scaled(d.width(), d.height(), Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+    const QImage scaled = art.scaled(d.width(), d.height(), Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
     const int sx = (scaled.width() - d.width()) / 2;
     const int sy = (scaled.height() - d.height()) / 2;
-    p.drawPixmap(QRectF(0, 0, w, h), scaled, QRectF(sx, sy, d.width(), d.height()));
+    p.drawImage(QRectF(0, 0, w, h), scaled, QRectF(sx, sy, d.width(), d.height()));
 }
 
 // Text widths in |fm|'s font.
@@ -94,7 +94,11 @@ void stroke_card_outline(QPainter& p, int w, int h, int alpha) {
     p.drawRoundedRect(QRectF(0.5, 0.5, w - 1, h - 1), CARD_OUTLINE_RADIUS, CARD_OUTLINE_RADIUS);
 }
 
-void compose_episode(QPainter& p, const QPixmap& art, int w, int h, const QString& title) {
+// Each card is painted in layers: what does not depend on its texts
+// (artwork, shades, outline), then its rating chip, then its title. They
+// never touch the same pixels, so they may be painted at different times:
+// the lower ones of a card over the placeholder are kept and reused.
+void episode_base(QPainter& p, const QImage& art, int w, int h) {
     if (!art.isNull()) {
         cover_crop(p, art, w, h);
     } else {
@@ -116,6 +120,9 @@ void compose_episode(QPainter& p, const QPixmap& art, int w, int h, const QStrin
     shade.setColorAt(1, rgba(0, 0, 0, 245));
     p.fillRect(QRect(0, 0, w, h), shade);
     stroke_card_outline(p, w, h, 25);
+}
+
+void episode_texts(QPainter& p, int w, int h, const QString& title) {
     if (!title.isEmpty()) {
         p.setFont(card_font(10.0, false, QFont::DemiBold));
         p.setPen(Qt::white);
@@ -147,7 +154,7 @@ void draw_live_name(QPainter& p, int w, int h, const QString& title) {
     }
 }
 
-void compose_live(QPainter& p, const QPixmap& art, int w, int h, const QString& title) {
+void live_base(QPainter& p, const QImage& art, int w, int h) {
     QLinearGradient bg(0, 0, w, h);
     bg.setColorAt(0, QColor("#121828"));
     bg.setColorAt(0.45, QColor("#090d16"));
@@ -164,7 +171,7 @@ void compose_live(QPainter& p, const QPixmap& art, int w, int h, const QString& 
         const int max_h = static_cast<int>(pod.height() - 16);
         if (max_w > 0 && max_h > 0) {
             const QSize d = device_size(p, max_w, max_h);
-            const QPixmap logo = art.scaled(d.width(), d.height(), Qt::KeepAspectRatio, Qt::SmoothTransformation);
+            const QImage logo = art.scaled(d.width(), d.height(), Qt::KeepAspectRatio, Qt::SmoothTransformation);
             const double k = double(max_w) / d.width();  // the logo's pixels to the card's
             const int logo_w = std::max(1, qRound(logo.width() * k)), logo_h = std::max(1, qRound(logo.height() * k));
             const int lx = static_cast<int>(pod.x() + (pod.width() - logo_w) / 2.0);
@@ -177,7 +184,7 @@ void compose_live(QPainter& p, const QPixmap& art, int w, int h, const QString& 
             QPainterPath clip;
             clip.addRoundedRect(lr, 8, 8);
             p.setClipPath(clip, Qt::IntersectClip);
-            p.drawPixmap(lr, logo, QRectF(logo.rect()));
+            p.drawImage(lr, logo, QRectF(logo.rect()));
             p.restore();
             p.setPen(QPen(rgba(255, 255, 255, 28), 1.0));
             p.setBrush(Qt::NoBrush);
@@ -202,15 +209,19 @@ void compose_live(QPainter& p, const QPixmap& art, int w, int h, const QString& 
     p.setPen(QPen(rgba(255, 255, 255, 14), 1.0));
     p.drawLine(QPointF(0, h - 35.5), QPointF(w, h - 35.5));
 
-    if (!title.isEmpty()) draw_live_name(p, w, h, title);
-
     p.setPen(QPen(rgba(255, 255, 255, 22), 1.2));
     p.setBrush(Qt::NoBrush);
     p.drawRoundedRect(QRectF(0.6, 0.6, w - 1.2, h - 1.2), CARD_OUTLINE_RADIUS, CARD_OUTLINE_RADIUS);
 }
 
-void compose_poster(QPainter& p, const QPixmap& art, int w, int h, const QString& title, const QString& rating) {
-    constexpr int text_box_h = 58;
+void live_texts(QPainter& p, int w, int h, const QString& title) {
+    if (!title.isEmpty()) draw_live_name(p, w, h, title);
+}
+
+constexpr int POSTER_TEXT_BOX_H = 58;
+
+void poster_base(QPainter& p, const QImage& art, int w, int h) {
+    constexpr int text_box_h = POSTER_TEXT_BOX_H;
     if (!art.isNull()) {
         cover_crop(p, art, w, h);
     } else {
@@ -233,12 +244,16 @@ void compose_poster(QPainter& p, const QPixmap& art, int w, int h, const QString
     shade.setColorAt(0, rgba(0, 0, 0, 0));
     shade.setColorAt(1, rgba(0, 0, 0, 245));
     p.fillRect(QRect(0, 0, w, h), shade);
+    stroke_card_outline(p, w, h, 22);
+}
 
+void poster_rating(QPainter& p, int w, const QString& rating) {
     if (!rating.isEmpty() && rating != QLatin1String("0.0")) {
         draw_card_rating_badge(&p, CARD_BADGE_INSET, CARD_BADGE_INSET, rating, w - 2 * CARD_BADGE_INSET);
     }
-    stroke_card_outline(p, w, h, 22);
+}
 
+void poster_title(QPainter& p, int w, int h, const QString& title) {
     if (!title.isEmpty()) {
         p.setFont(card_font(10.5, false, QFont::Bold));
         p.setPen(Qt::white);
@@ -443,33 +458,138 @@ double card_pixel_ratio() {
     return dpr > 1.0 ? dpr : 1.0;
 }
 
-QPixmap compose_unified_pixmap(const QPixmap& artwork, const QSize& size, const QString& title,
-                               const QString& rating, const QString& item_type) {
-    const int w = std::max(1, size.width()), h = std::max(1, size.height());
-    // Made at the screen's pixel ratio: on a scaled desktop its texts and
-    // artwork are as sharp as what is painted around it.
-    const double dpr = card_pixel_ratio();
-    QPixmap pm(std::max(1, qRound(w * dpr)), std::max(1, qRound(h * dpr)));
-    pm.setDevicePixelRatio(dpr);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
+namespace {
+
+enum class CardKind { Poster, Episode, Live };
+
+CardKind card_kind(const QString& item_type) {
+    if (item_type == QLatin1String("episode")) return CardKind::Episode;
+    if (item_type == QLatin1String("live")) return CardKind::Live;
+    return CardKind::Poster;
+}
+
+// A transparent picture of the card's size at |dpr|, and a painter on it
+// clipped to the card's rounded rectangle.
+QImage blank_card(int w, int h, double dpr) {
+    QImage img(std::max(1, qRound(w * dpr)), std::max(1, qRound(h * dpr)), QImage::Format_ARGB32_Premultiplied);
+    img.setDevicePixelRatio(dpr);
+    img.fill(Qt::transparent);
+    return img;
+}
+
+void begin_card_painter(QPainter& p, int w, int h) {
     p.setRenderHint(QPainter::Antialiasing, true);
     p.setRenderHint(QPainter::SmoothPixmapTransform, true);
     p.setRenderHint(QPainter::TextAntialiasing, true);
     QPainterPath clip;
     clip.addRoundedRect(QRectF(0, 0, w, h), CARD_RADIUS, CARD_RADIUS);
     p.setClipPath(clip);
+}
 
-    const QPixmap art = (artwork.isNull() || artwork.width() <= 0 || artwork.height() <= 0) ? QPixmap() : artwork;
-    if (item_type == QLatin1String("episode")) {
-        compose_episode(p, art, w, h, title);
-    } else if (item_type == QLatin1String("live")) {
-        compose_live(p, art, w, h, title);
-    } else {
-        compose_poster(p, art, w, h, title, rating);
+void paint_card_base(QPainter& p, CardKind kind, const QImage& art, int w, int h) {
+    switch (kind) {
+        case CardKind::Episode: episode_base(p, art, w, h); return;
+        case CardKind::Live: live_base(p, art, w, h); return;
+        case CardKind::Poster: poster_base(p, art, w, h); return;
     }
+}
+
+// The rating chip (posters only), which the cards over the placeholder
+// keep with their lower layer: ratings repeat far more than titles.
+void paint_card_rating(QPainter& p, CardKind kind, int w, const QString& rating) {
+    if (kind == CardKind::Poster) poster_rating(p, w, rating);
+}
+
+void paint_card_title(QPainter& p, CardKind kind, int w, int h, const QString& title) {
+    switch (kind) {
+        case CardKind::Episode: episode_texts(p, w, h, title); return;
+        case CardKind::Live: live_texts(p, w, h, title); return;
+        case CardKind::Poster: poster_title(p, w, h, title); return;
+    }
+}
+
+QImage usable_art(const QImage& artwork) {
+    return (artwork.isNull() || artwork.width() <= 0 || artwork.height() <= 0) ? QImage() : artwork;
+}
+
+// The lower layers and rating chips of the cards made without their own
+// artwork, by size, kind, pixel ratio, rating and whether the placeholder
+// stands for the artwork; emptied when it holds more than BASE_CACHE_KEEP.
+constexpr int BASE_CACHE_KEEP = 48;
+QHash<QString, QImage>& card_base_cache() {
+    static QHash<QString, QImage> cache;
+    return cache;
+}
+
+QPixmap quick_card(bool over_placeholder, const QSize& size, const QString& title, const QString& rating,
+                   const QString& item_type) {
+    const int w = std::max(1, size.width()), h = std::max(1, size.height());
+    const double dpr = card_pixel_ratio();
+    const CardKind kind = card_kind(item_type);
+    const QString key = QStringLiteral("%1x%2|%3|%4|%5|%6")
+                            .arg(size.width())
+                            .arg(size.height())
+                            .arg(int(kind))
+                            .arg(dpr)
+                            .arg(over_placeholder ? QLatin1Char('p') : QLatin1Char('-'))
+                            .arg(kind == CardKind::Poster ? rating : QString());
+    auto& cache = card_base_cache();
+    auto it = cache.constFind(key);
+    if (it == cache.constEnd()) {
+        if (cache.size() >= BASE_CACHE_KEEP) cache.clear();
+        QImage base = blank_card(w, h, dpr);
+        {
+            QPainter p(&base);
+            begin_card_painter(p, w, h);
+            const QImage art =
+                over_placeholder ? usable_art(get_static_placeholder(size, item_type).toImage()) : QImage();
+            paint_card_base(p, kind, art, w, h);
+            paint_card_rating(p, kind, w, rating);
+        }
+        it = cache.insert(key, base);
+    }
+    QImage card = it->copy();
+    {
+        QPainter p(&card);
+        begin_card_painter(p, w, h);
+        paint_card_title(p, kind, w, h, title);
+    }
+    return QPixmap::fromImage(std::move(card));
+}
+
+}  // namespace
+
+QImage compose_card_image(const QImage& artwork, const QSize& size, const QString& title, const QString& rating,
+                          const QString& item_type, double dpr) {
+    const int w = std::max(1, size.width()), h = std::max(1, size.height());
+    if (!(dpr >= 1.0)) dpr = 1.0;
+    QImage card = blank_card(w, h, dpr);
+    QPainter p(&card);
+    begin_card_painter(p, w, h);
+    const CardKind kind = card_kind(item_type);
+    paint_card_base(p, kind, usable_art(artwork), w, h);
+    paint_card_rating(p, kind, w, rating);
+    paint_card_title(p, kind, w, h, title);
     p.end();
-    return pm;
+    return card;
+}
+
+QPixmap compose_unified_pixmap(const QPixmap& artwork, const QSize& size, const QString& title,
+                               const QString& rating, const QString& item_type) {
+    // Made at the screen's pixel ratio: on a scaled desktop its texts and
+    // artwork are as sharp as what is painted around it.
+    return QPixmap::fromImage(compose_card_image(artwork.isNull() ? QImage() : artwork.toImage(), size, title,
+                                                 rating, item_type, card_pixel_ratio()));
+}
+
+QPixmap compose_card_over_placeholder(const QSize& size, const QString& title, const QString& rating,
+                                      const QString& item_type) {
+    return quick_card(true, size, title, rating, item_type);
+}
+
+QPixmap compose_card_without_artwork(const QSize& size, const QString& title, const QString& rating,
+                                     const QString& item_type) {
+    return quick_card(false, size, title, rating, item_type);
 }
 
 }  // namespace orvu

@@ -2,10 +2,12 @@
 // The finished card picture of every card grid: artwork cropped or fitted to
 // the card, shades, rating chip, title and border inside a rounded rectangle,
 // plus the painters the grid's overlays share (heart button, rating chip,
-// star) and the gradient placeholders. Gui only, no widgets; GUI thread.
+// star) and the gradient placeholders. Gui only, no widgets; GUI thread,
+// but for compose_card_image.
 #include <QColor>
 #include <QFont>
 #include <QFontMetrics>
+#include <QImage>
 #include <QPainterPath>
 #include <QPixmap>
 #include <QSize>
@@ -81,6 +83,18 @@ void set_card_pixel_ratio_for_tests(double ratio);
 // |artwork| may be null or empty (kind's glyph card).
 QPixmap compose_unified_pixmap(const QPixmap& artwork, const QSize& size, const QString& title,
                                const QString& rating, const QString& item_type);
+// The same card as an image made at |dpr| (below 1: 1). Touches nothing
+// shared: safe on a worker thread, where the loader composes its cards.
+QImage compose_card_image(const QImage& artwork, const QSize& size, const QString& title, const QString& rating,
+                          const QString& item_type, double dpr);
+// The card compose_unified_pixmap makes over the kind's placeholder
+// (get_static_placeholder as the artwork), and the one it makes without
+// artwork, quickly: what lies under the texts is painted once per size,
+// kind and pixel ratio and kept.
+QPixmap compose_card_over_placeholder(const QSize& size, const QString& title, const QString& rating,
+                                      const QString& item_type);
+QPixmap compose_card_without_artwork(const QSize& size, const QString& title, const QString& rating,
+                                     const QString& item_type);
 
 // Font of painted card texts: "Segoe UI" (substituted where missing).
 QFont card_font(double size, bool pixel_size, int weight);

@@ -17,7 +17,7 @@
 
 namespace orvu {
 
-SmoothCardDelegate::SmoothCardDelegate(SmoothListWidget* list) : QStyledItemDelegate(list), parent_list(list) {
+SmoothCardDelegate::SmoothCardDelegate(SmoothListWidget* list) : QStyledItemDelegate(list), _parent_list(list) {
     _timer.setInterval(TICK_MS);
     connect(&_timer, &QTimer::timeout, this, &SmoothCardDelegate::tick);
 }
@@ -40,14 +40,14 @@ QPoint SmoothCardDelegate::_cursor_in_viewport() const {
         }
         global = last;
     }
-    return parent_list ? parent_list->viewport()->mapFromGlobal(global) : QPoint(-1, -1);
+    return _parent_list ? _parent_list->viewport()->mapFromGlobal(global) : QPoint(-1, -1);
 }
 
 int SmoothCardDelegate::_hovered_row() const {
-    if (!parent_list || !parent_list->isVisible()) return -1;
+    if (!_parent_list || !_parent_list->isVisible()) return -1;
     const QPoint pos = _cursor_in_viewport();
-    if (!parent_list->viewport()->rect().contains(pos)) return -1;
-    const QModelIndex index = parent_list->indexAt(pos);
+    if (!_parent_list->viewport()->rect().contains(pos)) return -1;
+    const QModelIndex index = _parent_list->indexAt(pos);
     return index.isValid() ? index.row() : -1;
 }
 
@@ -55,14 +55,14 @@ void SmoothCardDelegate::trigger_fav_anim(const QString& item_id, bool becomes_f
     if (item_id.isEmpty()) return;
     _heart_anims.insert(item_id, HeartAnim{_now(), becomes_favorite});
     if (!_timer.isActive()) _timer.start();
-    if (parent_list) parent_list->viewport()->update();
+    if (_parent_list) _parent_list->viewport()->update();
 }
 
 void SmoothCardDelegate::trigger_remove_anim(const QString& item_id) {
     if (item_id.isEmpty()) return;
     _remove_anims.insert(item_id, _now());
     if (!_timer.isActive()) _timer.start();
-    if (parent_list) parent_list->viewport()->update();
+    if (_parent_list) _parent_list->viewport()->update();
 }
 
 std::pair<double, double> SmoothCardDelegate::removal_transform(double r) {
@@ -89,7 +89,7 @@ void SmoothCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     QRectF rect = lifted_card_rect(card_rect_for_item(option.rect), lift);
 
     const QVariant record = index.data(Qt::UserRole);
-    const CardRecordInfo info = parent_list ? parent_list->record_info(record) : read_card_record(record);
+    const CardRecordInfo info = _parent_list ? _parent_list->record_info(record) : read_card_record(record);
     const qint64 now = _now();
 
     painter->save();
@@ -127,7 +127,7 @@ void SmoothCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
         painter->drawLine(QPointF(rect.left() + 18, y), QPointF(rect.right() - 18, y));
     }
 
-    CardHost* mw = parent_list ? parent_list->main_window : nullptr;
+    CardHost* mw = _parent_list ? _parent_list->main_window : nullptr;
     if (info.is_map && mw && mw->card_offers_watch_progress()) {
         const CardProgress prog = mw->card_watch_progress(record);
         const double ratio = std::isfinite(prog.ratio) ? prog.ratio : 0.0;
@@ -168,7 +168,7 @@ void SmoothCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
         draw_card_heart_button(painter, c.x(), c.y(), fav, hover, scale, glow);
     }
 
-    if (info.is_map && parent_list && parent_list->history_badges) {
+    if (info.is_map && _parent_list && _parent_list->history_badges) {
         const QPointF c = card_remove_center(rect);
         painter->setPen(Qt::NoPen);
         painter->setBrush(QColor(0, 0, 0, CARD_DARK_ALPHA));
@@ -223,7 +223,7 @@ void SmoothCardDelegate::tick() {
     }
     if (dropped || !_heart_anims.isEmpty() || !_remove_anims.isEmpty()) repaint = true;
     if (repaint) {
-        if (parent_list) parent_list->viewport()->update();
+        if (_parent_list) _parent_list->viewport()->update();
     } else if (_lifts.isEmpty() && _heart_anims.isEmpty() && _remove_anims.isEmpty()) {
         _timer.stop();
     }

@@ -29,8 +29,6 @@ public:
 
     explicit SmoothCardDelegate(SmoothListWidget* list);
 
-    SmoothListWidget* parent_list = nullptr;
-
     // Heart pop of the card of |item_id| (becomes a favourite or stops being one).
     void trigger_fav_anim(const QString& item_id, bool becomes_favorite);
     // Removal animation (swell, then shrink and fade) of the card of |item_id|.
@@ -69,6 +67,7 @@ private:
     int _hovered_row() const;
     QPoint _cursor_in_viewport() const;
 
+    SmoothListWidget* _parent_list = nullptr;
     QHash<int, double> _lifts;
     QHash<QString, HeartAnim> _heart_anims;
     QHash<QString, qint64> _remove_anims;

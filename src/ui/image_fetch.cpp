@@ -3,13 +3,18 @@
 #include "core/http_client.h"
 #include "core/item_text.h"
 #include "core/json_io.h"
+#include "platform/thread_priority.h"
 
 #include <QBuffer>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QImageReader>
+#include <QRunnable>
+#include <QSet>
+#include <QThreadPool>
 #include <QUrl>
 #include <algorithm>
 #include <chrono>
@@ -157,7 +162,84 @@ QImage read_cached_image(const QString& path, int max_width, const QSize& cover_
 bool write_cache_file(const QString& path, const QByteArray& bytes) {
     std::lock_guard<std::mutex> lock(path_lock(path));
     QDir().mkpath(QFileInfo(path).absolutePath());
-    return save_file_atomic(path, bytes).ok;
+    const bool ok = save_file_atomic(path, bytes).ok;
+    if (ok && bytes.size() > IMAGE_MIN_BYTES) CacheFileIndex::instance().add(path);
+    return ok;
+}
+
+namespace {
+QString folder_of(const QString& path) {
+    const int slash = path.lastIndexOf(QLatin1Char('/'));
+    return slash < 0 ? QString() : path.left(slash);
+}
+
+// A file's entry in its folder's set: the first 16 hexadecimal digits of a
+// cache file's name (an MD5 digest), which keeps a large folder's index
+// small; any other name by its hash. Two names alike there count as one,
+// which at worst sends a download to a read first.
+quint64 entry_of_name(const QStringRef& name) {
+    bool hex = false;
+    const quint64 digits = name.left(16).toULongLong(&hex, 16);
+    return hex && name.size() >= 16 ? digits : (quint64(qHash(name)) | (quint64(1) << 63));
+}
+
+quint64 entry_of(const QString& path) {
+    const int slash = path.lastIndexOf(QLatin1Char('/'));
+    return entry_of_name(path.midRef(slash + 1));
+}
+}  // namespace
+
+CacheFileIndex& CacheFileIndex::instance() {
+    static CacheFileIndex index;
+    return index;
+}
+
+CacheFileIndex::CacheFileIndex() = default;
+CacheFileIndex::~CacheFileIndex() = default;
+
+void CacheFileIndex::list_folder(const QString& dir, QThreadPool* pool) {
+    {
+        std::lock_guard<std::mutex> lock(_mutex);
+        if (_listing.contains(dir)) return;
+        _listing.insert(dir);
+    }
+    auto* task = QRunnable::create([this, dir] {
+        QSet<quint64> found;
+        const QFileInfoList entries = QDir(dir).entryInfoList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+        for (const QFileInfo& info : entries) {
+            if (info.size() <= IMAGE_MIN_BYTES) continue;
+            const QString name = info.fileName();
+            found.insert(entry_of_name(QStringRef(&name)));
+        }
+        std::lock_guard<std::mutex> lock(_mutex);
+        Folder& folder = _folders[dir];
+        folder.files.unite(found);  // with the files written meanwhile
+        folder.listed = true;
+    });
+    (pool ? pool : QThreadPool::globalInstance())->start(task);
+}
+
+bool CacheFileIndex::present(const QString& path) {
+    {
+        std::lock_guard<std::mutex> lock(_mutex);
+        auto it = _folders.constFind(folder_of(path));
+        if (it != _folders.constEnd()) {
+            if (it->files.contains(entry_of(path))) return true;
+            if (it->listed) return false;
+        }
+    }
+    return cache_file_present(path);
+}
+
+void CacheFileIndex::add(const QString& path) {
+    std::lock_guard<std::mutex> lock(_mutex);
+    _folders[folder_of(path)].files.insert(entry_of(path));
+}
+
+void CacheFileIndex::forget(const QString& path) {
+    std::lock_guard<std::mutex> lock(_mutex);
+    auto it = _folders.find(folder_of(path));
+    if (it != _folders.end()) it->files.remove(entry_of(path));
 }
 
 std::shared_ptr<DownloadSignals> DownloadSignals::create() {
@@ -171,7 +253,7 @@ PureDownloadTask::PureDownloadTask(const QString& url_, const QString& disk_path
 
 PureDownloadTask::PureDownloadTask(const QString& url_, const QString& disk_path_,
                                    std::shared_ptr<DownloadSignals> signals_, Options options)
-    : url(url_), disk_path(disk_path_), download_signals(std::move(signals_)), _options(std::move(options)) {
+    : _url(url_), _disk_path(disk_path_), _signals(std::move(signals_)), _options(std::move(options)) {
     setAutoDelete(true);
 }
 
@@ -210,13 +292,14 @@ QByteArray PureDownloadTask::_fetch(const QString& address, QImage* image) const
 }
 
 void PureDownloadTask::run() {
-    const QString address = _clean_img_url(url);
+    lower_current_thread_priority();
+    const QString address = _clean_img_url(_url);
     QByteArray bytes;
     QImage image;
-    QDir().mkpath(QFileInfo(disk_path).absolutePath());
+    QDir().mkpath(QFileInfo(_disk_path).absolutePath());
 
-    if (cache_file_present(disk_path)) {
-        image = read_cached_image(disk_path, IMAGE_MAX_WIDTH, _options.cover_hint, &bytes);
+    if (cache_file_present(_disk_path)) {
+        image = read_cached_image(_disk_path, IMAGE_MAX_WIDTH, _options.cover_hint, &bytes);
         if (image.isNull()) bytes.clear();  // a file that is no picture is fetched again
     }
     if (image.isNull() && !address.isEmpty() && !_options.disk_only) {
@@ -224,16 +307,16 @@ void PureDownloadTask::run() {
         if (bytes.isEmpty() && !is_fallback_proxy_url(address)) {
             bytes = _fetch(fallback_proxy_url(address), &image);
         }
-        if (!bytes.isEmpty() && !image.isNull()) write_cache_file(disk_path, bytes);
+        if (!bytes.isEmpty() && !image.isNull()) write_cache_file(_disk_path, bytes);
     }
     if (_options.max_side > 0 && !image.isNull() && std::max(image.width(), image.height()) > _options.max_side)
         image = image.scaled(_options.max_side, _options.max_side, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     image = display_ready(std::move(image));
     // A cache read's caller has the file; its bytes are released here, not on its thread.
     if (_options.disk_only) bytes = QByteArray();
-    if (download_signals) {
-        Q_EMIT download_signals->download_finished(disk_path, bytes, image);
-        download_signals.reset();
+    if (_signals) {
+        Q_EMIT _signals->download_finished(_disk_path, bytes, image);
+        _signals.reset();
     }
 }
 

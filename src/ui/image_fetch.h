@@ -4,18 +4,24 @@
 // download task that reads or fetches one picture and reports it once.
 // No widget headers: everything here may run off the GUI thread.
 #include <QByteArray>
+#include <QHash>
 #include <QImage>
 #include <QObject>
 #include <QRunnable>
+#include <QSet>
 #include <QSize>
 #include <QString>
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 
 namespace orvu {
 
 class HttpClient;
+}  // namespace orvu
+class QThreadPool;
+namespace orvu {
 
 // Cache files of this size or less count as absent; so do shorter bodies.
 inline constexpr int IMAGE_MIN_BYTES = 300;
@@ -70,8 +76,38 @@ QImage read_cached_image(const QString& path, int max_width = 0, const QSize& co
                          QByteArray* bytes_out = nullptr);
 // True when |path| exists and is larger than IMAGE_MIN_BYTES.
 bool cache_file_present(const QString& path);
-// Writes a cache file atomically; writers of one path take turns.
+// Writes a cache file atomically; writers of one path take turns. A file
+// written joins the CacheFileIndex.
 bool write_cache_file(const QString& path, const QByteArray& bytes);
+
+// The cache files known to be present (larger than IMAGE_MIN_BYTES), by
+// folder, for the GUI thread's question "on disk or to be downloaded?"
+// without a look at the disk: a look in a folder that workers are writing
+// into waits for them. A folder's listing is read once on a worker; files
+// written through write_cache_file join. Until its listing is in, a
+// folder's files are looked at. A hint: a file removed since still counts
+// (its read then fails and it is downloaded again). Safe on any thread.
+class CacheFileIndex {
+public:
+    static CacheFileIndex& instance();
+    // Lists |dir| on |pool| (null: Qt's global pool), once per folder.
+    void list_folder(const QString& dir, QThreadPool* pool);
+    bool present(const QString& path);
+    void add(const QString& path);
+    // |path| turned out missing or unreadable.
+    void forget(const QString& path);
+
+private:
+    CacheFileIndex();
+    ~CacheFileIndex();
+    struct Folder {
+        bool listed = false;
+        QSet<quint64> files;  // by name (see entry_of_name in the source)
+    };
+    std::mutex _mutex;
+    QHash<QString, Folder> _folders;
+    QSet<QString> _listing;  // folders whose listing was started
+};
 
 // One signal: a task's report (disk path, bytes obtained or empty, decoded
 // picture or null). Shared by its owner and its tasks through create(); the
@@ -113,15 +149,14 @@ public:
 
     void run() override;
 
-    QString url;
-    QString disk_path;
-    std::shared_ptr<DownloadSignals> download_signals;  // "signals" is a Qt keyword
-
 private:
     // GET |address|; the body when it is accepted (status 200, more than
     // IMAGE_MIN_BYTES, decodes), else empty. |image| receives the picture.
     QByteArray _fetch(const QString& address, QImage* image) const;
 
+    QString _url;
+    QString _disk_path;
+    std::shared_ptr<DownloadSignals> _signals;  // "signals" alone is a Qt keyword
     Options _options;
 };
 

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QListWidget>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QTest>
 #include <QUrl>
 #include <algorithm>
@@ -212,7 +213,7 @@ TEST_F(ArtworkLoaderTest, CachedFileIsReadOffTheGuiThreadWithoutRequest) {
 
     // A fresh loader (empty memory) reads the file on its pool: nothing comes
     // before the call returns, then one final card per item and no provisional.
-    ArtworkLoader second(nullptr, loader->disk_cache_dir);
+    ArtworkLoader second(nullptr, loader->disk_cache_dir());
     std::vector<std::pair<QListWidgetItem*, QIcon>> got;
     QObject::connect(&second, &ArtworkLoader::card_ready,
                      [&](QListWidgetItem* item, const QIcon& i) { got.emplace_back(item, i); });
@@ -254,7 +255,7 @@ TEST_F(ArtworkLoaderTest, SmallOrUnreadableCacheFilesAreReplaced) {
         const std::string path = "/r" + std::to_string(n++) + ".png";
         server->set_response(path, image_response(good));
         const QString url = base() + QString::fromStdString(path);
-        QDir().mkpath(loader->disk_cache_dir);
+        QDir().mkpath(loader->disk_cache_dir());
         QFile f(loader->disk_path_for(url));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(bad);
@@ -392,7 +393,7 @@ TEST_F(BackdropTest, WideImageIsCappedFromTheNetworkAndFromDisk) {
     EXPECT_EQ(hero.pixmap().width(), 1920);
     EXPECT_EQ(hero.pixmap().height(), 800);
 
-    ArtworkLoader second(nullptr, loader->disk_cache_dir);
+    ArtworkLoader second(nullptr, loader->disk_cache_dir());
     HeroBackdrop other;
     other.resize(800, 400);
     second.load_backdrop(&other, url);
@@ -416,7 +417,7 @@ TEST_F(BackdropTest, MemoryCacheKeepsAtMost41InInsertionOrder) {
     for (int i = 0; i < 45; ++i) {
         const QString url = base() + QStringLiteral("/bd%1.png").arg(i);
         urls << url;
-        QDir().mkpath(loader->disk_cache_dir);
+        QDir().mkpath(loader->disk_cache_dir());
         QFile f(loader->disk_path_for(url));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(bytes.data(), qint64(bytes.size()));
@@ -459,4 +460,33 @@ TEST(ImageCacheFile, OnlyARegularFileIsReadAndAPipeIsNotWaitedFor) {
     EXPECT_TRUE(test::returns_without_a_writer(pipe, [&] { from_pipe = read_cached_image(pipe); }));
     EXPECT_TRUE(from_pipe.isNull());
     EXPECT_FALSE(cache_file_present(pipe));
+}
+
+// The GUI thread's "on disk?" comes from the folder's listing once it is in
+// (files larger than the least size), and from the files written since;
+// a folder not listed is looked at.
+TEST(ImageCacheFile, IndexAnswersFromTheListingAndTheFilesWrittenSince) {
+    QTemporaryDir dir;
+    auto put = [&](const char* name, int bytes) {
+        QFile f(dir.filePath(QLatin1String(name)));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(bytes, 'x'));
+        return f.fileName();
+    };
+    const QString big = put("big.png", IMAGE_MIN_BYTES + 1), small = put("small.png", IMAGE_MIN_BYTES);
+    CacheFileIndex& index = CacheFileIndex::instance();
+    EXPECT_TRUE(index.present(big));  // not listed yet: looked at
+    EXPECT_FALSE(index.present(small));
+    QThreadPool pool;
+    index.list_folder(dir.path(), &pool);
+    pool.waitForDone();
+    EXPECT_TRUE(index.present(big));
+    EXPECT_FALSE(index.present(small));
+    const QString behind_its_back = put("later.png", 4000);
+    EXPECT_FALSE(index.present(behind_its_back));  // listed: not looked at
+    const QString written = dir.filePath(QStringLiteral("written.png"));
+    ASSERT_TRUE(write_cache_file(written, QByteArray(4000, 'y')));
+    EXPECT_TRUE(index.present(written));
+    index.forget(big);
+    EXPECT_FALSE(index.present(big));
 }

@@ -368,3 +368,48 @@ TEST(CardArt, LiveLayoutLogoTagAndGlyph) {
     const QColor glyph = bare.pixelColor(126, 46), pod = bare.pixelColor(126, 30);
     EXPECT_GT(glyph.red(), pod.red() + 15);
 }
+
+// The cards the GUI thread makes quickly (over the placeholder, without
+// artwork: their lower layers kept) and the card a worker paints into an
+// image are the very pixels of compose_unified_pixmap's card, for every
+// kind, with and without texts, at 100 % and 200 %, and again once the kept
+// layers are reused for another title.
+TEST(CardArt, QuickAndWorkerCardsAreTheComposedCardsPixelForPixel) {
+    struct Case {
+        QSize size;
+        const char* kind;
+        const char* title;
+        const char* rating;
+    };
+    const Case cases[] = {
+        {{150, 225}, "vod", "Gece Yarısı Operasyonu (2012)", "8.4"},
+        {{150, 225}, "series", "Boğaz Rüzgârı", "5.1"},
+        {{150, 225}, "vod", "", ""},
+        {{252, 142}, "live", "TR: Haber 24 HD", ""},
+        {{252, 142}, "live", "Kanal", ""},
+        {{252, 142}, "episode", "S01E02 - Uzun bir bölüm adı ki iki satıra sığmaz ve kesilir", ""},
+    };
+    const QPixmap art = solid(600, 900, QColor(40, 160, 90));
+    for (const double ratio : {1.0, 2.0}) {
+        set_card_pixel_ratio_for_tests(ratio);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(QStringLiteral("%1 %2 at %3").arg(c.kind, c.title).arg(ratio).toStdString());
+            const QString title = QString::fromUtf8(c.title), rating = QString::fromUtf8(c.rating);
+            const QString kind = QLatin1String(c.kind);
+            for (const QString& t : {title, title + QStringLiteral(" 2")}) {
+                const QPixmap placeholder = get_static_placeholder(c.size, kind);
+                const QImage full = compose(placeholder, c.size, t, rating, kind);
+                const QPixmap quick = compose_card_over_placeholder(c.size, t, rating, kind);
+                EXPECT_DOUBLE_EQ(quick.devicePixelRatioF(), ratio);
+                EXPECT_EQ(quick.toImage().convertToFormat(QImage::Format_ARGB32), full);
+                EXPECT_EQ(compose_card_without_artwork(c.size, t, rating, kind).toImage().convertToFormat(
+                              QImage::Format_ARGB32),
+                          compose(QPixmap(), c.size, t, rating, kind));
+                const QImage worker = compose_card_image(art.toImage(), c.size, t, rating, kind, ratio);
+                EXPECT_DOUBLE_EQ(worker.devicePixelRatioF(), ratio);
+                EXPECT_EQ(worker.convertToFormat(QImage::Format_ARGB32), compose(art, c.size, t, rating, kind));
+            }
+        }
+    }
+    set_card_pixel_ratio_for_tests(0);
+}
