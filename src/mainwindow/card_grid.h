@@ -126,6 +126,9 @@ public:
     void _empty_card_grid();
     // The cards go (and their pictures are no longer asked for); the list stays.
     void drop_cards();
+    // The keyboard goes to the cards: the current card (else the first) is
+    // shown as a click shows it. False while no card is shown.
+    bool focus_cards();
     void _on_card_list_scroll(int value);
     // The card menu of the card at |pos| (a film or an episode).
     void _on_card_context_menu(const QPoint& pos);

@@ -40,6 +40,7 @@ public:
     void name_open_tab_box(const QString& tab_name) override { _w.grid()->name_open_tab_box(tab_name); }
     QString open_tab_box_filter() const override { return _w.grid()->open_tab_box_filter(); }
     void show_page(QWidget* page) override { _w.grid()->show_page(page); }
+    bool focus_results() override { return _w.grid()->focus_cards(); }
 
 private:
     MainWindow& _w;

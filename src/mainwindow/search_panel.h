@@ -63,6 +63,9 @@ public:
         // (empty otherwise): that text, not the search's, found nothing.
         virtual QString open_tab_box_filter() const = 0;
         virtual void show_page(QWidget* page) = 0;
+        // Down in the search box: the keyboard goes to the results' cards, the
+        // current one shown as a click shows it. False when no card is shown.
+        virtual bool focus_results() = 0;
     };
 
     // The search box is made with |box_parent|, the empty state with |page_parent|.
@@ -94,6 +97,9 @@ public:
     QLabel* empty_subtext() const { return _empty_state_subtext; }
     QLabel* empty_heading() const { return _empty_state_heading; }
     const QList<QPushButton*>& genre_chips() const { return _search_genre_chips; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 Q_SIGNALS:
     void search_completed(int token, const orvu::SearchResults& results);

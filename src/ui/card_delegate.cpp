@@ -4,6 +4,7 @@
 #include "ui/card_art.h"
 #include "ui/card_geometry.h"
 #include "ui/card_host.h"
+#include "ui/focus_ring.h"
 #include "ui/smooth_list.h"
 
 #include <QCursor>
@@ -178,6 +179,12 @@ void SmoothCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
         painter->setPen(pen);
         painter->drawLine(c + QPointF(-4.2, -4.2), c + QPointF(4.2, 4.2));
         painter->drawLine(c + QPointF(-4.2, 4.2), c + QPointF(4.2, -4.2));
+    }
+    // The current card while the grid has the keyboard: the one the arrows
+    // move and Return opens.
+    if (option.state & QStyle::State_HasFocus) {
+        painter->setOpacity(1.0);
+        paint_focus_ring(*painter, rect.adjusted(-3, -3, 3, 3), CARD_CLIP_RADIUS + 3);
     }
     painter->restore();
 }

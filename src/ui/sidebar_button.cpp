@@ -1,9 +1,12 @@
 #include "ui/sidebar_button.h"
 
+#include "ui/focus_ring.h"
 #include "ui/glass_tooltip.h"
 #include "ui/theme.h"
 
+#include <QFocusEvent>
 #include <QHash>
+#include <QKeyEvent>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QPainter>
@@ -138,7 +141,9 @@ VectorSidebarButton::VectorSidebarButton(const QString& icon_type_, const QStrin
     setCheckable(true);
     setFixedSize(BTN_W, BTN_H);
     setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::NoFocus);
+    // Tab reaches it (a click leaves the keyboard where it was); Space or
+    // Return presses it.
+    setFocusPolicy(Qt::TabFocus);
     setFlat(true);
     for (QVariantAnimation* anim : {&_hover_anim, &_check_anim}) {
         anim->setDuration(ANIM_MS);
@@ -180,6 +185,25 @@ void VectorSidebarButton::leaveEvent(QEvent* event) {
     QPushButton::leaveEvent(event);
     _animate(_hover_anim, _hover, 0.0);
     if (!tip_text.isEmpty()) ModernGlassTooltip::hide_tip();
+}
+
+void VectorSidebarButton::keyPressEvent(QKeyEvent* event) {
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && event->modifiers() == Qt::NoModifier) {
+        event->accept();
+        animateClick();
+        return;
+    }
+    QPushButton::keyPressEvent(event);
+}
+
+void VectorSidebarButton::focusInEvent(QFocusEvent* event) {
+    QPushButton::focusInEvent(event);
+    update();
+}
+
+void VectorSidebarButton::focusOutEvent(QFocusEvent* event) {
+    QPushButton::focusOutEvent(event);
+    update();
 }
 
 void VectorSidebarButton::paintEvent(QPaintEvent*) {
@@ -235,6 +259,7 @@ void VectorSidebarButton::paintEvent(QPaintEvent*) {
         p.setBrush(Qt::white);
         p.drawEllipse(QRectF(cx + 5.5, cy - 12.5, 8, 8));
     }
+    if (hasFocus()) paint_focus_ring(p, QRectF(8, 4, w - 16, h - 8), 14);
 }
 
 SidebarDivider::SidebarDivider(QWidget* parent) : QWidget(parent) {

@@ -2,6 +2,7 @@
 
 #include "ui/card_geometry.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QWheelEvent>
@@ -39,6 +40,27 @@ void SmoothListWidget::wheelEvent(QWheelEvent* event) {
     _timeline.stop();
     _timeline.setFrameRange(bar->value(), _scroll_target);
     _timeline.start();
+}
+
+void SmoothListWidget::keyPressEvent(QKeyEvent* event) {
+    const int key = event->key();
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter) && state() != EditingState) {
+        QListWidgetItem* item = currentItem();
+        if (item && !item->isHidden()) {
+            event->accept();
+            Q_EMIT return_pressed(item);
+            return;
+        }
+    }
+    QListWidgetItem* before = currentItem();
+    QListWidget::keyPressEvent(event);
+    QListWidgetItem* after = currentItem();
+    if (after && after != before) {
+        // The list scrolled to the row at once; an eased scroll still running
+        // would pull it back.
+        _timeline.stop();
+        Q_EMIT current_moved_by_key(after);
+    }
 }
 
 void SmoothListWidget::mouseMoveEvent(QMouseEvent* event) {

@@ -1,6 +1,7 @@
 #pragma once
 // The list widget of every card grid and of the category list: eased wheel
-// scrolling, and the clicks on a card's heart button and remove badge.
+// scrolling, the clicks on a card's heart button and remove badge, and the
+// keys that move the current row or open it.
 #include <QListWidget>
 #include <QPersistentModelIndex>
 #include <QTimeLine>
@@ -36,7 +37,14 @@ public:
     // readers, else the default reader.
     CardRecordInfo record_info(const QVariant& record) const;
 
+Q_SIGNALS:
+    // The arrows, Page Up/Down, Home or End made |item| the current row.
+    void current_moved_by_key(QListWidgetItem* item);
+    // Return or Enter on the current row |item|.
+    void return_pressed(QListWidgetItem* item);
+
 protected:
+    void keyPressEvent(QKeyEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;

@@ -40,6 +40,10 @@ public:
     void name_open_tab_box(const QString&) override {}
     QString open_tab_box_filter() const override { return QString(); }
     void show_page(QWidget* page) override { page_shown = page; }
+    bool focus_results() override {
+        ++results_focused;
+        return results_focusable;
+    }
 
     QListWidget tabs;
     QString title;
@@ -48,6 +52,8 @@ public:
     int results_shown = 0;
     int emptied = 0;
     QWidget* page_shown = nullptr;
+    int results_focused = 0;
+    bool results_focusable = true;
 };
 
 class SearchPanelTest : public ::testing::Test {
