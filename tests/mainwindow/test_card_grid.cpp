@@ -43,7 +43,7 @@ public:
     void show_search_empty_state() override {}
     void end_streams_pending() override { steps << "pending ended, " + QString::number(cards()) + " cards"; }
     void flush_pending_open() override { steps << "flushed, " + QString::number(cards()) + " cards"; }
-    void card_clicked(QListWidgetItem*) override {}
+    void card_clicked(QListWidgetItem* row) override { clicked.push_back(row->data(Qt::UserRole).value<ordered_json>()); }
     void card_double_clicked(QListWidgetItem* row) override {
         opened.push_back(row->data(Qt::UserRole).value<ordered_json>());
     }
@@ -62,6 +62,7 @@ public:
     ordered_json refreshed;
     QStringList nothing_found;
     QStringList steps;
+    std::vector<ordered_json> clicked;
     std::vector<ordered_json> opened;
     std::vector<ordered_json> marked;
     std::vector<ordered_json> cleared;
@@ -290,4 +291,48 @@ TEST_F(CardGridTest, CardMenuMarksOrResetsTheCardsRecordAndOnlyFilmsAndEpisodesH
     EXPECT_TRUE(dialogs.offered.empty());
     EXPECT_EQ(host.marked.size(), 1u);
     EXPECT_EQ(host.cleared.size(), 1u);
+}
+
+TEST_F(CardGridTest, TheKeysShowTheCurrentCardAsAClickAndOpenItAsADoubleClick) {
+    std::vector<ordered_json> records;
+    for (int i = 0; i < 12; ++i) records.push_back(film("Film " + std::to_string(i), 6000 + i));
+    choose(action, films_of(records));
+    SmoothListWidget* cards = grid->card_list();
+    ASSERT_EQ(cards->count(), 12);
+
+    // Into the grid from the search box's Down: the first card, shown in the details.
+    ASSERT_TRUE(grid->focus_cards());
+    EXPECT_EQ(cards->currentRow(), 0);
+    ASSERT_EQ(host.clicked.size(), 1u);
+    EXPECT_EQ(host.clicked.back().value("name", std::string()), "Film 0");
+
+    QTest::keyClick(cards, Qt::Key_Right);
+    EXPECT_EQ(cards->currentRow(), 1);
+    ASSERT_EQ(host.clicked.size(), 2u);
+    EXPECT_EQ(host.clicked.back().value("name", std::string()), "Film 1");
+    QTest::keyClick(cards, Qt::Key_Down);
+    const int below = cards->currentRow();
+    EXPECT_GT(below, 1);
+    EXPECT_EQ(cards->visualItemRect(cards->item(below)).left(), cards->visualItemRect(cards->item(1)).left());
+    ASSERT_EQ(host.clicked.size(), 3u);
+    EXPECT_EQ(host.clicked.back(), record_at(below));
+    EXPECT_TRUE(host.opened.empty());
+
+    QTest::keyClick(cards, Qt::Key_Return);
+    ASSERT_EQ(host.opened.size(), 1u);
+    EXPECT_EQ(host.opened.back(), record_at(below));
+    EXPECT_EQ(host.clicked.size(), 3u);
+
+    // A filter that hides the current card: the next focus starts at the first one shown.
+    grid->card_list()->item(below)->setHidden(true);
+    ASSERT_TRUE(grid->focus_cards());
+    EXPECT_EQ(cards->currentRow(), 0);
+}
+
+TEST_F(CardGridTest, NoCardTakesTheKeyboardWhileTheGridIsEmptyOrTheEmptyStateShows) {
+    EXPECT_FALSE(grid->focus_cards());
+    choose(action, action_films());
+    grid->show_page(grid->content_stack()->widget(1));
+    EXPECT_FALSE(grid->focus_cards());
+    EXPECT_TRUE(host.clicked.empty());
 }

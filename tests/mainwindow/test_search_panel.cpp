@@ -9,6 +9,7 @@
 
 #include <QLineEdit>
 #include <QListWidget>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 #include <stdexcept>
@@ -112,4 +113,24 @@ TEST_F(SearchPanelTest, TypingBurstRunsOneSearchAndTheFirstTabWithResultsOpens) 
     ASSERT_TRUE(test::wait_until([&] { return host.title == QStringLiteral("ARAMA SONUÇLARI (0)"); }, 5000));
     EXPECT_EQ(runs, 1);
     EXPECT_EQ(host.page_shown, p.empty_state());
+}
+
+TEST_F(SearchPanelTest, DownInTheSearchBoxHandsTheKeyboardToTheResults) {
+    SearchPanel& p = make([](const SearchRequest&) { return SearchResults(); });
+    QLineEdit* input = p.search_input();
+    ASSERT_NE(input, nullptr);
+    // Down with a result shown: the move into the results.
+    QTest::keyClick(input, Qt::Key_Down);
+    EXPECT_EQ(host.results_focused, 1);
+    // Shift+Down selects text as ever; Up and other keys stay the box's.
+    QTest::keyClick(input, Qt::Key_Down, Qt::ShiftModifier);
+    QTest::keyClick(input, Qt::Key_Up);
+    QTest::keyClick(input, Qt::Key_A);
+    EXPECT_EQ(host.results_focused, 1);
+    EXPECT_EQ(input->text(), QStringLiteral("a"));
+    // No result to go to: the key stays with the box.
+    host.results_focusable = false;
+    QTest::keyClick(input, Qt::Key_Down);
+    EXPECT_EQ(host.results_focused, 2);
+    EXPECT_EQ(input->text(), QStringLiteral("a"));
 }
