@@ -123,6 +123,66 @@ TEST(SidebarButton, HoverShowsTheTipToTheRight) {
     EXPECT_TRUE(wait_for([&] { return !tip->isVisible(); }));
 }
 
+TEST(SidebarButton, TabReachesTheButtonsAndReturnOrSpacePressesThem) {
+    QWidget bar;
+    auto* first = new VectorSidebarButton(QStringLiteral("home"), QString(), &bar);
+    auto* second = new VectorSidebarButton(QStringLiteral("vod"), QString(), &bar);
+    second->move(0, 60);
+    auto* after = new QWidget(&bar);  // the page beyond the sidebar
+    after->setFocusPolicy(Qt::StrongFocus);
+    after->setGeometry(80, 0, 40, 40);
+    bar.resize(140, 130);
+    bar.show();
+    bar.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&bar));
+    after->setFocus();
+    int first_clicks = 0, second_clicks = 0;
+    QObject::connect(first, &QPushButton::clicked, [&] { ++first_clicks; });
+    QObject::connect(second, &QPushButton::clicked, [&] { ++second_clicks; });
+
+    // A click presses the button but leaves the keyboard where it was.
+    QTest::mouseClick(first, Qt::LeftButton);
+    EXPECT_EQ(first_clicks, 1);
+    EXPECT_TRUE(after->hasFocus());
+
+    // Tab goes round: page, first, second.
+    QTest::keyClick(after, Qt::Key_Tab);
+    ASSERT_TRUE(first->hasFocus());
+    QTest::keyClick(first, Qt::Key_Tab);
+    ASSERT_TRUE(second->hasFocus());
+    QTest::keyClick(second, Qt::Key_Space);
+    EXPECT_EQ(second_clicks, 1);
+    QTest::keyClick(second, Qt::Key_Return);
+    EXPECT_TRUE(wait_for([&] { return second_clicks == 2; }));
+    QTest::keyClick(second, Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_TRUE(wait_for([&] { return second_clicks == 3; }));
+    EXPECT_EQ(first_clicks, 1);
+}
+
+TEST(SidebarButton, TheFocusedButtonShowsTheFocusRing) {
+    QWidget bar;
+    auto* button = new VectorSidebarButton(QStringLiteral("series"), QString(), &bar);
+    auto* other = new QWidget(&bar);
+    other->setFocusPolicy(Qt::StrongFocus);
+    other->setGeometry(80, 0, 20, 20);
+    bar.resize(120, 60);
+    bar.show();
+    bar.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&bar));
+    other->setFocus();
+    // The ring runs along the button's rounded box, at its left edge.
+    auto ring_pixel = [&] { return render(*button).pixelColor(8, 28); };
+    const QColor before = ring_pixel();
+    button->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(button->hasFocus());
+    const QColor focused = ring_pixel();
+    EXPECT_LT(before.blue(), 60);
+    EXPECT_GT(focused.blue(), 150);
+    EXPECT_GT(focused.blue(), focused.red() + 60);
+    other->setFocus();
+    EXPECT_LT(ring_pixel().blue(), 60);
+}
+
 TEST(SidebarDivider, ThinCentredLine) {
     SidebarDivider d;
     EXPECT_EQ(d.size(), QSize(71, 9));
