@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidgetItem>
+#include <QShortcut>
 #include <QSignalBlocker>
 #include <QStackedWidget>
 
@@ -51,6 +52,18 @@ private:
 void MainWindow::_build_search_panel(QWidget* panel) {
     _search_host = std::make_unique<WindowSearchHost>(*this);
     _search = new SearchPanel(SearchPanel::Parts{api, _tasks, _catalogue}, *_search_host, panel, nullptr);
+
+    // Ctrl+F: the search page with its box holding the keyboard, from any
+    // page but the player's, whose keys stay its own.
+    auto* find = new QShortcut(QKeySequence::Find, this);
+    connect(find, &QShortcut::activated, this, [this] {
+        if (_player_page_active()) return;
+        if (_current_page_key() != QLatin1String("search")) switch_mode(QStringLiteral("search"));
+        if (QLineEdit* box = _search->search_input(); box && box->isVisible()) {
+            box->setFocus(Qt::ShortcutFocusReason);
+            box->selectAll();
+        }
+    });
 }
 
 void MainWindow::_setup_search_mode_ui() {

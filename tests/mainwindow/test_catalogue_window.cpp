@@ -242,6 +242,37 @@ TEST_F(CatalogueWindowTest, TypingBurstRunsOneSearch) {
     EXPECT_TRUE(win->search()->suggest_widget()->isVisibleTo(win->search()->empty_state()));
 }
 
+TEST_F(CatalogueWindowTest, CtrlFOpensTheSearchAndDownMovesIntoItsResults) {
+    build();
+    win->resize(1600, 1000);
+    win->show();
+    win->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(win.get()));
+    ASSERT_TRUE(home_settled());
+    for (const char* m : {"vod", "series", "live"}) ASSERT_TRUE(indexed(m));
+    ASSERT_EQ(win->_current_page_key(), QStringLiteral("home"));
+
+    // From the home page: the search page, its box with the keyboard.
+    QTest::keyClick(win.get(), Qt::Key_F, Qt::ControlModifier);
+    EXPECT_EQ(win->mode, QStringLiteral("search"));
+    QLineEdit* box = win->search()->search_input();
+    ASSERT_TRUE(wait_until([&] { return box->hasFocus(); }));
+
+    QTest::keyClicks(box, "kara");
+    ASSERT_TRUE(wait_until([&] { return win->grid()->row_title()->text().startsWith("ARAMA:"); }));
+    ASSERT_EQ(card_names(), QStringList{QString::fromUtf8("Kara Şövalye (2008)")});
+    QTest::keyClick(box, Qt::Key_Down);
+    SmoothListWidget* cards = win->grid()->card_list();
+    EXPECT_TRUE(cards->hasFocus());
+    EXPECT_EQ(cards->currentRow(), 0);
+
+    // Again from the results: back in the box, its text chosen to be typed over.
+    QTest::keyClick(cards, Qt::Key_F, Qt::ControlModifier);
+    EXPECT_TRUE(box->hasFocus());
+    EXPECT_EQ(box->selectedText(), QStringLiteral("kara"));
+    EXPECT_EQ(win->search()->results_of("vod_res")->size(), 1u);
+}
+
 TEST_F(CatalogueWindowTest, QuickGenreOpensTheFirstTabWithResults) {
     build();
     for (const char* m : {"vod", "series", "live"}) ASSERT_TRUE(indexed(m));
