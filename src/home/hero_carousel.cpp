@@ -7,6 +7,7 @@
 #include "home/page_scroll.h"
 
 #include <QEasingCurve>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QTimer>
@@ -19,6 +20,18 @@
 namespace orvu {
 
 namespace {
+
+// The button Tab (|next|) or Shift+Tab moves to from |from|, or empty when
+// the focus leaves the showcase.
+QString hero_focus_step(const QString& from, bool next) {
+    if (next) {
+        if (from.isEmpty()) return QStringLiteral("play");
+        if (from == QLatin1String("play")) return QStringLiteral("list");
+        return QString();
+    }
+    if (from == QLatin1String("list")) return QStringLiteral("play");
+    return QString();
+}
 
 bool summary_is_empty(const home::VodInfoSummary& s) {
     return s.plot.isEmpty() && s.genre.isEmpty() && s.backdrop.isEmpty() && s.poster.isEmpty() && s.rating.isEmpty() &&
@@ -39,7 +52,8 @@ HeroCarousel::HeroCarousel(HomeHost* host, QWidget* parent)
       _timer(new QTimer(this)),
       _cta_timer(new QTimer(this)) {
     setMouseTracking(true);
-    setFocusPolicy(Qt::ClickFocus);
+    // A click or Tab; Tab lands on the play button, then the list button.
+    setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_Hover, true);
     clock = [] { return monotonic_ms() / 1000.0; };
     window_active = [this] { return window() && window()->isActiveWindow(); };
@@ -349,13 +363,48 @@ void HeroCarousel::keyPressEvent(QKeyEvent* event) {
         case Qt::Key_Enter:
         case Qt::Key_Space:
             if (!items.isEmpty()) {
-                if (_host) _host->open_item(items.at(_index));
+                // The button Tab went to, else the film itself as a click on the slide.
+                if (!_cta_focus.isEmpty())
+                    _cta_trigger(_index, _cta_focus);
+                else if (_host)
+                    _host->open_item(items.at(_index));
                 return;
             }
             break;
         default: break;
     }
     QWidget::keyPressEvent(event);
+}
+
+void HeroCarousel::focusInEvent(QFocusEvent* event) {
+    QWidget::focusInEvent(event);
+    if (event->reason() == Qt::TabFocusReason)
+        _cta_focus = QStringLiteral("play");
+    else if (event->reason() == Qt::BacktabFocusReason)
+        _cta_focus = QStringLiteral("list");
+    else
+        _cta_focus.clear();
+    if (items.isEmpty()) _cta_focus.clear();
+    update();
+}
+
+void HeroCarousel::focusOutEvent(QFocusEvent* event) {
+    QWidget::focusOutEvent(event);
+    _cta_focus.clear();
+    update();
+}
+
+bool HeroCarousel::focusNextPrevChild(bool next) {
+    // Tab steps through the two buttons before it leaves the showcase.
+    if (hasFocus() && !items.isEmpty()) {
+        const QString to = hero_focus_step(_cta_focus, next);
+        if (!to.isEmpty()) {
+            _cta_focus = to;
+            update();
+            return true;
+        }
+    }
+    return QWidget::focusNextPrevChild(next);
 }
 
 void HeroCarousel::wheelEvent(QWheelEvent* event) {

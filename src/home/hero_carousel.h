@@ -3,7 +3,9 @@
 // five films one at a time as pre-rendered slides that slide sideways. It
 // advances by itself every 7 s while visible, in an active window and not
 // under the pointer; it answers to swipes, clicks, arrow keys, Return, Space
-// and horizontal wheel turns; each slide carries a play and a list button.
+// and horizontal wheel turns; each slide carries a play and a list button,
+// which Tab reaches one after the other (Return or Space presses the one
+// with the focus ring).
 // The ambient glow reads its frame, position and pictures.
 #include "core/json_io.h"
 #include "catalogue/home_parsers.h"
@@ -99,6 +101,9 @@ public:
     QImage _render_card(int index, int cw, int ch, double ratio, CtaLayout* layout_out);
     bool _is_favorite(int index) const;
 
+    // The button with the focus ring: "play", "list" or empty.
+    QString focused_button() const { return _cta_focus; }
+
     QString _cta_hover;
     QString _cta_down;
     double _cta_t_play = 0, _cta_t_list = 0;
@@ -121,6 +126,9 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
     void wheelEvent(QWheelEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -147,6 +155,8 @@ private:
     QTimer* _timer;
     QTimer* _cta_timer;
     QPointer<QWidget> _watched_window;
+    // The button the keyboard is on: "play", "list", or none (focus by a click).
+    QString _cta_focus;
 };
 
 // Pagination dots under the showcase; the dot of the slide at rest is wide.

@@ -7,6 +7,7 @@
 #include "home/paint_icons.h"
 #include "home/paint_kit.h"
 #include "home/text_wrap.h"
+#include "ui/focus_ring.h"
 
 #include <QFontMetrics>
 #include <QFontMetricsF>
@@ -189,6 +190,8 @@ void HeroCarousel::_paint_cta(QPainter* p, const QPointF& origin, int index, con
         p->setPen(Qt::white);
         p->drawText(QRectF(r.x() + 22 + i + 9, r.y(), r.width() - (22 + i + 9), r.height()),
                     Qt::AlignLeft | Qt::AlignVCenter, CTA_PLAY_TEXT);
+        if (live && hasFocus() && _cta_focus == QLatin1String("play"))
+            paint_focus_ring(*p, r.adjusted(-4, -4, 4, 4), CTA_RADIUS + 4);
         p->restore();
     }
     // List button.
@@ -217,6 +220,8 @@ void HeroCarousel::_paint_cta(QPainter* p, const QPointF& origin, int index, con
         const QString text = fm.elidedText(fav ? CTA_LISTED_TEXT : CTA_LIST_TEXT, Qt::ElideRight, int(room));
         p->setPen(fav ? Theme::BLUE_PALE : QColor(Qt::white));
         p->drawText(QRectF(text_x, r.y(), room + 2, r.height()), Qt::AlignLeft | Qt::AlignVCenter, text);
+        if (live && hasFocus() && _cta_focus == QLatin1String("list"))
+            paint_focus_ring(*p, r.adjusted(-4, -4, 4, 4), CTA_RADIUS + 4);
         p->restore();
     }
     p->restore();

@@ -187,7 +187,24 @@ void Rail::set_cards(const QVector<CardBase*>& cards) {
     }
     _scroller->scroll_to_start();
     _relayout();
+    _order_card_focus();
     setVisible(!_cards.isEmpty());
+}
+
+void Rail::_order_card_focus() {
+    // The cards joined the window's focus chain at its end when they were
+    // made; Tab takes them left to right, where the rail stands in the chain
+    // (after the showcase, or after the cards of the rail above). The chain
+    // is ordered from a widget Tab can reach, so the rail stands in as one
+    // for the moment it takes.
+    const Qt::FocusPolicy policy = focusPolicy();
+    setFocusPolicy(Qt::TabFocus);
+    QWidget* before = this;
+    for (CardBase* c : _cards) {
+        QWidget::setTabOrder(before, c);
+        before = c;
+    }
+    setFocusPolicy(policy);
 }
 
 void Rail::_drop_card(CardBase* card) {

@@ -90,6 +90,7 @@ private:
     void _update_arrows();
     void _drop_card(CardBase* card);
     void _finish_removal();
+    void _order_card_focus();
 
     QString _title;
     QString _kind;

@@ -382,3 +382,80 @@ TEST(Hero, MovesWhileHiddenDoNotStartTheTimer) {
     fx.hero->show();
     EXPECT_TRUE(fx.hero->timer()->isActive());
 }
+
+TEST(Hero, TabStepsThroughTheTwoButtonsAndReturnOrSpacePressesTheOneWithTheRing) {
+    FakeHost host;
+    QWidget window;
+    auto* before = new QWidget(&window);
+    before->setFocusPolicy(Qt::StrongFocus);
+    before->setGeometry(0, 0, 20, 20);
+    auto* hero = new HeroCarousel(&host, &window);
+    hero->clock = [] { return 100.0; };
+    hero->window_active = [] { return true; };
+    const int h = HeroCarousel::natural_height(1400);
+    hero->setGeometry(0, 20, 1400, h);
+    auto* after = new QWidget(&window);
+    after->setFocusPolicy(Qt::StrongFocus);
+    after->setGeometry(0, 20 + h, 20, 20);
+    window.resize(1400, h + 40);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    hero->set_items(films(3));
+    before->setFocus();
+
+    // The ring's pixel just left of a button (widget coordinates).
+    const auto lay = hero->_cta_layout(0);
+    ASSERT_TRUE(lay.has_value());
+    const auto rects = hero->_cta_rects(*lay, 0);
+    const QPointF origin = hero->_frame().topLeft();
+    auto ring_at = [&](const QRectF& button) {
+        const QImage shot = hero->grab().toImage();
+        const double dpr = shot.devicePixelRatioF();
+        const QPointF p = origin + QPointF(button.left() - 4, button.center().y());
+        return shot.pixelColor(int(p.x() * dpr), int(p.y() * dpr));
+    };
+    const QColor play_ring_before = ring_at(rects.first);
+
+    // step: the key, where the focus is after it, the button with the ring, the host's call after Return
+    QTest::keyClick(before, Qt::Key_Tab);
+    ASSERT_TRUE(hero->hasFocus());
+    EXPECT_EQ(hero->focused_button(), QStringLiteral("play"));
+    const QColor play_ring = ring_at(rects.first);
+    EXPECT_GT(play_ring.blue(), 150);
+    EXPECT_GT(play_ring.blue(), play_ring.red() + 60);
+    EXPECT_LT(play_ring_before.blue(), 120);
+    QTest::keyClick(hero, Qt::Key_Return);
+    EXPECT_EQ(host.calls, QStringList{QStringLiteral("play_item:100")});
+
+    QTest::keyClick(hero, Qt::Key_Tab);
+    ASSERT_TRUE(hero->hasFocus());
+    EXPECT_EQ(hero->focused_button(), QStringLiteral("list"));
+    EXPECT_LT(ring_at(rects.first).blue(), 120);
+    QTest::keyClick(hero, Qt::Key_Space);
+    EXPECT_EQ(host.calls.last(), QStringLiteral("toggle_favorite:100"));
+    // The arrows change the film; the ring stays on its button.
+    QTest::keyClick(hero, Qt::Key_Right);
+    EXPECT_EQ(hero->_index, 1);
+    EXPECT_EQ(hero->focused_button(), QStringLiteral("list"));
+
+    QTest::keyClick(hero, Qt::Key_Tab);
+    EXPECT_TRUE(after->hasFocus());
+    EXPECT_TRUE(hero->focused_button().isEmpty());
+
+    // Shift+Tab comes back through list and play, then leaves before it.
+    QTest::keyClick(after, Qt::Key_Backtab);
+    ASSERT_TRUE(hero->hasFocus());
+    EXPECT_EQ(hero->focused_button(), QStringLiteral("list"));
+    QTest::keyClick(hero, Qt::Key_Backtab);
+    EXPECT_EQ(hero->focused_button(), QStringLiteral("play"));
+    QTest::keyClick(hero, Qt::Key_Backtab);
+    EXPECT_TRUE(before->hasFocus());
+
+    // Focus by a click shows no ring: Return opens the film, as before.
+    hero->setFocus(Qt::MouseFocusReason);
+    EXPECT_TRUE(hero->focused_button().isEmpty());
+    host.calls.clear();
+    QTest::keyClick(hero, Qt::Key_Return);
+    EXPECT_EQ(host.calls, QStringList{QStringLiteral("open_item:101")});
+}
