@@ -103,7 +103,9 @@ SuggestChip::SuggestChip(const QString& text, const QString& icon_name, const QS
         "QPushButton#SuggestChip:hover { background-color: rgba(61, 123, 255, 0.16);"
         " border: 1px solid rgba(61, 123, 255, 0.55); color: #ffffff; }"
         "QPushButton#SuggestChip:pressed { background-color: rgba(61, 123, 255, 0.28);"
-        " border: 1px solid rgba(61, 123, 255, 0.55); color: #ffffff; }"));
+        " border: 1px solid rgba(61, 123, 255, 0.55); color: #ffffff; }"
+        "QPushButton#SuggestChip:focus { border: 2px solid rgba(96, 165, 250, 235);"
+        " padding: 0px 15px 0px 11px; }"));
 }
 
 }  // namespace orvu
