@@ -215,7 +215,9 @@ void HeroCarousel::prev() {
 
 void HeroCarousel::_auto_next() {
     const bool visible = isVisible() && !(window() && window()->isMinimized());
-    if (!hero::may_auto_advance(items.size(), _hover, visible, window_active ? window_active() : true)) return;
+    // Held still under the pointer, and while the keyboard is on one of its buttons.
+    const bool held = _hover || !_cta_focus.isEmpty();
+    if (!hero::may_auto_advance(items.size(), held, visible, window_active ? window_active() : true)) return;
     go_to(hero::auto_next_index(_index, items.size()));
 }
 

@@ -188,17 +188,27 @@ void VectorSidebarButton::leaveEvent(QEvent* event) {
 }
 
 void VectorSidebarButton::keyPressEvent(QKeyEvent* event) {
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
-        (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+    const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && plain) {
         event->accept();
         animateClick();
+        return;
+    }
+    // Up and Down step through the buttons as Tab does; a button of an
+    // exclusive group would otherwise press the next one as well.
+    if ((event->key() == Qt::Key_Up || event->key() == Qt::Key_Down) && plain) {
+        event->accept();
+        focusNextPrevChild(event->key() == Qt::Key_Down);
         return;
     }
     QPushButton::keyPressEvent(event);
 }
 
 void VectorSidebarButton::focusInEvent(QFocusEvent* event) {
-    QPushButton::focusInEvent(event);
+    // Not the button's own handling: in an exclusive group it would take Tab
+    // from every other button of the group, so that Tab reached only the
+    // checked page.
+    QWidget::focusInEvent(event);
     update();
 }
 

@@ -427,6 +427,9 @@ TEST(Hero, TabStepsThroughTheTwoButtonsAndReturnOrSpacePressesTheOneWithTheRing)
     EXPECT_LT(play_ring_before.blue(), 120);
     QTest::keyClick(hero, Qt::Key_Return);
     EXPECT_EQ(host.calls, QStringList{QStringLiteral("play_item:100")});
+    // The showcase holds still while the keyboard is on a button.
+    hero->_auto_next();
+    EXPECT_EQ(hero->_index, 0);
 
     QTest::keyClick(hero, Qt::Key_Tab);
     ASSERT_TRUE(hero->hasFocus());
@@ -442,6 +445,9 @@ TEST(Hero, TabStepsThroughTheTwoButtonsAndReturnOrSpacePressesTheOneWithTheRing)
     QTest::keyClick(hero, Qt::Key_Tab);
     EXPECT_TRUE(after->hasFocus());
     EXPECT_TRUE(hero->focused_button().isEmpty());
+    hero->_auto_next();
+    EXPECT_EQ(hero->_index, 2);
+    hero->go_to(1, false);
 
     // Shift+Tab comes back through list and play, then leaves before it.
     QTest::keyClick(after, Qt::Key_Backtab);

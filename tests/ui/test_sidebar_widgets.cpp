@@ -5,6 +5,7 @@
 #include "ui/glass_tooltip.h"
 
 #include <QApplication>
+#include <QButtonGroup>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QTest>
@@ -128,6 +129,12 @@ TEST(SidebarButton, TabReachesTheButtonsAndReturnOrSpacePressesThem) {
     auto* first = new VectorSidebarButton(QStringLiteral("home"), QString(), &bar);
     auto* second = new VectorSidebarButton(QStringLiteral("vod"), QString(), &bar);
     second->move(0, 60);
+    // The sidebar's page buttons: one exclusive group, the first page checked.
+    QButtonGroup pages;
+    pages.setExclusive(true);
+    pages.addButton(first);
+    pages.addButton(second);
+    first->setChecked(true);
     auto* after = new QWidget(&bar);  // the page beyond the sidebar
     after->setFocusPolicy(Qt::StrongFocus);
     after->setGeometry(80, 0, 40, 40);
@@ -157,6 +164,21 @@ TEST(SidebarButton, TabReachesTheButtonsAndReturnOrSpacePressesThem) {
     QTest::keyClick(second, Qt::Key_Enter, Qt::KeypadModifier);
     EXPECT_TRUE(wait_for([&] { return second_clicks == 3; }));
     EXPECT_EQ(first_clicks, 1);
+    // Once a button of the group has had the keyboard, Tab still reaches the
+    // others; Up and Down step between them and press none.
+    EXPECT_TRUE(second->isChecked());
+    QTest::keyClick(second, Qt::Key_Tab);
+    ASSERT_TRUE(after->hasFocus());
+    QTest::keyClick(after, Qt::Key_Tab);
+    ASSERT_TRUE(first->hasFocus());
+    QTest::keyClick(first, Qt::Key_Tab);
+    ASSERT_TRUE(second->hasFocus());
+    QTest::keyClick(second, Qt::Key_Up);
+    EXPECT_TRUE(first->hasFocus());
+    QTest::keyClick(first, Qt::Key_Down);
+    EXPECT_TRUE(second->hasFocus());
+    EXPECT_EQ(first_clicks, 1);
+    EXPECT_EQ(second_clicks, 3);
 }
 
 TEST(SidebarButton, TheFocusedButtonShowsTheFocusRing) {
