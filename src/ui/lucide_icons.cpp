@@ -1,5 +1,7 @@
 #include "ui/lucide_icons.h"
 
+#include "ui/focus_ring.h"
+
 #include "ui/sidebar_button.h"
 
 #include <QHash>
@@ -90,7 +92,7 @@ SuggestChip::SuggestChip(const QString& text, const QString& icon_name, const QS
     : QPushButton(text, parent), chip_text(text) {
     setObjectName(QStringLiteral("SuggestChip"));
     setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::TabFocus);
+    take_keys_like_a_dialog_button(this);  // Tab only; Return or Space presses it
     setFixedHeight(CHIP_H);
     if (!icon_name.isEmpty()) {
         setIcon(make_lucide_icon(icon_name, icon_color, ICON_PX));
