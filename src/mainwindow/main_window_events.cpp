@@ -176,19 +176,19 @@ void MainWindow::retranslate_ui() {
     // 10. Search result tabs.
     _search->retranslate();
     // 11. Sort texts.
-    _grid->_populate_sort_combo();
+    _grid->populate_sort_combo();
     // 12-13. Guide tag and back button.
     if (_details) _details->guide()->retranslate();
     if (_seasons) _seasons->retranslate();
     // 14. Row title.
     if (_seasons && _seasons->series_view_active())
-        _grid->_set_row_title(t(QStringLiteral("episodes_title")));
+        _grid->set_row_title(t(QStringLiteral("episodes_title")));
     else if (searching)
-        _grid->_set_row_title(t(QStringLiteral("search_categories_title")));
+        _grid->set_row_title(t(QStringLiteral("search_categories_title")));
     else if (mode == QLatin1String("live"))
-        _grid->_set_row_title(t(QStringLiteral("categories_title")));
+        _grid->set_row_title(t(QStringLiteral("categories_title")));
     else
-        _grid->_set_row_title(display_upper(t(QStringLiteral("all_content"))));
+        _grid->set_row_title(display_upper(t(QStringLiteral("all_content"))));
     // 15. Player tips.
     if (_player) _player->retranslate();
     // 16-17. Details pane and connection badge.

@@ -35,8 +35,8 @@ public:
         // The in-tab search box stays as it is: it shows once a tab is chosen.
         _w.grid()->show_list(std::move(items), wide);
     }
-    void empty_grid() override { _w.grid()->_empty_card_grid(); }
-    void set_row_title(const QString& text) override { _w.grid()->_set_row_title(text); }
+    void empty_grid() override { _w.grid()->empty_card_grid(); }
+    void set_row_title(const QString& text) override { _w.grid()->set_row_title(text); }
     void show_search_prompt() override { _w.details()->_reset_search_hero(); }
     void name_open_tab_box(const QString& tab_name) override { _w.grid()->name_open_tab_box(tab_name); }
     QString open_tab_box_filter() const override { return _w.grid()->open_tab_box_filter(); }
@@ -86,7 +86,7 @@ void MainWindow::_setup_search_mode_ui() {
     _details->_reset_search_hero();
 
     // 4. Empty pool; the empty state shows.
-    _grid->_empty_card_grid();
+    _grid->empty_card_grid();
     _search->_show_search_empty_state();
 
     // 5. The three tabs, count 0; the first is current without a selection run.
@@ -100,7 +100,7 @@ void MainWindow::_setup_search_mode_ui() {
         if (tabs->count() > 0) tabs->setCurrentRow(0);
     }
     // 6. Prompt title.
-    _grid->_set_row_title(QStringLiteral("LÜTFEN ARAMA YAPIN"));
+    _grid->set_row_title(QStringLiteral("LÜTFEN ARAMA YAPIN"));
 }
 
 }  // namespace orvu

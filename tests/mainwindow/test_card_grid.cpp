@@ -107,7 +107,7 @@ protected:
         categories.setCurrentItem(row);
         grid->category_chosen(row->text());
         ++host.token;
-        grid->_on_streams_loaded(host.token, std::move(items));
+        grid->on_streams_loaded(host.token, std::move(items));
     }
     QStringList card_names() const {
         QStringList out;
@@ -172,7 +172,7 @@ TEST_F(CardGridTest, BatchesOfSixtyPageOnScrollAndFilterFolds) {
     grid->sort_combo()->setCurrentIndex(grid->sort_combo()->findData("year_asc"));
     EXPECT_EQ(card_names().first(), QString::fromUtf8("Kara Şövalye (2008)"));  // the only name with a year
     host.mode = QStringLiteral("live");
-    grid->_populate_sort_combo();
+    grid->populate_sort_combo();
     EXPECT_EQ(grid->sort_combo()->count(), 3);
     EXPECT_EQ(grid->sort_combo()->currentData().toString(), QStringLiteral("default"));
 }
@@ -205,20 +205,20 @@ TEST_F(CardGridTest, InCategoryFilterRunsOnceAfterTheTypingPause) {
 
 TEST_F(CardGridTest, ListOfAnEarlierSelectionIsDropped) {
     host.token = 2;
-    grid->_on_streams_loaded(1, action_films());
+    grid->on_streams_loaded(1, action_films());
     EXPECT_EQ(grid->card_list()->count(), 0);
     EXPECT_FALSE(grid->loaded_list());
     EXPECT_TRUE(host.steps.isEmpty());  // the parked open still waits
 
     // The newest selection's list shows; the parked open stops waiting
     // before the cards come and may go once they are there.
-    grid->_on_streams_loaded(2, action_films());
+    grid->on_streams_loaded(2, action_films());
     EXPECT_EQ(card_names().size(), 2);
     EXPECT_EQ(host.steps, (QStringList{"pending ended, 0 cards", "flushed, 2 cards"}));
 
     // A failed request's null list empties the grid.
     ++host.token;
-    grid->_on_streams_loaded(host.token, nullptr);
+    grid->on_streams_loaded(host.token, nullptr);
     EXPECT_EQ(grid->card_list()->count(), 0);
     ASSERT_TRUE(grid->loaded_list());
     EXPECT_TRUE(grid->loaded_list()->empty());
@@ -235,12 +235,12 @@ TEST_F(CardGridTest, CardMenuActsOnlyOnTheSameRecordAtTheSamePlace) {
     const Case cases[] = {
         {"Play, the list as it was", CardMenuEntry::Play, nullptr, true},
         {"Play, the same list shown again", CardMenuEntry::Play,
-         [&](CardGrid& g) { g._apply_active_filter_and_sort(); }, true},
+         [&](CardGrid& g) { g.apply_filter_and_sort(); }, true},
         {"Play, another category's list in its place", CardMenuEntry::Play,
          [](CardGrid& g) { g.show_list(comedy_films(), false); }, false},
         {"Play, the list now shorter than the card's place", CardMenuEntry::Play,
          [](CardGrid& g) { g.show_list(films_of({film("Hızlı Takip", 5002)}), false); }, false},
-        {"Play, the list emptied", CardMenuEntry::Play, [](CardGrid& g) { g._empty_card_grid(); }, false},
+        {"Play, the list emptied", CardMenuEntry::Play, [](CardGrid& g) { g.empty_card_grid(); }, false},
     };
     for (const Case& c : cases) {
         grid->show_list(shown, false);
@@ -251,7 +251,7 @@ TEST_F(CardGridTest, CardMenuActsOnlyOnTheSameRecordAtTheSamePlace) {
         dialogs.during_menu = [&] {
             if (c.during_menu) c.during_menu(*grid);
         };
-        grid->_on_card_context_menu(grid->card_list()->visualItemRect(grid->card_list()->item(1)).center());
+        grid->card_context_menu_for_tests(grid->card_list()->visualItemRect(grid->card_list()->item(1)).center());
         if (c.played) {
             ASSERT_EQ(host.opened.size(), 1u) << c.what;
             EXPECT_EQ(host.opened.front(), second) << c.what;
@@ -267,14 +267,14 @@ TEST_F(CardGridTest, CardMenuMarksOrResetsTheCardsRecordAndOnlyFilmsAndEpisodesH
     const ordered_json record = record_at(0);
 
     dialogs.answer = CardMenuEntry::MarkWatched;
-    grid->_on_card_context_menu(first);
+    grid->card_context_menu_for_tests(first);
     ASSERT_EQ(host.marked.size(), 1u);
     EXPECT_EQ(host.marked.front(), record);
     EXPECT_EQ(host.refreshed, record);
 
     host.refreshed = nullptr;
     dialogs.answer = CardMenuEntry::Reset;
-    grid->_on_card_context_menu(first);
+    grid->card_context_menu_for_tests(first);
     ASSERT_EQ(host.cleared.size(), 1u);
     EXPECT_EQ(host.cleared.front(), record);
     EXPECT_EQ(host.refreshed, record);
@@ -285,8 +285,8 @@ TEST_F(CardGridTest, CardMenuMarksOrResetsTheCardsRecordAndOnlyFilmsAndEpisodesH
     channel->setData(Qt::UserRole, QVariant::fromValue(ordered_json{{"type", "live"}, {"id", 9}}));
     grid->card_list()->addItem(channel);
     QApplication::processEvents();
-    grid->_on_card_context_menu(grid->card_list()->visualItemRect(channel).center());
-    grid->_on_card_context_menu(QPoint(grid->card_list()->viewport()->width() - 2,
+    grid->card_context_menu_for_tests(grid->card_list()->visualItemRect(channel).center());
+    grid->card_context_menu_for_tests(QPoint(grid->card_list()->viewport()->width() - 2,
                                        grid->card_list()->viewport()->height() - 2));
     EXPECT_TRUE(dialogs.offered.empty());
     EXPECT_EQ(host.marked.size(), 1u);

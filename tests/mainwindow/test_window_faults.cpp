@@ -218,7 +218,7 @@ TEST_F(WindowFaultsTest, NewSearchResultsLeaveTheEpisodeViewAndPageThroughEveryt
     // Paging reaches every result.
     for (int guard = 0; guard < 10 && win->grid()->rendered_count() < 131; ++guard) {
         QApplication::processEvents();
-        win->grid()->_on_card_list_scroll(win->grid()->card_list()->verticalScrollBar()->maximum());
+        win->grid()->on_card_list_scroll_for_tests(win->grid()->card_list()->verticalScrollBar()->maximum());
     }
     EXPECT_EQ(win->grid()->rendered_count(), 131);
 }
