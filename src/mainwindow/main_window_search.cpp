@@ -87,7 +87,7 @@ void MainWindow::_setup_search_mode_ui() {
 
     // 4. Empty pool; the empty state shows.
     _grid->empty_card_grid();
-    _search->_show_search_empty_state();
+    _search->show_search_empty_state();
 
     // 5. The three tabs, count 0; the first is current without a selection run.
     if (tabs) {

@@ -79,7 +79,7 @@ protected:
 
 TEST_F(SearchPanelTest, AFailedSearchJobEndsTheSearchWithNoResults) {
     SearchPanel& p = make([](const SearchRequest&) -> SearchResults { throw std::runtime_error("panel gone"); });
-    p._on_popular_search_clicked(QStringLiteral("kara"));
+    p.popular_search_clicked_for_tests(QStringLiteral("kara"));
     EXPECT_EQ(host.title, QStringLiteral("ARANIYOR..."));
     ASSERT_TRUE(test::wait_until([&] { return host.results_shown == 1; }, 5000)) << host.title.toStdString();
     EXPECT_TRUE(host.shown && host.shown->empty());
