@@ -161,14 +161,14 @@ void MainWindow::retranslate_ui() {
                                                         {"favorites", "nav_favorites"}, {"history", "nav_history"}};
     for (const auto& [key, text] : tips) {
         const auto it = side_buttons.find(QString::fromLatin1(key));
-        if (it != side_buttons.end() && it->second) it->second->tip_text = t(QString::fromLatin1(text));
+        if (it != side_buttons.end() && it->second) it->second->set_tip_text(t(QString::fromLatin1(text)));
     }
     // 2. Library pages.
     if (favorites_page) favorites_page->retranslate();
     if (history_page) history_page->retranslate();
     // 3-4. Top bar title, settings tip.
     if (top_bar_title) top_bar_title->setText(_page_title_for(_current_page_key()));
-    if (sidebar_settings_btn) sidebar_settings_btn->tip_text = t(QStringLiteral("nav_settings"));
+    if (sidebar_settings_btn) sidebar_settings_btn->set_tip_text(t(QStringLiteral("nav_settings")));
     // 5-9. Category panel texts.
     const bool searching = mode == QLatin1String("search");
     _browser->retranslate(searching);

@@ -137,7 +137,7 @@ const QColor VectorSidebarButton::ACCENT(QStringLiteral("#3D7BFF"));
 const QColor VectorSidebarButton::SIDEBAR_BG(QString::fromLatin1(APP_BG));
 
 VectorSidebarButton::VectorSidebarButton(const QString& icon_type_, const QString& tip_text_, QWidget* parent)
-    : QPushButton(parent), icon_type(icon_type_), tip_text(tip_text_) {
+    : QPushButton(parent), _icon_type(icon_type_), _tip_text(tip_text_) {
     setCheckable(true);
     setFixedSize(BTN_W, BTN_H);
     setCursor(Qt::PointingHandCursor);
@@ -178,13 +178,13 @@ int VectorSidebarButton::glow_alpha(double hover, double check) {
 void VectorSidebarButton::enterEvent(QEvent* event) {
     QPushButton::enterEvent(event);
     _animate(_hover_anim, _hover, 1.0);
-    if (!tip_text.isEmpty()) ModernGlassTooltip::show_tip(this, tip_text, QStringLiteral("right"));
+    if (!_tip_text.isEmpty()) ModernGlassTooltip::show_tip(this, _tip_text, QStringLiteral("right"));
 }
 
 void VectorSidebarButton::leaveEvent(QEvent* event) {
     QPushButton::leaveEvent(event);
     _animate(_hover_anim, _hover, 0.0);
-    if (!tip_text.isEmpty()) ModernGlassTooltip::hide_tip();
+    if (!_tip_text.isEmpty()) ModernGlassTooltip::hide_tip();
 }
 
 void VectorSidebarButton::keyPressEvent(QKeyEvent* event) {
@@ -249,7 +249,7 @@ void VectorSidebarButton::paintEvent(QPaintEvent*) {
         p.drawEllipse(QPointF(cx, cy), 24, 24);
     }
 
-    const QImage mask = sidebar_icon_mask(icon_type, devicePixelRatioF());
+    const QImage mask = sidebar_icon_mask(_icon_type, devicePixelRatioF());
     if (!mask.isNull()) {
         QImage tinted = mask;
         {
@@ -262,7 +262,7 @@ void VectorSidebarButton::paintEvent(QPaintEvent*) {
         p.drawImage(QPoint(x, y), tinted);
     }
 
-    if (icon_type == QLatin1String("announcement") || icon_type == QLatin1String("broadcast")) {
+    if (_icon_type == QLatin1String("announcement") || _icon_type == QLatin1String("broadcast")) {
         p.setPen(Qt::NoPen);
         p.setBrush(QColor(255, 255, 255, 55));
         p.drawEllipse(QRectF(cx + 4, cy - 14, 11, 11));

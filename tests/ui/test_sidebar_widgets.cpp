@@ -39,7 +39,7 @@ TEST(SidebarButton, ShapeAndDefaults) {
     EXPECT_EQ(b.cursor().shape(), Qt::PointingHandCursor);
     EXPECT_DOUBLE_EQ(b.check_progress(), 0.0);
     EXPECT_DOUBLE_EQ(b.hover_progress(), 0.0);
-    EXPECT_EQ(b.tip_text, QStringLiteral("Filmler"));
+    EXPECT_EQ(b.tip_text(), QStringLiteral("Filmler"));
 }
 
 TEST(SidebarButton, IconColourAndGlowBlend) {
