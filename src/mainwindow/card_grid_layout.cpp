@@ -109,7 +109,7 @@ bool CardGrid::focus_cards() {
 
 void CardGrid::_build_card_grid() {
     _card_list = new SmoothListWidget(_content_stack);
-    _card_list->main_window = _parts.cards;
+    _card_list->set_main_window(_parts.cards);
     _card_list->setObjectName(QStringLiteral("CardList"));
     _card_list->setStyleSheet(
         QStringLiteral("QListWidget#CardList { padding-left: %1px; padding-right: %1px; }").arg(PAGE_PAD_X));

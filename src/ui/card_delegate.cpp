@@ -128,7 +128,7 @@ void SmoothCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
         painter->drawLine(QPointF(rect.left() + 18, y), QPointF(rect.right() - 18, y));
     }
 
-    CardHost* mw = parent_list ? parent_list->main_window : nullptr;
+    CardHost* mw = parent_list ? parent_list->main_window() : nullptr;
     if (info.is_map && mw && mw->card_offers_watch_progress()) {
         const CardProgress prog = mw->card_watch_progress(record);
         const double ratio = std::isfinite(prog.ratio) ? prog.ratio : 0.0;
@@ -169,7 +169,7 @@ void SmoothCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
         draw_card_heart_button(painter, c.x(), c.y(), fav, hover, scale, glow);
     }
 
-    if (info.is_map && parent_list && parent_list->history_badges) {
+    if (info.is_map && parent_list && parent_list->history_badges()) {
         const QPointF c = card_remove_center(rect);
         painter->setPen(Qt::NoPen);
         painter->setBrush(QColor(0, 0, 0, CARD_DARK_ALPHA));

@@ -21,10 +21,16 @@ public:
 
     explicit SmoothListWidget(QWidget* parent = nullptr);
 
-    // Set by the owner; both must outlive the list (they are its ancestors).
-    CardHost* main_window = nullptr;  // watch progress, favourite state, heart fallback
-    CardHost* card_host = nullptr;    // receives heart and remove clicks first
-    bool history_badges = false;      // cards show and hit-test the remove badge
+    // Set by the owner; both hosts must outlive the list (they are its ancestors).
+    // |main_window|: watch progress, favourite state, heart fallback.
+    void set_main_window(CardHost* host) { _main_window = host; }
+    CardHost* main_window() const { return _main_window; }
+    // |card_host|: receives heart and remove clicks first.
+    void set_card_host(CardHost* host) { _card_host = host; }
+    CardHost* card_host() const { return _card_host; }
+    // The cards show and hit-test the remove badge.
+    void set_history_badges(bool on) { _history_badges = on; }
+    bool history_badges() const { return _history_badges; }
 
     // Where the running (or last) eased scroll ends.
     int scroll_target() const { return _scroll_target; }
@@ -52,6 +58,9 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    CardHost* _main_window = nullptr;
+    CardHost* _card_host = nullptr;
+    bool _history_badges = false;
     QTimeLine _timeline;
     int _scroll_target = 0;
     QPersistentModelIndex _heart_hover;

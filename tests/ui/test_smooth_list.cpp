@@ -94,8 +94,8 @@ protected:
 }  // namespace
 
 TEST_F(GridTest, HeartClickGoesToHostFirstAndDoesNotOpenTheCard) {
-    list->card_host = &host;
-    list->main_window = &host;
+    list->set_card_host(&host);
+    list->set_main_window(&host);
     QSignalSpy clicked(list.get(), &QListWidget::itemClicked);
     const QPointF heart = card_heart_center(card(0));
 
@@ -120,21 +120,21 @@ TEST_F(GridTest, HeartClickGoesToHostFirstAndDoesNotOpenTheCard) {
 
 TEST_F(GridTest, HeartFallsBackToMainWindowThenToAnOrdinaryClick) {
     host.offer_heart = false;
-    list->card_host = &host;
-    list->main_window = &host;
+    list->set_card_host(&host);
+    list->set_main_window(&host);
     QSignalSpy clicked(list.get(), &QListWidget::itemClicked);
     click(card_heart_center(card(3)));
     EXPECT_EQ(host.toggles, QStringList{"3"});
     EXPECT_EQ(clicked.count(), 0);
 
-    list->card_host = nullptr;
-    list->main_window = nullptr;
+    list->set_card_host(nullptr);
+    list->set_main_window(nullptr);
     click(card_heart_center(card(3)));
     EXPECT_EQ(clicked.count(), 1);
 }
 
 TEST_F(GridTest, DoubleClickOnHeartIsTwoHeartClicksAndNoOpen) {
-    list->card_host = &host;
+    list->set_card_host(&host);
     QSignalSpy opened(list.get(), &QListWidget::itemDoubleClicked);
     QSignalSpy clicked(list.get(), &QListWidget::itemClicked);
     click(list->visualItemRect(list->item(4)).center());  // an earlier ordinary click on the card
@@ -149,7 +149,7 @@ TEST_F(GridTest, DoubleClickOnHeartIsTwoHeartClicksAndNoOpen) {
 }
 
 TEST_F(GridTest, RemoveBadgeNeedsHistoryBadgesAndAHost) {
-    list->card_host = &host;
+    list->set_card_host(&host);
     QSignalSpy clicked(list.get(), &QListWidget::itemClicked);
     const QPointF badge = card_remove_center(card(5));
 
@@ -157,7 +157,7 @@ TEST_F(GridTest, RemoveBadgeNeedsHistoryBadgesAndAHost) {
     EXPECT_TRUE(host.removes.isEmpty());
     EXPECT_EQ(clicked.count(), 1);
 
-    list->history_badges = true;
+    list->set_history_badges(true);
     click(badge + QPointF(18, -18));  // corner of the 36 x 36 square
     EXPECT_EQ(host.removes, QStringList{"5"});
     click(badge + QPointF(0, 19));  // just outside
@@ -244,7 +244,7 @@ TEST_F(GridTest, AnimationsExpireByTheirClock) {
 
 TEST_F(GridTest, ProgressBarShowsFromTheHostsRatio) {
     delegate->set_cursor_source_for_tests([] { return QPoint(-5000, -5000); });
-    list->main_window = &host;
+    list->set_main_window(&host);
     const QRectF c = card(0);
     auto bottom_pixel = [&] {
         const QImage shot = list->viewport()->grab().toImage();
