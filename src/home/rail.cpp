@@ -47,7 +47,7 @@ void ArrowButton::set_active(bool active) {
 }
 
 void ArrowButton::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton && rect().contains(event->pos()) && _active && callback) callback();
+    if (event->button() == Qt::LeftButton && rect().contains(event->pos()) && _active && _callback) _callback();
 }
 
 void ArrowButton::paintEvent(QPaintEvent*) {
@@ -72,8 +72,8 @@ Rail::Rail(const QString& title, const QString& kind, HomeHost* host, QWidget* p
       _scroller(new RailScroller(this)),
       _btn_prev(new ArrowButton(QStringLiteral("left"), ARROW, this)),
       _btn_next(new ArrowButton(QStringLiteral("right"), ARROW, this)) {
-    _btn_prev->callback = [this] { _scroller->scroll_page(-1); };
-    _btn_next->callback = [this] { _scroller->scroll_page(+1); };
+    _btn_prev->set_callback([this] { _scroller->scroll_page(-1); });
+    _btn_next->set_callback([this] { _scroller->scroll_page(+1); });
     QScrollBar* bar = _scroller->horizontalScrollBar();
     connect(bar, &QScrollBar::valueChanged, this, [this] { _update_arrows(); });
     connect(bar, &QScrollBar::rangeChanged, this, [this] { _update_arrows(); });
