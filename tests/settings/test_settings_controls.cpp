@@ -277,16 +277,18 @@ TEST(SettingsKeys, TabReachesEntrySwitchAndSegmentsAndTheKeysPressThem) {
     EXPECT_EQ(chosen.last().at(0), segments->options()[1].value);
 }
 
-TEST(SettingsKeys, TheFocusedSwitchAndEntryShowTheFocusRing) {
+TEST(SettingsKeys, TheFocusedSwitchEntryAndLanguageCardShowTheFocusRing) {
     QWidget page;
     auto* entry = new SettingsNavButton(QStringLiteral("audio"), QStringLiteral("Ses"), &page);
     entry->setGeometry(0, 0, 200, 46);
     auto* toggle = new ModernSwitchButton(false, &page);
     toggle->move(0, 60);
+    auto* language = new LanguageCardButton(QStringLiteral("en"), QStringLiteral("English"), QStringLiteral("UK"), &page);
+    language->setGeometry(0, 100, 200, 76);
     auto* other = new QWidget(&page);
     other->setFocusPolicy(Qt::StrongFocus);
     other->setGeometry(210, 0, 10, 10);
-    page.resize(220, 100);
+    page.resize(220, 190);
     page.show();
     page.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
@@ -295,7 +297,8 @@ TEST(SettingsKeys, TheFocusedSwitchAndEntryShowTheFocusRing) {
     auto edge = [](QWidget& w) { return render(w).pixelColor(1, w.height() / 2); };
     const QColor entry_before = edge(*entry);
     const QColor toggle_before = edge(*toggle);
-    for (QWidget* w : {static_cast<QWidget*>(entry), static_cast<QWidget*>(toggle)}) {
+    const QColor language_before = edge(*language);
+    for (QWidget* w : {static_cast<QWidget*>(entry), static_cast<QWidget*>(toggle), static_cast<QWidget*>(language)}) {
         w->setFocus(Qt::TabFocusReason);
         ASSERT_TRUE(w->hasFocus());
         const QColor c = edge(*w);
@@ -305,4 +308,10 @@ TEST(SettingsKeys, TheFocusedSwitchAndEntryShowTheFocusRing) {
     // Unfocused: the page's own grey there, no blue.
     EXPECT_LE(entry_before.blue(), entry_before.red() + 20);
     EXPECT_LE(toggle_before.blue(), toggle_before.red() + 20);
+    EXPECT_LE(language_before.blue(), language_before.red() + 20);
+    // The language card takes Return as a click, also outside a dialog.
+    int chosen = 0;
+    QObject::connect(language, &QPushButton::clicked, [&] { ++chosen; });
+    QTest::keyClick(language, Qt::Key_Return);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return chosen == 1; }, 3000));
 }
