@@ -67,7 +67,7 @@ void BM_HomeHiddenIdleCpu(benchmark::State& state) {
     auto* hero = new HeroCarousel(&host);
     hero->setFixedHeight(HeroCarousel::natural_height(1400));
     auto* dots = new DotIndicator;
-    hero->on_pos_changed = [dots](double p) { dots->set_pos(p); };
+    hero->set_on_pos_changed([dots](double p) { dots->set_pos(p); });
     lay->addWidget(hero);
     lay->addWidget(dots);
     auto* rail = new Rail(QStringLiteral("Son Eklenen Filmler"), QStringLiteral("movie"), &host);

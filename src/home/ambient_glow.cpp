@@ -18,7 +18,7 @@ AmbientGlow::AmbientGlow(QWidget* canvas, HeroCarousel* hero) : _canvas(canvas),
 QRectF AmbientGlow::frame_rect() const {
     if (!_hero || !_canvas) return QRectF();
     const QPoint at = _hero->mapTo(_canvas.data(), QPoint(0, 0));
-    return _hero->_frame().translated(at);
+    return _hero->frame_rect().translated(at);
 }
 
 QRectF AmbientGlow::region() const {
@@ -36,7 +36,7 @@ void AmbientGlow::request_update() {
 
 QVector<QPair<int, double>> AmbientGlow::layers() const {
     if (!_hero) return {};
-    return hero::glow_layers(_hero->_pos, _hero->items.size());
+    return hero::glow_layers(_hero->position(), _hero->items().size());
 }
 
 QList<int> AmbientGlow::cached_indices() const {

@@ -5,6 +5,8 @@
 #include "home/rail_logic.h"
 
 #include <QEasingCurve>
+#include <QFocusEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QVariantAnimation>
@@ -17,6 +19,7 @@ CardBase::CardBase(const ordered_json& item_in, HomeHost* host_in, QWidget* pare
     setMouseTracking(true);
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_Hover, true);
+    setFocusPolicy(Qt::TabFocus);
     _hover_anim->setEasingCurve(QEasingCurve::OutCubic);
     connect(_hover_anim, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
         _hover = v.toDouble();
@@ -37,8 +40,33 @@ void CardBase::_animate_hover(double target) {
 void CardBase::enterEvent(QEvent*) { _animate_hover(1.0); }
 
 void CardBase::leaveEvent(QEvent*) {
-    _animate_hover(0.0);
+    _animate_hover(hasFocus() ? 1.0 : 0.0);  // the keyboard's card stays lifted
     on_hover_pos(std::nullopt);
+}
+
+void CardBase::keyPressEvent(QKeyEvent* event) {
+    const int key = event->key();
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) &&
+        (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        event->accept();
+        if (!_removing) activate(image_rect().center().toPoint());  // the picture's middle: no badge there
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void CardBase::focusInEvent(QFocusEvent* event) {
+    QWidget::focusInEvent(event);
+    _animate_hover(1.0);
+}
+
+void CardBase::focusOutEvent(QFocusEvent* event) {
+    QWidget::focusOutEvent(event);
+    if (!underMouse()) {
+        _animate_hover(0.0);
+        on_hover_pos(std::nullopt);
+    }
+    update();
 }
 
 void CardBase::mousePressEvent(QMouseEvent* event) {

@@ -2,6 +2,7 @@
 #include "home/home_cards.h"
 #include "home/paint_icons.h"
 #include "home/text_wrap.h"
+#include "ui/focus_ring.h"
 
 #include <QFontMetrics>
 #include <QFontMetricsF>
@@ -174,6 +175,10 @@ void ContinueCard::paintEvent(QPaintEvent*) {
     p.drawRoundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), R, R);
 
     if (t > 0.01 && !_removing) _paint_actions(&p, t, f);
+    if (hasFocus() && !_removing) {
+        p.setOpacity(f);
+        paint_focus_ring(p, r.adjusted(-3, -3, 3, 3), R + 3);
+    }
 }
 
 void ContinueCard::_paint_actions(QPainter* p, double t, double f) const {

@@ -7,6 +7,7 @@
 #include "home/page_scroll.h"
 
 #include <QEasingCurve>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QTimer>
@@ -19,6 +20,18 @@
 namespace orvu {
 
 namespace {
+
+// The button Tab (|next|) or Shift+Tab moves to from |from|, or empty when
+// the focus leaves the showcase.
+QString hero_focus_step(const QString& from, bool next) {
+    if (next) {
+        if (from.isEmpty()) return QStringLiteral("play");
+        if (from == QLatin1String("play")) return QStringLiteral("list");
+        return QString();
+    }
+    if (from == QLatin1String("list")) return QStringLiteral("play");
+    return QString();
+}
 
 bool summary_is_empty(const home::VodInfoSummary& s) {
     return s.plot.isEmpty() && s.genre.isEmpty() && s.backdrop.isEmpty() && s.poster.isEmpty() && s.rating.isEmpty() &&
@@ -39,10 +52,11 @@ HeroCarousel::HeroCarousel(HomeHost* host, QWidget* parent)
       _timer(new QTimer(this)),
       _cta_timer(new QTimer(this)) {
     setMouseTracking(true);
-    setFocusPolicy(Qt::ClickFocus);
+    // A click or Tab; Tab lands on the play button, then the list button.
+    setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_Hover, true);
-    clock = [] { return monotonic_ms() / 1000.0; };
-    window_active = [this] { return window() && window()->isActiveWindow(); };
+    _clock = [] { return monotonic_ms() / 1000.0; };
+    _window_active = [this] { return window() && window()->isActiveWindow(); };
 
     _anim->setEasingCurve(QEasingCurve::OutCubic);
     connect(_anim, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) { _on_pos(v.toDouble()); });
@@ -82,28 +96,28 @@ void HeroCarousel::_ask_image(const QString& url) {
 }
 
 void HeroCarousel::set_items(const QVector<ordered_json>& films) {
-    items = films;
-    details.clear();
-    details_done.clear();
+    _items = films;
+    _details.clear();
+    _details_done.clear();
     _cards.clear();
     ++_gen_set;
     ++_gen;
     _anim->stop();
     _index = 0;
     _pos = 0.0;
-    for (const ordered_json& f : items) {
+    for (const ordered_json& f : _items) {
         _ask_image(record_field_text(f, "backdrop_url"));
         _ask_image(record_field_text(f, "artwork_url"));
     }
-    if (on_pos_changed) on_pos_changed(0.0);
+    if (_on_pos_changed) _on_pos_changed(0.0);
     _sync_timer();
     update();
     _glow_update();
 }
 
 void HeroCarousel::set_details(int index, const home::VodInfoSummary& summary) {
-    if (index < 0 || index >= items.size() || summary_is_empty(summary)) return;
-    details.insert(index, summary);
+    if (index < 0 || index >= _items.size() || summary_is_empty(summary)) return;
+    _details.insert(index, summary);
     _ask_image(summary.backdrop);
     _ask_image(summary.poster);
     ++_gen;
@@ -111,16 +125,16 @@ void HeroCarousel::set_details(int index, const home::VodInfoSummary& summary) {
     _glow_update();
 }
 
-void HeroCarousel::mark_details_done(int index) { details_done.insert(index); }
+void HeroCarousel::mark_details_done(int index) { _details_done.insert(index); }
 
 bool HeroCarousel::slide_settled(int index) const {
-    if (index < 0 || index >= items.size()) return true;
-    if (!details_done.contains(index)) return false;
+    if (index < 0 || index >= _items.size()) return true;
+    if (!_details_done.contains(index)) return false;
     HomeImageSource* images = _host ? _host->images() : nullptr;
     if (!images) return true;
-    const ordered_json& f = items.at(index);
+    const ordered_json& f = _items.at(index);
     QStringList urls{record_field_text(f, "backdrop_url"), record_field_text(f, "artwork_url")};
-    if (details.contains(index)) urls << details.value(index).backdrop << details.value(index).poster;
+    if (_details.contains(index)) urls << _details.value(index).backdrop << _details.value(index).poster;
     for (const QString& u : urls) {
         const QString clean = _clean_img_url(u);
         if (!clean.isEmpty() && !images->is_settled(clean)) return false;
@@ -130,8 +144,8 @@ bool HeroCarousel::slide_settled(int index) const {
 
 int HeroCarousel::index_of(const QString& film_id) const {
     const QString wanted = id_normal_form(film_id);
-    for (int i = 0; i < items.size(); ++i) {
-        const ordered_json& film = items.at(i);
+    for (int i = 0; i < _items.size(); ++i) {
+        const ordered_json& film = _items.at(i);
         if (film.is_object() && id_normal_form(film.value("id", ordered_json())) == wanted) return i;
     }
     return -1;
@@ -156,9 +170,9 @@ QPixmap HeroCarousel::_first_img(std::initializer_list<QString> urls) const {
 }
 
 QPixmap HeroCarousel::glow_source(int index) const {
-    if (index < 0 || index >= items.size()) return QPixmap();
-    const ordered_json& f = items.at(index);
-    const home::VodInfoSummary d = details.value(index);
+    if (index < 0 || index >= _items.size()) return QPixmap();
+    const ordered_json& f = _items.at(index);
+    const home::VodInfoSummary d = _details.value(index);
     return _first_img({d.backdrop, record_field_text(f, "backdrop_url"), d.poster, record_field_text(f, "artwork_url")});
 }
 
@@ -166,13 +180,13 @@ QPixmap HeroCarousel::glow_source(int index) const {
 
 void HeroCarousel::_on_pos(double pos) {
     _pos = pos;
-    if (on_pos_changed) on_pos_changed(pos);
+    if (_on_pos_changed) _on_pos_changed(pos);
     update();
     _glow_update();
 }
 
 void HeroCarousel::go_to(int index, bool animate) {
-    const int n = items.size();
+    const int n = _items.size();
     if (n == 0) return;
     _index = std::clamp(index, 0, n - 1);
     // A fresh 7 s count after every move; a hidden showcase keeps its timer stopped.
@@ -192,7 +206,7 @@ void HeroCarousel::go_to(int index, bool animate) {
 }
 
 void HeroCarousel::next() {
-    if (_index < items.size() - 1) go_to(_index + 1);
+    if (_index < _items.size() - 1) go_to(_index + 1);
 }
 
 void HeroCarousel::prev() {
@@ -201,13 +215,15 @@ void HeroCarousel::prev() {
 
 void HeroCarousel::_auto_next() {
     const bool visible = isVisible() && !(window() && window()->isMinimized());
-    if (!hero::may_auto_advance(items.size(), _hover, visible, window_active ? window_active() : true)) return;
-    go_to(hero::auto_next_index(_index, items.size()));
+    // Held still under the pointer, and while the keyboard is on one of its buttons.
+    const bool held = _hover || !_cta_focus.isEmpty();
+    if (!hero::may_auto_advance(_items.size(), held, visible, _window_active ? _window_active() : true)) return;
+    go_to(hero::auto_next_index(_index, _items.size()));
 }
 
 void HeroCarousel::_sync_timer() {
     const bool minimised = window() && window()->isMinimized();
-    if (items.size() > 1 && isVisible() && !minimised)
+    if (_items.size() > 1 && isVisible() && !minimised)
         _timer->start();
     else
         _timer->stop();
@@ -237,7 +253,7 @@ void HeroCarousel::hideEvent(QHideEvent* event) {
     _cta_hover.clear();
     _cta_down.clear();
     _cta_t_play = _cta_t_list = _cta_target_play = _cta_target_list = 0.0;
-    if (!items.isEmpty() && std::abs(_pos - _index) > 0.0) _on_pos(_index);  // land where the move was going
+    if (!_items.isEmpty() && std::abs(_pos - _index) > 0.0) _on_pos(_index);  // land where the move was going
 }
 
 bool HeroCarousel::eventFilter(QObject* watched, QEvent* event) {
@@ -260,7 +276,7 @@ void HeroCarousel::_animate_arrows(double target) {
 
 // ---- input -------------------------------------------------------------------
 
-bool HeroCarousel::_arrows_live() const { return _arrow_t > 0.2 && items.size() > 1; }
+bool HeroCarousel::_arrows_live() const { return _arrow_t > 0.2 && _items.size() > 1; }
 
 bool HeroCarousel::_on_arrow(const QPoint& pos) const {
     if (!_arrows_live()) return false;
@@ -289,7 +305,7 @@ void HeroCarousel::mouseMoveEvent(QMouseEvent* event) {
     const bool was_right = _hover_pos && hero::right_arrow_rect(f).contains(*_hover_pos);
     _hover_pos = pos;
     const bool on = _on_arrow(pos);
-    const bool over_slide = hero::index_at(f, items.size(), _pos, pos) >= 0;
+    const bool over_slide = hero::index_at(f, _items.size(), _pos, pos) >= 0;
     setCursor(on || over_slide ? Qt::PointingHandCursor : Qt::ArrowCursor);
     _set_cta_hover(_cta_at(pos));
     const bool now_left = hero::left_arrow_rect(f).contains(pos);
@@ -313,19 +329,19 @@ void HeroCarousel::mouseReleaseEvent(QMouseEvent* event) {
     const QString pressed = _cta_down;
     _cta_down.clear();
     if (!pressed.isEmpty()) update();
-    if (event->button() != Qt::LeftButton || !_press || items.isEmpty()) return;
+    if (event->button() != Qt::LeftButton || !_press || _items.isEmpty()) return;
     const QPoint press = *_press;
     _press.reset();
 
     const QRectF f = _frame();
     hero::ReleaseInput in;
-    in.count = items.size();
+    in.count = _items.size();
     in.dx = event->pos().x() - press.x();
     in.arrows_shown = _arrows_live();  // painted only with two or more films
     in.on_left_arrow = hero::left_arrow_rect(f).contains(event->pos());
     in.on_right_arrow = hero::right_arrow_rect(f).contains(event->pos());
     in.button_pressed = !pressed.isEmpty();
-    in.slide_under = hero::index_at(f, items.size(), _pos, event->pos());
+    in.slide_under = hero::index_at(f, _items.size(), _pos, event->pos());
     in.current = _index;
     switch (hero::decide_release(in)) {
         case hero::Release::Next: next(); break;
@@ -334,7 +350,7 @@ void HeroCarousel::mouseReleaseEvent(QMouseEvent* event) {
             if (_cta_at(event->pos()) == pressed) _cta_trigger(_index, pressed);
             break;
         case hero::Release::OpenCurrent:
-            if (_host) _host->open_item(items.at(_index));
+            if (_host) _host->open_item(_items.at(_index));
             break;
         case hero::Release::GoToSlide: go_to(in.slide_under); break;
         case hero::Release::Nothing: break;
@@ -348,8 +364,12 @@ void HeroCarousel::keyPressEvent(QKeyEvent* event) {
         case Qt::Key_Return:
         case Qt::Key_Enter:
         case Qt::Key_Space:
-            if (!items.isEmpty()) {
-                if (_host) _host->open_item(items.at(_index));
+            if (!_items.isEmpty()) {
+                // The button Tab went to, else the film itself as a click on the slide.
+                if (!_cta_focus.isEmpty())
+                    _cta_trigger(_index, _cta_focus);
+                else if (_host)
+                    _host->open_item(_items.at(_index));
                 return;
             }
             break;
@@ -358,9 +378,40 @@ void HeroCarousel::keyPressEvent(QKeyEvent* event) {
     QWidget::keyPressEvent(event);
 }
 
+void HeroCarousel::focusInEvent(QFocusEvent* event) {
+    QWidget::focusInEvent(event);
+    if (event->reason() == Qt::TabFocusReason)
+        _cta_focus = QStringLiteral("play");
+    else if (event->reason() == Qt::BacktabFocusReason)
+        _cta_focus = QStringLiteral("list");
+    else
+        _cta_focus.clear();
+    if (_items.isEmpty()) _cta_focus.clear();
+    update();
+}
+
+void HeroCarousel::focusOutEvent(QFocusEvent* event) {
+    QWidget::focusOutEvent(event);
+    _cta_focus.clear();
+    update();
+}
+
+bool HeroCarousel::focusNextPrevChild(bool next) {
+    // Tab steps through the two buttons before it leaves the showcase.
+    if (hasFocus() && !_items.isEmpty()) {
+        const QString to = hero_focus_step(_cta_focus, next);
+        if (!to.isEmpty()) {
+            _cta_focus = to;
+            update();
+            return true;
+        }
+    }
+    return QWidget::focusNextPrevChild(next);
+}
+
 void HeroCarousel::wheelEvent(QWheelEvent* event) {
     const QPoint a = event->angleDelta();
-    const double now = clock ? clock() : monotonic_ms() / 1000.0;
+    const double now = _clock ? _clock() : monotonic_ms() / 1000.0;
     const hero::WheelDecision d = hero::decide_wheel(a.x(), a.y(), now, _last_wheel);
     if (!d.consumed) {
         if (PageScroll* page = enclosing_page_scroll(this))

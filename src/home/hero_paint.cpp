@@ -15,7 +15,7 @@ void HeroCarousel::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
     const QRectF f = _frame();
-    const int n = items.size();
+    const int n = _items.size();
     const double R = Theme::RADIUS_HERO;
 
     p.setOpacity(n > 0 ? 0.1 : 0.6);
@@ -108,7 +108,7 @@ void DotIndicator::mouseMoveEvent(QMouseEvent* event) {
 
 void DotIndicator::mouseReleaseEvent(QMouseEvent* event) {
     const int i = hero::dot_at(_count, _pos, width(), event->pos());
-    if (i >= 0 && callback) callback(i);
+    if (i >= 0 && _callback) _callback(i);
 }
 
 }  // namespace orvu

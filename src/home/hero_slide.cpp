@@ -7,6 +7,7 @@
 #include "home/paint_icons.h"
 #include "home/paint_kit.h"
 #include "home/text_wrap.h"
+#include "ui/focus_ring.h"
 
 #include <QFontMetrics>
 #include <QFontMetricsF>
@@ -71,15 +72,15 @@ const HeroCarousel::SlideEntry& HeroCarousel::_card_for(int index, int cw, int c
 }
 
 std::optional<CtaLayout> HeroCarousel::_cta_layout(int index) {
-    if (index < 0 || index >= items.size()) return std::nullopt;
+    if (index < 0 || index >= _items.size()) return std::nullopt;
     const QRectF f = _frame();
     return _card_for(index, int(f.width()), int(f.height()), devicePixelRatioF()).cta;
 }
 
 bool HeroCarousel::_is_favorite(int index) const {
-    if (!_host || index < 0 || index >= items.size()) return false;
+    if (!_host || index < 0 || index >= _items.size()) return false;
     try {
-        return _host->is_favorite(items.at(index));
+        return _host->is_favorite(_items.at(index));
     } catch (...) {
         return false;
     }
@@ -97,7 +98,7 @@ QPair<QRectF, QRectF> HeroCarousel::_cta_rects(const CtaLayout& lay, int index) 
 }
 
 QString HeroCarousel::_cta_at(const QPoint& widget_pos) {
-    if (items.isEmpty()) return QString();
+    if (_items.isEmpty()) return QString();
     if (std::abs(_pos - _index) > 0.02) return QString();
     const std::optional<CtaLayout> lay = _cta_layout(_index);
     if (!lay) return QString();
@@ -136,12 +137,12 @@ void HeroCarousel::_cta_tick() {
 }
 
 void HeroCarousel::_cta_trigger(int index, const QString& which) {
-    if (index < 0 || index >= items.size() || !_host) return;
+    if (index < 0 || index >= _items.size() || !_host) return;
     try {
         if (which == QLatin1String("play"))
-            _host->play_item(items.at(index));
+            _host->play_item(_items.at(index));
         else if (which == QLatin1String("list"))
-            _host->toggle_favorite(items.at(index));
+            _host->toggle_favorite(_items.at(index));
     } catch (const std::exception& e) {
         std::fprintf(stderr, "[Hero] düğme işlemi başarısız: %s\n", e.what());
     } catch (...) {
@@ -189,6 +190,8 @@ void HeroCarousel::_paint_cta(QPainter* p, const QPointF& origin, int index, con
         p->setPen(Qt::white);
         p->drawText(QRectF(r.x() + 22 + i + 9, r.y(), r.width() - (22 + i + 9), r.height()),
                     Qt::AlignLeft | Qt::AlignVCenter, CTA_PLAY_TEXT);
+        if (live && hasFocus() && _cta_focus == QLatin1String("play"))
+            paint_focus_ring(*p, r.adjusted(-4, -4, 4, 4), CTA_RADIUS + 4);
         p->restore();
     }
     // List button.
@@ -217,6 +220,8 @@ void HeroCarousel::_paint_cta(QPainter* p, const QPointF& origin, int index, con
         const QString text = fm.elidedText(fav ? CTA_LISTED_TEXT : CTA_LIST_TEXT, Qt::ElideRight, int(room));
         p->setPen(fav ? Theme::BLUE_PALE : QColor(Qt::white));
         p->drawText(QRectF(text_x, r.y(), room + 2, r.height()), Qt::AlignLeft | Qt::AlignVCenter, text);
+        if (live && hasFocus() && _cta_focus == QLatin1String("list"))
+            paint_focus_ring(*p, r.adjusted(-4, -4, 4, 4), CTA_RADIUS + 4);
         p->restore();
     }
     p->restore();
@@ -227,9 +232,9 @@ QImage HeroCarousel::_render_card(int index, int cw, int ch, double ratio, CtaLa
                QImage::Format_ARGB32_Premultiplied);
     img.setDevicePixelRatio(ratio);
     img.fill(Qt::transparent);
-    if (index < 0 || index >= items.size()) return img;
-    const ordered_json& film = items.at(index);
-    const home::VodInfoSummary d = details.value(index);
+    if (index < 0 || index >= _items.size()) return img;
+    const ordered_json& film = _items.at(index);
+    const home::VodInfoSummary d = _details.value(index);
     const QString name = record_field_text(film, "name").simplified();
 
     QPainter p(&img);

@@ -58,6 +58,11 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    // Tab reaches the card (it shows lifted, with the focus ring); Return or
+    // Space opens it as a click on its picture does.
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
     void _animate_hover(double target);
     // Asks the host's image service; a picture in memory comes back at once.

@@ -97,13 +97,13 @@ HomePage::HomePage(PageHost* host, QWidget* parent)
 
     // 3. Showcase and dots follow each other.
     QPointer<DotIndicator> dots_ref(dots);
-    hero->on_pos_changed = [dots_ref](double pos) {
+    hero->set_on_pos_changed([dots_ref](double pos) {
         if (dots_ref) dots_ref->set_pos(pos);
-    };
+    });
     QPointer<HeroCarousel> hero_ref(hero);
-    dots->callback = [hero_ref](int index) {
+    dots->set_callback([hero_ref](int index) {
         if (hero_ref) hero_ref->go_to(index, true);
-    };
+    });
 
     // 4. The ambient glow behind the showcase.
     canvas->glow = std::make_unique<AmbientGlow>(canvas, hero);
@@ -243,7 +243,7 @@ void HomePage::_show_state(const QString& text) {
 void HomePage::_hide_state() { state_label->hide(); }
 
 void HomePage::_maybe_empty(const QString& text) {
-    if (!hero->items.isEmpty() || !movie_rail->cards().isEmpty() || !series_rail->cards().isEmpty()) return;
+    if (!hero->items().isEmpty() || !movie_rail->cards().isEmpty() || !series_rail->cards().isEmpty()) return;
     _show_state(text.isEmpty() ? QString::fromUtf8("Gösterilecek içerik bulunamadı.") : text);
 }
 
@@ -254,14 +254,14 @@ FirstView HomePage::first_view() const {
     v.refresh_started = _policy.refresh_started();
     v.loading_vod = _policy.loading_vod();
     v.loading_series = _policy.loading_series();
-    const int slides = std::min<int>(home::WARMUP_HERO_SLIDES, hero->items.size());
+    const int slides = std::min<int>(home::WARMUP_HERO_SLIDES, hero->items().size());
     for (int i = 0; i < slides; ++i) {
         FirstView::Slide s;
-        s.details_done = hero->details_done.contains(i);
-        const ordered_json& item = hero->items[i];
+        s.details_done = hero->details_done().contains(i);
+        const ordered_json& item = hero->items()[i];
         s.pictures << text_of(item, "backdrop_url") << text_of(item, "artwork_url");
-        const auto d = hero->details.constFind(i);
-        if (d != hero->details.constEnd()) s.pictures << d->backdrop << d->poster;
+        const auto d = hero->details().constFind(i);
+        if (d != hero->details().constEnd()) s.pictures << d->backdrop << d->poster;
         v.slides.push_back(s);
     }
     const int page_w = width();
@@ -336,8 +336,8 @@ void HomePage::_on_vod_items(const ordered_json& items) {
     }
     _hide_state();
     const std::vector<ordered_json> list(items.begin(), items.end());
-    if (hero->items.isEmpty()) _set_hero(home::pick_hero_items(list, _rng));
-    std::vector<ordered_json> showcase(hero->items.begin(), hero->items.end());
+    if (hero->items().isEmpty()) _set_hero(home::pick_hero_items(list, _rng));
+    std::vector<ordered_json> showcase(hero->items().begin(), hero->items().end());
     QVector<CardBase*> cards;
     for (const ordered_json& film : home::films_rail_items(list, showcase))
         cards << new PosterCard(film, QStringLiteral("movie"), this, _metrics);
@@ -355,7 +355,7 @@ void HomePage::_set_hero(const std::vector<ordered_json>& picks) {
     const std::shared_ptr<XtreamAPI> api = client_of(_host);
     for (const ordered_json& pick : picks) {
         const QString id = id_of(pick);
-        const int generation = hero->_gen_set;
+        const int generation = hero->items_generation();
         _jobs->submit(
             [api, id]() -> QVariant { return QVariant::fromValue(home::parse_vod_info(require(api).get_vod_info(id))); },
             [this, id](const QVariant& v) { _on_hero_details(id, v.value<home::VodInfoSummary>()); },
@@ -371,7 +371,7 @@ void HomePage::_on_hero_details(const QString& id, const home::VodInfoSummary& s
 }
 
 void HomePage::_on_hero_details_failed(const QString& id, int generation) {
-    if (generation != hero->_gen_set) return;
+    if (generation != hero->items_generation()) return;
     const int index = hero->index_of(id);
     if (index >= 0) hero->mark_details_done(index);
 }

@@ -37,6 +37,8 @@ void apply_step(SmoothScroller& s, const WheelStep& step) {
 PageScroll::PageScroll(QWidget* parent) : QScrollArea(parent), _smooth(verticalScrollBar(), this, 240) {
     setWidgetResizable(true);
     make_transparent(this);
+    // The keyboard goes to the showcase and the cards; Tab scrolls the page to them.
+    setFocusPolicy(Qt::NoFocus);
 }
 
 void PageScroll::handle_wheel(QWheelEvent* event) {
@@ -64,6 +66,7 @@ RailScroller::RailScroller(QWidget* parent)
     : QScrollArea(parent), _row(new _Row), _smooth(horizontalScrollBar(), this, 320) {
     setWidgetResizable(false);
     make_transparent(this);
+    setFocusPolicy(Qt::NoFocus);  // its cards take the keyboard
     setWidget(_row);
     _row->setAutoFillBackground(false);
 }

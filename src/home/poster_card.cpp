@@ -5,6 +5,7 @@
 #include "home/home_cards.h"
 #include "home/paint_icons.h"
 #include "home/text_wrap.h"
+#include "ui/focus_ring.h"
 
 #include <QFontMetricsF>
 #include <QLinearGradient>
@@ -236,6 +237,7 @@ void PosterCard::paintEvent(QPaintEvent*) {
     p.setPen(_pen(QColor(255, 255, 255, int(15 + 45 * t)), 1.0));
     p.setBrush(Qt::NoBrush);
     p.drawRoundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), R, R);
+    if (hasFocus()) paint_focus_ring(p, r.adjusted(-3, -3, 3, 3), R + 3);
 }
 
 }  // namespace orvu

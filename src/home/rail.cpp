@@ -47,7 +47,7 @@ void ArrowButton::set_active(bool active) {
 }
 
 void ArrowButton::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton && rect().contains(event->pos()) && _active && callback) callback();
+    if (event->button() == Qt::LeftButton && rect().contains(event->pos()) && _active && _callback) _callback();
 }
 
 void ArrowButton::paintEvent(QPaintEvent*) {
@@ -72,8 +72,8 @@ Rail::Rail(const QString& title, const QString& kind, HomeHost* host, QWidget* p
       _scroller(new RailScroller(this)),
       _btn_prev(new ArrowButton(QStringLiteral("left"), ARROW, this)),
       _btn_next(new ArrowButton(QStringLiteral("right"), ARROW, this)) {
-    _btn_prev->callback = [this] { _scroller->scroll_page(-1); };
-    _btn_next->callback = [this] { _scroller->scroll_page(+1); };
+    _btn_prev->set_callback([this] { _scroller->scroll_page(-1); });
+    _btn_next->set_callback([this] { _scroller->scroll_page(+1); });
     QScrollBar* bar = _scroller->horizontalScrollBar();
     connect(bar, &QScrollBar::valueChanged, this, [this] { _update_arrows(); });
     connect(bar, &QScrollBar::rangeChanged, this, [this] { _update_arrows(); });
@@ -187,7 +187,24 @@ void Rail::set_cards(const QVector<CardBase*>& cards) {
     }
     _scroller->scroll_to_start();
     _relayout();
+    _order_card_focus();
     setVisible(!_cards.isEmpty());
+}
+
+void Rail::_order_card_focus() {
+    // The cards joined the window's focus chain at its end when they were
+    // made; Tab takes them left to right, where the rail stands in the chain
+    // (after the showcase, or after the cards of the rail above). The chain
+    // is ordered from a widget Tab can reach, so the rail stands in as one
+    // for the moment it takes.
+    const Qt::FocusPolicy policy = focusPolicy();
+    setFocusPolicy(Qt::TabFocus);
+    QWidget* before = this;
+    for (CardBase* c : _cards) {
+        QWidget::setTabOrder(before, c);
+        before = c;
+    }
+    setFocusPolicy(policy);
 }
 
 void Rail::_drop_card(CardBase* card) {

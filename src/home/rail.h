@@ -9,6 +9,7 @@
 #include <QVector>
 #include <QWidget>
 #include <functional>
+#include <utility>
 
 class QVariantAnimation;
 
@@ -29,8 +30,8 @@ public:
     void set_active(bool active);
     bool is_active() const { return _active; }
     double hover() const { return _hover; }
-
-    std::function<void()> callback;
+    // Run by a left click while the arrow is active.
+    void set_callback(std::function<void()> callback) { _callback = std::move(callback); }
 
 protected:
     void enterEvent(QEvent* event) override;
@@ -41,6 +42,7 @@ protected:
 private:
     void _animate_to(double target);
 
+    std::function<void()> _callback;
     QString _dir;
     bool _active = true;
     double _hover = 0.0;
@@ -90,6 +92,7 @@ private:
     void _update_arrows();
     void _drop_card(CardBase* card);
     void _finish_removal();
+    void _order_card_focus();
 
     QString _title;
     QString _kind;

@@ -85,9 +85,9 @@ LibraryPage::LibraryPage(PageHost* host, const QString& page_kind, QWidget* pare
     column->addWidget(body_stack, 1);
 
     grid = new SmoothListWidget(body_stack);
-    grid->main_window = dynamic_cast<CardHost*>(host);
-    grid->card_host = this;
-    grid->history_badges = page_kind == QLatin1String(library::KIND_HISTORY);
+    grid->set_main_window(dynamic_cast<CardHost*>(host));
+    grid->set_card_host(this);
+    grid->set_history_badges(page_kind == QLatin1String(library::KIND_HISTORY));
     grid->setObjectName(QStringLiteral("CardList"));
     grid->setStyleSheet(QStringLiteral("QListWidget#CardList { padding-left: 20px; padding-right: 20px; }"));
     grid->setViewMode(QListView::IconMode);

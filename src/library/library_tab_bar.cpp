@@ -1,5 +1,7 @@
 #include "library/library_tab_bar.h"
 
+#include "ui/focus_ring.h"
+
 #include "library/library_logic.h"
 
 #include <QFontMetricsF>
@@ -133,6 +135,8 @@ void LibraryTabBar::paintEvent(QPaintEvent*) {
             path.addRoundedRect(line, 1.5, 1.5);
             p.setBrush(QColor(library::ACCENT));
             p.drawPath(path);
+            // The arrows move the current tab while the bar has the keyboard.
+            if (hasFocus()) paint_focus_ring(p, QRectF(g.rect.x() - 8, 1, g.rect.width() + 16, band_h - 2), 8);
         }
     }
 }

@@ -1,6 +1,7 @@
 #include "mainwindow/browse_widgets.h"
 
 #include "core/i18n.h"
+#include "ui/focus_ring.h"
 #include "ui/svg_pixmap.h"
 #include "ui/widget_helpers.h"
 
@@ -97,6 +98,8 @@ void CategoryItemDelegate::paint(QPainter* p, const QStyleOptionViewItem& option
     const QString name = QFontMetrics(nf).elidedText(clean_name(index.data(Qt::DisplayRole).toString()),
                                                      Qt::ElideRight, room);
     p->drawText(QRectF(r.left() + 16, r.top(), room, r.height()), Qt::AlignLeft | Qt::AlignVCenter, name);
+    // The row the keys move, while the list has the keyboard.
+    if (option.state & QStyle::State_HasFocus) paint_focus_ring(*p, r.adjusted(1, 1, -1, -1), 8);
     p->restore();
 }
 

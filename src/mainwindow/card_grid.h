@@ -13,6 +13,7 @@
 #include <QObject>
 #include <QString>
 #include <functional>
+#include <utility>
 
 class QFrame;
 class QIcon;
@@ -108,7 +109,7 @@ public:
 
     // ---- the list and its cards ----
     // The list of category selection |token| (a stale one is dropped).
-    void _on_streams_loaded(int token, ItemList items);
+    void on_streams_loaded(int token, ItemList items) { _on_streams_loaded(token, std::move(items)); }
     // |items| become the grid's list, in the card shape of |wide|, filtered and sorted.
     void show_list(ItemList items, bool wide);
     // The list handed over (null: none yet), the part of it the filter keeps,
@@ -118,22 +119,22 @@ public:
     int rendered_count() const { return _rendered; }
     int batch_page_size() const { return BATCH_PAGE_SIZE; }
     // The grid's list filtered by the in-category box and sorted, at once.
-    void _apply_active_filter_and_sort();
-    QString _grid_sort_mode() const;
-    void _load_next_stream_batch();
-    void _show_card_grid();
+    void apply_filter_and_sort() { _apply_active_filter_and_sort(); }
     // The grid, its list and its paging are emptied.
-    void _empty_card_grid();
+    void empty_card_grid() { _empty_card_grid(); }
     // The cards go (and their pictures are no longer asked for); the list stays.
     void drop_cards();
-    void _on_card_list_scroll(int value);
-    // The card menu of the card at |pos| (a film or an episode).
-    void _on_card_context_menu(const QPoint& pos);
-    void _on_card_icon_ready(QListWidgetItem* item, const QIcon& icon);
+    // The keyboard goes to the cards: the current card (else the first) is
+    // shown as a click shows it. False while no card is shown.
+    bool focus_cards();
+    // The grid scrolled to |value| (the next batch may be due), as its scroll bar reports it.
+    void on_card_list_scroll_for_tests(int value) { _on_card_list_scroll(value); }
+    // The card menu of the card at |pos| (a film or an episode), as a right click opens it.
+    void card_context_menu_for_tests(const QPoint& pos) { _on_card_context_menu(pos); }
 
     // ---- the row header ----
-    void _populate_sort_combo();
-    void _set_row_title(const QString& text);
+    // The sort box's entries in the current language.
+    void populate_sort_combo() { _populate_sort_combo(); }
     // A category was chosen: the in-category box is emptied without
     // filtering and named after it; the list controls show.
     void category_chosen(const QString& category_name);
@@ -161,6 +162,17 @@ public:
     void show_list_again() override;
 
 private:
+    void _on_streams_loaded(int token, ItemList items);
+    void _apply_active_filter_and_sort();
+    QString _grid_sort_mode() const;
+    void _load_next_stream_batch();
+    void _show_card_grid();
+    void _empty_card_grid();
+    void _on_card_list_scroll(int value);
+    void _on_card_context_menu(const QPoint& pos);
+    void _on_card_icon_ready(QListWidgetItem* item, const QIcon& icon);
+    void _populate_sort_combo();
+    void _set_row_title(const QString& text);
     void _build_row_header(QWidget* page, QVBoxLayout* page_layout,
                            const std::function<SeasonControls(QWidget* row_header)>& season_controls);
     void _build_card_grid();

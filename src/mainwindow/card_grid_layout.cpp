@@ -92,9 +92,24 @@ void CardGrid::_build_row_header(QWidget* page, QVBoxLayout* page_layout,
     page_layout->addWidget(_row_header);
 }
 
+bool CardGrid::focus_cards() {
+    if (!_card_list || !_content_stack || _content_stack->currentWidget() != _card_list) return false;
+    QListWidgetItem* row = _card_list->currentItem();
+    if (!row || row->isHidden()) {
+        row = nullptr;
+        for (int i = 0; i < _card_list->count() && !row; ++i)
+            if (!_card_list->item(i)->isHidden()) row = _card_list->item(i);
+        if (!row) return false;
+        _card_list->setCurrentItem(row);
+    }
+    _card_list->setFocus(Qt::TabFocusReason);
+    _host.card_clicked(row);
+    return true;
+}
+
 void CardGrid::_build_card_grid() {
     _card_list = new SmoothListWidget(_content_stack);
-    _card_list->main_window = _parts.cards;
+    _card_list->set_main_window(_parts.cards);
     _card_list->setObjectName(QStringLiteral("CardList"));
     _card_list->setStyleSheet(
         QStringLiteral("QListWidget#CardList { padding-left: %1px; padding-right: %1px; }").arg(PAGE_PAD_X));
@@ -109,6 +124,12 @@ void CardGrid::_build_card_grid() {
     _card_list->setMouseTracking(true);
     connect(_card_list, &QListWidget::itemClicked, this, [this](QListWidgetItem* row) { _host.card_clicked(row); });
     connect(_card_list, &QListWidget::itemDoubleClicked, this,
+            [this](QListWidgetItem* row) { _host.card_double_clicked(row); });
+    // The keys do what the mouse does: the arrows make a card current and
+    // show it as a click, Return opens it as a double click.
+    connect(_card_list, &SmoothListWidget::current_moved_by_key, this,
+            [this](QListWidgetItem* row) { _host.card_clicked(row); });
+    connect(_card_list, &SmoothListWidget::return_pressed, this,
             [this](QListWidgetItem* row) { _host.card_double_clicked(row); });
     connect(_card_list->verticalScrollBar(), &QScrollBar::valueChanged, this, &CardGrid::_on_card_list_scroll);
     _card_list->setContextMenuPolicy(Qt::CustomContextMenu);

@@ -13,6 +13,7 @@
 #include "mainwindow/navigation_logic.h"
 #include "mainwindow/task_runner.h"
 #include "mainwindow/window_dialogs.h"
+#include "ui/smooth_list.h"
 
 #include <QLineEdit>
 #include <QListWidget>
@@ -34,13 +35,28 @@ CatalogueBrowser::CatalogueBrowser(Parts parts, Host& host, QObject* parent)
     for (const char* m : {"vod", "series", "live"}) _is_preloading[QString::fromLatin1(m)] = false;
 }
 
-void CatalogueBrowser::attach(QListWidget* list, QLineEdit* filter_input, QPushButton* filter_clear) {
+void CatalogueBrowser::attach(SmoothListWidget* list, QLineEdit* filter_input, QPushButton* filter_clear) {
     _list = list;
     _filter_input = filter_input;
     _filter_clear = filter_clear;
     if (_filter_input)
         connect(_filter_input, &QLineEdit::textChanged, this, &CatalogueBrowser::_on_category_filter_text_changed);
-    if (_list) connect(_list, &QListWidget::itemClicked, this, &CatalogueBrowser::on_category_selected);
+    if (!list) return;
+    connect(list, &QListWidget::itemClicked, this, &CatalogueBrowser::on_category_selected);
+    connect(list, &SmoothListWidget::return_pressed, this, &CatalogueBrowser::on_category_selected);
+    connect(list, &SmoothListWidget::current_moved_by_key, this, &CatalogueBrowser::_on_current_moved_by_key);
+}
+
+bool CatalogueBrowser::_asks_for_pin(const QString& category_name) const {
+    SettingsManager& settings = SettingsManager::instance();
+    return _host.current_mode() != QLatin1String("search") && parental_enabled() &&
+           settings.get_bool(QStringLiteral("parental_control.lock_adult"), true) &&
+           settings.is_adult_category(category_name);
+}
+
+void CatalogueBrowser::_on_current_moved_by_key(QListWidgetItem* item) {
+    if (!item || item->isHidden() || _asks_for_pin(item->text())) return;
+    on_category_selected(item);
 }
 
 bool CatalogueBrowser::is_preloading(const QString& mode) const {
@@ -140,9 +156,7 @@ void CatalogueBrowser::on_category_selected(QListWidgetItem* item) {
     const bool searching = mode == QLatin1String("search");
 
     // 2. An adult category asks for the PIN every time.
-    SettingsManager& settings = SettingsManager::instance();
-    if (!searching && parental_enabled() && settings.get_bool(QStringLiteral("parental_control.lock_adult"), true) &&
-        settings.is_adult_category(name)) {
+    if (_asks_for_pin(name)) {
         const QString asked_mode = mode;
         const bool accepted = _parts.dialogs->ask_parental_pin();
         // The prompt ran its own event loop: the list may have been rebuilt

@@ -84,8 +84,9 @@ public:
     // with |parent| and attaches its list and box.
     QFrame* build_panel(QWidget* parent, const PanelInserts& inserts);
     // The panel's list and filter box with its clear button (build_panel's,
-    // or a caller's own).
-    void attach(QListWidget* list, QLineEdit* filter_input, QPushButton* filter_clear);
+    // or a caller's own). A click on a row, Return on it, or a key that makes
+    // it the current row opens its category.
+    void attach(SmoothListWidget* list, QLineEdit* filter_input, QPushButton* filter_clear);
     QListWidget* category_list() const { return _list; }
 
     // ---- the panel's widgets (null before build_panel) ----
@@ -133,6 +134,11 @@ private:
     // The count badges of the shown mode's rows follow |counts| (category id -> items).
     void _on_category_counts_updated(const QString& mode, const std::map<QString, int>& counts);
     void _on_category_filter_text_changed(const QString& text);
+    // A key made |item| the current row: it opens as a click would, except a
+    // category behind the PIN, which waits for Return (or a click) so that
+    // the arrows can pass over it.
+    void _on_current_moved_by_key(QListWidgetItem* item);
+    bool _asks_for_pin(const QString& category_name) const;
 
     Parts _parts;
     Host& _host;

@@ -44,7 +44,7 @@ class MainWindow::WindowBrowserHost final : public CatalogueBrowser::Host {
 public:
     explicit WindowBrowserHost(MainWindow& w) : _w(w) {}
     QString current_mode() const override { return _w._mode; }
-    void empty_grid() override { _w.grid()->_empty_card_grid(); }
+    void empty_grid() override { _w.grid()->empty_card_grid(); }
     void show_details_loading() override { _w.details()->_reset_details_loading(); }
     void show_details_message(const QString& title, const QString& text) override {
         _w.details()->show_message(title, text);
@@ -60,8 +60,8 @@ public:
         _w.grid()->show_list(_w.search()->results_of(tab_id), tab_id == QLatin1String("live_res"));
     }
     void set_wide_cards(bool wide) override { _w.grid()->set_wide_cards(wide); }
-    void set_row_title(const QString& text) override { _w.grid()->_set_row_title(text); }
-    void show_streams(int token, ItemList items) override { _w.grid()->_on_streams_loaded(token, std::move(items)); }
+    void set_row_title(const QString& text) override { _w.grid()->set_row_title(text); }
+    void show_streams(int token, ItemList items) override { _w.grid()->on_streams_loaded(token, std::move(items)); }
 
 private:
     MainWindow& _w;

@@ -161,14 +161,14 @@ void MainWindow::retranslate_ui() {
                                                         {"favorites", "nav_favorites"}, {"history", "nav_history"}};
     for (const auto& [key, text] : tips) {
         const auto it = side_buttons.find(QString::fromLatin1(key));
-        if (it != side_buttons.end() && it->second) it->second->tip_text = t(QString::fromLatin1(text));
+        if (it != side_buttons.end() && it->second) it->second->set_tip_text(t(QString::fromLatin1(text)));
     }
     // 2. Library pages.
     if (_favorites_page) _favorites_page->retranslate();
     if (_history_page) _history_page->retranslate();
     // 3-4. Top bar title, settings tip.
     if (top_bar_title) top_bar_title->setText(_page_title_for(_current_page_key()));
-    if (sidebar_settings_btn) sidebar_settings_btn->tip_text = t(QStringLiteral("nav_settings"));
+    if (sidebar_settings_btn) sidebar_settings_btn->set_tip_text(t(QStringLiteral("nav_settings")));
     // 5-9. Category panel texts.
     const bool searching = _mode == QLatin1String("search");
     _browser->retranslate(searching);
@@ -176,19 +176,19 @@ void MainWindow::retranslate_ui() {
     // 10. Search result tabs.
     _search->retranslate();
     // 11. Sort texts.
-    _grid->_populate_sort_combo();
+    _grid->populate_sort_combo();
     // 12-13. Guide tag and back button.
     if (_details) _details->guide()->retranslate();
     if (_seasons) _seasons->retranslate();
     // 14. Row title.
     if (_seasons && _seasons->series_view_active())
-        _grid->_set_row_title(t(QStringLiteral("episodes_title")));
+        _grid->set_row_title(t(QStringLiteral("episodes_title")));
     else if (searching)
-        _grid->_set_row_title(t(QStringLiteral("search_categories_title")));
+        _grid->set_row_title(t(QStringLiteral("search_categories_title")));
     else if (_mode == QLatin1String("live"))
-        _grid->_set_row_title(t(QStringLiteral("categories_title")));
+        _grid->set_row_title(t(QStringLiteral("categories_title")));
     else
-        _grid->_set_row_title(display_upper(t(QStringLiteral("all_content"))));
+        _grid->set_row_title(display_upper(t(QStringLiteral("all_content"))));
     // 15. Player tips.
     if (_player) _player->retranslate();
     // 16-17. Details pane and connection badge.

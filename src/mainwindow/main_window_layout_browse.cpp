@@ -65,7 +65,7 @@ public:
     void show_details_pane() override {
         if (_w.details()) _w.details()->widget()->show();
     }
-    void show_search_empty_state() override { _w.search()->_show_search_empty_state(); }
+    void show_search_empty_state() override { _w.search()->show_search_empty_state(); }
     void end_streams_pending() override { _w._browser->end_streams_pending(); }
     void flush_pending_open() override { _w._flush_pending_open(false); }
     void card_clicked(QListWidgetItem* row) override { _w.on_item_clicked(row); }

@@ -156,7 +156,7 @@ void MainWindow::_enter_mode(const QString& key) {
     _grid->clear_filter_quietly();
 
     // 14. Sort orders of the mode.
-    _grid->_populate_sort_combo();
+    _grid->populate_sort_combo();
 
     // 15. Search.
     if (key == QLatin1String("search")) {

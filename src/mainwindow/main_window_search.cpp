@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidgetItem>
+#include <QShortcut>
 #include <QSignalBlocker>
 #include <QStackedWidget>
 
@@ -32,12 +33,13 @@ public:
         // The in-tab search box stays as it is: it shows once a tab is chosen.
         _w.grid()->show_list(std::move(items), wide);
     }
-    void empty_grid() override { _w.grid()->_empty_card_grid(); }
-    void set_row_title(const QString& text) override { _w.grid()->_set_row_title(text); }
+    void empty_grid() override { _w.grid()->empty_card_grid(); }
+    void set_row_title(const QString& text) override { _w.grid()->set_row_title(text); }
     void show_search_prompt() override { _w.details()->_reset_search_hero(); }
     void name_open_tab_box(const QString& tab_name) override { _w.grid()->name_open_tab_box(tab_name); }
     QString open_tab_box_filter() const override { return _w.grid()->open_tab_box_filter(); }
     void show_page(QWidget* page) override { _w.grid()->show_page(page); }
+    bool focus_results() override { return _w.grid()->focus_cards(); }
 
 private:
     MainWindow& _w;
@@ -46,6 +48,18 @@ private:
 void MainWindow::_build_search_panel(QWidget* panel) {
     _search_host = std::make_unique<WindowSearchHost>(*this);
     _search = new SearchPanel(SearchPanel::Parts{api, _tasks, _catalogue}, *_search_host, panel, nullptr);
+
+    // Ctrl+F: the search page with its box holding the keyboard, from any
+    // page but the player's, whose keys stay its own.
+    auto* find = new QShortcut(QKeySequence::Find, this);
+    connect(find, &QShortcut::activated, this, [this] {
+        if (_player_page_active()) return;
+        if (_current_page_key() != QLatin1String("search")) switch_mode(QStringLiteral("search"));
+        if (QLineEdit* box = _search->search_input(); box && box->isVisible()) {
+            box->setFocus(Qt::ShortcutFocusReason);
+            box->selectAll();
+        }
+    });
 }
 
 void MainWindow::_setup_search_mode_ui() {
@@ -68,8 +82,8 @@ void MainWindow::_setup_search_mode_ui() {
     _details->_reset_search_hero();
 
     // 4. Empty pool; the empty state shows.
-    _grid->_empty_card_grid();
-    _search->_show_search_empty_state();
+    _grid->empty_card_grid();
+    _search->show_search_empty_state();
 
     // 5. The three tabs, count 0; the first is current without a selection run.
     if (tabs) {
@@ -82,7 +96,7 @@ void MainWindow::_setup_search_mode_ui() {
         if (tabs->count() > 0) tabs->setCurrentRow(0);
     }
     // 6. Prompt title.
-    _grid->_set_row_title(QStringLiteral("LÜTFEN ARAMA YAPIN"));
+    _grid->set_row_title(QStringLiteral("LÜTFEN ARAMA YAPIN"));
 }
 
 }  // namespace orvu

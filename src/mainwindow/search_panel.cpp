@@ -16,6 +16,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLayout>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QListWidgetItem>
@@ -60,6 +61,15 @@ QHBoxLayout* chip_row() {
 
 // ---- the panel -------------------------------------------------------------------------------
 
+bool SearchPanel::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == _search_input && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Down && !(key->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)))
+            return _host.focus_results();
+    }
+    return QObject::eventFilter(watched, event);
+}
+
 SearchPanel::SearchPanel(Parts parts, Host& host, QWidget* box_parent, QWidget* page_parent)
     : QObject(box_parent), _parts(std::move(parts)), _host(host) {
     _reset_tabs();
@@ -86,6 +96,7 @@ SearchPanel::SearchPanel(Parts parts, Host& host, QWidget* box_parent, QWidget* 
     _search_input->setFrame(false);
     sb->addWidget(_search_input, 1);
     connect(_search_input, &QLineEdit::textChanged, this, &SearchPanel::_on_search_text_changed);
+    _search_input->installEventFilter(this);
     _search_box_frame->hide();
 
     // The empty state.

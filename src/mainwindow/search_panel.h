@@ -63,6 +63,9 @@ public:
         // (empty otherwise): that text, not the search's, found nothing.
         virtual QString open_tab_box_filter() const = 0;
         virtual void show_page(QWidget* page) = 0;
+        // Down in the search box: the keyboard goes to the results' cards, the
+        // current one shown as a click shows it. False when no card is shown.
+        virtual bool focus_results() = 0;
     };
 
     // The search box is made with |box_parent|, the empty state with |page_parent|.
@@ -77,14 +80,17 @@ public:
     void enter();
     // The results of tab |tab| (never null).
     ItemList results_of(const QString& tab) const;
-    void _perform_search();
-    void _on_popular_search_clicked(const QString& term);
-    void _on_quick_genre_clicked(const QString& label_key);
-    void _show_search_empty_state();
+    // The search of the box's text runs now (no pause).
+    void perform_search() { _perform_search(); }
+    // The empty state (suggestions, or "nothing found") instead of the grid.
+    void show_search_empty_state() { _show_search_empty_state(); }
     void stop_typing_pause();
     void retranslate();
 
-    // ---- read by tests ----
+    // ---- read and driven by tests ----
+    // A popular term's chip, a quick genre's chip (|label_key|) pressed.
+    void popular_search_clicked_for_tests(const QString& term) { _on_popular_search_clicked(term); }
+    void quick_genre_clicked_for_tests(const QString& label_key) { _on_quick_genre_clicked(label_key); }
     int search_token() const { return _search_token; }
     const SearchResults& results() const { return _search_results_map; }
     const std::optional<SearchPreset>& active_preset() const { return _active_search_preset; }
@@ -95,10 +101,17 @@ public:
     QLabel* empty_heading() const { return _empty_state_heading; }
     const QList<QPushButton*>& genre_chips() const { return _search_genre_chips; }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 Q_SIGNALS:
     void search_completed(int token, const orvu::SearchResults& results);
 
 private:
+    void _perform_search();
+    void _on_popular_search_clicked(const QString& term);
+    void _on_quick_genre_clicked(const QString& label_key);
+    void _show_search_empty_state();
     void _on_search_text_changed(const QString& text);
     void _on_search_completed(int token, const orvu::SearchResults& results);
     void _set_search_input_silently(const QString& text);

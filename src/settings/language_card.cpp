@@ -1,5 +1,7 @@
 #include "settings/language_card.h"
 
+#include "ui/focus_ring.h"
+
 #include "core/i18n.h"
 #include "settings/settings_controls.h"
 
@@ -96,6 +98,7 @@ LanguageCardButton::LanguageCardButton(const QString& lang_code, const QString& 
     setFlat(true);
     setAttribute(Qt::WA_Hover);
     setAccessibleName(title);
+    take_keys_like_a_dialog_button(this);  // Tab reaches it; Return or Space chooses it
 }
 
 void LanguageCardButton::set_selected(bool selected) {
@@ -166,6 +169,7 @@ void LanguageCardButton::paintEvent(QPaintEvent*) {
         p.setBrush(Qt::NoBrush);
         p.drawEllipse(mark, 10, 10);
     }
+    if (hasFocus()) paint_focus_ring(p, card, 14);
 }
 
 // ---- subtitle preview ---------------------------------------------------------------------------

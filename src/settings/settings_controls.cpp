@@ -1,7 +1,12 @@
 #include "settings/settings_controls.h"
 
+#include "ui/focus_ring.h"
+
+#include <QEvent>
+#include <QFocusEvent>
 #include <QFontMetrics>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -21,6 +26,12 @@ namespace {
 
 QColor white(int alpha) { return QColor(255, 255, 255, alpha); }
 
+// Return or Enter (the keypad's too) without a modifier.
+bool is_return_key(const QKeyEvent* event) {
+    return (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+           (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+}
+
 }  // namespace
 
 // ---- navigation entry ---------------------------------------------------------------------
@@ -32,6 +43,18 @@ SettingsNavButton::SettingsNavButton(const QString& icon_type, const QString& te
     setFlat(true);
     setAttribute(Qt::WA_Hover);
     setAccessibleName(text);
+    // Tab reaches the entry (a click leaves the focus ring off); Space or
+    // Return opens its page.
+    setFocusPolicy(Qt::TabFocus);
+}
+
+void SettingsNavButton::keyPressEvent(QKeyEvent* event) {
+    if (is_return_key(event)) {
+        event->accept();
+        click();
+        return;
+    }
+    QPushButton::keyPressEvent(event);
 }
 
 void SettingsNavButton::set_active(bool active) {
@@ -96,8 +119,11 @@ void SettingsNavButton::paintEvent(QPaintEvent*) {
     p.setFont(label_font(hovered));  // the face shown_text measures in
     p.setPen(text_color);
     const QRect text_box(46, 0, text_room(), height());
+    p.save();
     p.setClipRect(text_box);
     p.drawText(text_box, Qt::AlignLeft | Qt::AlignVCenter, shown_text());
+    p.restore();
+    if (hasFocus()) paint_focus_ring(p, box, 11);
 }
 
 QFont SettingsNavButton::label_font(bool hovered) const {
@@ -183,6 +209,26 @@ void ModernStatusBadge::paintEvent(QPaintEvent*) {
 ModernSwitchButton::ModernSwitchButton(bool state, QWidget* parent) : QWidget(parent), _checked(state) {
     setFixedSize(46, 26);
     setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::TabFocus);
+}
+
+void ModernSwitchButton::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Space || is_return_key(event)) {
+        event->accept();
+        setChecked(!_checked);
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void ModernSwitchButton::focusInEvent(QFocusEvent* event) {
+    QWidget::focusInEvent(event);
+    update();
+}
+
+void ModernSwitchButton::focusOutEvent(QFocusEvent* event) {
+    QWidget::focusOutEvent(event);
+    update();
 }
 
 void ModernSwitchButton::setChecked(bool value) {
@@ -222,6 +268,7 @@ void ModernSwitchButton::paintEvent(QPaintEvent*) {
         p.setBrush(QColor(QStringLiteral("#94a3b8")));
         p.drawEllipse(QPointF(13, 13), knob_r, knob_r);
     }
+    if (hasFocus()) paint_focus_ring(p, track, radius - 1);
 }
 
 // ---- segmented row ----------------------------------------------------------------------------
@@ -242,7 +289,9 @@ ModernSegmentedControl::ModernSegmentedControl(const SettingOptions& options, co
         auto* button = new QPushButton(_options[i].label, this);
         button->setFixedHeight(28);
         button->setCursor(Qt::PointingHandCursor);
-        button->setFocusPolicy(Qt::NoFocus);
+        // Tab reaches each segment; Space or Return chooses it.
+        button->setFocusPolicy(Qt::TabFocus);
+        button->installEventFilter(this);
         connect(button, &QPushButton::clicked, this, [this, i] { _on_clicked(i); });
         row->addWidget(button);
         _buttons.push_back(button);
@@ -262,8 +311,19 @@ const QString& ModernSegmentedControl::unselected_style() {
     static const QString s = QStringLiteral(
         "QPushButton { background: transparent; color: #94a3b8; font-weight: 500; font-size: 11px; border: none; "
         "border-radius: 7px; padding-left: 12px; padding-right: 12px; }"
-        "QPushButton:hover { background: rgba(255, 255, 255, 0.06); color: #f1f5f9; }");
+        "QPushButton:hover { background: rgba(255, 255, 255, 0.06); color: #f1f5f9; }"
+        "QPushButton:focus { border: 2px solid rgba(96, 165, 250, 235); padding-left: 10px; padding-right: 10px; }");
     return s;
+}
+
+bool ModernSegmentedControl::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress && is_return_key(static_cast<QKeyEvent*>(event))) {
+        if (auto* button = qobject_cast<QPushButton*>(watched); button && _buttons.contains(button)) {
+            button->click();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void ModernSegmentedControl::_on_clicked(int index) {

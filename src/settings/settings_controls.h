@@ -48,6 +48,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void enterEvent(QEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     QFont label_font(bool hovered) const;
@@ -118,6 +119,10 @@ Q_SIGNALS:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    // Tab reaches the switch; Space or Return flips it.
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     bool _checked;
@@ -142,6 +147,10 @@ public:
 Q_SIGNALS:
     // The chosen value, typed as in the options (whole number or text).
     void selection_changed(const QVariant& value);
+
+protected:
+    // Return or Enter on a segment chooses it (Space does as on any button).
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void _on_clicked(int index);

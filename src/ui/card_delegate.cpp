@@ -4,6 +4,7 @@
 #include "ui/card_art.h"
 #include "ui/card_geometry.h"
 #include "ui/card_host.h"
+#include "ui/focus_ring.h"
 #include "ui/smooth_list.h"
 
 #include <QCursor>
@@ -127,7 +128,7 @@ void SmoothCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
         painter->drawLine(QPointF(rect.left() + 18, y), QPointF(rect.right() - 18, y));
     }
 
-    CardHost* mw = _parent_list ? _parent_list->main_window : nullptr;
+    CardHost* mw = _parent_list ? _parent_list->main_window() : nullptr;
     if (info.is_map && mw && mw->card_offers_watch_progress()) {
         const CardProgress prog = mw->card_watch_progress(record);
         const double ratio = std::isfinite(prog.ratio) ? prog.ratio : 0.0;
@@ -168,7 +169,7 @@ void SmoothCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
         draw_card_heart_button(painter, c.x(), c.y(), fav, hover, scale, glow);
     }
 
-    if (info.is_map && _parent_list && _parent_list->history_badges) {
+    if (info.is_map && _parent_list && _parent_list->history_badges()) {
         const QPointF c = card_remove_center(rect);
         painter->setPen(Qt::NoPen);
         painter->setBrush(QColor(0, 0, 0, CARD_DARK_ALPHA));
@@ -178,6 +179,12 @@ void SmoothCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
         painter->setPen(pen);
         painter->drawLine(c + QPointF(-4.2, -4.2), c + QPointF(4.2, 4.2));
         painter->drawLine(c + QPointF(-4.2, 4.2), c + QPointF(4.2, -4.2));
+    }
+    // The current card while the grid has the keyboard: the one the arrows
+    // move and Return opens.
+    if (option.state & QStyle::State_HasFocus) {
+        painter->setOpacity(1.0);
+        paint_focus_ring(*painter, rect.adjusted(-3, -3, 3, 3), CARD_CLIP_RADIUS + 3);
     }
     painter->restore();
 }

@@ -1,5 +1,7 @@
 #include "ui/eliding_combo.h"
 
+#include "ui/focus_ring.h"
+
 #include "ui/combo_popup.h"
 
 #include <QFontMetrics>
@@ -45,6 +47,10 @@ void ElidingComboBox::paintEvent(QPaintEvent*) {
     painter.setClipRect(box);
     style()->drawItemText(&painter, box, QStyle::visualAlignment(layoutDirection(), Qt::AlignLeft | Qt::AlignVCenter),
                           pal, isEnabled(), shown_text(), QPalette::Text);
+    if (hasFocus()) {
+        painter.setClipping(false);
+        paint_focus_ring(painter, QRectF(rect()).adjusted(1, 1, -1, -1), 8);
+    }
 }
 
 }  // namespace orvu

@@ -1,5 +1,7 @@
 #include "ui/hero_widgets.h"
 
+#include "ui/focus_ring.h"
+
 #include "ui/glass_tooltip.h"
 #include "core/i18n.h"
 #include "core/monotonic_clock.h"
@@ -118,6 +120,7 @@ bool EasedHover::step() {
 HeroPlayButton::HeroPlayButton(const QString& text, QWidget* parent) : QPushButton(text, parent), btn_text(text) {
     setFixedSize(BTN_W, BTN_H);
     setCursor(Qt::PointingHandCursor);
+    take_keys_like_a_dialog_button(this);
     _timer.setInterval(16);
     connect(&_timer, &QTimer::timeout, this, &HeroPlayButton::tick);
 }
@@ -179,6 +182,7 @@ void HeroPlayButton::paintEvent(QPaintEvent*) {
     p.setFont(card_font(11.5, false, QFont::Bold));
     p.setPen(fg);
     p.drawText(QRectF(45, 0, w - 49, h), Qt::AlignLeft | Qt::AlignVCenter, btn_text);
+    if (hasFocus()) paint_focus_ring(p, QRectF(rect()).adjusted(1, 1, -1, -1), 13);
 }
 
 // ---- favourite button ------------------------------------------------------------
@@ -186,6 +190,7 @@ void HeroPlayButton::paintEvent(QPaintEvent*) {
 HeroFavoriteButton::HeroFavoriteButton(QWidget* parent) : QPushButton(parent) {
     setFixedHeight(BTN_H);
     setCursor(Qt::PointingHandCursor);
+    take_keys_like_a_dialog_button(this);
     _timer.setInterval(16);
     connect(&_timer, &QTimer::timeout, this, &HeroFavoriteButton::tick);
     set_favorite(false);
@@ -273,6 +278,7 @@ void HeroFavoriteButton::paintEvent(QPaintEvent*) {
     p.setFont(card_font(10, false, QFont::Bold));
     p.setPen(QColor((_is_favorite || v > 0.3) ? "#ffffff" : "#e2e8f0"));
     p.drawText(QRectF(38, 0, w - 46, h), Qt::AlignLeft | Qt::AlignVCenter, text());
+    if (hasFocus()) paint_focus_ring(p, QRectF(rect()).adjusted(1, 1, -1, -1), 12);
 }
 
 // ---- meta chips ----------------------------------------------------------------------

@@ -1,5 +1,7 @@
 #include "ui/lucide_icons.h"
 
+#include "ui/focus_ring.h"
+
 #include "ui/sidebar_button.h"
 
 #include <QHash>
@@ -90,7 +92,7 @@ SuggestChip::SuggestChip(const QString& text, const QString& icon_name, const QS
     : QPushButton(text, parent), chip_text(text) {
     setObjectName(QStringLiteral("SuggestChip"));
     setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::TabFocus);
+    take_keys_like_a_dialog_button(this);  // Tab only; Return or Space presses it
     setFixedHeight(CHIP_H);
     if (!icon_name.isEmpty()) {
         setIcon(make_lucide_icon(icon_name, icon_color, ICON_PX));
@@ -103,7 +105,9 @@ SuggestChip::SuggestChip(const QString& text, const QString& icon_name, const QS
         "QPushButton#SuggestChip:hover { background-color: rgba(61, 123, 255, 0.16);"
         " border: 1px solid rgba(61, 123, 255, 0.55); color: #ffffff; }"
         "QPushButton#SuggestChip:pressed { background-color: rgba(61, 123, 255, 0.28);"
-        " border: 1px solid rgba(61, 123, 255, 0.55); color: #ffffff; }"));
+        " border: 1px solid rgba(61, 123, 255, 0.55); color: #ffffff; }"
+        "QPushButton#SuggestChip:focus { border: 2px solid rgba(96, 165, 250, 235);"
+        " padding: 0px 15px 0px 11px; }"));
 }
 
 }  // namespace orvu

@@ -1,9 +1,12 @@
 #include "ui/sidebar_button.h"
 
+#include "ui/focus_ring.h"
 #include "ui/glass_tooltip.h"
 #include "ui/theme.h"
 
+#include <QFocusEvent>
 #include <QHash>
+#include <QKeyEvent>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QPainter>
@@ -134,11 +137,13 @@ const QColor VectorSidebarButton::ACCENT(QStringLiteral("#3D7BFF"));
 const QColor VectorSidebarButton::SIDEBAR_BG(QString::fromLatin1(APP_BG));
 
 VectorSidebarButton::VectorSidebarButton(const QString& icon_type_, const QString& tip_text_, QWidget* parent)
-    : QPushButton(parent), icon_type(icon_type_), tip_text(tip_text_) {
+    : QPushButton(parent), _icon_type(icon_type_), _tip_text(tip_text_) {
     setCheckable(true);
     setFixedSize(BTN_W, BTN_H);
     setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::NoFocus);
+    // Tab reaches it (a click leaves the keyboard where it was); Space or
+    // Return presses it.
+    setFocusPolicy(Qt::TabFocus);
     setFlat(true);
     for (QVariantAnimation* anim : {&_hover_anim, &_check_anim}) {
         anim->setDuration(ANIM_MS);
@@ -173,13 +178,43 @@ int VectorSidebarButton::glow_alpha(double hover, double check) {
 void VectorSidebarButton::enterEvent(QEvent* event) {
     QPushButton::enterEvent(event);
     _animate(_hover_anim, _hover, 1.0);
-    if (!tip_text.isEmpty()) ModernGlassTooltip::show_tip(this, tip_text, QStringLiteral("right"));
+    if (!_tip_text.isEmpty()) ModernGlassTooltip::show_tip(this, _tip_text, QStringLiteral("right"));
 }
 
 void VectorSidebarButton::leaveEvent(QEvent* event) {
     QPushButton::leaveEvent(event);
     _animate(_hover_anim, _hover, 0.0);
-    if (!tip_text.isEmpty()) ModernGlassTooltip::hide_tip();
+    if (!_tip_text.isEmpty()) ModernGlassTooltip::hide_tip();
+}
+
+void VectorSidebarButton::keyPressEvent(QKeyEvent* event) {
+    const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && plain) {
+        event->accept();
+        animateClick();
+        return;
+    }
+    // Up and Down step through the buttons as Tab does; a button of an
+    // exclusive group would otherwise press the next one as well.
+    if ((event->key() == Qt::Key_Up || event->key() == Qt::Key_Down) && plain) {
+        event->accept();
+        focusNextPrevChild(event->key() == Qt::Key_Down);
+        return;
+    }
+    QPushButton::keyPressEvent(event);
+}
+
+void VectorSidebarButton::focusInEvent(QFocusEvent* event) {
+    // Not the button's own handling: in an exclusive group it would take Tab
+    // from every other button of the group, so that Tab reached only the
+    // checked page.
+    QWidget::focusInEvent(event);
+    update();
+}
+
+void VectorSidebarButton::focusOutEvent(QFocusEvent* event) {
+    QPushButton::focusOutEvent(event);
+    update();
 }
 
 void VectorSidebarButton::paintEvent(QPaintEvent*) {
@@ -214,7 +249,7 @@ void VectorSidebarButton::paintEvent(QPaintEvent*) {
         p.drawEllipse(QPointF(cx, cy), 24, 24);
     }
 
-    const QImage mask = sidebar_icon_mask(icon_type, devicePixelRatioF());
+    const QImage mask = sidebar_icon_mask(_icon_type, devicePixelRatioF());
     if (!mask.isNull()) {
         QImage tinted = mask;
         {
@@ -227,7 +262,7 @@ void VectorSidebarButton::paintEvent(QPaintEvent*) {
         p.drawImage(QPoint(x, y), tinted);
     }
 
-    if (icon_type == QLatin1String("announcement") || icon_type == QLatin1String("broadcast")) {
+    if (_icon_type == QLatin1String("announcement") || _icon_type == QLatin1String("broadcast")) {
         p.setPen(Qt::NoPen);
         p.setBrush(QColor(255, 255, 255, 55));
         p.drawEllipse(QRectF(cx + 4, cy - 14, 11, 11));
@@ -235,6 +270,7 @@ void VectorSidebarButton::paintEvent(QPaintEvent*) {
         p.setBrush(Qt::white);
         p.drawEllipse(QRectF(cx + 5.5, cy - 12.5, 8, 8));
     }
+    if (hasFocus()) paint_focus_ring(p, QRectF(8, 4, w - 16, h - 8), 14);
 }
 
 SidebarDivider::SidebarDivider(QWidget* parent) : QWidget(parent) {

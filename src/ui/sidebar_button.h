@@ -40,8 +40,10 @@ public:
 
     VectorSidebarButton(const QString& icon_type, const QString& tip_text, QWidget* parent = nullptr);
 
-    QString icon_type;
-    QString tip_text;
+    QString icon_type() const { return _icon_type; }
+    // The glass tooltip's text, shown to the right while the pointer is over it.
+    QString tip_text() const { return _tip_text; }
+    void set_tip_text(const QString& text) { _tip_text = text; }
 
     double hover_progress() const { return _hover; }
     double check_progress() const { return _check; }
@@ -54,9 +56,15 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void enterEvent(QEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     static void _animate(QVariantAnimation& anim, double from, double to);
+
+    QString _icon_type;
+    QString _tip_text;
 
     double _hover = 0.0;
     double _check = 0.0;

@@ -2,6 +2,7 @@
 
 #include "ui/card_geometry.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QWheelEvent>
@@ -19,11 +20,11 @@ SmoothListWidget::SmoothListWidget(QWidget* parent) : QListWidget(parent), _time
 }
 
 CardRecordInfo SmoothListWidget::record_info(const QVariant& record) const {
-    if (card_host) {
-        if (auto info = card_host->card_record_info(record)) return *info;
+    if (_card_host) {
+        if (auto info = _card_host->card_record_info(record)) return *info;
     }
-    if (main_window && main_window != card_host) {
-        if (auto info = main_window->card_record_info(record)) return *info;
+    if (_main_window && _main_window != _card_host) {
+        if (auto info = _main_window->card_record_info(record)) return *info;
     }
     return read_card_record(record);
 }
@@ -39,6 +40,27 @@ void SmoothListWidget::wheelEvent(QWheelEvent* event) {
     _timeline.stop();
     _timeline.setFrameRange(bar->value(), _scroll_target);
     _timeline.start();
+}
+
+void SmoothListWidget::keyPressEvent(QKeyEvent* event) {
+    const int key = event->key();
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter) && state() != EditingState) {
+        QListWidgetItem* item = currentItem();
+        if (item && !item->isHidden()) {
+            event->accept();
+            Q_EMIT return_pressed(item);
+            return;
+        }
+    }
+    QListWidgetItem* before = currentItem();
+    QListWidget::keyPressEvent(event);
+    QListWidgetItem* after = currentItem();
+    if (after && after != before) {
+        // The list scrolled to the row at once; an eased scroll still running
+        // would pull it back.
+        _timeline.stop();
+        Q_EMIT current_moved_by_key(after);
+    }
 }
 
 void SmoothListWidget::mouseMoveEvent(QMouseEvent* event) {
@@ -64,14 +86,14 @@ bool SmoothListWidget::_handle_badge_press(QMouseEvent* event) {
     const QPointF pos = event->localPos();
     const QVariant record = item->data(Qt::UserRole);
     // The hosts may remove the item: nothing of it is touched after a call.
-    if (card_host && history_badges && card_remove_hit(card, pos) && record.isValid()) {
-        if (card_host->card_remove_click(record)) return true;
+    if (_card_host && _history_badges && card_remove_hit(card, pos) && record.isValid()) {
+        if (_card_host->card_remove_click(record)) return true;
     }
     if (card_heart_hit(card, pos)) {
         const CardRecordInfo info = record_info(record);
         if (info.is_map && card_type_has_heart(info.type)) {
-            if (card_host && card_host->card_heart_click(record)) return true;
-            if (main_window && main_window->card_toggle_favorite(record, this)) return true;
+            if (_card_host && _card_host->card_heart_click(record)) return true;
+            if (_main_window && _main_window->card_toggle_favorite(record, this)) return true;
         }
     }
     return false;

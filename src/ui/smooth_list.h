@@ -1,6 +1,7 @@
 #pragma once
 // The list widget of every card grid and of the category list: eased wheel
-// scrolling, and the clicks on a card's heart button and remove badge.
+// scrolling, the clicks on a card's heart button and remove badge, and the
+// keys that move the current row or open it.
 #include <QListWidget>
 #include <QPersistentModelIndex>
 #include <QTimeLine>
@@ -20,10 +21,16 @@ public:
 
     explicit SmoothListWidget(QWidget* parent = nullptr);
 
-    // Set by the owner; both must outlive the list (they are its ancestors).
-    CardHost* main_window = nullptr;  // watch progress, favourite state, heart fallback
-    CardHost* card_host = nullptr;    // receives heart and remove clicks first
-    bool history_badges = false;      // cards show and hit-test the remove badge
+    // Set by the owner; both hosts must outlive the list (they are its ancestors).
+    // |main_window|: watch progress, favourite state, heart fallback.
+    void set_main_window(CardHost* host) { _main_window = host; }
+    CardHost* main_window() const { return _main_window; }
+    // |card_host|: receives heart and remove clicks first.
+    void set_card_host(CardHost* host) { _card_host = host; }
+    CardHost* card_host() const { return _card_host; }
+    // The cards show and hit-test the remove badge.
+    void set_history_badges(bool on) { _history_badges = on; }
+    bool history_badges() const { return _history_badges; }
 
     // Where the running (or last) eased scroll ends.
     int scroll_target() const { return _scroll_target; }
@@ -36,7 +43,14 @@ public:
     // readers, else the default reader.
     CardRecordInfo record_info(const QVariant& record) const;
 
+Q_SIGNALS:
+    // The arrows, Page Up/Down, Home or End made |item| the current row.
+    void current_moved_by_key(QListWidgetItem* item);
+    // Return or Enter on the current row |item|.
+    void return_pressed(QListWidgetItem* item);
+
 protected:
+    void keyPressEvent(QKeyEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -44,6 +58,9 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    CardHost* _main_window = nullptr;
+    CardHost* _card_host = nullptr;
+    bool _history_badges = false;
     QTimeLine _timeline;
     int _scroll_target = 0;
     QPersistentModelIndex _heart_hover;

@@ -1,5 +1,7 @@
 #include "ui/sort_combo.h"
 
+#include "ui/focus_ring.h"
+
 #include "ui/combo_delegate.h"
 #include "ui/combo_popup.h"
 
@@ -18,6 +20,7 @@ ModernSortCombo::ModernSortCombo(QWidget* parent) : QComboBox(parent) {
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_Hover, true);
     round_combo_popup(this);
+    setFocusPolicy(Qt::TabFocus);  // a click opens the list and leaves the keyboard where it was
 }
 
 // One language for the whole face: the prefix comes from the same table as
@@ -93,6 +96,7 @@ void ModernSortCombo::paintEvent(QPaintEvent*) {
     p.setPen(pen);
     p.setBrush(Qt::NoBrush);
     p.drawPath(chevron);
+    if (hasFocus()) paint_focus_ring(p, r, 8);
 }
 
 }  // namespace orvu

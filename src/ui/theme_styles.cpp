@@ -417,6 +417,12 @@ QComboBox::drop-down {
     border: none;
     width: 24px;
 }
+
+/* The keyboard's focus on the styled buttons: the ring the painted controls draw */
+QPushButton#SearchClearBtn:focus, QPushButton#BackToSeriesBtn:focus, QPushButton#PrimaryBtn:focus,
+QPushButton#ActionBtn:focus, QPushButton#DangerBtn:focus {
+    border: 2px solid rgba(96, 165, 250, 235);
+}
 QComboBox QAbstractItemView {
     background-color: #0b0f19;
     color: #f1f5f9;

@@ -77,7 +77,7 @@ TEST(Glow, RegionAndPictureSize) {
     EXPECT_EQ(pg.glow->region(), QRectF(0, 6, 1400, 525));
     EXPECT_EQ(pg.glow->pixmap_for(0).size(), QSize(700, 262));
     pg.hero->go_to(1, false);
-    pg.hero->_pos = 1.25;
+    pg.hero->set_position_for_tests(1.25);
     const auto layers = pg.glow->layers();
     ASSERT_EQ(layers.size(), 2);
     EXPECT_EQ(layers[0], qMakePair(1, 0.75));

@@ -150,10 +150,10 @@ TEST_F(HomePageTest, FirstViewFillsShowcaseAndRailsAndWaitsForData) {
 
     page->refresh();
     ASSERT_TRUE(wait_ready());
-    EXPECT_EQ(page->hero->items.size(), 5);
+    EXPECT_EQ(page->hero->items().size(), 5);
     // Every showcase film is one of the 12 films; the adult one never shows.
     QStringList showcase;
-    for (const ordered_json& f : page->hero->items) showcase << home::id_text(f["id"]);
+    for (const ordered_json& f : page->hero->items()) showcase << home::id_text(f["id"]);
     EXPECT_FALSE(showcase.contains(u("999")));
     const QStringList films = ids(page->movie_rail);
     EXPECT_EQ(films.size(), 7);
@@ -162,8 +162,8 @@ TEST_F(HomePageTest, FirstViewFillsShowcaseAndRailsAndWaitsForData) {
     EXPECT_EQ(page->series_rail->title(), u("Güncel Diziler"));
     EXPECT_EQ(ids(page->series_rail).first(), u("305"));
     // First two slides have their details; the series cards their labels.
-    EXPECT_TRUE(page->hero->details_done.contains(0));
-    EXPECT_TRUE(page->hero->details_done.contains(1));
+    EXPECT_TRUE(page->hero->details_done().contains(0));
+    EXPECT_TRUE(page->hero->details_done().contains(1));
     for (CardBase* c : page->series_rail->cards()) {
         auto* card = qobject_cast<PosterCard*>(c);
         ASSERT_NE(card, nullptr);
@@ -187,7 +187,7 @@ TEST_F(HomePageTest, RefreshPolicyKeepsTheShowcase) {
     make_page();
     page->refresh();
     ASSERT_TRUE(wait_ready());
-    const auto showcase = page->hero->items;
+    const auto showcase = page->hero->items();
     EXPECT_EQ(panel.action_count("get_vod_streams"), 1);
     wall += 100;
     page->refresh();
@@ -198,7 +198,7 @@ TEST_F(HomePageTest, RefreshPolicyKeepsTheShowcase) {
     EXPECT_TRUE(page->refresh_policy().loading_vod());
     ASSERT_TRUE(test::wait_until([&] { return !page->refresh_policy().loading_vod(); }));
     EXPECT_EQ(panel.action_count("get_vod_streams"), 2);
-    EXPECT_EQ(page->hero->items, showcase);
+    EXPECT_EQ(page->hero->items(), showcase);
     // Series answered once are not asked again.
     EXPECT_EQ(panel.action_count("get_series_info"), 6);
 }
@@ -227,7 +227,7 @@ TEST_F(HomePageTest, EmptyPanelShowsTheEmptyText) {
     ASSERT_TRUE(wait_ready());
     EXPECT_TRUE(page->state_label->isVisible());
     EXPECT_EQ(page->state_label->text(), u("Gösterilecek içerik bulunamadı."));
-    EXPECT_TRUE(page->hero->items.isEmpty());
+    EXPECT_TRUE(page->hero->items().isEmpty());
 }
 
 TEST_F(HomePageTest, ContinueRailFromWatchRecords) {
@@ -272,7 +272,7 @@ TEST_F(HomePageTest, SeriesCardPlaysItsLatestEpisode) {
     EXPECT_EQ(ep["episode_num"], "3");
     EXPECT_EQ(ep["ext"], "mkv");
     // Films from a rail card open through the film pop-up, from the showcase button full screen.
-    page->play_item(page->hero->items.first());
+    page->play_item(page->hero->items().first());
     ASSERT_EQ(host->opens.size(), 2u);
     EXPECT_TRUE(host->opens[1].second);
     EXPECT_EQ(host->opens[1].first["type"], "vod");
@@ -348,17 +348,17 @@ TEST_F(HomePageTest, DecimalAndPaddedFilmIdsCompleteTheShowcase) {
                                        {"type", "vod"},   {"last_updated", 1700000000}};
     page->refresh();
     ASSERT_TRUE(wait_ready());  // answered as ready, not at the deadline
-    ASSERT_EQ(page->hero->items.size(), 2);
-    EXPECT_TRUE(page->hero->details_done.contains(0));
-    EXPECT_TRUE(page->hero->details_done.contains(1));
+    ASSERT_EQ(page->hero->items().size(), 2);
+    EXPECT_TRUE(page->hero->details_done().contains(0));
+    EXPECT_TRUE(page->hero->details_done().contains(1));
     QStringList genres;
-    for (int i = 0; i < 2; ++i) genres << page->hero->details.value(i).genre;
+    for (int i = 0; i < 2; ++i) genres << page->hero->details().value(i).genre;
     genres.sort();
     EXPECT_EQ(genres, (QStringList{u("Aksiyon"), u("Dram")}));
     // The continue rail lists the film whose record and history write the id differently.
     ASSERT_EQ(page->continue_rail->cards().size(), 1);
     // A heart set on the showcase film is the favourite of the plain id.
-    for (const ordered_json& film : page->hero->items) {
+    for (const ordered_json& film : page->hero->items()) {
         page->toggle_favorite(film);
         EXPECT_TRUE(page->is_favorite(film));
     }

@@ -63,7 +63,7 @@ TEST(HomeShots, PageWithShowcaseAndRails) {
     auto* hero = new HeroCarousel(&host);
     hero->setFixedHeight(HeroCarousel::natural_height(1400));
     auto* dots = new DotIndicator;
-    hero->on_pos_changed = [dots](double p) { dots->set_pos(p); };
+    hero->set_on_pos_changed([dots](double p) { dots->set_pos(p); });
     lay->addWidget(hero);
     lay->addWidget(dots);
     lay->addSpacing(14);
@@ -156,7 +156,7 @@ TEST(HomeShots, PageWithShowcaseAndRails) {
 
     const QImage img = shot.toImage();
     // The showcase's poster area shows the first film's picture (reddish).
-    const QRectF f = hero->_frame();
+    const QRectF f = hero->frame_rect();
     const QPoint poster_pt = hero->mapTo(canvas, QPoint(int(f.x() + 60), int(f.center().y())));
     const QColor pc = img.pixelColor(poster_pt);
     EXPECT_GT(pc.red(), pc.blue()) << pc.name().toStdString();
@@ -174,7 +174,7 @@ TEST(HomeShots, NarrowShowcaseWithAListedFilm) {
                                     sample_picture(1280, 720, kColours[1][0], kColours[1][1], QStringLiteral("B0")));
     HeroCarousel hero(&host);
     hero.resize(700, HeroCarousel::natural_height(700));
-    hero.window_active = [] { return true; };
+    hero.set_window_active_for_tests([] { return true; });
     hero.show();
     hero.set_items({ordered_json{{"id", 100},
                                  {"name", "Çok Uzun Bir Film Adı Olan Bir Yapım Örneği İki Satıra Sığmaz 4K"},
@@ -187,11 +187,11 @@ TEST(HomeShots, NarrowShowcaseWithAListedFilm) {
     d.genre = QStringLiteral("Aksiyon • Gerilim");
     d.duration = QStringLiteral("1sa 35dk");
     hero.set_details(0, d);
-    hero._arrow_t = 1.0;
+    hero.set_arrow_progress_for_tests(1.0);
     QApplication::processEvents();
     const QPixmap shot = hero.grab();
     save(shot, "showcase_narrow.png");
-    const auto lay = hero._cta_layout(0);
+    const auto lay = hero.cta_layout(0);
     ASSERT_TRUE(lay.has_value());
     // The buttons stay inside the 200 px frame.
     EXPECT_LE(lay->y + lay->h, 200.0);

@@ -207,3 +207,62 @@ TEST(Rails, CardDragScrollsTheRail) {
     QTest::mouseRelease(card, Qt::LeftButton, Qt::NoModifier, QPoint(20, 100));
     EXPECT_TRUE(pg.host.calls.isEmpty());
 }
+
+TEST(Rails, TabTakesTheCardsRailByRailAndReturnOrSpaceOpensThem) {
+    FakeHost host;
+    PageScroll page;
+    auto* canvas = new _Canvas;
+    auto* lay = new QVBoxLayout(canvas);
+    lay->setContentsMargins(0, 0, 0, 0);
+    auto* showcase = new QWidget;  // stands for the showcase above the rails
+    showcase->setFocusPolicy(Qt::StrongFocus);
+    showcase->setFixedHeight(40);
+    lay->addWidget(showcase);
+    auto* continue_rail = new Rail(QStringLiteral("İzlemeye Devam Et"), QStringLiteral("continue"), &host);
+    auto* movie_rail = new Rail(QStringLiteral("Son Eklenen Filmler"), QStringLiteral("movie"), &host);
+    lay->addWidget(continue_rail);
+    lay->addWidget(movie_rail);
+    lay->addSpacing(2000);
+    page.setWidget(canvas);
+    page.resize(1000, 600);
+    page.show();
+    page.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
+    // The lower rail is filled first, as the home page's feeds may answer.
+    movie_rail->set_cards(posters(&host, 12, movie_rail->metrics()));
+    continue_rail->set_cards(continues(&host, 2, continue_rail->metrics()));
+    QApplication::processEvents();
+
+    showcase->setFocus();
+    QVector<CardBase*> order;
+    for (CardBase* c : continue_rail->cards()) order << c;
+    for (CardBase* c : movie_rail->cards()) order << c;
+    QWidget* at = showcase;
+    for (CardBase* expected : order) {
+        QTest::keyClick(at, Qt::Key_Tab);
+        ASSERT_EQ(QApplication::focusWidget(), expected)
+            << order.indexOf(expected) << " got " << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none")
+            << " index " << order.indexOf(static_cast<CardBase*>(QApplication::focusWidget()));
+        at = expected;
+    }
+    // The last poster lay beyond the rail's right edge: the rail scrolled to it.
+    CardBase* last = movie_rail->cards().last();
+    const QRect shown = QRect(last->mapTo(movie_rail->scroller()->viewport(), QPoint(0, 0)), last->size());
+    EXPECT_TRUE(movie_rail->scroller()->viewport()->rect().contains(shown));
+
+    // The focused card shows the ring just outside its picture.
+    const QRectF pic = last->image_rect();
+    const double s = 1.04;  // the lift of a focused card
+    const QPointF ring(pic.center().x() - (pic.width() / 2 + 3) * s, pic.center().y());
+    ASSERT_TRUE(orvu::test::wait_until([&] {
+        const QImage img = last->grab().toImage();
+        const double dpr = img.devicePixelRatioF();
+        const QColor c = img.pixelColor(int(ring.x() * dpr), int(ring.y() * dpr));
+        return c.blue() > 150 && c.blue() > c.red() + 60;
+    }, 3000));
+
+    host.calls.clear();
+    QTest::keyClick(last, Qt::Key_Return);
+    QTest::keyClick(continue_rail->cards().first(), Qt::Key_Space);
+    EXPECT_EQ(host.calls, (QStringList{QStringLiteral("open_movie_modal:12"), QStringLiteral("open_item:1")}));
+}

@@ -225,8 +225,8 @@ TEST_F(LibraryPagesTest, HistoryOrderFormsAndEpisodeCards) {
     ASSERT_EQ(hist->grid->count(), 2);
     EXPECT_EQ(LibraryPage::record_of(hist->grid->item(0))["name"], "Series");
     EXPECT_EQ(hist->grid->gridSize(), QSize(276, 174));
-    EXPECT_TRUE(hist->grid->history_badges);
-    EXPECT_FALSE(fav->grid->history_badges);
+    EXPECT_TRUE(hist->grid->history_badges());
+    EXPECT_FALSE(fav->grid->history_badges());
     EXPECT_TRUE(hist->action_btn->isEnabled());
     // The episode's menu: watched-at header, play, remove; a series opens.
     const QStringList ep_menu = hist->context_menu_texts(LibraryPage::record_of(hist->grid->item(1)));

@@ -43,7 +43,7 @@ public:
     void show_search_empty_state() override {}
     void end_streams_pending() override { steps << "pending ended, " + QString::number(cards()) + " cards"; }
     void flush_pending_open() override { steps << "flushed, " + QString::number(cards()) + " cards"; }
-    void card_clicked(QListWidgetItem*) override {}
+    void card_clicked(QListWidgetItem* row) override { clicked.push_back(row->data(Qt::UserRole).value<ordered_json>()); }
     void card_double_clicked(QListWidgetItem* row) override {
         opened.push_back(row->data(Qt::UserRole).value<ordered_json>());
     }
@@ -62,6 +62,7 @@ public:
     ordered_json refreshed;
     QStringList nothing_found;
     QStringList steps;
+    std::vector<ordered_json> clicked;
     std::vector<ordered_json> opened;
     std::vector<ordered_json> marked;
     std::vector<ordered_json> cleared;
@@ -106,7 +107,7 @@ protected:
         categories.setCurrentItem(row);
         grid->category_chosen(row->text());
         ++host.token;
-        grid->_on_streams_loaded(host.token, std::move(items));
+        grid->on_streams_loaded(host.token, std::move(items));
     }
     QStringList card_names() const {
         QStringList out;
@@ -171,7 +172,7 @@ TEST_F(CardGridTest, BatchesOfSixtyPageOnScrollAndFilterFolds) {
     grid->sort_combo()->setCurrentIndex(grid->sort_combo()->findData("year_asc"));
     EXPECT_EQ(card_names().first(), QString::fromUtf8("Kara Şövalye (2008)"));  // the only name with a year
     host.mode = QStringLiteral("live");
-    grid->_populate_sort_combo();
+    grid->populate_sort_combo();
     EXPECT_EQ(grid->sort_combo()->count(), 3);
     EXPECT_EQ(grid->sort_combo()->currentData().toString(), QStringLiteral("default"));
 }
@@ -204,20 +205,20 @@ TEST_F(CardGridTest, InCategoryFilterRunsOnceAfterTheTypingPause) {
 
 TEST_F(CardGridTest, ListOfAnEarlierSelectionIsDropped) {
     host.token = 2;
-    grid->_on_streams_loaded(1, action_films());
+    grid->on_streams_loaded(1, action_films());
     EXPECT_EQ(grid->card_list()->count(), 0);
     EXPECT_FALSE(grid->loaded_list());
     EXPECT_TRUE(host.steps.isEmpty());  // the parked open still waits
 
     // The newest selection's list shows; the parked open stops waiting
     // before the cards come and may go once they are there.
-    grid->_on_streams_loaded(2, action_films());
+    grid->on_streams_loaded(2, action_films());
     EXPECT_EQ(card_names().size(), 2);
     EXPECT_EQ(host.steps, (QStringList{"pending ended, 0 cards", "flushed, 2 cards"}));
 
     // A failed request's null list empties the grid.
     ++host.token;
-    grid->_on_streams_loaded(host.token, nullptr);
+    grid->on_streams_loaded(host.token, nullptr);
     EXPECT_EQ(grid->card_list()->count(), 0);
     ASSERT_TRUE(grid->loaded_list());
     EXPECT_TRUE(grid->loaded_list()->empty());
@@ -234,12 +235,12 @@ TEST_F(CardGridTest, CardMenuActsOnlyOnTheSameRecordAtTheSamePlace) {
     const Case cases[] = {
         {"Play, the list as it was", CardMenuEntry::Play, nullptr, true},
         {"Play, the same list shown again", CardMenuEntry::Play,
-         [&](CardGrid& g) { g._apply_active_filter_and_sort(); }, true},
+         [&](CardGrid& g) { g.apply_filter_and_sort(); }, true},
         {"Play, another category's list in its place", CardMenuEntry::Play,
          [](CardGrid& g) { g.show_list(comedy_films(), false); }, false},
         {"Play, the list now shorter than the card's place", CardMenuEntry::Play,
          [](CardGrid& g) { g.show_list(films_of({film("Hızlı Takip", 5002)}), false); }, false},
-        {"Play, the list emptied", CardMenuEntry::Play, [](CardGrid& g) { g._empty_card_grid(); }, false},
+        {"Play, the list emptied", CardMenuEntry::Play, [](CardGrid& g) { g.empty_card_grid(); }, false},
     };
     for (const Case& c : cases) {
         grid->show_list(shown, false);
@@ -250,7 +251,7 @@ TEST_F(CardGridTest, CardMenuActsOnlyOnTheSameRecordAtTheSamePlace) {
         dialogs.during_menu = [&] {
             if (c.during_menu) c.during_menu(*grid);
         };
-        grid->_on_card_context_menu(grid->card_list()->visualItemRect(grid->card_list()->item(1)).center());
+        grid->card_context_menu_for_tests(grid->card_list()->visualItemRect(grid->card_list()->item(1)).center());
         if (c.played) {
             ASSERT_EQ(host.opened.size(), 1u) << c.what;
             EXPECT_EQ(host.opened.front(), second) << c.what;
@@ -266,14 +267,14 @@ TEST_F(CardGridTest, CardMenuMarksOrResetsTheCardsRecordAndOnlyFilmsAndEpisodesH
     const ordered_json record = record_at(0);
 
     dialogs.answer = CardMenuEntry::MarkWatched;
-    grid->_on_card_context_menu(first);
+    grid->card_context_menu_for_tests(first);
     ASSERT_EQ(host.marked.size(), 1u);
     EXPECT_EQ(host.marked.front(), record);
     EXPECT_EQ(host.refreshed, record);
 
     host.refreshed = nullptr;
     dialogs.answer = CardMenuEntry::Reset;
-    grid->_on_card_context_menu(first);
+    grid->card_context_menu_for_tests(first);
     ASSERT_EQ(host.cleared.size(), 1u);
     EXPECT_EQ(host.cleared.front(), record);
     EXPECT_EQ(host.refreshed, record);
@@ -284,10 +285,54 @@ TEST_F(CardGridTest, CardMenuMarksOrResetsTheCardsRecordAndOnlyFilmsAndEpisodesH
     channel->setData(Qt::UserRole, QVariant::fromValue(ordered_json{{"type", "live"}, {"id", 9}}));
     grid->card_list()->addItem(channel);
     QApplication::processEvents();
-    grid->_on_card_context_menu(grid->card_list()->visualItemRect(channel).center());
-    grid->_on_card_context_menu(QPoint(grid->card_list()->viewport()->width() - 2,
+    grid->card_context_menu_for_tests(grid->card_list()->visualItemRect(channel).center());
+    grid->card_context_menu_for_tests(QPoint(grid->card_list()->viewport()->width() - 2,
                                        grid->card_list()->viewport()->height() - 2));
     EXPECT_TRUE(dialogs.offered.empty());
     EXPECT_EQ(host.marked.size(), 1u);
     EXPECT_EQ(host.cleared.size(), 1u);
+}
+
+TEST_F(CardGridTest, TheKeysShowTheCurrentCardAsAClickAndOpenItAsADoubleClick) {
+    std::vector<ordered_json> records;
+    for (int i = 0; i < 12; ++i) records.push_back(film("Film " + std::to_string(i), 6000 + i));
+    choose(action, films_of(records));
+    SmoothListWidget* cards = grid->card_list();
+    ASSERT_EQ(cards->count(), 12);
+
+    // Into the grid from the search box's Down: the first card, shown in the details.
+    ASSERT_TRUE(grid->focus_cards());
+    EXPECT_EQ(cards->currentRow(), 0);
+    ASSERT_EQ(host.clicked.size(), 1u);
+    EXPECT_EQ(host.clicked.back().value("name", std::string()), "Film 0");
+
+    QTest::keyClick(cards, Qt::Key_Right);
+    EXPECT_EQ(cards->currentRow(), 1);
+    ASSERT_EQ(host.clicked.size(), 2u);
+    EXPECT_EQ(host.clicked.back().value("name", std::string()), "Film 1");
+    QTest::keyClick(cards, Qt::Key_Down);
+    const int below = cards->currentRow();
+    EXPECT_GT(below, 1);
+    EXPECT_EQ(cards->visualItemRect(cards->item(below)).left(), cards->visualItemRect(cards->item(1)).left());
+    ASSERT_EQ(host.clicked.size(), 3u);
+    EXPECT_EQ(host.clicked.back(), record_at(below));
+    EXPECT_TRUE(host.opened.empty());
+
+    QTest::keyClick(cards, Qt::Key_Return);
+    ASSERT_EQ(host.opened.size(), 1u);
+    EXPECT_EQ(host.opened.back(), record_at(below));
+    EXPECT_EQ(host.clicked.size(), 3u);
+
+    // A filter that hides the current card: the next focus starts at the first one shown.
+    grid->card_list()->item(below)->setHidden(true);
+    ASSERT_TRUE(grid->focus_cards());
+    EXPECT_EQ(cards->currentRow(), 0);
+}
+
+TEST_F(CardGridTest, NoCardTakesTheKeyboardWhileTheGridIsEmptyOrTheEmptyStateShows) {
+    EXPECT_FALSE(grid->focus_cards());
+    choose(action, action_films());
+    grid->show_page(grid->content_stack()->widget(1));
+    EXPECT_FALSE(grid->focus_cards());
+    EXPECT_TRUE(host.clicked.empty());
 }

@@ -7,11 +7,13 @@
 #include "mainwindow/task_runner.h"
 #include "support/fake_window_dialogs.h"
 #include "support/temp_app_dir.h"
+#include "ui/smooth_list.h"
 
 #include <QDir>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTest>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -90,7 +92,7 @@ protected:
     QWidget panel;
     QLineEdit* filter = new QLineEdit(&panel);
     QPushButton* clear = new QPushButton(&panel);
-    QListWidget list;
+    SmoothListWidget list;
     std::unique_ptr<CatalogueBrowser> browser;
 };
 
@@ -171,4 +173,94 @@ TEST_F(CatalogueBrowserTest, TheFilterBoxHidesRowsThatDoNotMatch) {
     EXPECT_TRUE(row("12")->isHidden());
     EXPECT_FALSE(row("13")->isHidden());
     EXPECT_FALSE(clear->isHidden());
+}
+
+// ---- keys ------------------------------------------------------------------------------------
+
+class CatalogueBrowserKeysTest : public CatalogueBrowserTest {
+protected:
+    CatalogueBrowser& make_shown(CategoryList categories) {
+        catalogue->store_categories(QStringLiteral("vod"), std::move(categories));
+        CatalogueBrowser& b = make();
+        b.load_categories();
+        list.resize(300, 400);
+        list.show();
+        list.activateWindow();
+        list.setFocus();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&list));
+        return b;
+    }
+};
+
+TEST_F(CatalogueBrowserKeysTest, TheArrowsOpenTheCategoryTheyMoveToAsAClickDoes) {
+    catalogue->store_category_items(QStringLiteral("vod"), QStringLiteral("12"), items_of(3));
+    catalogue->store_category_items(QStringLiteral("vod"), QStringLiteral("13"), items_of(5));
+    catalogue->store_category_items(QStringLiteral("vod"), QStringLiteral("14"), items_of(2));
+    CatalogueBrowser& b = make_shown(categories_of({{"12", "Aksiyon"}, {"13", "Komedi"}, {"14", "Dram"}}));
+    ASSERT_EQ(host.chosen, QStringList{"Aksiyon"});
+
+    // Each step: the key, the row that is current after it, the grid's title and its card count.
+    struct Step {
+        Qt::Key key;
+        const char* row;
+        const char* title;
+        size_t cards;
+    };
+    const Step steps[] = {{Qt::Key_Down, "13", "KOMEDİ (5)", 5},
+                          {Qt::Key_Down, "14", "DRAM (2)", 2},
+                          {Qt::Key_Up, "13", "KOMEDİ (5)", 5},
+                          {Qt::Key_Home, "12", "AKSİYON (3)", 3},
+                          {Qt::Key_End, "14", "DRAM (2)", 2}};
+    for (const Step& s : steps) {
+        const int token = b.request_token();
+        QTest::keyClick(&list, s.key);
+        EXPECT_EQ(list.currentItem(), row(QString::fromLatin1(s.row))) << s.row;
+        EXPECT_EQ(host.title, QString::fromUtf8(s.title));
+        EXPECT_EQ(b.request_token(), token + 1) << s.row;
+        EXPECT_EQ(host.shown_token, b.request_token());
+        ASSERT_TRUE(host.shown);
+        EXPECT_EQ(host.shown->size(), s.cards) << s.row;
+    }
+    EXPECT_EQ(host.chosen, (QStringList{"Aksiyon", "Komedi", "Dram", "Komedi", "Aksiyon", "Dram"}));
+
+    // Return opens the current row again, as a click on it does.
+    const int token = b.request_token();
+    QTest::keyClick(&list, Qt::Key_Return);
+    EXPECT_EQ(b.request_token(), token + 1);
+    EXPECT_EQ(host.chosen.last(), QStringLiteral("Dram"));
+    QTest::keyClick(&list, Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_EQ(b.request_token(), token + 2);
+}
+
+TEST_F(CatalogueBrowserKeysTest, TheArrowsPassOverRowsTheFilterHidesAndOverACategoryBehindThePin) {
+    SettingsManager::instance().set("parental_control.enabled", true);
+    for (const char* id : {"12", "13", "66", "14"})
+        catalogue->store_category_items(QStringLiteral("vod"), QString::fromLatin1(id), items_of(1));
+    CatalogueBrowser& b = make_shown(
+        categories_of({{"12", "Aksiyon"}, {"13", "Komedi"}, {"66", "XXX Adult"}, {"14", "Dram"}}));
+    dialogs.pin_answer = true;
+
+    // The filter hides "Komedi": Down goes from "Aksiyon" to the adult row.
+    filter->setText(QStringLiteral("a"));  // Aksiyon, XXX Adult, Dram
+    ASSERT_TRUE(row("13")->isHidden());
+    const int token = b.request_token();
+    QTest::keyClick(&list, Qt::Key_Down);
+    EXPECT_EQ(list.currentItem(), row("66"));
+    // No PIN prompt on the way; the grid keeps the category it shows.
+    EXPECT_EQ(dialogs.pins_asked, 0);
+    EXPECT_EQ(b.request_token(), token);
+    EXPECT_FALSE(host.chosen.contains(QStringLiteral("XXX Adult")));
+
+    // The next key passes on to "Dram", which opens.
+    QTest::keyClick(&list, Qt::Key_Down);
+    EXPECT_EQ(list.currentItem(), row("14"));
+    EXPECT_EQ(host.chosen.last(), QStringLiteral("Dram"));
+    EXPECT_EQ(dialogs.pins_asked, 0);
+
+    // Back on the adult row, Return asks for the PIN as a click does and opens it.
+    QTest::keyClick(&list, Qt::Key_Up);
+    EXPECT_EQ(dialogs.pins_asked, 0);
+    QTest::keyClick(&list, Qt::Key_Return);
+    EXPECT_EQ(dialogs.pins_asked, 1);
+    EXPECT_EQ(host.chosen.last(), QStringLiteral("XXX Adult"));
 }

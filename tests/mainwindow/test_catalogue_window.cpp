@@ -197,7 +197,7 @@ TEST_F(CatalogueWindowTest, AdultCategoriesHiddenOrLockedBehindThePin) {
     // The search leaves adult categories out as well.
     win->switch_mode("search");
     win->search()->search_input()->setText("gizli");
-    win->search()->_perform_search();
+    win->search()->perform_search();
     ASSERT_TRUE(wait_until([&] { return win->grid()->row_title()->text().startsWith("ARAMA"); }));
     EXPECT_TRUE(win->search()->results_of("vod_res")->empty());
 }
@@ -242,11 +242,42 @@ TEST_F(CatalogueWindowTest, TypingBurstRunsOneSearch) {
     EXPECT_TRUE(win->search()->suggest_widget()->isVisibleTo(win->search()->empty_state()));
 }
 
+TEST_F(CatalogueWindowTest, CtrlFOpensTheSearchAndDownMovesIntoItsResults) {
+    build();
+    win->resize(1600, 1000);
+    win->show();
+    win->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(win.get()));
+    ASSERT_TRUE(home_settled());
+    for (const char* m : {"vod", "series", "live"}) ASSERT_TRUE(indexed(m));
+    ASSERT_EQ(win->current_page_key(), QStringLiteral("home"));
+
+    // From the home page: the search page, its box with the keyboard.
+    QTest::keyClick(win.get(), Qt::Key_F, Qt::ControlModifier);
+    EXPECT_EQ(win->mode(), QStringLiteral("search"));
+    QLineEdit* box = win->search()->search_input();
+    ASSERT_TRUE(wait_until([&] { return box->hasFocus(); }));
+
+    QTest::keyClicks(box, "kara");
+    ASSERT_TRUE(wait_until([&] { return win->grid()->row_title()->text().startsWith("ARAMA:"); }));
+    ASSERT_EQ(card_names(), QStringList{QString::fromUtf8("Kara Şövalye (2008)")});
+    QTest::keyClick(box, Qt::Key_Down);
+    SmoothListWidget* cards = win->grid()->card_list();
+    EXPECT_TRUE(cards->hasFocus());
+    EXPECT_EQ(cards->currentRow(), 0);
+
+    // Again from the results: back in the box, its text chosen to be typed over.
+    QTest::keyClick(cards, Qt::Key_F, Qt::ControlModifier);
+    EXPECT_TRUE(box->hasFocus());
+    EXPECT_EQ(box->selectedText(), QStringLiteral("kara"));
+    EXPECT_EQ(win->search()->results_of("vod_res")->size(), 1u);
+}
+
 TEST_F(CatalogueWindowTest, QuickGenreOpensTheFirstTabWithResults) {
     build();
     for (const char* m : {"vod", "series", "live"}) ASSERT_TRUE(indexed(m));
     win->switch_mode("search");
-    win->search()->_on_quick_genre_clicked("genre_sports_channels");
+    win->search()->quick_genre_clicked_for_tests("genre_sports_channels");
     EXPECT_EQ(win->search()->search_input()->text(), QString::fromUtf8("Spor Kanalları"));
     ASSERT_TRUE(wait_until([&] { return win->grid()->row_title()->text().startsWith("ARAMA:"); }));
     EXPECT_EQ(win->browser()->category_list()->currentItem(), row("live_res"));
@@ -271,7 +302,7 @@ TEST_F(CatalogueWindowTest, PlainSearchOpensTheFirstTabWithResults) {
 
     // Only a channel matches: the live tab opens, and the in-tab box stays
     // hidden until a tab is chosen.
-    win->search()->_on_popular_search_clicked(QStringLiteral("ntv"));
+    win->search()->popular_search_clicked_for_tests(QStringLiteral("ntv"));
     ASSERT_TRUE(wait_until([&] { return win->grid()->row_title()->text().startsWith("ARAMA:"); }));
     EXPECT_EQ(win->browser()->category_list()->currentItem(), row("live_res"));
     EXPECT_EQ(win->grid()->row_title()->text(), QStringLiteral("ARAMA: TV (1)"));
@@ -283,10 +314,10 @@ TEST_F(CatalogueWindowTest, PlainSearchOpensTheFirstTabWithResults) {
     EXPECT_FALSE(win->grid()->search_frame()->isHidden());
     EXPECT_EQ(win->grid()->search_input()->placeholderText(), QStringLiteral("'Filmler' içinde ara..."));
     // A tab with results stays; one without gives way, and the open box follows.
-    win->search()->_on_popular_search_clicked(QStringLiteral("kara"));
+    win->search()->popular_search_clicked_for_tests(QStringLiteral("kara"));
     ASSERT_TRUE(wait_until([&] { return win->grid()->row_title()->text() == QStringLiteral("ARAMA: FİLMLER (1)"); }));
     EXPECT_EQ(win->browser()->category_list()->currentItem(), row("vod_res"));
-    win->search()->_on_popular_search_clicked(QStringLiteral("ntv"));
+    win->search()->popular_search_clicked_for_tests(QStringLiteral("ntv"));
     ASSERT_TRUE(wait_until([&] { return win->browser()->category_list()->currentItem() == row("live_res"); }));
     EXPECT_EQ(win->grid()->search_input()->placeholderText(), QString::fromUtf8("'Canlı TV' içinde ara..."));
 }
@@ -348,7 +379,7 @@ TEST_F(CatalogueWindowTest, SearchWithoutResultsShowsOnlyItsOwnEmptyState) {
     EXPECT_EQ(visible_labels_saying(win.get(), category_empty), 0);
 
     // A tab's results filtered away by the in-tab box: the box's text found nothing.
-    win->search()->_on_popular_search_clicked(QStringLiteral("kara"));
+    win->search()->popular_search_clicked_for_tests(QStringLiteral("kara"));
     ASSERT_TRUE(wait_until([&] { return win->grid()->row_title()->text() == QStringLiteral("ARAMA: FİLMLER (1)"); }));
     select("vod_res");
     ASSERT_FALSE(win->grid()->search_frame()->isHidden());
@@ -394,7 +425,7 @@ TEST_F(CatalogueWindowTest, SearchBeforeTheIndexFetchesTheCatalogueItself) {
     ASSERT_TRUE(home_settled());
     win->switch_mode("search");
     const int before = panel.action_count("get_series");
-    win->search()->_on_popular_search_clicked(QString::fromUtf8("Yıldız"));
+    win->search()->popular_search_clicked_for_tests(QString::fromUtf8("Yıldız"));
     ASSERT_TRUE(wait_until([&] { return win->grid()->row_title()->text().startsWith("ARAMA:"); }));
     EXPECT_EQ(win->search()->results_of("series_res")->size(), 1u);
     EXPECT_EQ(panel.action_count("get_series"), before + 1);
@@ -406,7 +437,7 @@ TEST_F(CatalogueWindowTest, ResultAfterLeavingSearchIsDropped) {
     for (const char* m : {"vod", "series", "live"}) ASSERT_TRUE(indexed(m));
     win->switch_mode("search");
     win->search()->search_input()->setText("kara");
-    win->search()->_perform_search();
+    win->search()->perform_search();
     win->switch_mode("vod");
     QThreadPool::globalInstance()->waitForDone(5000);
     QApplication::processEvents();

@@ -289,11 +289,11 @@ TEST_F(MainWindowTest, LanguageSwitchRelabelsTheWindow) {
     w->browser()->category_list()->currentItem()->setSelected(true);
 
     LanguageManager::instance().set_language(QStringLiteral("en"));
-    EXPECT_EQ(w->side_button_for_tests(QStringLiteral("vod"))->tip_text, QStringLiteral("Movies"));
-    EXPECT_EQ(w->side_button_for_tests(QStringLiteral("live"))->tip_text, QStringLiteral("Live TV"));
-    EXPECT_EQ(w->side_button_for_tests(QStringLiteral("home"))->tip_text, QStringLiteral("Anasayfa"));
-    EXPECT_EQ(w->announcement_button_for_tests()->tip_text, QStringLiteral("Duyurular"));
-    EXPECT_EQ(w->settings_button_for_tests()->tip_text, QStringLiteral("Settings"));
+    EXPECT_EQ(w->side_button_for_tests(QStringLiteral("vod"))->tip_text(), QStringLiteral("Movies"));
+    EXPECT_EQ(w->side_button_for_tests(QStringLiteral("live"))->tip_text(), QStringLiteral("Live TV"));
+    EXPECT_EQ(w->side_button_for_tests(QStringLiteral("home"))->tip_text(), QStringLiteral("Anasayfa"));
+    EXPECT_EQ(w->announcement_button_for_tests()->tip_text(), QStringLiteral("Duyurular"));
+    EXPECT_EQ(w->settings_button_for_tests()->tip_text(), QStringLiteral("Settings"));
     EXPECT_EQ(w->top_bar_title_for_tests()->text(), QStringLiteral("Movies"));
     EXPECT_EQ(w->browser()->title_label()->text(), QStringLiteral("CATEGORIES"));
     EXPECT_EQ(w->grid()->row_title()->text(), QStringLiteral("ALL CONTENT"));
@@ -351,13 +351,13 @@ TEST_F(MainWindowTest, LanguageSwitchGivesTheGenreChipsRoomForTheirNewTexts) {
 TEST_F(MainWindowTest, EnglishAtBuildKeepsTheFixedTexts) {
     LanguageManager::instance().set_language(QStringLiteral("en"));
     MainWindow* w = build();
-    EXPECT_EQ(w->side_button_for_tests(QStringLiteral("home"))->tip_text, QStringLiteral("Anasayfa"));
+    EXPECT_EQ(w->side_button_for_tests(QStringLiteral("home"))->tip_text(), QStringLiteral("Anasayfa"));
     EXPECT_EQ(w->top_bar_title_for_tests()->text(), QStringLiteral("Anasayfa"));
     EXPECT_EQ(w->details()->hero_title()->text(), QString::fromUtf8("Yükleniyor..."));  // the start mode's categories are loading
     EXPECT_EQ(w->grid()->search_input()->placeholderText(), QStringLiteral("Bu kategoride ara..."));
     EXPECT_EQ(w->search()->search_input()->placeholderText(), QStringLiteral("Search movies, series or channels..."));
-    EXPECT_EQ(w->side_button_for_tests(QStringLiteral("favorites"))->tip_text, QStringLiteral("Favorites"));
-    EXPECT_EQ(w->account_button_for_tests()->tip_text, QString::fromUtf8("Orvu Hesabı"));
+    EXPECT_EQ(w->side_button_for_tests(QStringLiteral("favorites"))->tip_text(), QStringLiteral("Favorites"));
+    EXPECT_EQ(w->account_button_for_tests()->tip_text(), QString::fromUtf8("Orvu Hesabı"));
 }
 
 TEST_F(MainWindowTest, SearchInputsShowFocusAndEscapeEmptiesThem) {

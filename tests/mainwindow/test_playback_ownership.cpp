@@ -109,7 +109,7 @@ TEST_F(PlaybackOwnershipTest, BrowsingDuringPlaybackLeavesTheRecordWithThePlayin
         std::function<void()> run;
     };
     const Step steps[] = {
-        {"a grid refill (a late list answer)", [&] { w->grid()->_apply_active_filter_and_sort(); }},
+        {"a grid refill (a late list answer)", [&] { w->grid()->apply_filter_and_sort(); }},
         {"a mode switch", [&] { w->switch_mode(QStringLiteral("series")); }},
         {"a reload of all data", [&] { w->resync_all_data(); }},
     };

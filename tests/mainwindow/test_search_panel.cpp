@@ -9,6 +9,7 @@
 
 #include <QLineEdit>
 #include <QListWidget>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 #include <stdexcept>
@@ -40,6 +41,10 @@ public:
     void name_open_tab_box(const QString&) override {}
     QString open_tab_box_filter() const override { return QString(); }
     void show_page(QWidget* page) override { page_shown = page; }
+    bool focus_results() override {
+        ++results_focused;
+        return results_focusable;
+    }
 
     QListWidget tabs;
     QString title;
@@ -48,6 +53,8 @@ public:
     int results_shown = 0;
     int emptied = 0;
     QWidget* page_shown = nullptr;
+    int results_focused = 0;
+    bool results_focusable = true;
 };
 
 class SearchPanelTest : public ::testing::Test {
@@ -72,7 +79,7 @@ protected:
 
 TEST_F(SearchPanelTest, AFailedSearchJobEndsTheSearchWithNoResults) {
     SearchPanel& p = make([](const SearchRequest&) -> SearchResults { throw std::runtime_error("panel gone"); });
-    p._on_popular_search_clicked(QStringLiteral("kara"));
+    p.popular_search_clicked_for_tests(QStringLiteral("kara"));
     EXPECT_EQ(host.title, QStringLiteral("ARANIYOR..."));
     ASSERT_TRUE(test::wait_until([&] { return host.results_shown == 1; }, 5000)) << host.title.toStdString();
     EXPECT_TRUE(host.shown && host.shown->empty());
@@ -106,4 +113,24 @@ TEST_F(SearchPanelTest, TypingBurstRunsOneSearchAndTheFirstTabWithResultsOpens) 
     ASSERT_TRUE(test::wait_until([&] { return host.title == QStringLiteral("ARAMA SONUÇLARI (0)"); }, 5000));
     EXPECT_EQ(runs, 1);
     EXPECT_EQ(host.page_shown, p.empty_state());
+}
+
+TEST_F(SearchPanelTest, DownInTheSearchBoxHandsTheKeyboardToTheResults) {
+    SearchPanel& p = make([](const SearchRequest&) { return SearchResults(); });
+    QLineEdit* input = p.search_input();
+    ASSERT_NE(input, nullptr);
+    // Down with a result shown: the move into the results.
+    QTest::keyClick(input, Qt::Key_Down);
+    EXPECT_EQ(host.results_focused, 1);
+    // Shift+Down selects text as ever; Up and other keys stay the box's.
+    QTest::keyClick(input, Qt::Key_Down, Qt::ShiftModifier);
+    QTest::keyClick(input, Qt::Key_Up);
+    QTest::keyClick(input, Qt::Key_A);
+    EXPECT_EQ(host.results_focused, 1);
+    EXPECT_EQ(input->text(), QStringLiteral("a"));
+    // No result to go to: the key stays with the box.
+    host.results_focusable = false;
+    QTest::keyClick(input, Qt::Key_Down);
+    EXPECT_EQ(host.results_focused, 2);
+    EXPECT_EQ(input->text(), QStringLiteral("a"));
 }

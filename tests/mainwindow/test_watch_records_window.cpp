@@ -162,14 +162,14 @@ TEST_F(MainWindowTest, CardMenuMarksWatchedAndResets) {
 
     MenuDriver driver;
     driver.arm(mark);
-    w->grid()->_on_card_context_menu(at);
+    w->grid()->card_context_menu_for_tests(at);
     EXPECT_EQ(driver.texts, (QStringList{play, mark}));
     EXPECT_TRUE(w->watch()->get_watch_progress(film).finished);
     shared_file_writer().flush();  // saves are written on the writer's thread
     EXPECT_TRUE(dir.read_file(QStringLiteral("resume_state.json")).contains("5001.mkv"));
 
     driver.arm(reset);
-    w->grid()->_on_card_context_menu(at);
+    w->grid()->card_context_menu_for_tests(at);
     EXPECT_EQ(driver.texts, (QStringList{play, reset}));
     EXPECT_EQ(w->watch()->get_watch_progress(film).position_ms, 0);
     EXPECT_TRUE(w->watch()->watch_history().empty());
@@ -180,14 +180,14 @@ TEST_F(MainWindowTest, CardMenuMarksWatchedAndResets) {
         w->watch()->watch_history()[(base_of(panel) + "/movie/5001.mkv").toStdString()] = rec(600000, 5400000, "5001", "vod");
     }
     driver.arm(QString());
-    w->grid()->_on_card_context_menu(at);
+    w->grid()->card_context_menu_for_tests(at);
     EXPECT_EQ(driver.texts, (QStringList{play, mark, reset}));
     EXPECT_EQ(w->watch()->watch_history().size(), 1u);
 
     // Live cards get no menu.
     driver.texts.clear();
     driver.arm(QString());
-    w->grid()->_on_card_context_menu(w->grid()->card_list()->visualItemRect(live).center());
+    w->grid()->card_context_menu_for_tests(w->grid()->card_list()->visualItemRect(live).center());
     QTest::qWait(100);
     EXPECT_TRUE(driver.texts.isEmpty());
 }

@@ -135,7 +135,7 @@ TEST_F(WindowFaultsTest, MarkupInPanelAndUserTextIsShownAsPlainText) {
     // The empty search echoes the user's query.
     win->switch_mode("search");
     win->search()->search_input()->setText(markup);
-    win->search()->_show_search_empty_state();
+    win->search()->show_search_empty_state();
     EXPECT_TRUE(win->search()->empty_subtext()->text().contains(markup));
     seen.push_back({"empty search", win->search()->empty_subtext()});
 
@@ -208,7 +208,7 @@ TEST_F(WindowFaultsTest, NewSearchResultsLeaveTheEpisodeViewAndPageThroughEveryt
     ASSERT_TRUE(win->seasons()->series_view_active());
 
     win->search()->search_input()->setText("bulut");
-    win->search()->_perform_search();
+    win->search()->perform_search();
     ASSERT_TRUE(wait_until([&] { return win->grid()->row_title()->text().startsWith("ARAMA:"); }));
     EXPECT_FALSE(win->seasons()->series_view_active());
     EXPECT_FALSE(win->seasons()->back_button()->isVisibleTo(win.get()));
@@ -218,7 +218,7 @@ TEST_F(WindowFaultsTest, NewSearchResultsLeaveTheEpisodeViewAndPageThroughEveryt
     // Paging reaches every result.
     for (int guard = 0; guard < 10 && win->grid()->rendered_count() < 131; ++guard) {
         QApplication::processEvents();
-        win->grid()->_on_card_list_scroll(win->grid()->card_list()->verticalScrollBar()->maximum());
+        win->grid()->on_card_list_scroll_for_tests(win->grid()->card_list()->verticalScrollBar()->maximum());
     }
     EXPECT_EQ(win->grid()->rendered_count(), 131);
 }

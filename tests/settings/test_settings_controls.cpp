@@ -228,3 +228,90 @@ TEST(SubtitlePreview, PaintsTheCaptionOfTheCurrentLanguage) {
         for (int x = 0; x < 600 && !found; ++x) found = red.pixelColor(x, y) == QColor(255, 0, 0);
     EXPECT_TRUE(found);
 }
+
+TEST(SettingsKeys, TabReachesEntrySwitchAndSegmentsAndTheKeysPressThem) {
+    QWidget page;
+    auto* entry = new SettingsNavButton(QStringLiteral("audio"), QStringLiteral("Ses"), &page);
+    entry->setGeometry(0, 0, 200, 46);
+    auto* toggle = new ModernSwitchButton(false, &page);
+    toggle->move(0, 60);
+    auto* segments = new ModernSegmentedControl(sizes(), QVariant(24), &page);
+    segments->setGeometry(0, 100, 360, 34);
+    auto* other = new QWidget(&page);  // the page's other content
+    other->setFocusPolicy(Qt::StrongFocus);
+    other->setGeometry(380, 0, 10, 10);
+    page.resize(400, 160);
+    page.show();
+    page.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
+    other->setFocus();
+    QSignalSpy entry_clicks(entry, &QPushButton::clicked);
+    QSignalSpy flips(toggle, &ModernSwitchButton::toggled);
+    QSignalSpy chosen(segments, &ModernSegmentedControl::selection_changed);
+
+    // A click leaves no focus ring behind: the entry takes no focus from the mouse.
+    QTest::mouseClick(entry, Qt::LeftButton);
+    EXPECT_EQ(entry_clicks.count(), 1);
+    EXPECT_FALSE(entry->hasFocus());
+
+    entry->setFocus(Qt::TabFocusReason);
+    // Tab order and the key that presses each: entry (Return), switch (Space, Return), segments (Return, Space).
+    QTest::keyClick(entry, Qt::Key_Return);
+    EXPECT_EQ(entry_clicks.count(), 2);
+    QTest::keyClick(entry, Qt::Key_Tab);
+    ASSERT_TRUE(toggle->hasFocus());
+    QTest::keyClick(toggle, Qt::Key_Space);
+    EXPECT_TRUE(toggle->isChecked());
+    QTest::keyClick(toggle, Qt::Key_Return);
+    EXPECT_FALSE(toggle->isChecked());
+    EXPECT_EQ(flips.count(), 2);
+    QTest::keyClick(toggle, Qt::Key_Tab);
+    ASSERT_TRUE(segments->buttons()[0]->hasFocus());
+    QTest::keyClick(segments->buttons()[0], Qt::Key_Return);
+    ASSERT_EQ(chosen.count(), 1);
+    EXPECT_EQ(chosen.last().at(0), segments->options()[0].value);
+    QTest::keyClick(segments->buttons()[0], Qt::Key_Tab);
+    ASSERT_TRUE(segments->buttons()[1]->hasFocus());
+    QTest::keyClick(segments->buttons()[1], Qt::Key_Space);
+    ASSERT_EQ(chosen.count(), 2);
+    EXPECT_EQ(chosen.last().at(0), segments->options()[1].value);
+}
+
+TEST(SettingsKeys, TheFocusedSwitchEntryAndLanguageCardShowTheFocusRing) {
+    QWidget page;
+    auto* entry = new SettingsNavButton(QStringLiteral("audio"), QStringLiteral("Ses"), &page);
+    entry->setGeometry(0, 0, 200, 46);
+    auto* toggle = new ModernSwitchButton(false, &page);
+    toggle->move(0, 60);
+    auto* language = new LanguageCardButton(QStringLiteral("en"), QStringLiteral("English"), QStringLiteral("UK"), &page);
+    language->setGeometry(0, 100, 200, 76);
+    auto* other = new QWidget(&page);
+    other->setFocusPolicy(Qt::StrongFocus);
+    other->setGeometry(210, 0, 10, 10);
+    page.resize(220, 190);
+    page.show();
+    page.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
+    other->setFocus();
+    // A pixel on each control's left edge, half way down.
+    auto edge = [](QWidget& w) { return render(w).pixelColor(1, w.height() / 2); };
+    const QColor entry_before = edge(*entry);
+    const QColor toggle_before = edge(*toggle);
+    const QColor language_before = edge(*language);
+    for (QWidget* w : {static_cast<QWidget*>(entry), static_cast<QWidget*>(toggle), static_cast<QWidget*>(language)}) {
+        w->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(w->hasFocus());
+        const QColor c = edge(*w);
+        EXPECT_GT(c.blue(), 150) << w->metaObject()->className();
+        EXPECT_GT(c.blue(), c.red() + 60) << w->metaObject()->className();
+    }
+    // Unfocused: the page's own grey there, no blue.
+    EXPECT_LE(entry_before.blue(), entry_before.red() + 20);
+    EXPECT_LE(toggle_before.blue(), toggle_before.red() + 20);
+    EXPECT_LE(language_before.blue(), language_before.red() + 20);
+    // The language card takes Return as a click, also outside a dialog.
+    int chosen = 0;
+    QObject::connect(language, &QPushButton::clicked, [&] { ++chosen; });
+    QTest::keyClick(language, Qt::Key_Return);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return chosen == 1; }, 3000));
+}

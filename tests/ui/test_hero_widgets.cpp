@@ -3,6 +3,7 @@
 #include "ui/chip_label.h"
 #include "ui/hero_widgets.h"
 #include "support/temp_app_dir.h"
+#include "support/wait_until.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -211,4 +212,37 @@ TEST(HoverableHeroPlot, TextFormsAndTooltipRule) {
     plot.set_full_plot(QStringLiteral("kısa"));
     plot.setText(QStringLiteral("<div>kısa...</div>"));
     EXPECT_TRUE(plot.wants_tooltip());
+}
+
+TEST(HeroButtons, TabReachesThemAndReturnPressesThemOutsideADialog) {
+    QWidget window;
+    auto* play = new HeroPlayButton(QStringLiteral("Hemen İzle"), &window);
+    auto* favorite = new HeroFavoriteButton(&window);
+    favorite->move(0, 60);
+    auto* other = new QWidget(&window);
+    other->setFocusPolicy(Qt::StrongFocus);
+    other->setGeometry(200, 0, 10, 10);
+    window.resize(260, 120);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    other->setFocus();
+    int plays = 0, hearts = 0;
+    QObject::connect(play, &QPushButton::clicked, [&] { ++plays; });
+    QObject::connect(favorite, &QPushButton::clicked, [&] { ++hearts; });
+
+    QTest::mouseClick(play, Qt::LeftButton);  // the mouse leaves the keyboard where it was
+    EXPECT_EQ(plays, 1);
+    EXPECT_TRUE(other->hasFocus());
+    QTest::keyClick(other, Qt::Key_Tab);
+    ASSERT_TRUE(play->hasFocus());
+    QTest::keyClick(play, Qt::Key_Return);
+    EXPECT_TRUE(orvu::test::wait_until([&] { return plays == 2; }, 3000));
+    QTest::keyClick(play, Qt::Key_Tab);
+    ASSERT_TRUE(favorite->hasFocus());
+    QTest::keyClick(favorite, Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_TRUE(orvu::test::wait_until([&] { return hearts == 1; }, 3000));
+    QTest::keyClick(favorite, Qt::Key_Return, Qt::ControlModifier);  // not a press
+    QTest::qWait(200);
+    EXPECT_EQ(hearts, 1);
 }

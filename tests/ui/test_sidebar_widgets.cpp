@@ -5,6 +5,7 @@
 #include "ui/glass_tooltip.h"
 
 #include <QApplication>
+#include <QButtonGroup>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QTest>
@@ -38,7 +39,7 @@ TEST(SidebarButton, ShapeAndDefaults) {
     EXPECT_EQ(b.cursor().shape(), Qt::PointingHandCursor);
     EXPECT_DOUBLE_EQ(b.check_progress(), 0.0);
     EXPECT_DOUBLE_EQ(b.hover_progress(), 0.0);
-    EXPECT_EQ(b.tip_text, QStringLiteral("Filmler"));
+    EXPECT_EQ(b.tip_text(), QStringLiteral("Filmler"));
 }
 
 TEST(SidebarButton, IconColourAndGlowBlend) {
@@ -121,6 +122,87 @@ TEST(SidebarButton, HoverShowsTheTipToTheRight) {
     QApplication::sendEvent(b, &leave);
     EXPECT_DOUBLE_EQ(tip->target_opacity(), 0.0);
     EXPECT_TRUE(wait_for([&] { return !tip->isVisible(); }));
+}
+
+TEST(SidebarButton, TabReachesTheButtonsAndReturnOrSpacePressesThem) {
+    QWidget bar;
+    auto* first = new VectorSidebarButton(QStringLiteral("home"), QString(), &bar);
+    auto* second = new VectorSidebarButton(QStringLiteral("vod"), QString(), &bar);
+    second->move(0, 60);
+    // The sidebar's page buttons: one exclusive group, the first page checked.
+    QButtonGroup pages;
+    pages.setExclusive(true);
+    pages.addButton(first);
+    pages.addButton(second);
+    first->setChecked(true);
+    auto* after = new QWidget(&bar);  // the page beyond the sidebar
+    after->setFocusPolicy(Qt::StrongFocus);
+    after->setGeometry(80, 0, 40, 40);
+    bar.resize(140, 130);
+    bar.show();
+    bar.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&bar));
+    after->setFocus();
+    int first_clicks = 0, second_clicks = 0;
+    QObject::connect(first, &QPushButton::clicked, [&] { ++first_clicks; });
+    QObject::connect(second, &QPushButton::clicked, [&] { ++second_clicks; });
+
+    // A click presses the button but leaves the keyboard where it was.
+    QTest::mouseClick(first, Qt::LeftButton);
+    EXPECT_EQ(first_clicks, 1);
+    EXPECT_TRUE(after->hasFocus());
+
+    // Tab goes round: page, first, second.
+    QTest::keyClick(after, Qt::Key_Tab);
+    ASSERT_TRUE(first->hasFocus());
+    QTest::keyClick(first, Qt::Key_Tab);
+    ASSERT_TRUE(second->hasFocus());
+    QTest::keyClick(second, Qt::Key_Space);
+    EXPECT_EQ(second_clicks, 1);
+    QTest::keyClick(second, Qt::Key_Return);
+    EXPECT_TRUE(wait_for([&] { return second_clicks == 2; }));
+    QTest::keyClick(second, Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_TRUE(wait_for([&] { return second_clicks == 3; }));
+    EXPECT_EQ(first_clicks, 1);
+    // Once a button of the group has had the keyboard, Tab still reaches the
+    // others; Up and Down step between them and press none.
+    EXPECT_TRUE(second->isChecked());
+    QTest::keyClick(second, Qt::Key_Tab);
+    ASSERT_TRUE(after->hasFocus());
+    QTest::keyClick(after, Qt::Key_Tab);
+    ASSERT_TRUE(first->hasFocus());
+    QTest::keyClick(first, Qt::Key_Tab);
+    ASSERT_TRUE(second->hasFocus());
+    QTest::keyClick(second, Qt::Key_Up);
+    EXPECT_TRUE(first->hasFocus());
+    QTest::keyClick(first, Qt::Key_Down);
+    EXPECT_TRUE(second->hasFocus());
+    EXPECT_EQ(first_clicks, 1);
+    EXPECT_EQ(second_clicks, 3);
+}
+
+TEST(SidebarButton, TheFocusedButtonShowsTheFocusRing) {
+    QWidget bar;
+    auto* button = new VectorSidebarButton(QStringLiteral("series"), QString(), &bar);
+    auto* other = new QWidget(&bar);
+    other->setFocusPolicy(Qt::StrongFocus);
+    other->setGeometry(80, 0, 20, 20);
+    bar.resize(120, 60);
+    bar.show();
+    bar.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&bar));
+    other->setFocus();
+    // The ring runs along the button's rounded box, at its left edge.
+    auto ring_pixel = [&] { return render(*button).pixelColor(8, 28); };
+    const QColor before = ring_pixel();
+    button->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(button->hasFocus());
+    const QColor focused = ring_pixel();
+    EXPECT_LT(before.blue(), 60);
+    EXPECT_GT(focused.blue(), 150);
+    EXPECT_GT(focused.blue(), focused.red() + 60);
+    other->setFocus();
+    EXPECT_LT(ring_pixel().blue(), 60);
 }
 
 TEST(SidebarDivider, ThinCentredLine) {

@@ -12,7 +12,9 @@
 #include "support/temp_app_dir.h"
 
 #include <QApplication>
+#include <QPainter>
 #include <QScrollBar>
+#include <QStyleOptionViewItem>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWheelEvent>
@@ -92,8 +94,8 @@ protected:
 }  // namespace
 
 TEST_F(GridTest, HeartClickGoesToHostFirstAndDoesNotOpenTheCard) {
-    list->card_host = &host;
-    list->main_window = &host;
+    list->set_card_host(&host);
+    list->set_main_window(&host);
     QSignalSpy clicked(list.get(), &QListWidget::itemClicked);
     const QPointF heart = card_heart_center(card(0));
 
@@ -118,21 +120,21 @@ TEST_F(GridTest, HeartClickGoesToHostFirstAndDoesNotOpenTheCard) {
 
 TEST_F(GridTest, HeartFallsBackToMainWindowThenToAnOrdinaryClick) {
     host.offer_heart = false;
-    list->card_host = &host;
-    list->main_window = &host;
+    list->set_card_host(&host);
+    list->set_main_window(&host);
     QSignalSpy clicked(list.get(), &QListWidget::itemClicked);
     click(card_heart_center(card(3)));
     EXPECT_EQ(host.toggles, QStringList{"3"});
     EXPECT_EQ(clicked.count(), 0);
 
-    list->card_host = nullptr;
-    list->main_window = nullptr;
+    list->set_card_host(nullptr);
+    list->set_main_window(nullptr);
     click(card_heart_center(card(3)));
     EXPECT_EQ(clicked.count(), 1);
 }
 
 TEST_F(GridTest, DoubleClickOnHeartIsTwoHeartClicksAndNoOpen) {
-    list->card_host = &host;
+    list->set_card_host(&host);
     QSignalSpy opened(list.get(), &QListWidget::itemDoubleClicked);
     QSignalSpy clicked(list.get(), &QListWidget::itemClicked);
     click(list->visualItemRect(list->item(4)).center());  // an earlier ordinary click on the card
@@ -147,7 +149,7 @@ TEST_F(GridTest, DoubleClickOnHeartIsTwoHeartClicksAndNoOpen) {
 }
 
 TEST_F(GridTest, RemoveBadgeNeedsHistoryBadgesAndAHost) {
-    list->card_host = &host;
+    list->set_card_host(&host);
     QSignalSpy clicked(list.get(), &QListWidget::itemClicked);
     const QPointF badge = card_remove_center(card(5));
 
@@ -155,7 +157,7 @@ TEST_F(GridTest, RemoveBadgeNeedsHistoryBadgesAndAHost) {
     EXPECT_TRUE(host.removes.isEmpty());
     EXPECT_EQ(clicked.count(), 1);
 
-    list->history_badges = true;
+    list->set_history_badges(true);
     click(badge + QPointF(18, -18));  // corner of the 36 x 36 square
     EXPECT_EQ(host.removes, QStringList{"5"});
     click(badge + QPointF(0, 19));  // just outside
@@ -242,7 +244,7 @@ TEST_F(GridTest, AnimationsExpireByTheirClock) {
 
 TEST_F(GridTest, ProgressBarShowsFromTheHostsRatio) {
     delegate->set_cursor_source_for_tests([] { return QPoint(-5000, -5000); });
-    list->main_window = &host;
+    list->set_main_window(&host);
     const QRectF c = card(0);
     auto bottom_pixel = [&] {
         const QImage shot = list->viewport()->grab().toImage();
@@ -260,6 +262,71 @@ TEST_F(GridTest, ProgressBarShowsFromTheHostsRatio) {
         SCOPED_TRACE(k.p.ratio);
         EXPECT_EQ(px.red() > 100, k.bar);  // the fill starts light grey at its left end
     }
+}
+
+TEST_F(GridTest, TheKeysMoveTheCurrentCardAndReturnAsksToOpenIt) {
+    // QListWidgetItem* is no meta type: the signals are recorded by hand.
+    QList<QListWidgetItem*> moved, returned;
+    QObject::connect(list.get(), &SmoothListWidget::current_moved_by_key, [&](QListWidgetItem* i) { moved << i; });
+    QObject::connect(list.get(), &SmoothListWidget::return_pressed, [&](QListWidgetItem* i) { returned << i; });
+    list->setCurrentRow(0);
+    const int columns = [&] {
+        int n = 0;
+        while (n < list->count() && list->visualItemRect(list->item(n)).top() == list->visualItemRect(list->item(0)).top()) ++n;
+        return n;
+    }();
+    ASSERT_GE(columns, 2);
+
+    // At the left edge Left moves nothing and says nothing.
+    QTest::keyClick(list.get(), Qt::Key_Left);
+    EXPECT_EQ(moved.count(), 0);
+    // key -> the row that is current after it
+    const std::pair<Qt::Key, int> steps[] = {{Qt::Key_Right, 1}, {Qt::Key_Down, 1 + columns}, {Qt::Key_Left, columns},
+                                             {Qt::Key_Up, 0}};
+    for (const auto& [key, expected] : steps) {
+        QTest::keyClick(list.get(), key);
+        EXPECT_EQ(list->currentRow(), expected);
+        ASSERT_FALSE(moved.isEmpty());
+        EXPECT_EQ(moved.takeLast(), list->item(expected));
+        EXPECT_TRUE(moved.isEmpty());
+    }
+    // The arrows scroll the current card into view.
+    QTest::keyClick(list.get(), Qt::Key_End);
+    EXPECT_EQ(list->currentRow(), list->count() - 1);
+    EXPECT_TRUE(list->viewport()->rect().intersects(list->visualItemRect(list->item(list->count() - 1))));
+
+    EXPECT_EQ(returned.count(), 0);
+    QTest::keyClick(list.get(), Qt::Key_Return);
+    ASSERT_EQ(returned.count(), 1);
+    EXPECT_EQ(returned.at(0), list->item(list->count() - 1));
+    // A hidden current row is not opened.
+    list->item(list->count() - 1)->setHidden(true);
+    QTest::keyClick(list.get(), Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_EQ(returned.count(), 1);
+}
+
+TEST_F(GridTest, TheCurrentCardShowsAFocusRingWhileTheGridHasTheKeyboard) {
+    delegate->set_cursor_source_for_tests([] { return QPoint(-5000, -5000); });
+    QListWidgetItem* item = list->item(3);
+    const QRect item_rect = list->visualItemRect(item);
+    const QRectF c = card_rect_for_item(item_rect);
+    auto ring_pixel = [&](bool focus) {
+        QImage img(list->viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+        img.fill(Qt::black);
+        QPainter p(&img);
+        QStyleOptionViewItem opt;
+        opt.initFrom(list->viewport());
+        opt.rect = item_rect;
+        opt.state = QStyle::State_Enabled | (focus ? QStyle::State_HasFocus : QStyle::State_None);
+        delegate->paint(&p, opt, list->model()->index(3, 0));
+        p.end();
+        return img.pixelColor(int(c.left() - 3), int(c.center().y()));
+    };
+    const QColor without = ring_pixel(false);
+    const QColor with = ring_pixel(true);
+    EXPECT_LT(without.blue(), 40);
+    EXPECT_GT(with.blue(), 150);
+    EXPECT_GT(with.blue(), with.red() + 60);  // the blue of the focus ring, not a grey outline
 }
 
 TEST_F(GridTest, HeartHitOnItsOwnCardOnly) {
