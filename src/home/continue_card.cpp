@@ -1,7 +1,7 @@
 #include "core/item_text.h"
 #include "home/home_cards.h"
 #include "home/paint_icons.h"
-#include "home/text_wrap.h"
+#include "ui/text_fit.h"
 
 #include <QFontMetrics>
 #include <QFontMetricsF>
@@ -149,7 +149,7 @@ void ContinueCard::paintEvent(QPaintEvent*) {
     if (title.trimmed().isEmpty()) title = record_field_text(item, "name");
     const QFont& font = font_cached(13.5, QFont::DemiBold);
     const QFontMetricsF fm(font);
-    const QStringList lines = wrap_text(title, fm, cw - 24, 2);
+    const QStringList lines = fit_lines(title, font, cw - 24, 2);
     const double lh = fm.height() + 1;
     const double top = r.bottom() - 13 - lines.size() * lh;
     p.setFont(font);

@@ -6,7 +6,7 @@
 #include "home/hero_logic.h"
 #include "home/paint_icons.h"
 #include "home/paint_kit.h"
-#include "home/text_wrap.h"
+#include "ui/text_fit.h"
 
 #include <QFontMetrics>
 #include <QFontMetricsF>
@@ -288,7 +288,7 @@ QImage HeroCarousel::_render_card(int index, int cw, int ch, double ratio, CtaLa
     const double k = clampd(ch / 290.0, 0.84, 1.22);
     const QFont& title_font = font_cached(clampd(ch * 0.083, 18, 32), QFont::Bold);
     const QFontMetricsF tfm(title_font);
-    QStringList title_lines = wrap_text(name, tfm, tw, 2);
+    QStringList title_lines = fit_lines(name, title_font, tw, 2);
     const double tlh = 1.06 * tfm.height();
 
     const QString quality = home::_extract_quality(name);
@@ -342,7 +342,7 @@ QImage HeroCarousel::_render_card(int index, int cw, int ch, double ratio, CtaLa
     const QFont& plot_font = font_cached(13.5 * k, QFont::Normal);
     const QFontMetricsF pfm(plot_font);
     int plot_max = ch >= 340 ? 3 : 2;
-    QStringList plot_lines = wrap_text(plot, pfm, tw, plot_max);
+    QStringList plot_lines = fit_lines(plot, plot_font, tw, plot_max);
     const double plh = 1.28 * pfm.height();
     const double h = clampd(round_half_even(40 * k), 34, 46);
 
@@ -355,13 +355,13 @@ QImage HeroCarousel::_render_card(int index, int cw, int ch, double ratio, CtaLa
     while (block_height() > ph + 2) {
         if (plot_lines.size() > 1) {
             plot_max = plot_lines.size() - 1;
-            plot_lines = wrap_text(plot, pfm, tw, plot_max);
+            plot_lines = fit_lines(plot, plot_font, tw, plot_max);
         } else if (plot_lines.size() == 1) {
             plot_lines.clear();
         } else if (!genre.isEmpty()) {
             genre.clear();
         } else if (title_lines.size() == 2) {
-            title_lines = wrap_text(name, tfm, tw, 1);
+            title_lines = fit_lines(name, title_font, tw, 1);
         } else {
             break;
         }

@@ -4,7 +4,7 @@
 #include "home/episode_pill.h"
 #include "home/home_cards.h"
 #include "home/paint_icons.h"
-#include "home/text_wrap.h"
+#include "ui/text_fit.h"
 
 #include <QFontMetricsF>
 #include <QLinearGradient>
@@ -172,7 +172,7 @@ void PosterCard::paintEvent(QPaintEvent*) {
         const QString name = record_field_text(item, "name");
         const QString title =
             series ? name.simplified() : home::_title_with_year(name, record_field_text(item, "year"));
-        _title_lines = wrap_text(title, fm, pw - 20, 2);
+        _title_lines = fit_lines(title, font, pw - 20, 2);
         _title_lines_width = pw;
     }
     const QStringList& lines = _title_lines;

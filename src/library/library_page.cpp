@@ -247,7 +247,7 @@ void LibraryPage::_load_next_batch() {
     const int n = next_batch_size(_shown, int(_records.size()));
     if (n <= 0) return;
     ArtworkLoader* loader = _host ? _host->page_artwork_loader() : nullptr;
-    const QFontMetrics episode_fm(card_font(10, false, QFont::DemiBold));
+    const QFont episode_font = card_font(10, false, QFont::DemiBold);
     const QString tab = current_tab();
     grid->setUpdatesEnabled(false);
     const int end = _shown + n;
@@ -259,7 +259,7 @@ void LibraryPage::_load_next_batch() {
         grid->addItem(item);
         LibraryCardRequest req = library_card_request(_page_kind, tab, record);
         if (req.item_type == QLatin1String("episode")) {
-            const QStringList lines = _wrap_and_elide_lines(episode_fm, req.title, 224, 2);
+            const QStringList lines = _wrap_and_elide_lines(episode_font, req.title, 224, 2);
             if (!lines.isEmpty()) req.title = lines.join(QLatin1Char('\n'));
         }
         if (loader) loader->load_item_card(item, req.url, _icon_size, req.title, req.rating, req.item_type);

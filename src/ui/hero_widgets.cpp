@@ -8,6 +8,8 @@
 #include "catalogue/epg_guide.h"
 #include "ui/svg_pixmap.h"
 #include "ui/chip_label.h"
+#include "ui/text_fit.h"
+#include "ui/widget_helpers.h"
 
 #include <QLinearGradient>
 #include <QPainter>
@@ -464,20 +466,35 @@ HoverableHeroPlot::HoverableHeroPlot(const QString& text, QWidget* parent) : QLa
 void HoverableHeroPlot::setText(const QString& text) {
     // Only the plot eliding's own markup passes as it is; any other text (a
     // panel plot may well start with "<") is escaped.
-    if (!text.isEmpty() && !text.startsWith(QLatin1String("<div style='line-height: 160%;"))) {
-        QLabel::setText(QStringLiteral("<div style='line-height: 160%; font-size: 14.5px; color: #cbd5e1; "
-                                       "font-weight: 400;'>") +
-                        text.toHtmlEscaped() + QStringLiteral("</div>"));
+    _fit_lines = 0;  // a text set here is shown as it is, not fitted
+    if (!text.isEmpty() && !is_plot_rich_text(text)) {
+        QLabel::setText(plot_rich_text({text}));
         return;
     }
     QLabel::setText(text);
+}
+
+void HoverableHeroPlot::keep_fitted(int max_lines) {
+    _fit_lines = std::max(0, max_lines);
+    _fitted_width = -1;
+}
+
+void HoverableHeroPlot::resizeEvent(QResizeEvent* event) {
+    QLabel::resizeEvent(event);
+    if (_fit_lines < 1) return;
+    const int drawn = plot_drawn_width(this);
+    if (drawn == _fitted_width) return;
+    _fitted_width = drawn;
+    fit_plot_into(this, _full_plot, _fit_lines);
 }
 
 void HoverableHeroPlot::set_full_plot(const QString& text) { _full_plot = text; }
 
 bool HoverableHeroPlot::wants_tooltip() const {
     const int chars = _full_plot.toUcs4().size();
-    return (!_full_plot.isEmpty() && chars > 80) || QLabel::text().contains(QLatin1String("..."));
+    const QString shown = QLabel::text();
+    return (!_full_plot.isEmpty() && chars > 80) || shown.contains(QChar(ELLIPSIS)) ||
+           shown.contains(QLatin1String("..."));
 }
 
 void HoverableHeroPlot::enterEvent(QEvent* event) {

@@ -178,6 +178,9 @@ public:
     QString full_plot() const { return _full_plot; }
     // Whether entering the label shows the whole plot.
     bool wants_tooltip() const;
+    // From now on (until the next setText) the plot is fitted again into
+    // |max_lines| lines whenever the label's drawn width changes.
+    void keep_fitted(int max_lines);
 
 public Q_SLOTS:
     // The whole plot (called by _elide_multiline before it sets the cut text).
@@ -186,9 +189,12 @@ public Q_SLOTS:
 protected:
     void enterEvent(QEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     QString _full_plot;
+    int _fit_lines = 0;
+    int _fitted_width = -1;
 };
 
 }  // namespace orvu
