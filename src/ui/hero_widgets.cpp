@@ -304,18 +304,24 @@ QVector<int> HeroMetaChipsWidget::fit_widths(const QVector<int>& wanted, const Q
     return widths;
 }
 
+int HeroMetaChipsWidget::row_height() const {
+    int h = CHIP_H;
+    for (const QLabel* chip : _chips) h = std::max(h, chip->minimumHeight());
+    return h;
+}
+
 QSize HeroMetaChipsWidget::sizeHint() const {
     int w = 0;
     for (const QLabel* chip : _chips) w += chip->sizeHint().width();
     if (!_chips.isEmpty()) w += CHIP_SPACING * (_chips.size() - 1);
-    return {w, CHIP_H};
+    return {w, row_height()};
 }
 
 QSize HeroMetaChipsWidget::minimumSizeHint() const {
     int w = 0;
     for (const QLabel* chip : _chips) w += chip->minimumSizeHint().width();
     if (!_chips.isEmpty()) w += CHIP_SPACING * (_chips.size() - 1);
-    return {w, CHIP_H};
+    return {w, row_height()};
 }
 
 void HeroMetaChipsWidget::resizeEvent(QResizeEvent* event) {
@@ -331,10 +337,10 @@ void HeroMetaChipsWidget::place_chips() {
         least << chip->minimumSizeHint().width();
     }
     const QVector<int> widths = fit_widths(wanted, least, width() - CHIP_SPACING * (_chips.size() - 1));
-    const int top = (height() - CHIP_H) / 2;
     int x = 0;
     for (int i = 0; i < _chips.size(); ++i) {
-        _chips[i]->setGeometry(x, top, widths[i], CHIP_H);
+        const int h = _chips[i]->minimumHeight();
+        _chips[i]->setGeometry(x, (height() - h) / 2, widths[i], h);
         x += widths[i] + CHIP_SPACING;
     }
 }
@@ -446,8 +452,11 @@ void HeroMetaChipsWidget::setText(const QString& text) {
             f.setLetterSpacing(QFont::AbsoluteSpacing, 0.5);
             label->setFont(f);
         }
-        label->setFixedHeight(CHIP_H);
         label->ensurePolished();  // measured with the style sheet's font and padding
+        // The row's height, or more when the text with a pixel of air and
+        // the border above and below needs it (the chip draws its text over
+        // its vertical padding rather than cut a descender).
+        label->setFixedHeight(std::max(CHIP_H, QFontMetrics(label->font()).height() + 4));
         label->show();
         _chips.append(label);
     }

@@ -160,6 +160,8 @@ private:
 
     // Lays the chips out left to right, vertically centred, in the widget's width.
     void place_chips();
+    // The tallest chip's height, at least CHIP_H.
+    int row_height() const;
 
     QList<QLabel*> _chips;
     QString _text;
