@@ -16,7 +16,7 @@ namespace orvu {
 QLabel* icon_label(const char* svg, int px, QWidget* parent) {
     auto* label = new QLabel(parent);
     label->setFixedSize(px, px);
-    label->setPixmap(_make_svg_icon_pixmap(svg, px));
+    label->setPixmap(make_svg_icon_pixmap(svg, px));
     label->setStyleSheet(QStringLiteral("background: transparent; border: none;"));
     return label;
 }

@@ -25,7 +25,7 @@ namespace orvu {
 namespace {
 
 // The stopwatch of the progress pill: the guide's timer icon in |color|.
-QPixmap stopwatch_pixmap(const QString& color, int size) { return _make_timer_pixmap(color, size); }
+QPixmap stopwatch_pixmap(const QString& color, int size) { return make_timer_pixmap(color, size); }
 
 QPen round_pen(const QColor& c, double w) {
     QPen pen(c, w);
