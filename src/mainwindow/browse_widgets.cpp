@@ -24,7 +24,7 @@ QLabel* icon_label(const char* svg, int px, QWidget* parent) {
 QLabel* search_icon_label(int size, const QColor& color, QWidget* parent) {
     auto* label = new QLabel(parent);
     label->setFixedSize(size, size);
-    label->setPixmap(_make_search_icon(color, size).pixmap(size, size));
+    label->setPixmap(make_search_icon(color, size).pixmap(size, size));
     label->setStyleSheet(QStringLiteral("background: transparent; border: none;"));
     return label;
 }

@@ -222,7 +222,7 @@ void DetailsPane::load_picture(const QString& url, const QString& fallback, bool
 
 void DetailsPane::set_plot(const QString& plot) {
     _current_hero_raw_plot = plot;
-    if (_hero_plot) _elide_multiline(_hero_plot, plot, 3);
+    if (_hero_plot) elide_multiline(_hero_plot, plot, 3);
 }
 
 
@@ -717,7 +717,7 @@ void DetailsPane::_on_hero_resized(int width, int height) {
     if (_hero_content_widget) _hero_content_widget->setMaximumWidth(column);
     for (QWidget* label : std::initializer_list<QWidget*>{_hero_cast, _hero_director, _hero_plot})
         if (label) label->setMaximumWidth(column);
-    if (!_current_hero_raw_plot.isEmpty() && _hero_plot) _elide_multiline(_hero_plot, _current_hero_raw_plot, 3);
+    if (!_current_hero_raw_plot.isEmpty() && _hero_plot) elide_multiline(_hero_plot, _current_hero_raw_plot, 3);
 }
 
 }  // namespace orvu

@@ -185,7 +185,7 @@ public:
     void keep_fitted(int max_lines);
 
 public Q_SLOTS:
-    // The whole plot (called by _elide_multiline before it sets the cut text).
+    // The whole plot (called by elide_multiline before it sets the cut text).
     void set_full_plot(const QString& text);
 
 protected:

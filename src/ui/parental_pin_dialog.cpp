@@ -106,7 +106,7 @@ ParentalPinDialog::ParentalPinDialog(const QString& mode_word, QWidget* parent)
 
     card = new QFrame(this);
     card->setObjectName(QStringLiteral("PinCard"));
-    _apply_soft_shadow(card, QColor(0, 0, 0, 200), 40, 15, 0);
+    apply_soft_shadow(card, QColor(0, 0, 0, 200), 40, 15, 0);
     outer->addWidget(card);
 
     auto* column = new QVBoxLayout(card);

@@ -53,7 +53,7 @@ ModernResumeDialog::ModernResumeDialog(const QString& time_text, QWidget* parent
 
     card = new QFrame(this);
     card->setObjectName(QStringLiteral("ResumeCard"));
-    _apply_soft_shadow(card, QColor(0, 0, 0, 190), 45, 16, 0);
+    apply_soft_shadow(card, QColor(0, 0, 0, 190), 45, 16, 0);
     outer->addWidget(card);
 
     auto* column = new QVBoxLayout(card);

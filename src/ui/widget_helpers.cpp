@@ -23,7 +23,7 @@ QString shown_as_is(const QString& text) {
     return out.replace(QLatin1Char('&'), QStringLiteral("&&"));
 }
 
-void _apply_soft_shadow(QWidget* widget, const QColor& color, qreal blur, qreal y_offset, qreal x_offset) {
+void apply_soft_shadow(QWidget* widget, const QColor& color, qreal blur, qreal y_offset, qreal x_offset) {
     if (!widget) return;
     auto* effect = new QGraphicsDropShadowEffect(widget);
     effect->setBlurRadius(blur);
@@ -32,7 +32,7 @@ void _apply_soft_shadow(QWidget* widget, const QColor& color, qreal blur, qreal 
     widget->setGraphicsEffect(effect);  // deletes the earlier effect
 }
 
-QIcon _make_search_icon(const QColor& color, int size) {
+QIcon make_search_icon(const QColor& color, int size) {
     if (size < 1) size = 1;
     QPixmap pm(size, size);
     pm.fill(Qt::transparent);
@@ -103,6 +103,8 @@ void fit_plot_into(QLabel* label, const QString& text, int max_lines) {
     label->setText(plot_html(text, plot_drawn_font(label->font()), plot_drawn_width(label), max_lines));
 }
 
+namespace {
+
 void _elide_multiline(QLabel* label, const QString& text, int max_lines) {
     if (!label) return;
     if (label->metaObject()->indexOfMethod("set_full_plot(QString)") >= 0)
@@ -111,5 +113,9 @@ void _elide_multiline(QLabel* label, const QString& text, int max_lines) {
     if (auto* plot = qobject_cast<HoverableHeroPlot*>(label)) plot->keep_fitted(max_lines);
     fit_plot_into(label, text, max_lines);
 }
+
+}  // namespace
+
+void elide_multiline(QLabel* label, const QString& text, int max_lines) { _elide_multiline(label, text, max_lines); }
 
 }  // namespace orvu

@@ -18,11 +18,11 @@ namespace orvu {
 QString shown_as_is(const QString& text);
 
 // Puts a drop-shadow effect on |widget| (replacing any earlier effect).
-void _apply_soft_shadow(QWidget* widget, const QColor& color = QColor(0, 0, 0, 160), qreal blur = 40,
+void apply_soft_shadow(QWidget* widget, const QColor& color = QColor(0, 0, 0, 160), qreal blur = 40,
                         qreal y_offset = 14, qreal x_offset = 0);
 
 // A magnifier drawn on a transparent |size| x |size| pixmap.
-QIcon _make_search_icon(const QColor& color = QColor(QStringLiteral("#8b93a7")), int size = 16);
+QIcon make_search_icon(const QColor& color = QColor(QStringLiteral("#8b93a7")), int size = 16);
 
 // The plot's rich text: |lines| HTML-escaped, joined by line breaks, in the
 // plot's look (line height 160 %, colour #cbd5e1).
@@ -48,6 +48,6 @@ void fit_plot_into(QLabel* label, const QString& text, int max_lines);
 // label's rich text. A label that offers a slot or Q_INVOKABLE
 // `set_full_plot(QString)` gets the whole text first (every call, also an
 // empty one), so it can show it on hover.
-void _elide_multiline(QLabel* label, const QString& text, int max_lines = 3);
+void elide_multiline(QLabel* label, const QString& text, int max_lines = 3);
 
 }  // namespace orvu

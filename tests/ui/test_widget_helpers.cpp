@@ -120,14 +120,14 @@ public:
 TEST(ElidePlot, LabelGetsTextAndFullPlot) {
     PlotLabel label;
     label.setText("old");
-    _elide_multiline(&label, "Kısa bir özet.");
+    elide_multiline(&label, "Kısa bir özet.");
     EXPECT_EQ(label.full, Q("Kısa bir özet."));
     EXPECT_EQ(label.text(), wrap(Q("Kısa bir özet.")));
-    _elide_multiline(&label, "");
+    elide_multiline(&label, "");
     EXPECT_EQ(label.full, Q(""));
     EXPECT_EQ(label.text(), Q(""));
     QLabel plain;
-    _elide_multiline(&plain, "x y");
+    elide_multiline(&plain, "x y");
     EXPECT_EQ(plain.text(), wrap("x y"));
 }
 
@@ -173,7 +173,7 @@ TEST(ElidePlot, LinesAreTheDrawnLabelsLines) {
         host.resize(host_width, 200);
         host.show();
         ASSERT_TRUE(test::wait_until([&] { return label->width() == std::min(920, host_width - 74); }));
-        _elide_multiline(label, plot, 3);
+        elide_multiline(label, plot, 3);
         const int width = label->contentsRect().width();
         const QFont drawn = label->font();
         EXPECT_EQ(QFontInfo(drawn).pixelSize(), 16);
@@ -194,7 +194,7 @@ TEST(ElidePlot, LinesAreTheDrawnLabelsLines) {
 // ---- drawing ----------------------------------------------------------------------
 
 TEST(WidgetHelpers, SearchIconIsTransparentSquareWithStroke) {
-    const QIcon icon = _make_search_icon(QColor("#64748b"), 14);
+    const QIcon icon = make_search_icon(QColor("#64748b"), 14);
     ASSERT_FALSE(icon.isNull());
     const QImage img = icon.pixmap(14, 14).toImage();
     EXPECT_EQ(img.size(), QSize(14, 14));
@@ -205,13 +205,13 @@ TEST(WidgetHelpers, SearchIconIsTransparentSquareWithStroke) {
 
 TEST(WidgetHelpers, SoftShadowReplacesEffect) {
     QWidget w;
-    _apply_soft_shadow(&w);
+    apply_soft_shadow(&w);
     auto* first = qobject_cast<QGraphicsDropShadowEffect*>(w.graphicsEffect());
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first->blurRadius(), 40);
     EXPECT_EQ(first->offset(), QPointF(0, 14));
     EXPECT_EQ(first->color(), QColor(0, 0, 0, 160));
-    _apply_soft_shadow(&w, QColor(0, 0, 0, 220), 55, 20, 3);
+    apply_soft_shadow(&w, QColor(0, 0, 0, 220), 55, 20, 3);
     auto* second = qobject_cast<QGraphicsDropShadowEffect*>(w.graphicsEffect());
     ASSERT_NE(second, nullptr);
     EXPECT_EQ(second->offset(), QPointF(3, 20));
