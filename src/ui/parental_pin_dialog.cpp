@@ -150,8 +150,8 @@ ParentalPinDialog::ParentalPinDialog(const QString& mode_word, QWidget* parent)
     column->addLayout(buttons);
 
     connect(btn_cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(btn_ok, &QPushButton::clicked, this, &ParentalPinDialog::_validate_and_accept);
-    connect(pin_input, &QLineEdit::returnPressed, this, &ParentalPinDialog::_validate_and_accept);
+    connect(btn_ok, &QPushButton::clicked, this, &ParentalPinDialog::validate_and_accept);
+    connect(pin_input, &QLineEdit::returnPressed, this, &ParentalPinDialog::validate_and_accept);
     pin_input->setFocus();
     follow_compositor(this, card, QColor(0x0b, 0x0f, 0x19));
     grow_dialog_to_contents(this);
@@ -172,7 +172,7 @@ void ParentalPinDialog::_show_error(const QString& text) {
     grow_dialog_to_contents(this);  // the error's line never pushes the buttons off the card
 }
 
-void ParentalPinDialog::_validate_and_accept() {
+void ParentalPinDialog::validate_and_accept() {
     const QString pin = pin_input->text().trimmed();
     if (!is_pin_format(pin)) {
         _show_error(format_error_text());

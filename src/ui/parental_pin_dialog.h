@@ -36,7 +36,7 @@ public:
 
 public Q_SLOTS:
     // Checks the field (OK button, Return in the field); accepts or shows why not.
-    void _validate_and_accept();
+    void validate_and_accept();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

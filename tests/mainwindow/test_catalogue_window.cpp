@@ -56,7 +56,7 @@ protected:
                     dialog->reject();
                 } else {
                     dialog->pin_input->setText(pin);
-                    dialog->_validate_and_accept();
+                    dialog->validate_and_accept();
                 }
             },
             win.get());

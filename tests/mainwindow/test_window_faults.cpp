@@ -37,7 +37,7 @@ protected:
             [during](ParentalPinDialog* dialog) {
                 during();
                 dialog->pin_input->setText(QStringLiteral("7391"));
-                dialog->_validate_and_accept();
+                dialog->validate_and_accept();
             },
             win.get());
     }

@@ -28,7 +28,7 @@ void enter_pin(ParentalPinDialog* d, const QString& pin) {
     const int entries = d->mode == QLatin1String("set") ? 2 : 1;
     for (int i = 0; i < entries; ++i) {
         d->pin_input->setText(pin);
-        d->_validate_and_accept();
+        d->validate_and_accept();
     }
 }
 
@@ -128,7 +128,7 @@ TEST_F(SettingsTest, ChangingThePin) {
         modes << v->mode;
         QTimer::singleShot(0, [&modes] { answer_pin(QString(), &modes); });
         v->pin_input->setText(QStringLiteral("7391"));
-        v->_validate_and_accept();
+        v->validate_and_accept();
     });
     QTest::mouseClick(d->change_pin_btn, Qt::LeftButton);
     EXPECT_EQ(modes, QStringList({QStringLiteral("verify"), QStringLiteral("set")}));
@@ -146,7 +146,7 @@ TEST_F(SettingsTest, ChangingThePin) {
             });
         });
         v->pin_input->setText(QStringLiteral("7391"));
-        v->_validate_and_accept();
+        v->validate_and_accept();
     });
     QTest::mouseClick(d->change_pin_btn, Qt::LeftButton);
     EXPECT_EQ(message, t(QStringLiteral("parental_pin_set_success")));
@@ -191,7 +191,7 @@ TEST_F(SettingsTest, PinThatCouldNotBeSavedIsAFailure) {
             });
         });
         v->pin_input->setText(QStringLiteral("7391"));
-        v->_validate_and_accept();
+        v->validate_and_accept();
     });
     QTest::mouseClick(d->change_pin_btn, Qt::LeftButton);
     QTest::qWait(100);
@@ -285,7 +285,7 @@ TEST_F(SettingsTest, WhileTheLockIsOnTheBuiltInPinIsAskedBeforeANewOne) {
     bool refused = false;
     when_modal<ParentalPinDialog>([&refused](ParentalPinDialog* v) {
         v->pin_input->setText(QStringLiteral("1111"));
-        v->_validate_and_accept();
+        v->validate_and_accept();
         refused = v->isVisible() && v->mode == QLatin1String("verify");
         v->reject();
     });
@@ -296,7 +296,7 @@ TEST_F(SettingsTest, WhileTheLockIsOnTheBuiltInPinIsAskedBeforeANewOne) {
     auto answer_wrong = [](const QString& pin) {
         when_modal<ParentalPinDialog>([pin](ParentalPinDialog* v) {
             v->pin_input->setText(pin);
-            v->_validate_and_accept();
+            v->validate_and_accept();
             if (v->isVisible()) v->reject();
         });
     };
@@ -320,7 +320,7 @@ TEST_F(SettingsTest, WhileTheLockIsOnTheBuiltInPinIsAskedBeforeANewOne) {
             });
         });
         v->pin_input->setText(QString::fromLatin1(DEFAULT_PARENTAL_PIN));
-        v->_validate_and_accept();
+        v->validate_and_accept();
     });
     QTest::mouseClick(d->change_pin_btn, Qt::LeftButton);
     EXPECT_EQ(modes, QStringList({QStringLiteral("verify"), QStringLiteral("set")}));

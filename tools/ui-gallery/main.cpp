@@ -98,7 +98,7 @@ QWidget* make_scene(const QString& scene) {
         auto* dialog = new ParentalPinDialog(QStringLiteral("verify"));
         if (scene == QLatin1String("pin-error")) {
             dialog->pin_input->setText(QStringLiteral("12a"));
-            dialog->_validate_and_accept();
+            dialog->validate_and_accept();
         }
         return dialog;
     }
