@@ -102,7 +102,7 @@ void HistoryPage::handle_remove_click(const ordered_json& record) {
         HistoryManager* store = _history();
         if (!store) return;
         if (store->remove_from_history(history_kind_of(record, tab), item_id_of(record)) && _host)
-            _host->_on_library_data_changed(QString::fromLatin1(library::KIND_HISTORY));
+            _host->on_library_data_changed(QString::fromLatin1(library::KIND_HISTORY));
     });
 }
 
@@ -128,7 +128,7 @@ void HistoryPage::clear_current_tab() {
     store = _history();
     if (!store) return;
     store->clear_history(kind);
-    if (_host) _host->_on_library_data_changed(QString::fromLatin1(library::KIND_HISTORY));
+    if (_host) _host->on_library_data_changed(QString::fromLatin1(library::KIND_HISTORY));
 }
 
 }  // namespace orvu

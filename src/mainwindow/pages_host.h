@@ -119,7 +119,7 @@ public:
     void open_item_from_library(const ordered_json& item, const QString& origin) override;
     void toggle_favorite_item(const ordered_json& item, QListWidget* source_list) override;
     int remove_from_continue_watching(const ordered_json& item) override;
-    void _on_library_data_changed(const QString& kind = QString()) override;
+    void on_library_data_changed(const QString& kind = QString()) override;
 
     // ---- CardHost (the window's part, for every card grid) ----
     bool card_offers_watch_progress() const override { return true; }

@@ -70,10 +70,10 @@ public:
         toggles.push_back(item);
         toggle_lists.push_back(source_list);
         favorites.toggle_favorite(QString::fromStdString(item.value("type", std::string("vod"))), item);
-        _on_library_data_changed(QStringLiteral("favorites"));
+        on_library_data_changed(QStringLiteral("favorites"));
     }
     int remove_from_continue_watching(const ordered_json&) override { return 0; }
-    void _on_library_data_changed(const QString& kind) override {
+    void on_library_data_changed(const QString& kind) override {
         data_changed << kind;
         for (LibraryPage* p : pages)
             if (p) p->on_data_changed(kind);
@@ -353,7 +353,7 @@ TEST_F(LibraryPagesTest, ALargeWindowIsFilledWithCardsAfterAResizeAndATabSwitch)
 TEST_F(LibraryPagesTest, DataChangesWhileHiddenOnlyUpdateCounts) {
     show_page(fav);
     host->history.add_to_history("vod", film(4));
-    host->_on_library_data_changed("history");
+    host->on_library_data_changed("history");
     EXPECT_EQ(hist->tab_bar->count("vod"), 1);
     EXPECT_EQ(hist->grid->count(), 0);
     EXPECT_TRUE(hist->needs_refresh());

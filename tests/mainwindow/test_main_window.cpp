@@ -231,7 +231,7 @@ TEST_F(MainWindowTest, PageKeysAndTitles) {
 
 TEST_F(MainWindowTest, LibraryPagesHearOfDataChanges) {
     MainWindow* w = build();
-    w->pages()->_on_library_data_changed(QStringLiteral("history"));
+    w->pages()->on_library_data_changed(QStringLiteral("history"));
     EXPECT_EQ(w->favorites_page->data_changed_count(), 1);
     EXPECT_EQ(w->history_page->data_changed_count(), 1);
     EXPECT_EQ(w->history_page->last_data_changed_kind(), QStringLiteral("history"));
