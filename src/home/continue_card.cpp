@@ -169,7 +169,7 @@ void ContinueCard::paintEvent(QPaintEvent*) {
     if (prog > 0) p.fillRect(QRectF(r.x(), r.bottom() - 4, std::max(4.0, cw * prog), 4), Theme::ACCENT);
     p.restore();
 
-    p.setPen(_pen(QColor(255, 255, 255, int(26 + 70 * t)), 1.0));
+    p.setPen(make_pen(QColor(255, 255, 255, int(26 + 70 * t)), 1.0));
     p.setBrush(Qt::NoBrush);
     p.drawRoundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), R, R);
 
@@ -202,7 +202,7 @@ void ContinueCard::_paint_actions(QPainter* p, double t, double f) const {
     const QRectF xr = remove_rect();
     p->save();
     p->setOpacity(f * t);
-    p->setPen(_pen(QColor(255, 255, 255, _x_hot ? 235 : 70), 1.0));
+    p->setPen(make_pen(QColor(255, 255, 255, _x_hot ? 235 : 70), 1.0));
     p->setBrush(_x_hot ? QColor(239, 68, 68, 240) : QColor(10, 13, 20, 170));
     p->drawEllipse(xr.adjusted(0.5, 0.5, -0.5, -0.5));
     paint_close_x(p, xr.center().x(), xr.center().y(), 9, Qt::white, 1.9);

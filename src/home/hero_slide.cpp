@@ -200,10 +200,10 @@ void HeroCarousel::_paint_cta(QPainter* p, const QPointF& origin, int index, con
         scale_about(r, 1 + 0.025 * t - (pressed ? 0.035 : 0.0));
         const QRectF shape = r.adjusted(0.75, 0.75, -0.75, -0.75);
         if (!fav) {
-            p->setPen(_pen(QColor(255, 255, 255, 118 + int(112 * t)), 1.5));
+            p->setPen(make_pen(QColor(255, 255, 255, 118 + int(112 * t)), 1.5));
             p->setBrush(QColor(255, 255, 255, 30 + int(34 * t) + (pressed ? 18 : 0)));
         } else {
-            p->setPen(_pen(QColor(147, 197, 253, 118 + int(112 * t)), 1.5));
+            p->setPen(make_pen(QColor(147, 197, 253, 118 + int(112 * t)), 1.5));
             p->setBrush(QColor(61, 123, 255, 40 + int(34 * t)));
         }
         p->drawRoundedRect(shape, CTA_RADIUS, CTA_RADIUS);
@@ -280,7 +280,7 @@ QImage HeroCarousel::_render_card(int index, int cw, int ch, double ratio, CtaLa
         fill_cover(&p, poster_shape, scaled_cover(poster, pw, ph, ratio, 0.3), poster_r.topLeft(), ratio);
     else
         paint_placeholder(&p, poster_r, poster_shape);
-    p.setPen(_pen(QColor(255, 255, 255, 46), 1.0));
+    p.setPen(make_pen(QColor(255, 255, 255, 46), 1.0));
     p.setBrush(Qt::NoBrush);
     p.drawRoundedRect(poster_r.adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
 
@@ -305,7 +305,7 @@ QImage HeroCarousel::_render_card(int index, int cw, int ch, double ratio, CtaLa
     QVector<Chip> chips;
     {
         Chip c{quality, &qfont, qcol, QColor(0, 0, 0, 153), ChipStyle()};
-        c.style.border = _alpha(qcol, 190);
+        c.style.border = with_alpha(qcol, 190);
         c.style.icon = QStringLiteral("hq");
         c.style.icon_colour = qcol;
         c.style.pad = 9;

@@ -107,7 +107,7 @@ void PosterCard::_paint_episode_pill(QPainter* p, const QRectF& slot) const {
     if (!label.isEmpty()) {
         const EpisodePill pill = episode_pill_geometry(label, slot);
         const QRectF body = pill.rect.adjusted(0.5, 0.5, -0.5, -0.5);
-        p->setPen(_pen(QColor(61, 123, 255, 235), 1.0));
+        p->setPen(make_pen(QColor(61, 123, 255, 235), 1.0));
         p->setBrush(QColor(10, 24, 62, 222));
         p->drawRoundedRect(body, body.height() / 2.0, body.height() / 2.0);
         draw_episode_pill_text(p, pill.rect, pill.text, pill.px);
@@ -233,7 +233,7 @@ void PosterCard::paintEvent(QPaintEvent*) {
 
     _paint_heart(&p);
 
-    p.setPen(_pen(QColor(255, 255, 255, int(15 + 45 * t)), 1.0));
+    p.setPen(make_pen(QColor(255, 255, 255, int(15 + 45 * t)), 1.0));
     p.setBrush(Qt::NoBrush);
     p.drawRoundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), R, R);
 }

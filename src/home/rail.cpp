@@ -55,7 +55,7 @@ void ArrowButton::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing, true);
     const double k = _active ? 1.0 : 0.45;
     const double h = _hover;
-    p.setPen(_pen(QColor(255, 255, 255, int((22 + 26 * h) * k)), 1.0));
+    p.setPen(make_pen(QColor(255, 255, 255, int((22 + 26 * h) * k)), 1.0));
     p.setBrush(QColor(255, 255, 255, int((14 + 22 * h) * k)));
     p.drawEllipse(QRectF(rect()).adjusted(1, 1, -1, -1));
     const QPointF c = QRectF(rect()).center();

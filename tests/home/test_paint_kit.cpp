@@ -57,10 +57,10 @@ TEST(PaintKit, MakeFontRoundsHalvesToEvenWithFloor) {
 }
 
 TEST(PaintKit, AlphaTruncatesAndClamps) {
-    EXPECT_EQ(_alpha(Theme::ACCENT, 127.9).alpha(), 127);
-    EXPECT_EQ(_alpha(Theme::ACCENT, 300).alpha(), 255);
-    EXPECT_EQ(_alpha(Theme::ACCENT, -4).alpha(), 0);
-    EXPECT_EQ(_alpha(Theme::ACCENT, 10).rgb(), Theme::ACCENT.rgb());
+    EXPECT_EQ(with_alpha(Theme::ACCENT, 127.9).alpha(), 127);
+    EXPECT_EQ(with_alpha(Theme::ACCENT, 300).alpha(), 255);
+    EXPECT_EQ(with_alpha(Theme::ACCENT, -4).alpha(), 0);
+    EXPECT_EQ(with_alpha(Theme::ACCENT, 10).rgb(), Theme::ACCENT.rgb());
 }
 
 TEST(PaintKit, ScaledCoverCropsTheMiddle) {
