@@ -175,7 +175,7 @@ MainWindow::MainWindow(std::shared_ptr<XtreamAPI> api_, QWidget* parent) : QMain
         if (_grid->card_list()) _grid->card_list()->viewport()->update();
     };
     watch_hooks.stores_reloaded = [this] {
-        if (home_page) home_page->_repaint_cards();
+        if (home_page) home_page->repaint_cards();
         if (_grid->card_list()) _grid->card_list()->viewport()->update();
         if (_pages) _pages->on_library_data_changed();
     };
