@@ -381,21 +381,21 @@ void MovieDetailModal::_finish_close() {
 
 // ---- input --------------------------------------------------------------------------------------
 
-bool MovieDetailModal::_accepting_clicks() const {
+bool MovieDetailModal::accepting_clicks() const {
     return !isHidden() && !_closing && _now() - _opened_at >= CLICK_GUARD_S;
 }
 
 bool MovieDetailModal::focusNextPrevChild(bool next) {
     if (isHidden()) return QWidget::focusNextPrevChild(next);
     QWidget* focus = QApplication::focusWidget();
-    if (focus == play_btn || focus == fav_btn || focus == close_btn) return _cycle_focus(focus, next);
+    if (focus == play_btn || focus == fav_btn || focus == close_btn) return cycle_focus(focus, next);
     // From the pop-up itself or its body: into the cycle at its near end.
     (next ? static_cast<QWidget*>(play_btn) : static_cast<QWidget*>(close_btn))
         ->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
     return true;
 }
 
-bool MovieDetailModal::_cycle_focus(QWidget* button, bool forward) {
+bool MovieDetailModal::cycle_focus(QWidget* button, bool forward) {
     QWidget* order[] = {play_btn, fav_btn, close_btn};
     int at = 0;
     for (int i = 0; i < 3; ++i)
@@ -468,7 +468,7 @@ void MovieDetailModal::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return;
     const bool outside = _press_outside && !card->geometry().contains(event->pos());
     _press_outside = false;
-    if (outside && _accepting_clicks()) close_modal(true);
+    if (outside && accepting_clicks()) close_modal(true);
 }
 
 void MovieDetailModal::mouseDoubleClickEvent(QMouseEvent* event) { event->accept(); }

@@ -67,8 +67,8 @@ public:
     void on_image(const QString& address, const QPixmap& picture) override;
 
     // ButtonOwner.
-    bool _accepting_clicks() const override;
-    bool _cycle_focus(QWidget* button, bool forward) override;
+    bool accepting_clicks() const override;
+    bool cycle_focus(QWidget* button, bool forward) override;
 
     // State.
     const ordered_json& item() const { return _item; }

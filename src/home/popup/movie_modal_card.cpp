@@ -30,7 +30,7 @@ RoundButtonBase::RoundButtonBase(ButtonOwner* owner, double radius, QWidget* par
 }
 
 void RoundButtonBase::fire() {
-    if (_owner && _owner->_accepting_clicks()) Q_EMIT clicked();
+    if (_owner && _owner->accepting_clicks()) Q_EMIT clicked();
 }
 
 void RoundButtonBase::enterEvent(QEvent* event) {
@@ -91,7 +91,7 @@ void RoundButtonBase::focusOutEvent(QFocusEvent* event) {
 }
 
 bool RoundButtonBase::focusNextPrevChild(bool next) {
-    if (_owner) return _owner->_cycle_focus(this, next);
+    if (_owner) return _owner->cycle_focus(this, next);
     return QWidget::focusNextPrevChild(next);
 }
 

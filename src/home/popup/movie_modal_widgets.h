@@ -36,9 +36,9 @@ class ButtonOwner {
 public:
     virtual ~ButtonOwner() = default;
     // Clicks count only while this is true.
-    virtual bool _accepting_clicks() const = 0;
+    virtual bool accepting_clicks() const = 0;
     // Moves the focus from |button| to the next (or previous) button; true.
-    virtual bool _cycle_focus(QWidget* button, bool forward) = 0;
+    virtual bool cycle_focus(QWidget* button, bool forward) = 0;
 };
 
 class Heading final : public QWidget {
