@@ -129,7 +129,7 @@ void MovieDetailModal::_build() {
     card_layout->addWidget(_scroll, 1);
 
     _close_btn = new modal::CloseButton(this, _card);
-    _card->top_child = _close_btn;
+    _card->set_top_child(_close_btn);
 
     connect(_play_btn, &modal::RoundButtonBase::clicked, this, &MovieDetailModal::_on_play);
     connect(_fav_btn, &modal::RoundButtonBase::clicked, this, &MovieDetailModal::_on_favorite);
@@ -266,7 +266,7 @@ void MovieDetailModal::_relayout(bool animate) {
     const int cw = modal_card_width(W);
     const int bh = H >= 640 ? BANNER_H : std::max(260, H - 218);
     const int max_h = std::max(bh + 120, H - 2 * WINDOW_MARGIN_V);
-    _card->banner_h = bh;
+    _card->set_banner_h(bh);
     _hero->setFixedHeight(bh);
     const int inner = cw - 2 * PAD_X;
     _title_block->set_title(_fields.title, inner);
@@ -305,7 +305,7 @@ void MovieDetailModal::_place_card() {
 
 void MovieDetailModal::_update_fade() {
     const QScrollBar* sb = _scroll->verticalScrollBar();
-    _card->fade->set_active(sb->maximum() > 0 && sb->value() < sb->maximum() - 2);
+    _card->fade()->set_active(sb->maximum() > 0 && sb->value() < sb->maximum() - 2);
     _close_btn->raise();
 }
 

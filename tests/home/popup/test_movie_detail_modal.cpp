@@ -86,7 +86,7 @@ TEST_F(ModalTest, GeometryFollowsTheWindow) {
     open();
     // 1250 x 800: 775 wide, 360 banner, at most 752 high.
     EXPECT_EQ(modal->target_rect().width(), 775);
-    EXPECT_EQ(modal->card()->banner_h, 360);
+    EXPECT_EQ(modal->card()->banner_h(), 360);
     EXPECT_LE(modal->target_rect().height(), 752);
     EXPECT_EQ(modal->target_rect().x(), (1250 - 775) / 2);
     EXPECT_EQ(modal->close_btn()->pos(), QPoint(775 - 52, 16));
@@ -96,7 +96,7 @@ TEST_F(ModalTest, GeometryFollowsTheWindow) {
     QApplication::processEvents();
     EXPECT_EQ(modal->geometry(), window->rect());
     EXPECT_EQ(modal->target_rect().width(), 850);
-    EXPECT_EQ(modal->card()->banner_h, 382);
+    EXPECT_EQ(modal->card()->banner_h(), 382);
     EXPECT_EQ(modal->card()->geometry(), modal->target_rect());  // at once, no animation
 }
 
@@ -110,10 +110,10 @@ TEST_F(ModalTest, LongPlotScrollsWithANarrowerBodyAndTheFade) {
     EXPECT_EQ(modal->body()->width(), 775 - 11);
     EXPECT_EQ(modal->target_rect().height(), 752);
     QApplication::processEvents();
-    EXPECT_TRUE(modal->card()->fade->active());
+    EXPECT_TRUE(modal->card()->fade()->active());
     QScrollBar* sb = modal->scroll()->verticalScrollBar();
     sb->setValue(sb->maximum());
-    EXPECT_FALSE(modal->card()->fade->active());
+    EXPECT_FALSE(modal->card()->fade()->active());
 }
 
 TEST_F(ModalTest, ClickGuardThenPlayClosesAtOnceAndEmitsTheItem) {
