@@ -55,7 +55,7 @@ protected:
                 if (pin.isEmpty()) {
                     dialog->reject();
                 } else {
-                    dialog->pin_input->setText(pin);
+                    dialog->pin_input()->setText(pin);
                     dialog->validate_and_accept();
                 }
             },

@@ -36,7 +36,7 @@ protected:
         test::when_modal<ParentalPinDialog>(
             [during](ParentalPinDialog* dialog) {
                 during();
-                dialog->pin_input->setText(QStringLiteral("7391"));
+                dialog->pin_input()->setText(QStringLiteral("7391"));
                 dialog->validate_and_accept();
             },
             win.get());
