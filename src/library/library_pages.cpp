@@ -37,7 +37,7 @@ std::pair<QString, QString> FavoritesPage::_empty_texts(const QString& kind) con
 
 void FavoritesPage::handle_heart_click(const ordered_json& record) {
     _animate_remove(record, [this, record] {
-        if (_host) _host->toggle_favorite_item(record, grid);
+        if (_host) _host->toggle_favorite_item(record, grid());
     });
 }
 
@@ -72,7 +72,7 @@ std::pair<QString, QString> HistoryPage::_empty_texts(const QString& kind) const
 }
 
 void HistoryPage::_build_header_actions(QHBoxLayout* row) {
-    action_btn = new QPushButton(header);
+    action_btn = new QPushButton(header());
     action_btn->setObjectName(QStringLiteral("DangerBtn"));
     action_btn->setFixedHeight(36);
     action_btn->setCursor(Qt::PointingHandCursor);
@@ -93,7 +93,7 @@ void HistoryPage::_retranslate_actions() {
 }
 
 void HistoryPage::handle_heart_click(const ordered_json& record) {
-    if (_host) _host->toggle_favorite_item(record, grid);
+    if (_host) _host->toggle_favorite_item(record, grid());
 }
 
 void HistoryPage::handle_remove_click(const ordered_json& record) {
