@@ -165,7 +165,7 @@ TEST_F(LibraryPagesTest, WithoutStoresEveryTabIsEmpty) {
     show_page(hist);
     EXPECT_TRUE(hist->showing_empty_state());
     EXPECT_EQ(hist->tab_bar()->count("vod"), 0);
-    EXPECT_FALSE(hist->action_btn->isEnabled());
+    EXPECT_FALSE(hist->action_btn()->isEnabled());
     hist->clear_current_tab();  // nothing to ask about
 }
 
@@ -227,7 +227,7 @@ TEST_F(LibraryPagesTest, HistoryOrderFormsAndEpisodeCards) {
     EXPECT_EQ(hist->grid()->gridSize(), QSize(276, 174));
     EXPECT_TRUE(hist->grid()->history_badges);
     EXPECT_FALSE(fav->grid()->history_badges);
-    EXPECT_TRUE(hist->action_btn->isEnabled());
+    EXPECT_TRUE(hist->action_btn()->isEnabled());
     // The episode's menu: watched-at header, play, remove; a series opens.
     const QStringList ep_menu = hist->context_menu_texts(LibraryPage::record_of(hist->grid()->item(1)));
     ASSERT_EQ(ep_menu.size(), 5);
@@ -264,7 +264,7 @@ TEST_F(LibraryPagesTest, ClearAsksAndEmptiesOnlyThatTab) {
     show_page(hist);
     QString asked_title, asked_msg, asked_ok, asked_cancel, asked_mode;
     bool answer = false;
-    hist->ask = [&](QWidget*, const QString& title, const QString& msg, const QString& ok, const QString& cancel,
+    hist->set_ask_for_tests([&](QWidget*, const QString& title, const QString& msg, const QString& ok, const QString& cancel,
                     const QString& mode) {
         asked_title = title;
         asked_msg = msg;
@@ -272,8 +272,8 @@ TEST_F(LibraryPagesTest, ClearAsksAndEmptiesOnlyThatTab) {
         asked_cancel = cancel;
         asked_mode = mode;
         return answer;
-    };
-    hist->action_btn->click();
+    });
+    hist->action_btn()->click();
     EXPECT_EQ(asked_title, QString::fromUtf8("Geçmişi Temizle"));
     EXPECT_EQ(asked_msg,
               QString::fromUtf8("\"Filmler\" geçmişindeki 2 kayıt kalıcı olarak silinecek. Bu işlem geri alınamaz."));
@@ -282,12 +282,12 @@ TEST_F(LibraryPagesTest, ClearAsksAndEmptiesOnlyThatTab) {
     EXPECT_EQ(asked_mode, QStringLiteral("danger"));
     EXPECT_EQ(host->history.get_history_count("vod"), 2);  // declined
     answer = true;
-    hist->action_btn->click();
+    hist->action_btn()->click();
     EXPECT_EQ(host->history.get_history_count("vod"), 0);
     EXPECT_EQ(host->history.get_history_count("live"), 1);
     EXPECT_EQ(host->favorites.get_favorites_count("vod"), 1);
     EXPECT_TRUE(hist->showing_empty_state());
-    EXPECT_FALSE(hist->action_btn->isEnabled());
+    EXPECT_FALSE(hist->action_btn()->isEnabled());
 }
 
 TEST_F(LibraryPagesTest, SixtyCardsFirstThenTheRestNearTheEnd) {
@@ -379,7 +379,7 @@ TEST_F(LibraryPagesTest, RetranslateSetsTabLabelsAndActions) {
     set_language("en");
     hist->retranslate();
     EXPECT_EQ(hist->tab_bar()->label("live"), QStringLiteral("Live TV"));
-    EXPECT_EQ(hist->action_btn->text(), QStringLiteral("Clear History"));
+    EXPECT_EQ(hist->action_btn()->text(), QStringLiteral("Clear History"));
     set_language("tr");
     hist->retranslate();
     EXPECT_EQ(hist->tab_bar()->label("vod"), QStringLiteral("Filmler"));
