@@ -271,7 +271,7 @@ FirstView HomePage::first_view() const {
             CardBase* card = rail->cards()[i];
             settled->push_back(card->settled());
             if (loading)
-                if (auto* poster = qobject_cast<PosterCard*>(card)) loading->push_back(poster->meta_loading);
+                if (auto* poster = qobject_cast<PosterCard*>(card)) loading->push_back(poster->meta_loading());
         }
     };
     first_cards(_continue_rail, _metrics.cont_w, &v.continue_settled, nullptr);
@@ -444,7 +444,7 @@ void HomePage::_on_series_meta(const QString& id, const home::SeriesInfoSummary&
     }
     for (CardBase* card : _series_rail->cards())
         if (auto* poster = qobject_cast<PosterCard*>(card))
-            if (id_of(poster->item) == id) _apply_series_meta(poster, meta);
+            if (id_of(poster->item()) == id) _apply_series_meta(poster, meta);
     _refresh_continue_images();
 }
 
@@ -453,15 +453,15 @@ void HomePage::_on_series_meta_failed(const QString& id) {
     // again at the next feed load.
     for (CardBase* card : _series_rail->cards())
         if (auto* poster = qobject_cast<PosterCard*>(card))
-            if (id_of(poster->item) == id && poster->meta_loading) _apply_series_meta(poster, home::SeriesLatestMeta());
+            if (id_of(poster->item()) == id && poster->meta_loading()) _apply_series_meta(poster, home::SeriesLatestMeta());
 }
 
 void HomePage::_apply_series_meta(PosterCard* card, const home::SeriesLatestMeta& meta) {
     QString date = home::_fmt_date(meta.added);
-    if (date.isEmpty()) date = home::_fmt_date(home::_to_int(home::field(card->item, "_modified")));
+    if (date.isEmpty()) date = home::_fmt_date(home::_to_int(home::field(card->item(), "_modified")));
     card->set_meta(meta.label, date);
-    if (text_of(card->item, "artwork_url").isEmpty() && !meta.cover.isEmpty()) {
-        card->item["artwork_url"] = meta.cover.toStdString();
+    if (text_of(card->item(), "artwork_url").isEmpty() && !meta.cover.isEmpty()) {
+        card->set_item_field("artwork_url", meta.cover.toStdString());
         card->set_artwork_url(meta.cover);
     }
 }

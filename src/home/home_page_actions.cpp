@@ -263,10 +263,10 @@ void HomePage::_on_backdrop(const QString& key, const QString& address) {
 void HomePage::_refresh_continue_images() {
     for (CardBase* card : _continue_rail->cards()) {
         auto* cont = qobject_cast<ContinueCard*>(card);
-        if (!cont || !cont->item.is_object()) continue;
-        const QString address = _continue_image(cont->item);
-        if (address.isEmpty() || address == text_of(cont->item, "_image_url")) continue;
-        cont->item["_image_url"] = address.toStdString();
+        if (!cont || !cont->item().is_object()) continue;
+        const QString address = _continue_image(cont->item());
+        if (address.isEmpty() || address == text_of(cont->item(), "_image_url")) continue;
+        cont->set_item_field("_image_url", address.toStdString());
         cont->set_image_url(address);
     }
 }
@@ -281,10 +281,10 @@ bool HomePage::_remove_continue_item(const ordered_json& entry) {
     }
     CardBase* target = nullptr;
     for (CardBase* card : _continue_rail->cards())
-        if (&card->item == &entry) target = card;
+        if (&card->item() == &entry) target = card;
     if (!target)
         for (CardBase* card : _continue_rail->cards())
-            if (text_of(card->item, "type") == text_of(entry, "type") && id_of(card->item) == id_of(entry)) {
+            if (text_of(card->item(), "type") == text_of(entry, "type") && id_of(card->item()) == id_of(entry)) {
                 target = card;
                 break;
             }
@@ -294,8 +294,8 @@ bool HomePage::_remove_continue_item(const ordered_json& entry) {
     }
     QStringList sig;
     for (CardBase* card : _continue_rail->cards())
-        if (card != target && !card->_removing && card->item.is_object())
-            sig << home::continue_signature_part(card->item);
+        if (card != target && !card->removing() && card->item().is_object())
+            sig << home::continue_signature_part(card->item());
     _continue_sig = sig;
     _continue_rail->remove_card(target, isVisible());
     return true;

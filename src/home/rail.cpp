@@ -181,7 +181,7 @@ void Rail::set_cards(const QVector<CardBase*>& cards) {
     for (CardBase* c : cards) {
         if (!c) continue;
         c->setParent(_scroller->row());
-        c->scroller = _scroller;
+        c->set_scroller(_scroller);
         c->show();
         _cards << c;
     }
@@ -219,7 +219,7 @@ bool Rail::remove_card(CardBase* card, bool animated) {
         _drop_card(card);
         return true;
     }
-    card->_removing = true;
+    card->set_removing(true);
     card->setToolTip(QString());
     card->on_hover_pos(std::nullopt);
     const int idx = _cards.indexOf(card);

@@ -133,7 +133,7 @@ protected:
 
     static QStringList ids(const Rail* rail) {
         QStringList out;
-        for (const CardBase* c : rail->cards()) out << home::id_text(c->item["id"]);
+        for (const CardBase* c : rail->cards()) out << home::id_text(c->item()["id"]);
         return out;
     }
 };
@@ -167,8 +167,8 @@ TEST_F(HomePageTest, FirstViewFillsShowcaseAndRailsAndWaitsForData) {
     for (CardBase* c : page->series_rail()->cards()) {
         auto* card = qobject_cast<PosterCard*>(c);
         ASSERT_NE(card, nullptr);
-        EXPECT_FALSE(card->meta_loading);
-        EXPECT_EQ(card->label, u("2. Sezon 3. Bölüm"));
+        EXPECT_FALSE(card->meta_loading());
+        EXPECT_EQ(card->label(), u("2. Sezon 3. Bölüm"));
     }
     // Pictures of the first screen are there.
     EXPECT_TRUE(first_view_images_ready(page->first_view(), [this](const QString& url) {
@@ -211,12 +211,12 @@ TEST_F(HomePageTest, SeriesWithEmptyOrFailedDetailsAreSettled) {
     make_page();
     page->refresh();
     ASSERT_TRUE(wait_ready());
-    for (CardBase* card : page->series_rail()->cards()) EXPECT_FALSE(qobject_cast<PosterCard*>(card)->meta_loading);
+    for (CardBase* card : page->series_rail()->cards()) EXPECT_FALSE(qobject_cast<PosterCard*>(card)->meta_loading());
     // A reload rebuilds the cards; those answered without data do not wait again.
     wall += 1000;
     page->refresh();
     ASSERT_TRUE(test::wait_until([&] { return !page->refresh_policy().loading_series(); }));
-    for (CardBase* card : page->series_rail()->cards()) EXPECT_FALSE(qobject_cast<PosterCard*>(card)->meta_loading);
+    for (CardBase* card : page->series_rail()->cards()) EXPECT_FALSE(qobject_cast<PosterCard*>(card)->meta_loading());
     ASSERT_TRUE(wait_ready());
 }
 
@@ -242,17 +242,17 @@ TEST_F(HomePageTest, ContinueRailFromWatchRecords) {
     page->refresh();
     ASSERT_EQ(page->continue_rail()->cards().size(), 1);
     CardBase* card = page->continue_rail()->cards().first();
-    EXPECT_EQ(card->item["_display"], "Film 201");
-    EXPECT_DOUBLE_EQ(card->item["_progress"].get<double>(), 0.1);
+    EXPECT_EQ(card->item()["_display"], "Film 201");
+    EXPECT_DOUBLE_EQ(card->item()["_progress"].get<double>(), 0.1);
     // The film's backdrop is looked up once and remembered.
     ASSERT_TRUE(test::wait_until([&] { return !page->cache()->get_backdrop(u("vod:201")).isEmpty(); }));
     ASSERT_TRUE(test::wait_until(
-        [&] { return QString::fromStdString(card->item["_image_url"].get<std::string>()).contains(u("/img/b201")); }));
+        [&] { return QString::fromStdString(card->item()["_image_url"].get<std::string>()).contains(u("/img/b201")); }));
     // An unchanged signature keeps the same card.
     page->refresh();
     EXPECT_EQ(page->continue_rail()->cards().first(), card);
     // Removing asks the window and drops the card; the next entry leaves the rail alone.
-    page->remove_continue_item(card->item);
+    page->remove_continue_item(card->item());
     ASSERT_EQ(host->removed.size(), 1u);
     ASSERT_TRUE(test::wait_until([&] { return page->continue_rail()->cards().isEmpty(); }));
 }
@@ -261,7 +261,7 @@ TEST_F(HomePageTest, SeriesCardPlaysItsLatestEpisode) {
     make_page();
     page->refresh();
     ASSERT_TRUE(wait_ready());
-    const ordered_json series = page->series_rail()->cards().first()->item;
+    const ordered_json series = page->series_rail()->cards().first()->item();
     page->open_item(series);
     ASSERT_EQ(host->opens.size(), 1u);
     EXPECT_TRUE(host->opens[0].second);
@@ -315,12 +315,12 @@ TEST_F(HomePageTest, SeriesFromAnEarlierRunAreAskedAgain) {
     ASSERT_TRUE(wait_ready());
     ASSERT_TRUE(test::wait_until([&] {
         for (CardBase* c : page->series_rail()->cards())
-            if (qobject_cast<PosterCard*>(c)->label != u("2. Sezon 3. Bölüm")) return false;
+            if (qobject_cast<PosterCard*>(c)->label() != u("2. Sezon 3. Bölüm")) return false;
         return true;
     }));
     EXPECT_EQ(page->series_rail()->cards().size(), 6);
     EXPECT_EQ(page->series_done().size(), 6);
-    page->open_item(page->series_rail()->cards().first()->item);
+    page->open_item(page->series_rail()->cards().first()->item());
     ASSERT_EQ(host->opens.size(), 2u);
     EXPECT_EQ(host->opens[1].first["id"], "9053");
     EXPECT_EQ(host->opens[1].first["season"], "2");

@@ -143,8 +143,8 @@ TEST(HomeShots, PageWithShowcaseAndRails) {
     page.show();
     QApplication::processEvents();
     // Hover the first continue card and the second film card fully.
-    cc[0]->_hover = 1.0;
-    mc[1]->_hover = 1.0;
+    cc[0]->set_hover_for_tests(1.0);
+    mc[1]->set_hover_for_tests(1.0);
 
     const QPixmap shot = page.grab();
     save(shot, "home_page.png");

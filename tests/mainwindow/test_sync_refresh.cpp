@@ -38,7 +38,7 @@ TEST_F(MainWindowTest, SyncThatRewroteFavouritesRepaintsTheHomeHearts) {
     ASSERT_TRUE(home_settled());
     ASSERT_FALSE(w->home_page->series_rail()->cards().isEmpty());
     CardBase* card = w->home_page->series_rail()->cards().front();
-    const QString id = store_item_key(card->item);
+    const QString id = store_item_key(card->item());
     ASSERT_FALSE(id.isEmpty());
     ASSERT_FALSE(w->favorites_manager->is_favorite(QStringLiteral("series"), id));
 
