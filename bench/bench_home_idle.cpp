@@ -62,7 +62,7 @@ void BM_HomeHiddenIdleCpu(benchmark::State& state) {
     }
     QStackedWidget stack;
     auto* page = new PageScroll;
-    auto* canvas = new _Canvas;
+    auto* canvas = new PageCanvas;
     auto* lay = new QVBoxLayout(canvas);
     auto* hero = new HeroCarousel(&host);
     hero->setFixedHeight(HeroCarousel::natural_height(1400));

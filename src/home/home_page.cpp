@@ -77,7 +77,7 @@ HomePage::HomePage(PageHost* host, QWidget* parent)
     root->addWidget(_scroll);
 
     // 2. The canvas with the showcase, the dots and the three rails.
-    _canvas = new _Canvas;
+    _canvas = new PageCanvas;
     auto* lay = new QVBoxLayout(_canvas);
     lay->setContentsMargins(0, 6, 0, 56);
     lay->setSpacing(10);

@@ -46,7 +46,7 @@ class HeroCarousel;
 class DotIndicator;
 class Rail;
 class PageScroll;
-class _Canvas;
+class PageCanvas;
 class CardBase;
 class PosterCard;
 class MovieDetailModal;
@@ -111,7 +111,7 @@ public:
     Rail* movie_rail() const { return _movie_rail; }
     Rail* series_rail() const { return _series_rail; }
     PageScroll* scroll() const { return _scroll; }
-    _Canvas* canvas() const { return _canvas; }
+    PageCanvas* canvas() const { return _canvas; }
     QLabel* state_label() const { return _state_label; }
 
 protected:
@@ -126,7 +126,7 @@ private:
     Rail* _movie_rail = nullptr;
     Rail* _series_rail = nullptr;
     PageScroll* _scroll = nullptr;
-    _Canvas* _canvas = nullptr;
+    PageCanvas* _canvas = nullptr;
     QLabel* _state_label = nullptr;
     void _align_top_bar();
     void _repaint_cards();

@@ -45,7 +45,7 @@ namespace {
 struct GlowPage {
     FakeHost host;
     std::unique_ptr<PageScroll> page = std::make_unique<PageScroll>();
-    _Canvas* canvas = new _Canvas;
+    PageCanvas* canvas = new PageCanvas;
     HeroCarousel* hero = nullptr;
     AmbientGlow* glow = nullptr;
 

@@ -56,7 +56,7 @@ TEST(HomeShots, PageWithShowcaseAndRails) {
     FakeHost host;
     host.favourites.insert(QStringLiteral("202"));
     PageScroll page;
-    auto* canvas = new _Canvas;
+    auto* canvas = new PageCanvas;
     auto* lay = new QVBoxLayout(canvas);
     lay->setContentsMargins(0, 6, 0, 56);
     lay->setSpacing(10);

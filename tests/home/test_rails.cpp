@@ -44,7 +44,7 @@ void send_wheel(QWidget* target, const QPoint& angle, Qt::KeyboardModifiers mods
 struct Page {
     FakeHost host;
     std::unique_ptr<PageScroll> page = std::make_unique<PageScroll>();
-    _Canvas* canvas = new _Canvas;
+    PageCanvas* canvas = new PageCanvas;
     Rail* rail = nullptr;
 
     explicit Page(const QString& kind = QStringLiteral("movie")) {
