@@ -73,7 +73,7 @@ void BM_HomeHiddenIdleCpu(benchmark::State& state) {
     auto* rail = new Rail(QStringLiteral("Son Eklenen Filmler"), QStringLiteral("movie"), &host);
     lay->addWidget(rail);
     lay->addStretch();
-    canvas->glow = std::make_unique<AmbientGlow>(canvas, hero);
+    canvas->set_glow(std::make_unique<AmbientGlow>(canvas, hero));
     page->setWidget(canvas);
     auto* other = new QWidget;
     stack.addWidget(page);

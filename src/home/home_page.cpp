@@ -106,7 +106,7 @@ HomePage::HomePage(PageHost* host, QWidget* parent)
     };
 
     // 4. The ambient glow behind the showcase.
-    _canvas->glow = std::make_unique<AmbientGlow>(_canvas, _hero);
+    _canvas->set_glow(std::make_unique<AmbientGlow>(_canvas, _hero));
 
     // 5. The state label above the scroll area.
     _state_label = new QLabel(this);
@@ -228,7 +228,7 @@ void HomePage::resizeEvent(QResizeEvent* event) {
 }
 
 void HomePage::glow_update() {
-    if (_canvas && _canvas->glow) _canvas->glow->request_update();
+    if (_canvas && _canvas->glow()) _canvas->glow()->request_update();
 }
 
 // ---- state label -------------------------------------------------------------------------

@@ -110,10 +110,12 @@ PageCanvas::PageCanvas(QWidget* parent) : QWidget(parent) { setAutoFillBackgroun
 
 PageCanvas::~PageCanvas() = default;
 
+void PageCanvas::set_glow(std::unique_ptr<AmbientGlow> glow) { _glow = std::move(glow); }
+
 void PageCanvas::paintEvent(QPaintEvent* event) {
     QPainter p(this);
     p.fillRect(event->rect(), Theme::BG);
-    if (glow) glow->paint(&p, event->rect());
+    if (_glow) _glow->paint(&p, event->rect());
 }
 
 }  // namespace orvu

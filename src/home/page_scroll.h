@@ -87,10 +87,14 @@ public:
     ~PageCanvas() override;
 
     // Owned by the canvas; null until the page sets one.
-    std::unique_ptr<AmbientGlow> glow;
+    AmbientGlow* glow() const { return _glow.get(); }
+    void set_glow(std::unique_ptr<AmbientGlow> glow);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+
+private:
+    std::unique_ptr<AmbientGlow> _glow;
 };
 
 }  // namespace orvu

@@ -74,7 +74,7 @@ TEST(HomeShots, PageWithShowcaseAndRails) {
     lay->addWidget(movies);
     lay->addWidget(series);
     lay->addStretch();
-    canvas->glow = std::make_unique<AmbientGlow>(canvas, hero);
+    canvas->set_glow(std::make_unique<AmbientGlow>(canvas, hero));
     page.setWidget(canvas);
     page.resize(1400, 1500);
 
