@@ -117,7 +117,7 @@ bool EasedHover::step() {
 
 // ---- play button ---------------------------------------------------------------
 
-HeroPlayButton::HeroPlayButton(const QString& text, QWidget* parent) : QPushButton(text, parent), btn_text(text) {
+HeroPlayButton::HeroPlayButton(const QString& text, QWidget* parent) : QPushButton(text, parent), _btn_text(text) {
     setFixedSize(BTN_W, BTN_H);
     setCursor(Qt::PointingHandCursor);
     _timer.setInterval(16);
@@ -125,7 +125,7 @@ HeroPlayButton::HeroPlayButton(const QString& text, QWidget* parent) : QPushButt
 }
 
 void HeroPlayButton::setText(const QString& text) {
-    btn_text = text;
+    _btn_text = text;
     QPushButton::setText(text);
     update();
 }
@@ -180,7 +180,7 @@ void HeroPlayButton::paintEvent(QPaintEvent*) {
 
     p.setFont(card_font(11.5, false, QFont::Bold));
     p.setPen(fg);
-    p.drawText(QRectF(45, 0, w - 49, h), Qt::AlignLeft | Qt::AlignVCenter, btn_text);
+    p.drawText(QRectF(45, 0, w - 49, h), Qt::AlignLeft | Qt::AlignVCenter, _btn_text);
 }
 
 // ---- favourite button ------------------------------------------------------------

@@ -59,7 +59,7 @@ public:
     explicit HeroPlayButton(const QString& text = QStringLiteral("Hemen İzle"), QWidget* parent = nullptr);
 
     void setText(const QString& text);
-    QString btn_text;
+    QString btn_text() const { return _btn_text; }
 
     double hover_value() const { return _hover.value; }
     bool timer_active() const { return _timer.isActive(); }
@@ -71,6 +71,7 @@ protected:
     void leaveEvent(QEvent* event) override;
 
 private:
+    QString _btn_text;
     EasedHover _hover;
     QTimer _timer;
 };

@@ -44,7 +44,7 @@ TEST(EasedHover, ElevenTicksFromRestToFullHover) {
 TEST(HeroPlayButton, LeavingEarlyEasesBackFromTheValueReached) {
     HeroPlayButton b;
     EXPECT_EQ(b.size(), QSize(160, 46));
-    EXPECT_EQ(b.btn_text, QStringLiteral("Hemen İzle"));
+    EXPECT_EQ(b.btn_text(), QStringLiteral("Hemen İzle"));
     QEvent enter(QEvent::Enter), leave(QEvent::Leave);
     QApplication::sendEvent(&b, &enter);
     EXPECT_TRUE(b.timer_active());
@@ -60,7 +60,7 @@ TEST(HeroPlayButton, LeavingEarlyEasesBackFromTheValueReached) {
     EXPECT_DOUBLE_EQ(b.hover_value(), 0.0);
     EXPECT_FALSE(b.timer_active());
     b.setText(QStringLiteral("Devam Et"));
-    EXPECT_EQ(b.btn_text, QStringLiteral("Devam Et"));
+    EXPECT_EQ(b.btn_text(), QStringLiteral("Devam Et"));
     EXPECT_EQ(b.size(), QSize(160, 46));
 }
 
