@@ -62,7 +62,7 @@ void BM_HomeHiddenIdleCpu(benchmark::State& state) {
     }
     QStackedWidget stack;
     auto* page = new PageScroll;
-    auto* canvas = new _Canvas;
+    auto* canvas = new PageCanvas;
     auto* lay = new QVBoxLayout(canvas);
     auto* hero = new HeroCarousel(&host);
     hero->setFixedHeight(HeroCarousel::natural_height(1400));
@@ -73,7 +73,7 @@ void BM_HomeHiddenIdleCpu(benchmark::State& state) {
     auto* rail = new Rail(QStringLiteral("Son Eklenen Filmler"), QStringLiteral("movie"), &host);
     lay->addWidget(rail);
     lay->addStretch();
-    canvas->glow = std::make_unique<AmbientGlow>(canvas, hero);
+    canvas->set_glow(std::make_unique<AmbientGlow>(canvas, hero));
     page->setWidget(canvas);
     auto* other = new QWidget;
     stack.addWidget(page);

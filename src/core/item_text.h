@@ -5,7 +5,7 @@
 // labels and channel-name parts, plus the orders of the sort box.
 // All of them are pure, keep no state and never throw on panel values.
 // No widget or Gui headers here: plot eliding, which measures fonts, lives
-// in ui/plot_elide.h and ui/widget_helpers.h.
+// in ui/text_fit.h and ui/widget_helpers.h.
 #include "core/json_io.h"
 
 #include <QString>

@@ -15,7 +15,7 @@
 namespace orvu {
 
 CardBase::CardBase(const ordered_json& item_in, HomeHost* host_in, QWidget* parent)
-    : QWidget(parent), item(item_in), host(host_in), _hover_anim(new QVariantAnimation(this)) {
+    : QWidget(parent), _item(item_in), _host(host_in), _hover_anim(new QVariantAnimation(this)) {
     setMouseTracking(true);
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_Hover, true);
@@ -76,7 +76,7 @@ void CardBase::mousePressEvent(QMouseEvent* event) {
     }
     _press = event->globalPos();
     _dragging = false;
-    if (scroller) scroller->begin_drag(event->globalPos());
+    if (_scroller) _scroller->begin_drag(event->globalPos());
     event->accept();
 }
 
@@ -87,7 +87,7 @@ void CardBase::mouseMoveEvent(QMouseEvent* event) {
             _dragging = true;
             setCursor(Qt::ClosedHandCursor);
         }
-        if (_dragging && scroller) scroller->drag_to(event->globalPos());
+        if (_dragging && _scroller) _scroller->drag_to(event->globalPos());
     }
 }
 
@@ -102,7 +102,7 @@ void CardBase::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 QPixmap CardBase::_request_image(const QString& url) {
-    HomeImageSource* images = host ? host->images() : nullptr;
+    HomeImageSource* images = _host ? _host->images() : nullptr;
     if (!images || url.isEmpty()) return QPixmap();
     return images->request(url, this);
 }
@@ -126,5 +126,9 @@ void CardBase::_draw_cover(QPainter* p, const QPainterPath& shape, const QPixmap
     if (cover.isNull()) return;
     p->fillPath(shape, cover_brush(cover, image_rect().topLeft(), devicePixelRatioF()));
 }
+
+RailScroller* CardBase::scroller() const { return _scroller; }
+
+void CardBase::set_scroller(RailScroller* scroller) { _scroller = scroller; }
 
 }  // namespace orvu

@@ -1,8 +1,8 @@
 #include "core/item_text.h"
 #include "home/home_cards.h"
 #include "home/paint_icons.h"
-#include "home/text_wrap.h"
 #include "ui/focus_ring.h"
+#include "ui/text_fit.h"
 
 #include <QFontMetrics>
 #include <QFontMetricsF>
@@ -19,11 +19,11 @@ const QString ContinueCard::PLAY_TEXT = QStringLiteral("Oynat");
 ContinueCard::ContinueCard(const ordered_json& item_in, HomeHost* host_in, const Metrics& m, QWidget* parent)
     : CardBase(item_in, host_in, parent) {
     apply_metrics(m.cont_w, m.cont_h);
-    QString url = _clean_img_url(record_field_text(item, "_image_url"));
-    if (url.isEmpty()) url = _clean_img_url(record_field_text(item, "artwork_url"));
+    QString url = _clean_img_url(record_field_text(_item, "_image_url"));
+    if (url.isEmpty()) url = _clean_img_url(record_field_text(_item, "artwork_url"));
     _url = url;
     if (!_url.isEmpty()) {
-        if (!host || !host->images()) {
+        if (!_host || !_host->images()) {
             _img_failed = true;
         } else {
             const QPixmap pm = _request_image(_url);
@@ -33,14 +33,14 @@ ContinueCard::ContinueCard(const ordered_json& item_in, HomeHost* host_in, const
 }
 
 void ContinueCard::apply_metrics(int w, int h) {
-    cw = w;
-    chh = h;
+    _cw = w;
+    _chh = h;
     setFixedSize(w + 2 * PAD_X, h + PAD_TOP + PAD_BOTTOM);
     _drop_scaled();
     update();
 }
 
-QRectF ContinueCard::image_rect() const { return QRectF(PAD_X, PAD_TOP, cw, chh); }
+QRectF ContinueCard::image_rect() const { return QRectF(PAD_X, PAD_TOP, _cw, _chh); }
 
 bool ContinueCard::settled() const { return !_src.isNull() || _img_failed || _url.isEmpty(); }
 
@@ -49,7 +49,7 @@ void ContinueCard::set_image_url(const QString& url) {
     if (clean.isEmpty() || clean == _url) return;
     _url = clean;
     _img_failed = false;
-    if (!host || !host->images()) {
+    if (!_host || !_host->images()) {
         _img_failed = true;
         return;
     }
@@ -89,13 +89,13 @@ QRectF ContinueCard::_scaled_rect(const QRectF& rr) const {
 }
 
 bool ContinueCard::hit_remove(const QPointF& pos) const {
-    return !item.is_null() && !_removing && _hover >= 0.35 && _scaled_rect(remove_rect()).contains(pos);
+    return !_item.is_null() && !_removing && _hover >= 0.35 && _scaled_rect(remove_rect()).contains(pos);
 }
 
 void ContinueCard::on_hover_pos(std::optional<QPoint> pos) {
     bool x_hot = false;
     bool play_hot = false;
-    if (pos && !item.is_null() && !_removing) {
+    if (pos && !_item.is_null() && !_removing) {
         x_hot = _scaled_rect(remove_rect()).contains(*pos);
         play_hot = !x_hot && _scaled_rect(play_pill_rect()).contains(*pos);
     }
@@ -108,11 +108,11 @@ void ContinueCard::on_hover_pos(std::optional<QPoint> pos) {
 }
 
 void ContinueCard::activate(const QPoint& pos) {
-    if (_removing || !host) return;
+    if (_removing || !_host) return;
     if (hit_remove(pos))
-        host->remove_continue_item(item);
+        _host->remove_continue_item(_item);
     else
-        host->open_item(item);
+        _host->open_item(_item);
 }
 
 void ContinueCard::paintEvent(QPaintEvent*) {
@@ -128,7 +128,7 @@ void ContinueCard::paintEvent(QPaintEvent*) {
     p.translate(-r.center());
 
     p.setOpacity(f * (0.55 + 0.4 * t));
-    p.drawPixmap(QPointF(r.x() - 10, r.y() - 3 + 5 * t), soft_shadow(cw, chh, R, 10));
+    p.drawPixmap(QPointF(r.x() - 10, r.y() - 3 + 5 * t), soft_shadow(_cw, _chh, R, 10));
     p.setOpacity(f);
 
     const QPainterPath shape = rr_path(r, R);
@@ -146,11 +146,11 @@ void ContinueCard::paintEvent(QPaintEvent*) {
     p.fillPath(shape, shade);
     if (t > 0.01) p.fillPath(shape, QColor(0, 0, 0, int(78 * t)));
 
-    QString title = record_field_text(item, "_display");
-    if (title.trimmed().isEmpty()) title = record_field_text(item, "name");
+    QString title = record_field_text(_item, "_display");
+    if (title.trimmed().isEmpty()) title = record_field_text(_item, "name");
     const QFont& font = font_cached(13.5, QFont::DemiBold);
     const QFontMetricsF fm(font);
-    const QStringList lines = wrap_text(title, fm, cw - 24, 2);
+    const QStringList lines = fit_lines(title, font, _cw - 24, 2);
     const double lh = fm.height() + 1;
     const double top = r.bottom() - 13 - lines.size() * lh;
     p.setFont(font);
@@ -162,15 +162,15 @@ void ContinueCard::paintEvent(QPaintEvent*) {
     // Progress along the bottom edge, cut to the rounded shape.
     p.save();
     p.setClipPath(shape);
-    p.fillRect(QRectF(r.x(), r.bottom() - 4, cw, 4), QColor(255, 255, 255, 51));
+    p.fillRect(QRectF(r.x(), r.bottom() - 4, _cw, 4), QColor(255, 255, 255, 51));
     bool ok = false;
-    double prog = record_field_text(item, "_progress").toDouble(&ok);
+    double prog = record_field_text(_item, "_progress").toDouble(&ok);
     if (!ok || !std::isfinite(prog)) prog = 0.0;
     prog = std::clamp(prog, 0.0, 1.0);
-    if (prog > 0) p.fillRect(QRectF(r.x(), r.bottom() - 4, std::max(4.0, cw * prog), 4), Theme::ACCENT);
+    if (prog > 0) p.fillRect(QRectF(r.x(), r.bottom() - 4, std::max(4.0, _cw * prog), 4), Theme::ACCENT);
     p.restore();
 
-    p.setPen(_pen(QColor(255, 255, 255, int(26 + 70 * t)), 1.0));
+    p.setPen(make_pen(QColor(255, 255, 255, int(26 + 70 * t)), 1.0));
     p.setBrush(Qt::NoBrush);
     p.drawRoundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), R, R);
 
@@ -207,7 +207,7 @@ void ContinueCard::_paint_actions(QPainter* p, double t, double f) const {
     const QRectF xr = remove_rect();
     p->save();
     p->setOpacity(f * t);
-    p->setPen(_pen(QColor(255, 255, 255, _x_hot ? 235 : 70), 1.0));
+    p->setPen(make_pen(QColor(255, 255, 255, _x_hot ? 235 : 70), 1.0));
     p->setBrush(_x_hot ? QColor(239, 68, 68, 240) : QColor(10, 13, 20, 170));
     p->drawEllipse(xr.adjusted(0.5, 0.5, -0.5, -0.5));
     paint_close_x(p, xr.center().x(), xr.center().y(), 9, Qt::white, 1.9);

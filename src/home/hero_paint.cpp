@@ -47,7 +47,7 @@ void HeroCarousel::paintEvent(QPaintEvent*) {
         p.restore();
     }
 
-    p.setPen(_pen(QColor(255, 255, 255, 30), 1.0));
+    p.setPen(make_pen(QColor(255, 255, 255, 30), 1.0));
     p.setBrush(Qt::NoBrush);
     p.drawRoundedRect(f.adjusted(0.5, 0.5, -0.5, -0.5), R, R);
 
@@ -63,7 +63,7 @@ void HeroCarousel::paintEvent(QPaintEvent*) {
         for (const auto& a : arrows) {
             const double k = _arrow_t * (a.possible ? 1.0 : 0.4);
             const bool under = _hover_pos && a.box.contains(*_hover_pos);
-            p.setPen(_pen(QColor(255, 255, 255, int(70 * k)), 1.0));
+            p.setPen(make_pen(QColor(255, 255, 255, int(70 * k)), 1.0));
             p.setBrush(QColor(10, 13, 20, int((under ? 220 : 170) * k)));
             p.drawEllipse(a.box);
             paint_chevron(&p, a.box.center().x(), a.box.center().y(), 15, QColor(255, 255, 255, int(240 * k)),

@@ -6,8 +6,8 @@
 #include "home/hero_logic.h"
 #include "home/paint_icons.h"
 #include "home/paint_kit.h"
-#include "home/text_wrap.h"
 #include "ui/focus_ring.h"
+#include "ui/text_fit.h"
 
 #include <QFontMetrics>
 #include <QFontMetricsF>
@@ -203,10 +203,10 @@ void HeroCarousel::_paint_cta(QPainter* p, const QPointF& origin, int index, con
         scale_about(r, 1 + 0.025 * t - (pressed ? 0.035 : 0.0));
         const QRectF shape = r.adjusted(0.75, 0.75, -0.75, -0.75);
         if (!fav) {
-            p->setPen(_pen(QColor(255, 255, 255, 118 + int(112 * t)), 1.5));
+            p->setPen(make_pen(QColor(255, 255, 255, 118 + int(112 * t)), 1.5));
             p->setBrush(QColor(255, 255, 255, 30 + int(34 * t) + (pressed ? 18 : 0)));
         } else {
-            p->setPen(_pen(QColor(147, 197, 253, 118 + int(112 * t)), 1.5));
+            p->setPen(make_pen(QColor(147, 197, 253, 118 + int(112 * t)), 1.5));
             p->setBrush(QColor(61, 123, 255, 40 + int(34 * t)));
         }
         p->drawRoundedRect(shape, CTA_RADIUS, CTA_RADIUS);
@@ -285,7 +285,7 @@ QImage HeroCarousel::_render_card(int index, int cw, int ch, double ratio, CtaLa
         fill_cover(&p, poster_shape, scaled_cover(poster, pw, ph, ratio, 0.3), poster_r.topLeft(), ratio);
     else
         paint_placeholder(&p, poster_r, poster_shape);
-    p.setPen(_pen(QColor(255, 255, 255, 46), 1.0));
+    p.setPen(make_pen(QColor(255, 255, 255, 46), 1.0));
     p.setBrush(Qt::NoBrush);
     p.drawRoundedRect(poster_r.adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
 
@@ -293,7 +293,7 @@ QImage HeroCarousel::_render_card(int index, int cw, int ch, double ratio, CtaLa
     const double k = clampd(ch / 290.0, 0.84, 1.22);
     const QFont& title_font = font_cached(clampd(ch * 0.083, 18, 32), QFont::Bold);
     const QFontMetricsF tfm(title_font);
-    QStringList title_lines = wrap_text(name, tfm, tw, 2);
+    QStringList title_lines = fit_lines(name, title_font, tw, 2);
     const double tlh = 1.06 * tfm.height();
 
     const QString quality = home::_extract_quality(name);
@@ -310,7 +310,7 @@ QImage HeroCarousel::_render_card(int index, int cw, int ch, double ratio, CtaLa
     QVector<Chip> chips;
     {
         Chip c{quality, &qfont, qcol, QColor(0, 0, 0, 153), ChipStyle()};
-        c.style.border = _alpha(qcol, 190);
+        c.style.border = with_alpha(qcol, 190);
         c.style.icon = QStringLiteral("hq");
         c.style.icon_colour = qcol;
         c.style.pad = 9;
@@ -347,7 +347,7 @@ QImage HeroCarousel::_render_card(int index, int cw, int ch, double ratio, CtaLa
     const QFont& plot_font = font_cached(13.5 * k, QFont::Normal);
     const QFontMetricsF pfm(plot_font);
     int plot_max = ch >= 340 ? 3 : 2;
-    QStringList plot_lines = wrap_text(plot, pfm, tw, plot_max);
+    QStringList plot_lines = fit_lines(plot, plot_font, tw, plot_max);
     const double plh = 1.28 * pfm.height();
     const double h = clampd(round_half_even(40 * k), 34, 46);
 
@@ -360,13 +360,13 @@ QImage HeroCarousel::_render_card(int index, int cw, int ch, double ratio, CtaLa
     while (block_height() > ph + 2) {
         if (plot_lines.size() > 1) {
             plot_max = plot_lines.size() - 1;
-            plot_lines = wrap_text(plot, pfm, tw, plot_max);
+            plot_lines = fit_lines(plot, plot_font, tw, plot_max);
         } else if (plot_lines.size() == 1) {
             plot_lines.clear();
         } else if (!genre.isEmpty()) {
             genre.clear();
         } else if (title_lines.size() == 2) {
-            title_lines = wrap_text(name, tfm, tw, 1);
+            title_lines = fit_lines(name, title_font, tw, 1);
         } else {
             break;
         }

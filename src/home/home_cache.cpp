@@ -44,19 +44,19 @@ QByteArray dump_json_spaced(const ordered_json& value) {
     return QByteArray::fromStdString(out);
 }
 
-HomeCache::HomeCache(QString file_path) : path(std::move(file_path)) { _load(); }
+HomeCache::HomeCache(QString file_path) : _path(std::move(file_path)) { _load(); }
 
 void HomeCache::_load() {
     // Regular files only, opened without waiting: a pipe or a device in the
     // file's place counts as unreadable, as a broken or oversized file does,
     // and is kept aside before the next save writes a new file.
-    const LocalFile file = read_local_file(path, MAX_FILE_BYTES);
+    const LocalFile file = read_local_file(_path, MAX_FILE_BYTES);
     if (file.outcome == LocalFileOutcome::Missing) return;
     std::optional<ordered_json> parsed;
     if (file.outcome == LocalFileOutcome::Ok) parsed = parse_json(file.bytes);
     if (!parsed || !parsed->is_object()) {
         _file_guard.note_read(StoreReadOutcome::Unreadable);
-        log_unreadable_store("home cache: ", path,
+        log_unreadable_store("home cache: ", _path,
                              file.outcome == LocalFileOutcome::Ok ? QStringLiteral("the file does not hold a JSON object")
                                                                   : file.error);
         return;
@@ -124,8 +124,8 @@ SaveResult HomeCache::save() {
     }
     try {
         const QByteArray text = serialize();
-        _file_guard.before_write(path, "home cache: ");
-        return save_file_atomic(path, text);
+        _file_guard.before_write(_path, "home cache: ");
+        return save_file_atomic(_path, text);
     } catch (const std::exception& e) {
         SaveResult failed;
         failed.error = QString::fromUtf8(e.what());

@@ -39,7 +39,7 @@ public:
     HomeCache(const HomeCache&) = delete;
     HomeCache& operator=(const HomeCache&) = delete;
 
-    const QString path;
+    QString path() const { return _path; }
 
     std::optional<home::SeriesLatestMeta> get_series(const QString& series_id) const;
     // Stores |meta| as the most recently set entry.
@@ -60,6 +60,7 @@ public:
     QByteArray serialize() const;
 
 private:
+    const QString _path;
     void _load();
 
     mutable std::mutex _lock;

@@ -44,15 +44,30 @@ public:
     // Removal fade (continue cards only).
     virtual void set_fade(double fade) {}
 
-    ordered_json item;
-    HomeHost* host;
-    QPointer<RailScroller> scroller;
+    const ordered_json& item() const { return _item; }
+    HomeHost* host() const { return _host; }
+    // One field of the card's record (a cover or picture address found later).
+    void set_item_field(const std::string& key, const std::string& value) { _item[key] = value; }
+    RailScroller* scroller() const;
+    // The rail's scroller a press on the card drags.
+    void set_scroller(RailScroller* scroller);
+    // The hover growth, 0 (rest) to 1.
+    double hover() const { return _hover; }
+    void set_hover_for_tests(double hover) { _hover = hover; }
+    bool dragging() const { return _dragging; }
+    // Fading out of its rail: no clicks, no hover.
+    bool removing() const { return _removing; }
+    void set_removing(bool removing) { _removing = removing; }
+
+protected:
+    ordered_json _item;
+    HomeHost* _host;
+    QPointer<RailScroller> _scroller;
     double _hover = 0.0;
     std::optional<QPoint> _press;
     bool _dragging = false;
     bool _removing = false;
 
-protected:
     void enterEvent(QEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -102,20 +117,31 @@ public:
     QRectF heart_rect() const;
     bool heart_hit(const QPointF& pos) const;
 
-    QString kind;
-    int pw = 0;
-    int ph = 0;
-    QPixmap _src;
-    QString label;
-    QString date_text;
-    bool meta_loading = false;
-    bool _img_failed = false;
-    bool _heart_hover = false;
+    QString kind() const { return _kind; }
+    int pw() const { return _pw; }
+    int ph() const { return _ph; }
+    const QPixmap& picture() const { return _src; }
+    bool image_failed() const { return _img_failed; }
+    QString label() const { return _label; }
+    QString date_text() const { return _date_text; }
+    // A series card waits for its latest episode's label.
+    bool meta_loading() const { return _meta_loading; }
+    void set_meta_loading(bool loading) { _meta_loading = loading; }
+    bool heart_hover() const { return _heart_hover; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    QString _kind;
+    int _pw = 0;
+    int _ph = 0;
+    QPixmap _src;
+    QString _label;
+    QString _date_text;
+    bool _meta_loading = false;
+    bool _img_failed = false;
+    bool _heart_hover = false;
     void _sync_pill_tooltip();
     void _paint_episode_pill(QPainter* p, const QRectF& slot) const;
     void _paint_heart(QPainter* p) const;
@@ -148,22 +174,32 @@ public:
     // Unscaled hit rectangles and their place under the hover growth.
     QRectF remove_rect() const;
     QRectF play_pill_rect() const;
-    QRectF _scaled_rect(const QRectF& r) const;
+    // |r| where it is drawn under the hover growth.
+    QRectF scaled_rect(const QRectF& r) const { return _scaled_rect(r); }
     bool hit_remove(const QPointF& pos) const;
 
-    int cw = 0;
-    int chh = 0;
+    int cw() const { return _cw; }
+    int chh() const { return _chh; }
+    const QPixmap& picture() const { return _src; }
+    bool image_failed() const { return _img_failed; }
+    QString image_url() const { return _url; }
+    double fade() const { return _fade; }
+    bool remove_hot() const { return _x_hot; }
+    bool play_hot() const { return _play_hot; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QRectF _scaled_rect(const QRectF& r) const;
+    int _cw = 0;
+    int _chh = 0;
     QPixmap _src;
     bool _img_failed = false;
     QString _url;
     double _fade = 1.0;
     bool _x_hot = false;
     bool _play_hot = false;
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
     void _paint_actions(QPainter* p, double t, double f) const;
 };
 

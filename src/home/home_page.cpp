@@ -73,47 +73,47 @@ HomePage::HomePage(PageHost* host, QWidget* parent)
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
-    scroll = new PageScroll(this);
-    root->addWidget(scroll);
+    _scroll = new PageScroll(this);
+    root->addWidget(_scroll);
 
     // 2. The canvas with the showcase, the dots and the three rails.
-    canvas = new _Canvas;
-    auto* lay = new QVBoxLayout(canvas);
+    _canvas = new PageCanvas;
+    auto* lay = new QVBoxLayout(_canvas);
     lay->setContentsMargins(0, 6, 0, 56);
     lay->setSpacing(10);
-    hero = new HeroCarousel(this, canvas);
-    dots = new DotIndicator(canvas);
-    lay->addWidget(hero);
-    lay->addWidget(dots);
+    _hero = new HeroCarousel(this, _canvas);
+    _dots = new DotIndicator(_canvas);
+    lay->addWidget(_hero);
+    lay->addWidget(_dots);
     lay->addSpacing(14);
-    continue_rail = new Rail(QString::fromUtf8("İzlemeye Devam Et"), QStringLiteral("continue"), this, canvas);
-    movie_rail = new Rail(QStringLiteral("Son Eklenen Filmler"), QStringLiteral("movie"), this, canvas);
-    series_rail = new Rail(QString::fromUtf8("Güncel Diziler"), QStringLiteral("series"), this, canvas);
-    lay->addWidget(continue_rail);
-    lay->addWidget(movie_rail);
-    lay->addWidget(series_rail);
+    _continue_rail = new Rail(QString::fromUtf8("İzlemeye Devam Et"), QStringLiteral("continue"), this, _canvas);
+    _movie_rail = new Rail(QStringLiteral("Son Eklenen Filmler"), QStringLiteral("movie"), this, _canvas);
+    _series_rail = new Rail(QString::fromUtf8("Güncel Diziler"), QStringLiteral("series"), this, _canvas);
+    lay->addWidget(_continue_rail);
+    lay->addWidget(_movie_rail);
+    lay->addWidget(_series_rail);
     lay->addStretch();
-    scroll->setWidget(canvas);
+    _scroll->setWidget(_canvas);
 
     // 3. Showcase and dots follow each other.
-    QPointer<DotIndicator> dots_ref(dots);
-    hero->set_on_pos_changed([dots_ref](double pos) {
+    QPointer<DotIndicator> dots_ref(_dots);
+    _hero->set_on_pos_changed([dots_ref](double pos) {
         if (dots_ref) dots_ref->set_pos(pos);
     });
-    QPointer<HeroCarousel> hero_ref(hero);
-    dots->set_callback([hero_ref](int index) {
+    QPointer<HeroCarousel> hero_ref(_hero);
+    _dots->set_callback([hero_ref](int index) {
         if (hero_ref) hero_ref->go_to(index, true);
     });
 
     // 4. The ambient glow behind the showcase.
-    canvas->glow = std::make_unique<AmbientGlow>(canvas, hero);
+    _canvas->set_glow(std::make_unique<AmbientGlow>(_canvas, _hero));
 
     // 5. The state label above the scroll area.
-    state_label = new QLabel(this);
-    state_label->setAlignment(Qt::AlignCenter);
-    state_label->setTextFormat(Qt::PlainText);
-    state_label->setStyleSheet(QStringLiteral("color:#94a3b8; font-size:14px; background: transparent;"));
-    state_label->hide();
+    _state_label = new QLabel(this);
+    _state_label->setAlignment(Qt::AlignCenter);
+    _state_label->setTextFormat(Qt::PlainText);
+    _state_label->setStyleSheet(QStringLiteral("color:#94a3b8; font-size:14px; background: transparent;"));
+    _state_label->hide();
 
     _readiness = new HomeReadiness([this] { return first_view(); },
                                    [this](const QString& url) { return image_service()->is_settled(url); }, this);
@@ -187,13 +187,13 @@ void HomePage::_run(std::function<QVariant()> fn, std::function<void(const QVari
 
 void HomePage::_apply_metrics() {
     const int w = std::max(320, width());
-    hero->setFixedHeight(HeroCarousel::natural_height(w));
+    _hero->setFixedHeight(HeroCarousel::natural_height(w));
     const Metrics m(w);
     const auto key = std::make_tuple(m.margin, m.poster_w, m.cont_w, m.title_px);
     if (_metrics_key && *_metrics_key == key) return;
     _metrics = m;
     _metrics_key = key;
-    for (Rail* rail : {continue_rail, movie_rail, series_rail}) rail->apply_metrics(m);
+    for (Rail* rail : {_continue_rail, _movie_rail, _series_rail}) rail->apply_metrics(m);
 }
 
 void HomePage::_align_top_bar() {
@@ -208,7 +208,7 @@ void HomePage::_align_top_bar() {
     }
 }
 
-void HomePage::_place_state_label() { state_label->setGeometry(0, std::max(0, height() / 2 - 20), width(), 40); }
+void HomePage::_place_state_label() { _state_label->setGeometry(0, std::max(0, height() / 2 - 20), width(), 40); }
 
 void HomePage::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
@@ -228,22 +228,22 @@ void HomePage::resizeEvent(QResizeEvent* event) {
 }
 
 void HomePage::glow_update() {
-    if (canvas && canvas->glow) canvas->glow->request_update();
+    if (_canvas && _canvas->glow()) _canvas->glow()->request_update();
 }
 
 // ---- state label -------------------------------------------------------------------------
 
 void HomePage::_show_state(const QString& text) {
-    state_label->setText(text);
+    _state_label->setText(text);
     _place_state_label();
-    state_label->show();
-    state_label->raise();
+    _state_label->show();
+    _state_label->raise();
 }
 
-void HomePage::_hide_state() { state_label->hide(); }
+void HomePage::_hide_state() { _state_label->hide(); }
 
 void HomePage::_maybe_empty(const QString& text) {
-    if (!hero->items().isEmpty() || !movie_rail->cards().isEmpty() || !series_rail->cards().isEmpty()) return;
+    if (!_hero->items().isEmpty() || !_movie_rail->cards().isEmpty() || !_series_rail->cards().isEmpty()) return;
     _show_state(text.isEmpty() ? QString::fromUtf8("Gösterilecek içerik bulunamadı.") : text);
 }
 
@@ -254,14 +254,14 @@ FirstView HomePage::first_view() const {
     v.refresh_started = _policy.refresh_started();
     v.loading_vod = _policy.loading_vod();
     v.loading_series = _policy.loading_series();
-    const int slides = std::min<int>(home::WARMUP_HERO_SLIDES, hero->items().size());
+    const int slides = std::min<int>(home::WARMUP_HERO_SLIDES, _hero->items().size());
     for (int i = 0; i < slides; ++i) {
         FirstView::Slide s;
-        s.details_done = hero->details_done().contains(i);
-        const ordered_json& item = hero->items()[i];
+        s.details_done = _hero->details_done().contains(i);
+        const ordered_json& item = _hero->items()[i];
         s.pictures << text_of(item, "backdrop_url") << text_of(item, "artwork_url");
-        const auto d = hero->details().constFind(i);
-        if (d != hero->details().constEnd()) s.pictures << d->backdrop << d->poster;
+        const auto d = _hero->details().constFind(i);
+        if (d != _hero->details().constEnd()) s.pictures << d->backdrop << d->poster;
         v.slides.push_back(s);
     }
     const int page_w = width();
@@ -271,12 +271,12 @@ FirstView HomePage::first_view() const {
             CardBase* card = rail->cards()[i];
             settled->push_back(card->settled());
             if (loading)
-                if (auto* poster = qobject_cast<PosterCard*>(card)) loading->push_back(poster->meta_loading);
+                if (auto* poster = qobject_cast<PosterCard*>(card)) loading->push_back(poster->meta_loading());
         }
     };
-    first_cards(continue_rail, _metrics.cont_w, &v.continue_settled, nullptr);
-    first_cards(movie_rail, _metrics.poster_w, &v.films_settled, nullptr);
-    first_cards(series_rail, _metrics.poster_w, &v.series_settled, &v.series_meta_loading);
+    first_cards(_continue_rail, _metrics.cont_w, &v.continue_settled, nullptr);
+    first_cards(_movie_rail, _metrics.poster_w, &v.films_settled, nullptr);
+    first_cards(_series_rail, _metrics.poster_w, &v.series_settled, &v.series_meta_loading);
     return v;
 }
 
@@ -290,7 +290,7 @@ void HomePage::when_ready(std::function<void(bool)> callback, int timeout_ms) {
 
 void HomePage::prepare_reveal() {
     try {
-        hero->go_to(0, false);
+        _hero->go_to(0, false);
     } catch (...) {
     }
 }
@@ -336,12 +336,12 @@ void HomePage::_on_vod_items(const ordered_json& items) {
     }
     _hide_state();
     const std::vector<ordered_json> list(items.begin(), items.end());
-    if (hero->items().isEmpty()) _set_hero(home::pick_hero_items(list, _rng));
-    std::vector<ordered_json> showcase(hero->items().begin(), hero->items().end());
+    if (_hero->items().isEmpty()) _set_hero(home::pick_hero_items(list, _rng));
+    std::vector<ordered_json> showcase(_hero->items().begin(), _hero->items().end());
     QVector<CardBase*> cards;
     for (const ordered_json& film : home::films_rail_items(list, showcase))
         cards << new PosterCard(film, QStringLiteral("movie"), this, _metrics);
-    movie_rail->set_cards(cards);
+    _movie_rail->set_cards(cards);
 }
 
 void HomePage::_on_vod_error() {
@@ -350,12 +350,12 @@ void HomePage::_on_vod_error() {
 }
 
 void HomePage::_set_hero(const std::vector<ordered_json>& picks) {
-    hero->set_items(QVector<ordered_json>(picks.begin(), picks.end()));
-    dots->set_count(int(picks.size()));
+    _hero->set_items(QVector<ordered_json>(picks.begin(), picks.end()));
+    _dots->set_count(int(picks.size()));
     const std::shared_ptr<XtreamAPI> api = client_of(_host);
     for (const ordered_json& pick : picks) {
         const QString id = id_of(pick);
-        const int generation = hero->items_generation();
+        const int generation = _hero->items_generation();
         _jobs->submit(
             [api, id]() -> QVariant { return QVariant::fromValue(home::parse_vod_info(require(api).get_vod_info(id))); },
             [this, id](const QVariant& v) { _on_hero_details(id, v.value<home::VodInfoSummary>()); },
@@ -364,16 +364,16 @@ void HomePage::_set_hero(const std::vector<ordered_json>& picks) {
 }
 
 void HomePage::_on_hero_details(const QString& id, const home::VodInfoSummary& summary) {
-    const int index = hero->index_of(id);
+    const int index = _hero->index_of(id);
     if (index < 0) return;
-    hero->set_details(index, summary);
-    hero->mark_details_done(index);
+    _hero->set_details(index, summary);
+    _hero->mark_details_done(index);
 }
 
 void HomePage::_on_hero_details_failed(const QString& id, int generation) {
-    if (generation != hero->items_generation()) return;
-    const int index = hero->index_of(id);
-    if (index >= 0) hero->mark_details_done(index);
+    if (generation != _hero->items_generation()) return;
+    const int index = _hero->index_of(id);
+    if (index >= 0) _hero->mark_details_done(index);
 }
 
 void HomePage::_on_series_items(const ordered_json& feed) {
@@ -389,7 +389,7 @@ void HomePage::_on_series_items(const ordered_json& feed) {
         _series_by_name.insert(home::_norm_tr(home::field(item, "name")), item);
     }
     const QString title = text_of(feed, "title");
-    series_rail->set_title(title.isEmpty() ? QString::fromUtf8("Güncel Diziler") : title);
+    _series_rail->set_title(title.isEmpty() ? QString::fromUtf8("Güncel Diziler") : title);
 
     QVector<CardBase*> cards;
     QStringList to_ask;
@@ -406,7 +406,7 @@ void HomePage::_on_series_items(const ordered_json& feed) {
         if (!_series_done.contains(id)) to_ask << id;
         cards << card;
     }
-    series_rail->set_cards(cards);
+    _series_rail->set_cards(cards);
     for (const QString& id : to_ask) _submit_series_meta(id);
     _refresh_continue_images();
 }
@@ -442,26 +442,26 @@ void HomePage::_on_series_meta(const QString& id, const home::SeriesInfoSummary&
         cache()->set_series(id, meta);
         _restart_save_timer();
     }
-    for (CardBase* card : series_rail->cards())
+    for (CardBase* card : _series_rail->cards())
         if (auto* poster = qobject_cast<PosterCard*>(card))
-            if (id_of(poster->item) == id) _apply_series_meta(poster, meta);
+            if (id_of(poster->item()) == id) _apply_series_meta(poster, meta);
     _refresh_continue_images();
 }
 
 void HomePage::_on_series_meta_failed(const QString& id) {
     // The card stops waiting and shows its list date; the series is asked
     // again at the next feed load.
-    for (CardBase* card : series_rail->cards())
+    for (CardBase* card : _series_rail->cards())
         if (auto* poster = qobject_cast<PosterCard*>(card))
-            if (id_of(poster->item) == id && poster->meta_loading) _apply_series_meta(poster, home::SeriesLatestMeta());
+            if (id_of(poster->item()) == id && poster->meta_loading()) _apply_series_meta(poster, home::SeriesLatestMeta());
 }
 
 void HomePage::_apply_series_meta(PosterCard* card, const home::SeriesLatestMeta& meta) {
     QString date = home::_fmt_date(meta.added);
-    if (date.isEmpty()) date = home::_fmt_date(home::_to_int(home::field(card->item, "_modified")));
+    if (date.isEmpty()) date = home::_fmt_date(home::_to_int(home::field(card->item(), "_modified")));
     card->set_meta(meta.label, date);
-    if (text_of(card->item, "artwork_url").isEmpty() && !meta.cover.isEmpty()) {
-        card->item["artwork_url"] = meta.cover.toStdString();
+    if (text_of(card->item(), "artwork_url").isEmpty() && !meta.cover.isEmpty()) {
+        card->set_item_field("artwork_url", meta.cover.toStdString());
         card->set_artwork_url(meta.cover);
     }
 }

@@ -46,7 +46,7 @@ class HeroCarousel;
 class DotIndicator;
 class Rail;
 class PageScroll;
-class _Canvas;
+class PageCanvas;
 class CardBase;
 class PosterCard;
 class MovieDetailModal;
@@ -72,7 +72,6 @@ public:
     void when_ready(std::function<void(bool)> callback, int timeout_ms) override;
     void when_ready(std::function<void(bool)> callback) { when_ready(std::move(callback), WARMUP_TIMEOUT_MS); }
     void prepare_reveal() override;
-    void _align_top_bar();
 
     // ---- HomeHost (called by the cards and the showcase) ----
     HomeImageSource* images() override;
@@ -88,10 +87,8 @@ public:
     HomeCache* cache();
     // The continue rail from the watch records (skipped when its signature is unchanged).
     void reload_continue();
-    void _repaint_cards();
-    void _refresh_continue_images();
-    void _on_series_meta(const QString& series_id, const home::SeriesInfoSummary& summary);
-    bool _remove_continue_item(const ordered_json& item);
+    // Repaints every card of the page (a favourite or watch change elsewhere).
+    void repaint_cards() { _repaint_cards(); }
     bool close_movie_modal(bool animated = false);
 
     // ---- state read by tests ----
@@ -108,14 +105,14 @@ public:
     void set_random_seed_for_tests(std::uint32_t seed) { _rng.seed(seed); }
     void set_refresh_clock_for_tests(FeedRefreshPolicy::Clock clock) { _policy = FeedRefreshPolicy(std::move(clock)); }
 
-    HeroCarousel* hero = nullptr;
-    DotIndicator* dots = nullptr;
-    Rail* continue_rail = nullptr;
-    Rail* movie_rail = nullptr;
-    Rail* series_rail = nullptr;
-    PageScroll* scroll = nullptr;
-    _Canvas* canvas = nullptr;
-    QLabel* state_label = nullptr;
+    HeroCarousel* hero() const { return _hero; }
+    DotIndicator* dots() const { return _dots; }
+    Rail* continue_rail() const { return _continue_rail; }
+    Rail* movie_rail() const { return _movie_rail; }
+    Rail* series_rail() const { return _series_rail; }
+    PageScroll* scroll() const { return _scroll; }
+    PageCanvas* canvas() const { return _canvas; }
+    QLabel* state_label() const { return _state_label; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -123,6 +120,19 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    HeroCarousel* _hero = nullptr;
+    DotIndicator* _dots = nullptr;
+    Rail* _continue_rail = nullptr;
+    Rail* _movie_rail = nullptr;
+    Rail* _series_rail = nullptr;
+    PageScroll* _scroll = nullptr;
+    PageCanvas* _canvas = nullptr;
+    QLabel* _state_label = nullptr;
+    void _align_top_bar();
+    void _repaint_cards();
+    void _refresh_continue_images();
+    void _on_series_meta(const QString& series_id, const home::SeriesInfoSummary& summary);
+    bool _remove_continue_item(const ordered_json& item);
     void _apply_metrics();
     void _place_state_label();
     void _show_state(const QString& text);

@@ -78,9 +78,9 @@ void HomePage::toggle_favorite(const ordered_json& item) {
 }
 
 void HomePage::_repaint_cards() {
-    for (Rail* rail : {movie_rail, series_rail})
+    for (Rail* rail : {_movie_rail, _series_rail})
         for (CardBase* card : rail->cards()) card->update();
-    hero->update();
+    _hero->update();
 }
 
 // ---- open and play -----------------------------------------------------------------------
@@ -239,7 +239,7 @@ void HomePage::reload_continue() {
     _continue_sig = sig;
     QVector<CardBase*> cards;
     for (const ordered_json& entry : entries) cards << new ContinueCard(entry, this, _metrics);
-    continue_rail->set_cards(cards);
+    _continue_rail->set_cards(cards);
 
     const std::shared_ptr<XtreamAPI> api = _host ? _host->page_api_shared() : nullptr;
     for (const ordered_json& entry : entries) {
@@ -261,12 +261,12 @@ void HomePage::_on_backdrop(const QString& key, const QString& address) {
 }
 
 void HomePage::_refresh_continue_images() {
-    for (CardBase* card : continue_rail->cards()) {
+    for (CardBase* card : _continue_rail->cards()) {
         auto* cont = qobject_cast<ContinueCard*>(card);
-        if (!cont || !cont->item.is_object()) continue;
-        const QString address = _continue_image(cont->item);
-        if (address.isEmpty() || address == text_of(cont->item, "_image_url")) continue;
-        cont->item["_image_url"] = address.toStdString();
+        if (!cont || !cont->item().is_object()) continue;
+        const QString address = _continue_image(cont->item());
+        if (address.isEmpty() || address == text_of(cont->item(), "_image_url")) continue;
+        cont->set_item_field("_image_url", address.toStdString());
         cont->set_image_url(address);
     }
 }
@@ -280,11 +280,11 @@ bool HomePage::_remove_continue_item(const ordered_json& entry) {
         return false;
     }
     CardBase* target = nullptr;
-    for (CardBase* card : continue_rail->cards())
-        if (&card->item == &entry) target = card;
+    for (CardBase* card : _continue_rail->cards())
+        if (&card->item() == &entry) target = card;
     if (!target)
-        for (CardBase* card : continue_rail->cards())
-            if (text_of(card->item, "type") == text_of(entry, "type") && id_of(card->item) == id_of(entry)) {
+        for (CardBase* card : _continue_rail->cards())
+            if (text_of(card->item(), "type") == text_of(entry, "type") && id_of(card->item()) == id_of(entry)) {
                 target = card;
                 break;
             }
@@ -293,11 +293,11 @@ bool HomePage::_remove_continue_item(const ordered_json& entry) {
         return true;
     }
     QStringList sig;
-    for (CardBase* card : continue_rail->cards())
-        if (card != target && !card->_removing && card->item.is_object())
-            sig << home::continue_signature_part(card->item);
+    for (CardBase* card : _continue_rail->cards())
+        if (card != target && !card->removing() && card->item().is_object())
+            sig << home::continue_signature_part(card->item());
     _continue_sig = sig;
-    continue_rail->remove_card(target, isVisible());
+    _continue_rail->remove_card(target, isVisible());
     return true;
 }
 

@@ -65,7 +65,8 @@ public:
     bool data_ready();
     bool images_ready();
 
-    void _poll_ready();
+    // One poll of the ready timer now (the timer's own step).
+    void poll_ready_for_tests() { _poll_ready(); }
 
     bool polling() const { return _ready_timer.isActive(); }
     int waiting() const { return int(_ready_waiters.size()); }
@@ -75,6 +76,8 @@ public:
     void set_grace_for_tests(double seconds) { _grace_s = seconds; }
 
 private:
+    void _poll_ready();
+
     double _now() const;
 
     Probe _probe;

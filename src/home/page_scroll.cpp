@@ -60,10 +60,10 @@ PageScroll* enclosing_page_scroll(QWidget* w) {
     return nullptr;
 }
 
-_Row::_Row(QWidget* parent) : QWidget(parent) {}
+CardRow::CardRow(QWidget* parent) : QWidget(parent) {}
 
 RailScroller::RailScroller(QWidget* parent)
-    : QScrollArea(parent), _row(new _Row), _smooth(horizontalScrollBar(), this, 320) {
+    : QScrollArea(parent), _row(new CardRow), _smooth(horizontalScrollBar(), this, 320) {
     setWidgetResizable(false);
     make_transparent(this);
     setFocusPolicy(Qt::NoFocus);  // its cards take the keyboard
@@ -109,14 +109,16 @@ void RailScroller::wheelEvent(QWheelEvent* event) {
     event->accept();
 }
 
-_Canvas::_Canvas(QWidget* parent) : QWidget(parent) { setAutoFillBackground(false); }
+PageCanvas::PageCanvas(QWidget* parent) : QWidget(parent) { setAutoFillBackground(false); }
 
-_Canvas::~_Canvas() = default;
+PageCanvas::~PageCanvas() = default;
 
-void _Canvas::paintEvent(QPaintEvent* event) {
+void PageCanvas::set_glow(std::unique_ptr<AmbientGlow> glow) { _glow = std::move(glow); }
+
+void PageCanvas::paintEvent(QPaintEvent* event) {
     QPainter p(this);
     p.fillRect(event->rect(), Theme::BG);
-    if (glow) glow->paint(&p, event->rect());
+    if (_glow) _glow->paint(&p, event->rect());
 }
 
 }  // namespace orvu

@@ -39,11 +39,11 @@ private:
 PageScroll* enclosing_page_scroll(QWidget* w);
 
 // The card row of a rail: transparent, paints nothing.
-class _Row final : public QWidget {
+class CardRow final : public QWidget {
     Q_OBJECT
 
 public:
-    explicit _Row(QWidget* parent = nullptr);
+    explicit CardRow(QWidget* parent = nullptr);
 
 protected:
     void paintEvent(QPaintEvent*) override {}
@@ -63,14 +63,14 @@ public:
     void begin_drag(const QPoint& global_pos);
     void drag_to(const QPoint& global_pos);
 
-    _Row* row() const { return _row; }
+    CardRow* row() const { return _row; }
     SmoothScroller& smooth() { return _smooth; }
 
 protected:
     void wheelEvent(QWheelEvent* event) override;
 
 private:
-    _Row* _row;
+    CardRow* _row;
     SmoothScroller _smooth;
     int _drag_x = 0;
     int _drag_val = 0;
@@ -78,19 +78,23 @@ private:
 
 // The scrolled surface of the page: the background and the ambient glow,
 // under every child.
-class _Canvas final : public QWidget {
+class PageCanvas final : public QWidget {
     Q_OBJECT
-    Q_DISABLE_COPY_MOVE(_Canvas)
+    Q_DISABLE_COPY_MOVE(PageCanvas)
 
 public:
-    explicit _Canvas(QWidget* parent = nullptr);
-    ~_Canvas() override;
+    explicit PageCanvas(QWidget* parent = nullptr);
+    ~PageCanvas() override;
 
     // Owned by the canvas; null until the page sets one.
-    std::unique_ptr<AmbientGlow> glow;
+    AmbientGlow* glow() const { return _glow.get(); }
+    void set_glow(std::unique_ptr<AmbientGlow> glow);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+
+private:
+    std::unique_ptr<AmbientGlow> _glow;
 };
 
 }  // namespace orvu

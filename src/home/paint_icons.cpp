@@ -21,7 +21,7 @@ void paint_star(QPainter* p, double cx, double cy, double r, const QColor& colou
     }
     p->save();
     p->setRenderHint(QPainter::Antialiasing, true);
-    p->setPen(_pen(colour, 0.24 * r));
+    p->setPen(make_pen(colour, 0.24 * r));
     p->setBrush(colour);
     p->drawPolygon(poly);
     p->restore();
@@ -37,7 +37,7 @@ void paint_heart(QPainter* p, double cx, double cy, double size, bool filled, co
         p->setPen(Qt::NoPen);
         p->setBrush(colour);
     } else {
-        p->setPen(_pen(colour, width));
+        p->setPen(make_pen(colour, width));
         p->setBrush(Qt::NoBrush);
     }
     p->drawPath(path);
@@ -47,7 +47,7 @@ void paint_heart(QPainter* p, double cx, double cy, double size, bool filled, co
 void paint_clock(QPainter* p, double cx, double cy, double r, const QColor& colour, double width) {
     p->save();
     p->setRenderHint(QPainter::Antialiasing, true);
-    p->setPen(_pen(colour, width));
+    p->setPen(make_pen(colour, width));
     p->setBrush(Qt::NoBrush);
     p->drawEllipse(QPointF(cx, cy), r, r);
     p->drawLine(QPointF(cx, cy), QPointF(cx, cy - 0.62 * r));
@@ -62,7 +62,7 @@ void paint_play(QPainter* p, double cx, double cy, double size, const QColor& co
     tri << QPointF(left, cy - size / 2.0) << QPointF(left + w, cy) << QPointF(left, cy + size / 2.0);
     p->save();
     p->setRenderHint(QPainter::Antialiasing, true);
-    p->setPen(_pen(colour, 0.16 * size));
+    p->setPen(make_pen(colour, 0.16 * size));
     p->setBrush(colour);
     p->drawPolygon(tri);
     p->restore();
@@ -71,7 +71,7 @@ void paint_play(QPainter* p, double cx, double cy, double size, const QColor& co
 void paint_plus(QPainter* p, double cx, double cy, double size, const QColor& colour, double width) {
     p->save();
     p->setRenderHint(QPainter::Antialiasing, true);
-    p->setPen(_pen(colour, width));
+    p->setPen(make_pen(colour, width));
     p->drawLine(QPointF(cx - size / 2.0, cy), QPointF(cx + size / 2.0, cy));
     p->drawLine(QPointF(cx, cy - size / 2.0), QPointF(cx, cy + size / 2.0));
     p->restore();
@@ -83,7 +83,7 @@ void paint_check(QPainter* p, double cx, double cy, double size, const QColor& c
     path.lineTo(cx + 0.5 * size, cy - 0.32 * size);
     p->save();
     p->setRenderHint(QPainter::Antialiasing, true);
-    p->setPen(_pen(colour, width));
+    p->setPen(make_pen(colour, width));
     p->setBrush(Qt::NoBrush);
     p->drawPath(path);
     p->restore();
@@ -93,7 +93,7 @@ void paint_close_x(QPainter* p, double cx, double cy, double size, const QColor&
     const double h = size / 2.0;
     p->save();
     p->setRenderHint(QPainter::Antialiasing, true);
-    p->setPen(_pen(colour, width));
+    p->setPen(make_pen(colour, width));
     p->drawLine(QPointF(cx - h, cy - h), QPointF(cx + h, cy + h));
     p->drawLine(QPointF(cx + h, cy - h), QPointF(cx - h, cy + h));
     p->restore();
@@ -107,7 +107,7 @@ void paint_chevron(QPainter* p, double cx, double cy, double size, const QColor&
     path.lineTo(cx - 0.28 * d * size, cy + 0.5 * size);
     p->save();
     p->setRenderHint(QPainter::Antialiasing, true);
-    p->setPen(_pen(colour, width));
+    p->setPen(make_pen(colour, width));
     p->setBrush(Qt::NoBrush);
     p->drawPath(path);
     p->restore();
@@ -136,7 +136,7 @@ void paint_placeholder(QPainter* p, const QRectF& rect, const QPainterPath& clip
     const QPointF c = rect.center();
     const double s = 0.16 * std::min(rect.width(), rect.height());
     const QColor ink(255, 255, 255, 46);
-    p->setPen(_pen(ink, 1.8));
+    p->setPen(make_pen(ink, 1.8));
     p->setBrush(Qt::NoBrush);
     p->drawRoundedRect(QRectF(c.x() - 1.3 * s, c.y() - s, 2.6 * s, 2 * s), 4, 4);
     QPolygonF tri;
@@ -184,7 +184,7 @@ double draw_chip(QPainter* p, double x, double y, double h, const QString& text,
     QRectF rect(x, y, width, h);
     const double radius = style.radius >= 0 ? style.radius : h / 2.0;
     if (style.border.isValid()) {
-        p->setPen(_pen(style.border, style.border_width));
+        p->setPen(make_pen(style.border, style.border_width));
         const double inset = style.border_width / 2.0;
         rect.adjust(inset, inset, -inset, -inset);
     } else {

@@ -66,9 +66,9 @@ bool Metrics::operator==(const Metrics& o) const {
            std::tie(o.width, o.poster_w, o.poster_h, o.cont_w, o.cont_h, o.title_px, o.margin, o.hero_w, o.hero_h);
 }
 
-QColor _rgba(int r, int g, int b, int a) { return QColor(r, g, b, std::clamp(a, 0, 255)); }
+QColor rgba_colour(int r, int g, int b, int a) { return QColor(r, g, b, std::clamp(a, 0, 255)); }
 
-QColor _alpha(const QColor& c, double a) {
+QColor with_alpha(const QColor& c, double a) {
     QColor out(c);
     const double v = std::isfinite(a) ? a : 0.0;
     out.setAlpha(std::clamp(int(v), 0, 255));
@@ -194,7 +194,7 @@ QPixmap soft_shadow(double wf, double hf, double radiusf, double blurf) {
 
 int soft_shadow_cache_size() { return shadow_cache().size(); }
 
-QPen _pen(const QColor& colour, double width, Qt::PenCapStyle cap, Qt::PenJoinStyle join) {
+QPen make_pen(const QColor& colour, double width, Qt::PenCapStyle cap, Qt::PenJoinStyle join) {
     QPen pen(colour);
     pen.setWidthF(width);
     pen.setCapStyle(cap);

@@ -68,9 +68,9 @@ int round_half_even(double v);
 
 // ---- colours and fonts ----------------------------------------------------
 
-QColor _rgba(int r, int g, int b, int a = 255);
+QColor rgba_colour(int r, int g, int b, int a = 255);
 // A copy of |c| with alpha |a| truncated to an integer and clamped to 0..255.
-QColor _alpha(const QColor& c, double a);
+QColor with_alpha(const QColor& c, double a);
 
 // The family list, pixel size max(6, px rounded half to even), the weight,
 // antialiasing preferred, absolute letter spacing when not 0.
@@ -99,7 +99,7 @@ QPixmap soft_shadow(double w, double h, double radius, double blur);
 int soft_shadow_cache_size();
 
 // A solid pen with round caps and joins unless told otherwise.
-QPen _pen(const QColor& colour, double width, Qt::PenCapStyle cap = Qt::RoundCap,
+QPen make_pen(const QColor& colour, double width, Qt::PenCapStyle cap = Qt::RoundCap,
           Qt::PenJoinStyle join = Qt::RoundJoin);
 
 }  // namespace orvu

@@ -4,8 +4,8 @@
 #include "home/episode_pill.h"
 #include "home/home_cards.h"
 #include "home/paint_icons.h"
-#include "home/text_wrap.h"
 #include "ui/focus_ring.h"
+#include "ui/text_fit.h"
 
 #include <QFontMetricsF>
 #include <QLinearGradient>
@@ -26,29 +26,29 @@ QString one_decimal(double v) {
 
 PosterCard::PosterCard(const ordered_json& item_in, const QString& kind_in, HomeHost* host_in, const Metrics& m,
                        QWidget* parent)
-    : CardBase(item_in, host_in, parent), kind(kind_in) {
-    meta_loading = kind == QLatin1String("series");
+    : CardBase(item_in, host_in, parent), _kind(kind_in) {
+    _meta_loading = _kind == QLatin1String("series");
     apply_metrics(m.poster_w, m.poster_h);
-    set_artwork_url(record_field_text(item, "artwork_url"));
+    set_artwork_url(record_field_text(_item, "artwork_url"));
 }
 
 void PosterCard::apply_metrics(int w, int h) {
-    pw = w;
-    ph = h;
+    _pw = w;
+    _ph = h;
     setFixedSize(w + 2 * PAD_X, h + PAD_TOP + PAD_BOTTOM);
     _drop_scaled();
     _sync_pill_tooltip();
     update();
 }
 
-QRectF PosterCard::image_rect() const { return QRectF(PAD_X, PAD_TOP, pw, ph); }
+QRectF PosterCard::image_rect() const { return QRectF(PAD_X, PAD_TOP, _pw, _ph); }
 
-bool PosterCard::settled() const { return !meta_loading && (!_src.isNull() || _img_failed || _url.isEmpty()); }
+bool PosterCard::settled() const { return !_meta_loading && (!_src.isNull() || _img_failed || _url.isEmpty()); }
 
 void PosterCard::set_meta(const QString& label_in, const QString& date_in) {
-    label = label_in;
-    date_text = date_in;
-    meta_loading = false;
+    _label = label_in;
+    _date_text = date_in;
+    _meta_loading = false;
     _sync_pill_tooltip();
     update();
 }
@@ -57,7 +57,7 @@ void PosterCard::set_artwork_url(const QString& url) {
     _url = _clean_img_url(url);
     _img_failed = false;
     if (_url.isEmpty()) return;
-    if (!host || !host->images()) {
+    if (!_host || !_host->images()) {
         _img_failed = true;
         return;
     }
@@ -73,7 +73,7 @@ void PosterCard::on_image(const QString& cleaned_url, const QPixmap& picture) {
     update();
 }
 
-QRectF PosterCard::heart_rect() const { return QRectF(PAD_X + pw - 36, 18, 28, 28); }
+QRectF PosterCard::heart_rect() const { return QRectF(PAD_X + _pw - 36, 18, 28, 28); }
 
 bool PosterCard::heart_hit(const QPointF& pos) const { return heart_rect().adjusted(-3, -3, 3, 3).contains(pos); }
 
@@ -86,33 +86,33 @@ void PosterCard::on_hover_pos(std::optional<QPoint> pos) {
 }
 
 void PosterCard::activate(const QPoint& pos) {
-    if (!host) return;
+    if (!_host) return;
     if (heart_hit(pos)) {
-        host->toggle_favorite(item);
+        _host->toggle_favorite(_item);
         update();
-    } else if (kind == QLatin1String("movie")) {
-        host->open_movie_modal(item);
+    } else if (_kind == QLatin1String("movie")) {
+        _host->open_movie_modal(_item);
     } else {
-        host->open_item(item);
+        _host->open_item(_item);
     }
 }
 
 void PosterCard::_sync_pill_tooltip() {
-    if (kind != QLatin1String("series") || label.isEmpty()) return;
-    const QString collapsed = label.simplified();
-    const EpisodeFit fit = fit_episode_label(label, pw - 20);
+    if (_kind != QLatin1String("series") || _label.isEmpty()) return;
+    const QString collapsed = _label.simplified();
+    const EpisodeFit fit = fit_episode_label(_label, _pw - 20);
     setToolTip(fit.text != collapsed ? collapsed : QString());
 }
 
 void PosterCard::_paint_episode_pill(QPainter* p, const QRectF& slot) const {
-    if (!label.isEmpty()) {
-        const EpisodePill pill = episode_pill_geometry(label, slot);
+    if (!_label.isEmpty()) {
+        const EpisodePill pill = episode_pill_geometry(_label, slot);
         const QRectF body = pill.rect.adjusted(0.5, 0.5, -0.5, -0.5);
-        p->setPen(_pen(QColor(61, 123, 255, 235), 1.0));
+        p->setPen(make_pen(QColor(61, 123, 255, 235), 1.0));
         p->setBrush(QColor(10, 24, 62, 222));
         p->drawRoundedRect(body, body.height() / 2.0, body.height() / 2.0);
         draw_episode_pill_text(p, pill.rect, pill.text, pill.px);
-    } else if (meta_loading) {
+    } else if (_meta_loading) {
         const double w = std::min(slot.width(), 84.0);
         const QRectF cap(slot.x(), slot.center().y() - 9.0, w, 18.0);
         p->setPen(Qt::NoPen);
@@ -126,7 +126,7 @@ void PosterCard::_paint_heart(QPainter* p) const {
     p->setPen(Qt::NoPen);
     p->setBrush(QColor(0, 0, 0, _heart_hover ? 190 : 138));
     p->drawEllipse(hr);
-    const bool fav = host && host->is_favorite(item);
+    const bool fav = _host && _host->is_favorite(_item);
     if (fav)
         paint_heart(p, hr.center().x(), hr.center().y(), 15.5, true, Theme::HEART_RED);
     else
@@ -146,7 +146,7 @@ void PosterCard::paintEvent(QPaintEvent*) {
     p.translate(-r.center());
 
     p.setOpacity(0.55 + 0.4 * t);
-    p.drawPixmap(QPointF(r.x() - 10, r.y() - 3 + 5 * t), soft_shadow(pw, ph, R, 10));
+    p.drawPixmap(QPointF(r.x() - 10, r.y() - 3 + 5 * t), soft_shadow(_pw, _ph, R, 10));
     p.setOpacity(1.0);
 
     const QPainterPath shape = rr_path(r, R);
@@ -157,24 +157,24 @@ void PosterCard::paintEvent(QPaintEvent*) {
         paint_placeholder(&p, r, shape);
 
     // Text block: the title above the series' episode capsule.
-    const bool series = kind == QLatin1String("series");
+    const bool series = _kind == QLatin1String("series");
     const double bottom = r.bottom() - 10;
     QRectF slot;
     double title_bottom = bottom;
     if (series) {
         const int pill_h = episode_pill_height();
-        slot = QRectF(r.x() + 10, bottom - pill_h, pw - 20, pill_h);
+        slot = QRectF(r.x() + 10, bottom - pill_h, _pw - 20, pill_h);
         title_bottom = slot.top() - 6;
     }
     const QFont& font = font_cached(13.5, QFont::DemiBold);
     const QFontMetricsF fm(font);
     // Measured once per width, not on every paint.
-    if (_title_lines_width != pw) {
-        const QString name = record_field_text(item, "name");
+    if (_title_lines_width != _pw) {
+        const QString name = record_field_text(_item, "name");
         const QString title =
-            series ? name.simplified() : home::_title_with_year(name, record_field_text(item, "year"));
-        _title_lines = wrap_text(title, fm, pw - 20, 2);
-        _title_lines_width = pw;
+            series ? name.simplified() : home::_title_with_year(name, record_field_text(_item, "year"));
+        _title_lines = fit_lines(title, font, _pw - 20, 2);
+        _title_lines_width = _pw;
     }
     const QStringList& lines = _title_lines;
     const double lh = fm.height() + 1;
@@ -182,7 +182,7 @@ void PosterCard::paintEvent(QPaintEvent*) {
     double block_top = lines.isEmpty() ? title_bottom : title_top;
     if (series) block_top = std::min(block_top, slot.top());
 
-    const double g = std::max(r.top() + 0.28 * ph, block_top - 34);
+    const double g = std::max(r.top() + 0.28 * _ph, block_top - 34);
     if (g < r.bottom()) {
         QLinearGradient shade(QPointF(0, r.bottom()), QPointF(0, g));
         shade.setColorAt(0.0, QColor(0, 0, 0, 242));
@@ -203,7 +203,7 @@ void PosterCard::paintEvent(QPaintEvent*) {
 
     // Top-left chip: a film's rating, a series' date.
     if (!series) {
-        const double rating = card_text::rating_number(record_field_text(item, "rating"));
+        const double rating = card_text::rating_number(record_field_text(_item, "rating"));
         if (rating > 0) {
             ChipStyle st;
             st.border = QColor(255, 255, 255, 40);
@@ -214,10 +214,10 @@ void PosterCard::paintEvent(QPaintEvent*) {
                       QColor(0, 0, 0, 168), st);
         }
     } else {
-        QString date = date_text;
+        QString date = _date_text;
         if (date.isEmpty()) {
             bool ok = false;
-            const qint64 secs = record_field_text(item, "_modified").toLongLong(&ok);
+            const qint64 secs = record_field_text(_item, "_modified").toLongLong(&ok);
             if (ok) date = home::_fmt_date(secs);
         }
         if (!date.isEmpty()) {
@@ -234,7 +234,7 @@ void PosterCard::paintEvent(QPaintEvent*) {
 
     _paint_heart(&p);
 
-    p.setPen(_pen(QColor(255, 255, 255, int(15 + 45 * t)), 1.0));
+    p.setPen(make_pen(QColor(255, 255, 255, int(15 + 45 * t)), 1.0));
     p.setBrush(Qt::NoBrush);
     p.drawRoundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), R, R);
     if (hasFocus()) paint_focus_ring(p, r.adjusted(-3, -3, 3, 3), R + 3);

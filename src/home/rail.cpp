@@ -55,7 +55,7 @@ void ArrowButton::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing, true);
     const double k = _active ? 1.0 : 0.45;
     const double h = _hover;
-    p.setPen(_pen(QColor(255, 255, 255, int((22 + 26 * h) * k)), 1.0));
+    p.setPen(make_pen(QColor(255, 255, 255, int((22 + 26 * h) * k)), 1.0));
     p.setBrush(QColor(255, 255, 255, int((14 + 22 * h) * k)));
     p.drawEllipse(QRectF(rect()).adjusted(1, 1, -1, -1));
     const QPointF c = QRectF(rect()).center();
@@ -181,7 +181,7 @@ void Rail::set_cards(const QVector<CardBase*>& cards) {
     for (CardBase* c : cards) {
         if (!c) continue;
         c->setParent(_scroller->row());
-        c->scroller = _scroller;
+        c->set_scroller(_scroller);
         c->show();
         _cards << c;
     }
@@ -236,7 +236,7 @@ bool Rail::remove_card(CardBase* card, bool animated) {
         _drop_card(card);
         return true;
     }
-    card->_removing = true;
+    card->set_removing(true);
     card->setToolTip(QString());
     card->on_hover_pos(std::nullopt);
     const int idx = _cards.indexOf(card);

@@ -63,87 +63,87 @@ LibraryPage::LibraryPage(PageHost* host, const QString& page_kind, QWidget* pare
     // Header row: tab bar, free space, the page's actions.
     auto* header_wrap = new QHBoxLayout();
     header_wrap->setContentsMargins(library::PAGE_PAD_X, 0, library::PAGE_PAD_X, 0);
-    header = new QFrame(this);
-    header->setObjectName(QStringLiteral("LibraryHeader"));
-    header->setFixedHeight(library::HEADER_H);
-    header->setStyleSheet(QStringLiteral(
+    _header = new QFrame(this);
+    _header->setObjectName(QStringLiteral("LibraryHeader"));
+    _header->setFixedHeight(library::HEADER_H);
+    _header->setStyleSheet(QStringLiteral(
         "QFrame#LibraryHeader { background: transparent; border: none; "
         "border-bottom: 1px solid rgba(255, 255, 255, 0.08); }"));
-    _header_row = new QHBoxLayout(header);
+    _header_row = new QHBoxLayout(_header);
     _header_row->setContentsMargins(0, 0, 0, 0);
     _header_row->setSpacing(12);
-    tab_bar = new LibraryTabBar(header);
-    _header_row->addWidget(tab_bar, 0, Qt::AlignLeft | Qt::AlignTop);
+    _tab_bar = new LibraryTabBar(_header);
+    _header_row->addWidget(_tab_bar, 0, Qt::AlignLeft | Qt::AlignTop);
     _header_row->addStretch(1);
-    header_wrap->addWidget(header);
+    header_wrap->addWidget(_header);
     column->addLayout(header_wrap);
 
     // Body: the card grid and the empty state.
-    body_stack = new QStackedWidget(this);
-    body_stack->setObjectName(QStringLiteral("LibraryBody"));
-    body_stack->setStyleSheet(QStringLiteral("QStackedWidget#LibraryBody { background: transparent; }"));
-    column->addWidget(body_stack, 1);
+    _body_stack = new QStackedWidget(this);
+    _body_stack->setObjectName(QStringLiteral("LibraryBody"));
+    _body_stack->setStyleSheet(QStringLiteral("QStackedWidget#LibraryBody { background: transparent; }"));
+    column->addWidget(_body_stack, 1);
 
-    grid = new SmoothListWidget(body_stack);
-    grid->set_main_window(dynamic_cast<CardHost*>(host));
-    grid->set_card_host(this);
-    grid->set_history_badges(page_kind == QLatin1String(library::KIND_HISTORY));
-    grid->setObjectName(QStringLiteral("CardList"));
-    grid->setStyleSheet(QStringLiteral("QListWidget#CardList { padding-left: 20px; padding-right: 20px; }"));
-    grid->setViewMode(QListView::IconMode);
-    grid->setMovement(QListView::Static);
-    grid->setFlow(QListView::LeftToRight);
-    grid->setWrapping(true);
-    grid->setResizeMode(QListView::Adjust);
-    delegate = new SmoothCardDelegate(grid);
-    grid->setItemDelegate(delegate);
-    grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    grid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    grid->setMouseTracking(true);
-    grid->setContextMenuPolicy(Qt::CustomContextMenu);
-    grid->setIconSize(_icon_size);
-    grid->setGridSize(_cell_size);
-    connect(grid, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) { _open_record(record_of(item)); });
-    connect(grid->verticalScrollBar(), &QScrollBar::valueChanged, this, &LibraryPage::_on_scroll);
-    connect(grid, &QWidget::customContextMenuRequested, this, &LibraryPage::_on_context_menu);
-    grid->viewport()->installEventFilter(this);
-    body_stack->addWidget(grid);
+    _grid = new SmoothListWidget(_body_stack);
+    _grid->set_main_window(dynamic_cast<CardHost*>(host));
+    _grid->set_card_host(this);
+    _grid->set_history_badges(page_kind == QLatin1String(library::KIND_HISTORY));
+    _grid->setObjectName(QStringLiteral("CardList"));
+    _grid->setStyleSheet(QStringLiteral("QListWidget#CardList { padding-left: 20px; padding-right: 20px; }"));
+    _grid->setViewMode(QListView::IconMode);
+    _grid->setMovement(QListView::Static);
+    _grid->setFlow(QListView::LeftToRight);
+    _grid->setWrapping(true);
+    _grid->setResizeMode(QListView::Adjust);
+    _delegate = new SmoothCardDelegate(_grid);
+    _grid->setItemDelegate(_delegate);
+    _grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    _grid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    _grid->setMouseTracking(true);
+    _grid->setContextMenuPolicy(Qt::CustomContextMenu);
+    _grid->setIconSize(_icon_size);
+    _grid->setGridSize(_cell_size);
+    connect(_grid, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) { _open_record(record_of(item)); });
+    connect(_grid->verticalScrollBar(), &QScrollBar::valueChanged, this, &LibraryPage::_on_scroll);
+    connect(_grid, &QWidget::customContextMenuRequested, this, &LibraryPage::_on_context_menu);
+    _grid->viewport()->installEventFilter(this);
+    _body_stack->addWidget(_grid);
 
-    empty_state = new QWidget(body_stack);
-    empty_state->setObjectName(QStringLiteral("LibraryEmptyState"));
-    empty_state->setAttribute(Qt::WA_TranslucentBackground);
-    auto* outer = new QVBoxLayout(empty_state);
+    _empty_state = new QWidget(_body_stack);
+    _empty_state->setObjectName(QStringLiteral("LibraryEmptyState"));
+    _empty_state->setAttribute(Qt::WA_TranslucentBackground);
+    auto* outer = new QVBoxLayout(_empty_state);
     outer->setContentsMargins(24, 0, 24, 0);
     outer->addStretch(2);
     auto* col = new QVBoxLayout();
     col->setSpacing(6);
     _empty_badge = nullptr;  // made in _finish_setup (the icon is the page kind's)
-    empty_title = new QLabel(empty_state);
-    empty_title->setTextFormat(Qt::PlainText);
-    empty_title->setAlignment(Qt::AlignHCenter);
-    empty_title->setStyleSheet(QStringLiteral(
+    _empty_title = new QLabel(_empty_state);
+    _empty_title->setTextFormat(Qt::PlainText);
+    _empty_title->setAlignment(Qt::AlignHCenter);
+    _empty_title->setStyleSheet(QStringLiteral(
         "QLabel { color: #e2e8f0; font-size: 17px; font-weight: 700; margin-top: 18px; background: transparent; }"));
-    empty_sub = new QLabel(empty_state);
-    empty_sub->setTextFormat(Qt::PlainText);
-    empty_sub->setAlignment(Qt::AlignHCenter);
-    empty_sub->setWordWrap(true);
-    empty_sub->setFixedWidth(EMPTY_SUB_W);
-    empty_sub->setStyleSheet(QStringLiteral(
+    _empty_sub = new QLabel(_empty_state);
+    _empty_sub->setTextFormat(Qt::PlainText);
+    _empty_sub->setAlignment(Qt::AlignHCenter);
+    _empty_sub->setWordWrap(true);
+    _empty_sub->setFixedWidth(EMPTY_SUB_W);
+    _empty_sub->setStyleSheet(QStringLiteral(
         "QLabel { color: #667085; font-size: 13px; font-weight: 500; margin-top: 4px; background: transparent; }"));
-    col->addWidget(empty_title, 0, Qt::AlignHCenter);
-    col->addWidget(empty_sub, 0, Qt::AlignHCenter);
+    col->addWidget(_empty_title, 0, Qt::AlignHCenter);
+    col->addWidget(_empty_sub, 0, Qt::AlignHCenter);
     outer->addLayout(col);
     outer->addStretch(3);
-    body_stack->addWidget(empty_state);
+    _body_stack->addWidget(_empty_state);
 
-    connect(tab_bar, &LibraryTabBar::changed, this, &LibraryPage::_on_tab_changed);
+    connect(_tab_bar, &LibraryTabBar::changed, this, &LibraryPage::_on_tab_changed);
 }
 
 LibraryPage::~LibraryPage() = default;
 
 void LibraryPage::_finish_setup() {
-    _empty_badge = new LibraryEmptyBadge(_empty_icon(), _empty_icon_color(), empty_state);
-    if (auto* outer = qobject_cast<QVBoxLayout*>(empty_state->layout()))
+    _empty_badge = new LibraryEmptyBadge(_empty_icon(), _empty_icon_color(), _empty_state);
+    if (auto* outer = qobject_cast<QVBoxLayout*>(_empty_state->layout()))
         if (auto* col = qobject_cast<QVBoxLayout*>(outer->itemAt(1)->layout()))
             col->insertWidget(0, _empty_badge, 0, Qt::AlignHCenter);
     _build_header_actions(_header_row);
@@ -154,16 +154,16 @@ FavoritesManager* LibraryPage::_favorites() const { return _host ? _host->page_f
 
 HistoryManager* LibraryPage::_history() const { return _host ? _host->page_history_manager() : nullptr; }
 
-QString LibraryPage::current_tab() const { return tab_bar->current(); }
+QString LibraryPage::current_tab() const { return _tab_bar->current(); }
 
-bool LibraryPage::showing_empty_state() const { return body_stack->currentWidget() == empty_state; }
+bool LibraryPage::showing_empty_state() const { return _body_stack->currentWidget() == _empty_state; }
 
 ordered_json LibraryPage::record_of(const QListWidgetItem* item) { return card_record(item); }
 
 void LibraryPage::_push_counts() {
     QMap<QString, int> counts;
     for (const QString& key : library::tab_keys()) counts.insert(key, _count(key));
-    tab_bar->set_counts(counts);
+    _tab_bar->set_counts(counts);
 }
 
 void LibraryPage::refresh(bool auto_pick) {
@@ -171,10 +171,10 @@ void LibraryPage::refresh(bool auto_pick) {
     _needs_refresh = false;
     QMap<QString, int> counts;
     for (const QString& key : library::tab_keys()) counts.insert(key, _count(key));
-    tab_bar->set_counts(counts);
+    _tab_bar->set_counts(counts);
     QString tab = current_tab();
     if (auto_pick) tab = auto_pick_tab(tab, counts);
-    tab_bar->set_current(tab, false);
+    _tab_bar->set_current(tab, false);
     _populate(false);
 }
 
@@ -182,7 +182,7 @@ void LibraryPage::on_data_changed(const QString& kind) {
     ++_data_changed_count;
     _last_kind = kind;
     if (!kind.isEmpty() && kind != _page_kind) {
-        grid->viewport()->update();  // the hearts read the store when painted
+        _grid->viewport()->update();  // the hearts read the store when painted
         return;
     }
     _push_counts();
@@ -202,43 +202,43 @@ void LibraryPage::retranslate() {
 void LibraryPage::_apply_texts() {
     QMap<QString, QString> labels;
     for (const QString& key : library::tab_keys()) labels.insert(key, library_tab_label(key));
-    tab_bar->set_labels(labels);
+    _tab_bar->set_labels(labels);
     _retranslate_actions();
     _push_counts();
     _set_empty_texts(_empty_texts(current_tab()));
 }
 
 void LibraryPage::_set_empty_texts(const std::pair<QString, QString>& texts) {
-    empty_title->setText(texts.first);
-    empty_sub->setText(texts.second);
+    _empty_title->setText(texts.first);
+    _empty_sub->setText(texts.second);
     // A wrapped label centred in its row keeps the height of one line unless told.
-    empty_sub->setFixedHeight(std::max(1, empty_sub->heightForWidth(EMPTY_SUB_W)));
+    _empty_sub->setFixedHeight(std::max(1, _empty_sub->heightForWidth(EMPTY_SUB_W)));
 }
 
 void LibraryPage::_populate(bool keep_scroll) {
-    const int offset = keep_scroll ? grid->verticalScrollBar()->value() : 0;
+    const int offset = keep_scroll ? _grid->verticalScrollBar()->value() : 0;
     const QString tab = current_tab();
     _records = _collect(tab);
     _shown = 0;
     const LibraryCardForm form = library_card_form(_page_kind, tab);
-    grid->setUpdatesEnabled(false);
-    grid->clear();
+    _grid->setUpdatesEnabled(false);
+    _grid->clear();
     _icon_size = form.icon;
     _cell_size = form.cell;
-    grid->setIconSize(_icon_size);
-    grid->setGridSize(_cell_size);
-    grid->setUpdatesEnabled(true);
+    _grid->setIconSize(_icon_size);
+    _grid->setGridSize(_cell_size);
+    _grid->setUpdatesEnabled(true);
     _load_next_batch();
     _update_actions();
     if (!_records.empty()) {
-        body_stack->setCurrentWidget(grid);
+        _body_stack->setCurrentWidget(_grid);
         if (offset > 0) {
-            grid->doItemsLayout();
-            grid->verticalScrollBar()->setValue(offset);
+            _grid->doItemsLayout();
+            _grid->verticalScrollBar()->setValue(offset);
         }
     } else {
         _set_empty_texts(_empty_texts(tab));
-        body_stack->setCurrentWidget(empty_state);
+        _body_stack->setCurrentWidget(_empty_state);
     }
     _schedule_fill_view();
 }
@@ -247,29 +247,29 @@ void LibraryPage::_load_next_batch() {
     const int n = next_batch_size(_shown, int(_records.size()));
     if (n <= 0) return;
     ArtworkLoader* loader = _host ? _host->page_artwork_loader() : nullptr;
-    const QFontMetrics episode_fm(card_font(10, false, QFont::DemiBold));
+    const QFont episode_font = card_font(10, false, QFont::DemiBold);
     const QString tab = current_tab();
-    grid->setUpdatesEnabled(false);
+    _grid->setUpdatesEnabled(false);
     const int end = _shown + n;
     for (int i = _shown; i < end; ++i) {
         const ordered_json& record = _records[size_t(i)];
         auto* item = new QListWidgetItem();
         item->setData(Qt::UserRole, QVariant::fromValue(record));
         item->setSizeHint(_cell_size);
-        grid->addItem(item);
+        _grid->addItem(item);
         LibraryCardRequest req = library_card_request(_page_kind, tab, record);
         if (req.item_type == QLatin1String("episode")) {
-            const QStringList lines = _wrap_and_elide_lines(episode_fm, req.title, 224, 2);
+            const QStringList lines = _wrap_and_elide_lines(episode_font, req.title, 224, 2);
             if (!lines.isEmpty()) req.title = lines.join(QLatin1Char('\n'));
         }
         if (loader) loader->load_item_card(item, req.url, _icon_size, req.title, req.rating, req.item_type);
     }
     _shown = end;
-    grid->setUpdatesEnabled(true);
+    _grid->setUpdatesEnabled(true);
 }
 
 void LibraryPage::_on_scroll(int value) {
-    if (batch_trigger_reached(value, grid->verticalScrollBar()->maximum())) _load_next_batch();
+    if (batch_trigger_reached(value, _grid->verticalScrollBar()->maximum())) _load_next_batch();
 }
 
 void LibraryPage::_schedule_fill_view() {
@@ -282,10 +282,10 @@ void LibraryPage::_schedule_fill_view() {
 }
 
 void LibraryPage::_fill_view() {
-    if (!grid->isVisible() || body_stack->currentWidget() != grid) return;
-    QScrollBar* bar = grid->verticalScrollBar();
+    if (!_grid->isVisible() || _body_stack->currentWidget() != _grid) return;
+    QScrollBar* bar = _grid->verticalScrollBar();
     while (_shown < int(_records.size())) {
-        grid->doItemsLayout();  // the scroll range of the cards present, now
+        _grid->doItemsLayout();  // the scroll range of the cards present, now
         if (bar->maximum() > 0 && !batch_trigger_reached(bar->value(), bar->maximum())) break;
         _load_next_batch();
     }
@@ -297,7 +297,7 @@ void LibraryPage::showEvent(QShowEvent* event) {
 }
 
 bool LibraryPage::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == grid->viewport() && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
+    if (watched == _grid->viewport() && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
         _schedule_fill_view();
     return QWidget::eventFilter(watched, event);
 }
@@ -313,15 +313,15 @@ void LibraryPage::_fade_in_body() {
         delete _fade;
         _fade = nullptr;
     }
-    auto* effect = new QGraphicsOpacityEffect(body_stack);
+    auto* effect = new QGraphicsOpacityEffect(_body_stack);
     effect->setOpacity(0.0);
-    body_stack->setGraphicsEffect(effect);
+    _body_stack->setGraphicsEffect(effect);
     _fade = new QPropertyAnimation(effect, "opacity", this);
     _fade->setDuration(library::FADE_MS);
     _fade->setStartValue(0.0);
     _fade->setEndValue(1.0);
     _fade->setEasingCurve(QEasingCurve::OutCubic);
-    QPointer<QStackedWidget> stack(body_stack);
+    QPointer<QStackedWidget> stack(_body_stack);
     QPointer<QGraphicsOpacityEffect> fx(effect);
     connect(_fade, &QPropertyAnimation::finished, this, [this, stack, fx] {
         if (stack && fx && stack->graphicsEffect() == fx) stack->setGraphicsEffect(nullptr);
@@ -334,9 +334,9 @@ void LibraryPage::_fade_in_body() {
 void LibraryPage::_animate_remove(const ordered_json& record, std::function<void()> action) {
     const QString identity = item_id_of(record);
     if (!identity.isEmpty() && _removing.contains(identity)) return;
-    if (!identity.isEmpty() && delegate) {
+    if (!identity.isEmpty() && _delegate) {
         _removing.insert(identity);
-        delegate->trigger_remove_anim(identity);
+        _delegate->trigger_remove_anim(identity);
         QTimer::singleShot(library::REMOVE_ANIM_MS, this, [this, identity, action = std::move(action)] {
             _removing.remove(identity);
             if (action) action();
@@ -384,7 +384,7 @@ QStringList LibraryPage::context_menu_texts(const ordered_json& record) {
 }
 
 void LibraryPage::_on_context_menu(const QPoint& pos) {
-    QListWidgetItem* item = grid->itemAt(pos);
+    QListWidgetItem* item = _grid->itemAt(pos);
     if (!item) return;
     const ordered_json record = record_of(item);
     if (!record.is_object()) return;
@@ -404,7 +404,7 @@ void LibraryPage::_on_context_menu(const QPoint& pos) {
     for (MenuAction& a : actions) built.actions.emplace_back(menu->addAction(shown_as_is(a.text)), std::move(a.run));
 
     QPointer<LibraryPage> guard(this);
-    QAction* chosen = menu->exec(grid->viewport()->mapToGlobal(pos));
+    QAction* chosen = menu->exec(_grid->viewport()->mapToGlobal(pos));
     if (!guard) return;
     std::function<void()> run;
     if (chosen && chosen == built.play) {

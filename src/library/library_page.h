@@ -99,14 +99,14 @@ public:
     QString last_data_changed_kind() const { return _last_kind; }
     bool needs_refresh() const { return _needs_refresh; }
 
-    LibraryTabBar* tab_bar = nullptr;
-    SmoothListWidget* grid = nullptr;
-    SmoothCardDelegate* delegate = nullptr;
-    QStackedWidget* body_stack = nullptr;
-    QWidget* empty_state = nullptr;
-    QLabel* empty_title = nullptr;
-    QLabel* empty_sub = nullptr;
-    QFrame* header = nullptr;
+    LibraryTabBar* tab_bar() const { return _tab_bar; }
+    SmoothListWidget* grid() const { return _grid; }
+    SmoothCardDelegate* delegate() const { return _delegate; }
+    QStackedWidget* body_stack() const { return _body_stack; }
+    QWidget* empty_state() const { return _empty_state; }
+    QLabel* empty_title() const { return _empty_title; }
+    QLabel* empty_sub() const { return _empty_sub; }
+    QFrame* header() const { return _header; }
 
 protected:
     struct MenuAction {
@@ -154,6 +154,14 @@ protected:
     QString _page_kind;
 
 private:
+    LibraryTabBar* _tab_bar = nullptr;
+    SmoothListWidget* _grid = nullptr;
+    SmoothCardDelegate* _delegate = nullptr;
+    QStackedWidget* _body_stack = nullptr;
+    QWidget* _empty_state = nullptr;
+    QLabel* _empty_title = nullptr;
+    QLabel* _empty_sub = nullptr;
+    QFrame* _header = nullptr;
     void _on_tab_changed(const QString& key);
     void _on_scroll(int value);
     void _push_counts();

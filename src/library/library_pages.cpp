@@ -37,7 +37,7 @@ std::pair<QString, QString> FavoritesPage::_empty_texts(const QString& kind) con
 
 void FavoritesPage::handle_heart_click(const ordered_json& record) {
     _animate_remove(record, [this, record] {
-        if (_host) _host->toggle_favorite_item(record, grid);
+        if (_host) _host->toggle_favorite_item(record, grid());
     });
 }
 
@@ -50,7 +50,7 @@ std::vector<LibraryPage::MenuAction> FavoritesPage::_context_actions(const order
 HistoryPage::HistoryPage(PageHost* host, QWidget* parent)
     : LibraryPage(host, QString::fromLatin1(library::KIND_HISTORY), parent) {
     setObjectName(QStringLiteral("HistoryPage"));
-    ask = [](QWidget* parent_widget, const QString& title, const QString& message, const QString& confirm,
+    _ask = [](QWidget* parent_widget, const QString& title, const QString& message, const QString& confirm,
              const QString& cancel, const QString& mode) {
         return ModernConfirmDialog::ask(parent_widget, title, message, confirm, cancel, mode);
     };
@@ -72,28 +72,28 @@ std::pair<QString, QString> HistoryPage::_empty_texts(const QString& kind) const
 }
 
 void HistoryPage::_build_header_actions(QHBoxLayout* row) {
-    action_btn = new QPushButton(header);
-    action_btn->setObjectName(QStringLiteral("DangerBtn"));
-    action_btn->setFixedHeight(36);
-    action_btn->setCursor(Qt::PointingHandCursor);
+    _action_btn = new QPushButton(header());
+    _action_btn->setObjectName(QStringLiteral("DangerBtn"));
+    _action_btn->setFixedHeight(36);
+    _action_btn->setCursor(Qt::PointingHandCursor);
     // The shared sheet has no disabled look; an empty tab shows the button faded.
-    action_btn->setStyleSheet(QStringLiteral(
+    _action_btn->setStyleSheet(QStringLiteral(
         "QPushButton#DangerBtn:disabled { color: rgba(248, 113, 113, 0.35); "
         "background-color: rgba(239, 68, 68, 0.05); border: 1px solid rgba(239, 68, 68, 0.12); }"));
-    connect(action_btn, &QPushButton::clicked, this, &HistoryPage::clear_current_tab);
-    row->addWidget(action_btn, 0, Qt::AlignVCenter);
+    connect(_action_btn, &QPushButton::clicked, this, &HistoryPage::clear_current_tab);
+    row->addWidget(_action_btn, 0, Qt::AlignVCenter);
 }
 
 void HistoryPage::_update_actions() {
-    if (action_btn) action_btn->setEnabled(!records().empty());
+    if (_action_btn) _action_btn->setEnabled(!records().empty());
 }
 
 void HistoryPage::_retranslate_actions() {
-    if (action_btn) action_btn->setText(t(QStringLiteral("history_clear_all")));
+    if (_action_btn) _action_btn->setText(t(QStringLiteral("history_clear_all")));
 }
 
 void HistoryPage::handle_heart_click(const ordered_json& record) {
-    if (_host) _host->toggle_favorite_item(record, grid);
+    if (_host) _host->toggle_favorite_item(record, grid());
 }
 
 void HistoryPage::handle_remove_click(const ordered_json& record) {
@@ -102,7 +102,7 @@ void HistoryPage::handle_remove_click(const ordered_json& record) {
         HistoryManager* store = _history();
         if (!store) return;
         if (store->remove_from_history(history_kind_of(record, tab), item_id_of(record)) && _host)
-            _host->_on_library_data_changed(QString::fromLatin1(library::KIND_HISTORY));
+            _host->on_library_data_changed(QString::fromLatin1(library::KIND_HISTORY));
     });
 }
 
@@ -120,7 +120,7 @@ void HistoryPage::clear_current_tab() {
     if (count <= 0) return;
     QPointer<HistoryPage> guard(this);
     const bool confirmed =
-        ask && ask(window(), t(QStringLiteral("history_clear_confirm_title")), history_clear_message(kind, count),
+        _ask && _ask(window(), t(QStringLiteral("history_clear_confirm_title")), history_clear_message(kind, count),
                    t(QStringLiteral("history_clear_confirm_btn")), t(QStringLiteral("dialog_cancel")),
                    QStringLiteral("danger"));
     if (!guard || !confirmed) return;
@@ -128,7 +128,7 @@ void HistoryPage::clear_current_tab() {
     store = _history();
     if (!store) return;
     store->clear_history(kind);
-    if (_host) _host->_on_library_data_changed(QString::fromLatin1(library::KIND_HISTORY));
+    if (_host) _host->on_library_data_changed(QString::fromLatin1(library::KIND_HISTORY));
 }
 
 }  // namespace orvu

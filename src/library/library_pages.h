@@ -49,8 +49,9 @@ public:
     // The clear button: asks, then empties the current tab's history.
     void clear_current_tab();
 
-    QPushButton* action_btn = nullptr;
-    AskFn ask;
+    QPushButton* action_btn() const { return _action_btn; }
+    // Replaces the confirmation (tests answer it without a dialog).
+    void set_ask_for_tests(AskFn ask) { _ask = std::move(ask); }
 
 protected:
     std::vector<ordered_json> _collect(const QString& kind) const override;
@@ -63,6 +64,10 @@ protected:
     std::vector<MenuAction> _context_actions(const ordered_json& record) override;
     QString _empty_icon() const override { return QStringLiteral("history"); }
     QString _empty_icon_color() const override { return QStringLiteral("#94a3b8"); }
+
+private:
+    QPushButton* _action_btn = nullptr;
+    AskFn _ask;
 };
 
 }  // namespace orvu

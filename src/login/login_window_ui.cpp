@@ -145,7 +145,7 @@ void LoginWindow::_build_ui() {
     card->setFixedWidth(CARD_W);
     card->setMaximumHeight(CARD_H);
     card->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
-    _apply_soft_shadow(card, QColor(0, 0, 0, 210), 70, 26, 0);
+    apply_soft_shadow(card, QColor(0, 0, 0, 210), 70, 26, 0);
     outer->addWidget(card, 1000, Qt::AlignHCenter);
 
     version_lbl = new QLabel(QStringLiteral("v") + QString::fromUtf8(APP_VERSION), this);
@@ -270,7 +270,7 @@ void LoginWindow::_build_ui() {
     btn_login->setObjectName(QStringLiteral("PrimaryBtn"));
     btn_login->setFixedHeight(LOGIN_BTN_H);
     btn_login->setCursor(Qt::PointingHandCursor);
-    _apply_soft_shadow(btn_login, QColor(0, 113, 227, 130), 32, 10, 0);
+    apply_soft_shadow(btn_login, QColor(0, 113, 227, 130), 32, 10, 0);
     col->addWidget(btn_login);
 
     connect(btn_minimize, &QPushButton::clicked, this, &QWidget::showMinimized);

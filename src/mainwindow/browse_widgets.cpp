@@ -17,7 +17,7 @@ namespace orvu {
 QLabel* icon_label(const char* svg, int px, QWidget* parent) {
     auto* label = new QLabel(parent);
     label->setFixedSize(px, px);
-    label->setPixmap(_make_svg_icon_pixmap(svg, px));
+    label->setPixmap(make_svg_icon_pixmap(svg, px));
     label->setStyleSheet(QStringLiteral("background: transparent; border: none;"));
     return label;
 }
@@ -25,7 +25,7 @@ QLabel* icon_label(const char* svg, int px, QWidget* parent) {
 QLabel* search_icon_label(int size, const QColor& color, QWidget* parent) {
     auto* label = new QLabel(parent);
     label->setFixedSize(size, size);
-    label->setPixmap(_make_search_icon(color, size).pixmap(size, size));
+    label->setPixmap(make_search_icon(color, size).pixmap(size, size));
     label->setStyleSheet(QStringLiteral("background: transparent; border: none;"));
     return label;
 }

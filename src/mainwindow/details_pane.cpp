@@ -85,7 +85,7 @@ void set_credit(QLabel* label, const char* label_key, const QString& names) {
 DetailsPane::DetailsPane(Parts parts, DetailsHost& host, QWidget* parent)
     : QObject(parent), _parts(std::move(parts)), _host(host) {
     _hero_container = new HeroBackdrop(parent);
-    _hero_container->on_resized = [this](int w, int h) { _on_hero_resized(w, h); };
+    _hero_container->set_on_resized([this](int w, int h) { _on_hero_resized(w, h); });
     _current_hero_raw_plot.clear();
     auto* outer = new QVBoxLayout(_hero_container);
     outer->setContentsMargins(32, 24, 0, 14);
@@ -204,7 +204,7 @@ void DetailsPane::show_no_picture(bool is_live) {
     if (_parts.artwork) {
         _parts.artwork->load_backdrop(_hero_container, QString(), is_live);
     } else {
-        _hero_container->_expected_backdrop_url.clear();
+        _hero_container->set_expected_backdrop_url(QString());
         _hero_container->set_artwork(QPixmap(), is_live);
     }
 }
@@ -222,7 +222,7 @@ void DetailsPane::load_picture(const QString& url, const QString& fallback, bool
 
 void DetailsPane::set_plot(const QString& plot) {
     _current_hero_raw_plot = plot;
-    if (_hero_plot) _elide_multiline(_hero_plot, plot, 3);
+    if (_hero_plot) elide_multiline(_hero_plot, plot, 3);
 }
 
 
@@ -705,8 +705,8 @@ void DetailsPane::refit() {
 void DetailsPane::_on_hero_resized(int width, int height) {
     if (!_hero_container) return;
     if (width <= 0) width = std::max(_host.window_width(), 900);
-    const bool live = _hero_container->_is_live_mode || _host.browse_mode() == QLatin1String("live");
-    const bool portrait = _hero_container->_is_portrait;
+    const bool live = _hero_container->is_live_mode() || _host.browse_mode() == QLatin1String("live");
+    const bool portrait = _hero_container->is_portrait();
     int column = 0;
     if (live) {
         column = hero_live_column_width(width);
@@ -717,7 +717,7 @@ void DetailsPane::_on_hero_resized(int width, int height) {
     if (_hero_content_widget) _hero_content_widget->setMaximumWidth(column);
     for (QWidget* label : std::initializer_list<QWidget*>{_hero_cast, _hero_director, _hero_plot})
         if (label) label->setMaximumWidth(column);
-    if (!_current_hero_raw_plot.isEmpty() && _hero_plot) _elide_multiline(_hero_plot, _current_hero_raw_plot, 3);
+    if (!_current_hero_raw_plot.isEmpty() && _hero_plot) elide_multiline(_hero_plot, _current_hero_raw_plot, 3);
 }
 
 }  // namespace orvu

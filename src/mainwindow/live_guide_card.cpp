@@ -102,7 +102,7 @@ void LiveGuideCard::retranslate() {
 }
 
 void LiveGuideCard::show_state(const EpgCardState& s) {
-    if (_icon_label) _icon_label->setPixmap(_make_svg_icon_pixmap(epg_icon_svg(s.tag_icon), 15));
+    if (_icon_label) _icon_label->setPixmap(make_svg_icon_pixmap(epg_icon_svg(s.tag_icon), 15));
     if (_tag_label) {
         _tag_label->setTextFormat(Qt::PlainText);
         _tag_label->setText(s.tag);
@@ -116,7 +116,7 @@ void LiveGuideCard::show_state(const EpgCardState& s) {
         _time_label->setText(s.time_text);
     }
     if (_prog_bar) _prog_bar->setProgress(s.progress);
-    if (_sub_icon) _sub_icon->setPixmap(_make_svg_icon_pixmap(epg_icon_svg(s.sub_icon), 13));
+    if (_sub_icon) _sub_icon->setPixmap(make_svg_icon_pixmap(epg_icon_svg(s.sub_icon), 13));
     if (_next_title) {
         // The next line is rich text only with its pieces escaped (epg_card_state).
         _next_title->setTextFormat(s.next_is_rich ? Qt::RichText : Qt::PlainText);

@@ -174,9 +174,9 @@ MainWindow::MainWindow(std::shared_ptr<XtreamAPI> api_, QWidget* parent) : QMain
         if (_grid->card_list()) _grid->card_list()->viewport()->update();
     };
     watch_hooks.stores_reloaded = [this] {
-        if (_home_page) _home_page->_repaint_cards();
+        if (_home_page) _home_page->repaint_cards();
         if (_grid->card_list()) _grid->card_list()->viewport()->update();
-        if (_pages) _pages->library_data_changed();
+        if (_pages) _pages->on_library_data_changed();
     };
     _watch = new WatchSync(get_user_data_dir(), std::move(watch_parts), std::move(watch_hooks), this);
 

@@ -72,7 +72,7 @@ QString PagesHost::page_key_of(const QWidget* current) const {
     return QString();
 }
 
-void PagesHost::_on_library_data_changed(const QString& kind) {
+void PagesHost::on_library_data_changed(const QString& kind) {
     if (_favorites) _favorites->on_data_changed(kind);
     if (_history) _history->on_data_changed(kind);
 }
@@ -199,7 +199,7 @@ void PagesHost::toggle_favorite_item(const ordered_json& item, QListWidget* sour
     if (grid) grid->viewport()->update();
     if (target && target != grid) target->viewport()->update();
     // 6. The library pages follow.
-    _on_library_data_changed(QStringLiteral("favorites"));
+    on_library_data_changed(QStringLiteral("favorites"));
 }
 
 // ---- what the pages read ----------------------------------------------------------------------

@@ -119,9 +119,7 @@ public:
     void open_item_from_library(const ordered_json& item, const QString& origin) override;
     void toggle_favorite_item(const ordered_json& item, QListWidget* source_list) override;
     int remove_from_continue_watching(const ordered_json& item) override;
-    // The library pages follow a change of their records of |kind|
-    // ("favorites" or "history"; empty: any).
-    void library_data_changed(const QString& kind = QString()) { _on_library_data_changed(kind); }
+    void on_library_data_changed(const QString& kind = QString()) override;
 
     // ---- CardHost (the window's part, for every card grid) ----
     bool card_offers_watch_progress() const override { return true; }
@@ -130,7 +128,6 @@ public:
     bool card_toggle_favorite(const QVariant& record, QListWidget* source_list) override;
 
 private:
-    void _on_library_data_changed(const QString& kind) override;
     void _open_item(const ordered_json& item, bool fullscreen, const QString& origin);
     void _prime_series_episodes(const ordered_json& series_id, const QString& series_name);
 

@@ -71,7 +71,7 @@ PlaybackHost::PendingReturn PlayerPage::StreamHost::take_pending_return() {
 const XtreamAPI* PlayerPage::StreamHost::api() const { return _p._parts.api.get(); }
 HistoryManager* PlayerPage::StreamHost::history_manager() const { return _p._shell.history_manager(); }
 void PlayerPage::StreamHost::on_library_data_changed(const QString& kind) {
-    if (PagesHost* pages = _p._shell.pages()) pages->library_data_changed(kind);
+    if (PagesHost* pages = _p._shell.pages()) pages->on_library_data_changed(kind);
 }
 ordered_json& PlayerPage::StreamHost::watch_history() { return _p._shell.watch()->watch_history(); }
 std::recursive_mutex& PlayerPage::StreamHost::watch_history_lock() { return _p._shell.watch()->watch_history_lock(); }

@@ -122,7 +122,7 @@ void ModernSettingsDialog::_build_ui(int initial_tab) {
     outer->setContentsMargins(14, 14, 14, 14);
     auto* card = new QFrame(this);
     card->setObjectName(QStringLiteral("SettingsCard"));
-    _apply_soft_shadow(card, QColor(0, 0, 0, 220), 55, 20, 0);
+    apply_soft_shadow(card, QColor(0, 0, 0, 220), 55, 20, 0);
     outer->addWidget(card);
 
     auto* column = new QVBoxLayout(card);

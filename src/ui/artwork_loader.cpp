@@ -298,11 +298,11 @@ void ArtworkLoader::load_backdrop(HeroBackdrop* widget, const QString& url, bool
             load_backdrop(widget, fallback, is_live, QString());
             return;
         }
-        widget->_expected_backdrop_url.clear();
+        widget->set_expected_backdrop_url(QString());
         widget->set_artwork(QPixmap(), is_live);
         return;
     }
-    widget->_expected_backdrop_url = clean;
+    widget->set_expected_backdrop_url(clean);
 
     auto hit = _backdrop_mem_cache.constFind(clean);
     if (hit != _backdrop_mem_cache.constEnd() && !hit.value().isNull()) {
@@ -342,13 +342,13 @@ void ArtworkLoader::_on_backdrop_download(const QString& disk_path, const QByteA
         for (const BackdropRequest& req : requests) {
             _store_backdrop(req.url, pm);  // also for a stale request
             HeroBackdrop* w = req.widget.data();
-            if (w && w->_expected_backdrop_url == req.url) w->set_artwork(pm, req.is_live);
+            if (w && w->expected_backdrop_url() == req.url) w->set_artwork(pm, req.is_live);
         }
         return;
     }
     for (const BackdropRequest& req : requests) {
         HeroBackdrop* w = req.widget.data();
-        if (!w || w->_expected_backdrop_url != req.url) continue;
+        if (!w || w->expected_backdrop_url() != req.url) continue;
         if (req.fallback.startsWith(QLatin1String("http"))) {
             load_backdrop(w, req.fallback, req.is_live, QString());
         } else {

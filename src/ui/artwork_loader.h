@@ -74,7 +74,7 @@ public:
     // Calls widget->set_artwork now (memory, no address) or later (disk and
     // network, decoded on the pool and capped at IMAGE_MAX_WIDTH), the later
     // call only while the widget still expects the address (its
-    // _expected_backdrop_url).
+    // expected_backdrop_url()).
     void load_backdrop(HeroBackdrop* widget, const QString& url, bool is_live = false,
                        const QString& fallback_url = QString());
 

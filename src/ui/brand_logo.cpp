@@ -82,7 +82,7 @@ QString brand_icon_path() {
     return app_file(QStringLiteral("icon.png"));
 }
 
-QImage _load_brand_image() {
+QImage load_brand_image() {
     BrandState& s = state();
     if (s.load_attempted) return s.image;
     s.load_attempted = true;
@@ -97,7 +97,7 @@ QImage _load_brand_image() {
 }
 
 QPixmap brand_logo_pixmap(double width, double height, double ratio) {
-    const QImage image = _load_brand_image();
+    const QImage image = load_brand_image();
     if (image.isNull() || image.width() < 1 || image.height() < 1) return QPixmap();
     if (!std::isfinite(width)) width = 0;
     if (!std::isfinite(height)) height = 0;

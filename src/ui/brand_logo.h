@@ -24,7 +24,7 @@ QString brand_icon_path();
 
 // The loaded, trimmed logo (premultiplied ARGB32), or a null image. Loading is
 // attempted once per run.
-QImage _load_brand_image();
+QImage load_brand_image();
 
 // The logo fitted into a box of |width| x |height| logical pixels at |ratio|
 // device pixels per logical pixel (cached per size and ratio), or a null

@@ -1,7 +1,7 @@
 #include "ui/card_art.h"
 
 #include "core/item_text.h"
-#include "ui/text_lines.h"
+#include "ui/text_fit.h"
 #include "ui/theme.h"
 
 #include <QGuiApplication>
@@ -62,25 +62,17 @@ void cover_crop(QPainter& p, const QImage& art, int w, int h) {
     p.drawImage(QRectF(0, 0, w, h), scaled, QRectF(sx, sy, d.width(), d.height()));
 }
 
-// Text widths in |fm|'s font.
-TextMeasure font_measure(const QFontMetrics& fm) {
-    return [&fm](const QString& s) { return double(fm.horizontalAdvance(s)); };
-}
-
-// |text| on one line of |width|, cut with "…" when it is wider.
-QString fitted_line(const QFontMetrics& fm, const QString& text, double width) {
-    return elide_right(text, width, font_measure(fm));
-}
+// |text| on one line of |width| in |font|, cut with "…" when it is wider.
+QString fitted_line(const QFont& font, const QString& text, double width) { return elide_line(text, font, width); }
 
 // The title's lines in |box| with the painter's font: as many lines as the
 // box holds (at most |line_limit|), each fitting the box's width and a cut
 // one ending in "…", the block centred vertically in the box and each line
 // aligned by |align| (left or centred) within it.
 void draw_title_lines(QPainter& p, const QRectF& box, const QString& text, int line_limit, Qt::Alignment align) {
-    const QFontMetrics fm = p.fontMetrics();
-    const int line_h = fm.height();
+    const int line_h = p.fontMetrics().height();
     const int limit = lines_that_fit(box.height(), line_h, line_limit);
-    const QStringList lines = _wrap_and_elide_lines(fm, text, box.width(), limit);
+    const QStringList lines = _wrap_and_elide_lines(p.font(), text, box.width(), limit);
     double top = box.top() + std::max(0.0, (box.height() - lines.size() * line_h) / 2.0);
     for (const QString& line : lines) {
         p.drawText(QRectF(box.left(), top, box.width(), line_h), align | Qt::AlignVCenter, line);
@@ -144,7 +136,7 @@ void draw_live_name(QPainter& p, int w, int h, const QString& title) {
         p.drawRoundedRect(chip, 4, 4);
         p.setFont(card_font(7, false, QFont::Bold));
         p.setPen(QColor("#f1f5f9"));
-        p.drawText(chip, Qt::AlignCenter, fitted_line(p.fontMetrics(), tag, chip.width() - 4));
+        p.drawText(chip, Qt::AlignCenter, fitted_line(p.font(), tag, chip.width() - 4));
         p.setFont(name_font);
         draw_title_lines(p, QRectF(16 + tw, h - 36, w - tw - 24, 36), name, 1, Qt::AlignLeft);
     } else {
@@ -440,11 +432,8 @@ QPixmap get_static_placeholder(const QSize& size, const QString& item_type) {
 
 int static_placeholder_count() { return placeholder_cache().size(); }
 
-QStringList _wrap_and_elide_lines(const QFontMetrics& fm, const QString& text, double width_limit,
-                                  int line_limit) {
-    // Whole pixels, as the card's boxes are laid out.
-    const double limit = std::floor(width_limit);
-    return wrap_and_elide(text, limit, line_limit, font_measure(fm));
+QStringList _wrap_and_elide_lines(const QFont& font, const QString& text, double width_limit, int line_limit) {
+    return fit_lines(text, font, width_limit, line_limit);
 }
 
 namespace {

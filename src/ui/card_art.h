@@ -66,10 +66,10 @@ QPixmap get_static_placeholder(const QSize& size, const QString& item_type);
 // Test seam: number of cached placeholders.
 int static_placeholder_count();
 
-// The card title's lines: wrap_and_elide (ui/text_lines.h) on |fm| at the
-// width limit truncated to whole pixels: at most |line_limit| lines, each
-// fitting the limit, a cut one ending in "…".
-QStringList _wrap_and_elide_lines(const QFontMetrics& fm, const QString& text, double width_limit,
+// The card title's lines: fit_lines (ui/text_fit.h) in |font| at the width
+// limit truncated to whole pixels: at most |line_limit| lines, each fitting
+// the limit, a cut one ending in "…".
+QStringList _wrap_and_elide_lines(const QFont& font, const QString& text, double width_limit,
                                   int line_limit = 2);
 
 // The pixel ratio card pictures are made at: the application's (its

@@ -35,6 +35,14 @@ QRect ChipLabel::text_box() const {
     } else if (align & Qt::AlignRight) {
         box.setRight(box.right() - in);
     }
+    // A chip lower than its padding asks for keeps the text's whole height,
+    // centred over the padding, so that no descender or accent is cut.
+    const int need = fontMetrics().height();
+    if (box.height() < need) {
+        box.setTop(box.top() + (box.height() - need) / 2);
+        box.setHeight(need);
+        box = box.intersected(rect());
+    }
     return box;
 }
 

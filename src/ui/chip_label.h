@@ -20,13 +20,15 @@ public:
     QString shown_text() const;
     // Room for the text inside the padding and border.
     int text_room() const;
+    // Where the text is drawn: inside the padding and border, and at least
+    // the font's height (over the padding) where the chip is lower.
+    QRect text_box() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
     int text_box_indent() const;
-    QRect text_box() const;
 };
 
 }  // namespace orvu

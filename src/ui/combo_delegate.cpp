@@ -81,7 +81,7 @@ bool ModernComboDelegate::is_sort_key(const QString& key) {
     return keys.contains(key);
 }
 
-QString ModernComboDelegate::_get_sort_svg(const QString& key, const QString& color, bool selected) {
+QString ModernComboDelegate::get_sort_svg(const QString& key, const QString& color, bool selected) {
     QString body;
     if (key == QLatin1String("default")) {
         body = stroked_path(QStringLiteral("m21 15-4 4-4-4"), color, "2.2") +
@@ -107,7 +107,7 @@ QString ModernComboDelegate::_get_sort_svg(const QString& key, const QString& co
     return QLatin1String(SVG_HEAD) + body + QLatin1String(SVG_TAIL);
 }
 
-bool ModernComboDelegate::_draw_sort_icon(QPainter* painter, const QString& key, double cx, double cy,
+bool ModernComboDelegate::draw_sort_icon(QPainter* painter, const QString& key, double cx, double cy,
                                           const QColor& color, bool selected) {
     if (painter == nullptr || key.isEmpty() || !is_sort_key(key)) return false;
     const QString color_name = color.name(QColor::HexRgb).toLower();
@@ -115,7 +115,7 @@ bool ModernComboDelegate::_draw_sort_icon(QPainter* painter, const QString& key,
     const SvgCacheKey cache_key{key, color_name, selected};
     auto it = cache.find(cache_key);
     if (it == cache.end()) {
-        auto renderer = std::make_unique<QSvgRenderer>(_get_sort_svg(key, color_name, selected).toUtf8());
+        auto renderer = std::make_unique<QSvgRenderer>(get_sort_svg(key, color_name, selected).toUtf8());
         it = cache.emplace(cache_key, std::move(renderer)).first;
     }
     const double half = ICON_SIZE / 2.0;
@@ -157,7 +157,7 @@ void ModernComboDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
 
     const QString key = index.data(Qt::UserRole).toString();
     const bool has_icon =
-        _draw_sort_icon(painter, key, plate.left() + 20, plate.center().y(), icon_color, selected);
+        draw_sort_icon(painter, key, plate.left() + 20, plate.center().y(), icon_color, selected);
 
     const double text_left = plate.left() + (has_icon ? 38 : 14);
     const QRectF text_box(text_left, plate.top(), std::max(0.0, plate.right() - 28 - text_left), plate.height());

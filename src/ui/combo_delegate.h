@@ -34,12 +34,12 @@ public:
     static bool is_sort_key(const QString& key);
 
     // The 24 x 24 SVG document of |key|'s icon in |color|; "" for other keys.
-    static QString _get_sort_svg(const QString& key, const QString& color = QStringLiteral("#94a3b8"),
+    static QString get_sort_svg(const QString& key, const QString& color = QStringLiteral("#94a3b8"),
                                  bool selected = false);
 
     // Renders |key|'s icon into the 20 x 20 square centred on (cx, cy); false
     // (nothing drawn) when the key is empty or not a sort key.
-    static bool _draw_sort_icon(QPainter* painter, const QString& key, double cx, double cy, const QColor& color,
+    static bool draw_sort_icon(QPainter* painter, const QString& key, double cx, double cy, const QColor& color,
                                 bool selected);
 
     // The class-wide renderer cache, filled on first use of each combination.

@@ -125,7 +125,7 @@ void ConfirmDialogIcon::paintEvent(QPaintEvent* /*event*/) {
 
 ModernConfirmDialog::ModernConfirmDialog(const QString& title, const QString& message, const QString& confirm_text,
                                          const QString& cancel_text, const QString& mode_word, QWidget* parent)
-    : QDialog(parent), mode(mode_word) {
+    : QDialog(parent), _mode(mode_word) {
     setObjectName(QStringLiteral("ModernConfirmDialog"));
     setup_frameless_dialog(this, true);
     resize(480, 210);
@@ -134,59 +134,59 @@ ModernConfirmDialog::ModernConfirmDialog(const QString& title, const QString& me
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(14, 14, 14, 14);
 
-    card = new QFrame(this);
-    card->setObjectName(QStringLiteral("ConfirmCard"));
-    outer->addWidget(card);
+    _card = new QFrame(this);
+    _card->setObjectName(QStringLiteral("ConfirmCard"));
+    outer->addWidget(_card);
 
-    auto* column = new QVBoxLayout(card);
+    auto* column = new QVBoxLayout(_card);
     column->setContentsMargins(26, 22, 26, 22);
     column->setSpacing(14);
 
     auto* header = new QHBoxLayout();
     header->setSpacing(14);
-    icon_widget = new ConfirmDialogIcon(mode, card);
-    header->addWidget(icon_widget, 0, Qt::AlignVCenter);
+    _icon_widget = new ConfirmDialogIcon(_mode, _card);
+    header->addWidget(_icon_widget, 0, Qt::AlignVCenter);
 
-    title_lbl = new QLabel(title, card);
-    title_lbl->setObjectName(QStringLiteral("ConfirmTitle"));
-    title_lbl->setTextFormat(Qt::PlainText);
-    title_lbl->setWordWrap(true);
-    QFont title_font = title_lbl->font();
+    _title_lbl = new QLabel(title, _card);
+    _title_lbl->setObjectName(QStringLiteral("ConfirmTitle"));
+    _title_lbl->setTextFormat(Qt::PlainText);
+    _title_lbl->setWordWrap(true);
+    QFont title_font = _title_lbl->font();
     title_font.setLetterSpacing(QFont::AbsoluteSpacing, -0.3);
-    title_lbl->setFont(title_font);
-    header->addWidget(title_lbl, 1);
+    _title_lbl->setFont(title_font);
+    header->addWidget(_title_lbl, 1);
 
-    btn_close = make_button(QStringLiteral("✕"), "ConfirmCloseBtn", card);
-    btn_close->setFixedSize(28, 28);
-    btn_close->setFocusPolicy(Qt::NoFocus);
-    header->addWidget(btn_close, 0, Qt::AlignTop);
+    _btn_close = make_button(QStringLiteral("✕"), "ConfirmCloseBtn", _card);
+    _btn_close->setFixedSize(28, 28);
+    _btn_close->setFocusPolicy(Qt::NoFocus);
+    header->addWidget(_btn_close, 0, Qt::AlignTop);
     column->addLayout(header);
 
-    msg_lbl = new QLabel(message, card);
-    msg_lbl->setObjectName(QStringLiteral("ConfirmMessage"));
-    msg_lbl->setTextFormat(Qt::PlainText);
-    msg_lbl->setWordWrap(true);
-    column->addWidget(msg_lbl);
+    _msg_lbl = new QLabel(message, _card);
+    _msg_lbl->setObjectName(QStringLiteral("ConfirmMessage"));
+    _msg_lbl->setTextFormat(Qt::PlainText);
+    _msg_lbl->setWordWrap(true);
+    column->addWidget(_msg_lbl);
     column->addSpacing(4);
 
     auto* buttons = new QHBoxLayout();
     buttons->setSpacing(10);
     buttons->addStretch(1);
     if (!cancel_text.isEmpty()) {
-        btn_cancel = make_button(cancel_text, "ConfirmCancelBtn", card);
-        btn_cancel->setFixedHeight(38);
-        buttons->addWidget(btn_cancel);
-        connect(btn_cancel, &QPushButton::clicked, this, &QDialog::reject);
+        _btn_cancel = make_button(cancel_text, "ConfirmCancelBtn", _card);
+        _btn_cancel->setFixedHeight(38);
+        buttons->addWidget(_btn_cancel);
+        connect(_btn_cancel, &QPushButton::clicked, this, &QDialog::reject);
     }
-    btn_confirm = make_button(confirm_text, "ConfirmOkBtn", card);
-    btn_confirm->setFixedHeight(38);
-    buttons->addWidget(btn_confirm);
+    _btn_confirm = make_button(confirm_text, "ConfirmOkBtn", _card);
+    _btn_confirm->setFixedHeight(38);
+    buttons->addWidget(_btn_confirm);
     column->addLayout(buttons);
 
-    connect(btn_confirm, &QPushButton::clicked, this, &QDialog::accept);
-    connect(btn_close, &QPushButton::clicked, this, &QDialog::reject);
-    btn_confirm->setFocus();
-    follow_compositor(this, card, QColor(0x0f, 0x13, 0x1c));
+    connect(_btn_confirm, &QPushButton::clicked, this, &QDialog::accept);
+    connect(_btn_close, &QPushButton::clicked, this, &QDialog::reject);
+    _btn_confirm->setFocus();
+    follow_compositor(this, _card, QColor(0x0f, 0x13, 0x1c));
     // 480 x 210 is the starting size: a longer message makes it taller.
     grow_dialog_to_contents(this);
 }
@@ -219,12 +219,12 @@ void ModernConfirmDialog::keyPressEvent(QKeyEvent* event) {
 
 void ModernConfirmDialog::paintEvent(QPaintEvent* event) {
     QDialog::paintEvent(event);
-    if (card == nullptr) return;
+    if (_card == nullptr) return;
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
     const QRectF window_rect(rect());
-    const QRectF card_rect(card->geometry());
+    const QRectF card_rect(_card->geometry());
     for (int i = 1; i <= 7; ++i) {
         const QRectF grown = card_rect.adjusted(-i, -(i - 1), i, i + 4).intersected(window_rect);
         const int alpha = static_cast<int>(std::floor(22.0 * (1.0 - i / 8.0)));

@@ -46,18 +46,28 @@ public:
     static bool info(QWidget* parent, const QString& title = QStringLiteral("Bilgi"),
                      const QString& message = QString(), const QString& ok_text = QStringLiteral("Tamam"));
 
-    QString mode;
-    QFrame* card = nullptr;
-    ConfirmDialogIcon* icon_widget = nullptr;
-    QLabel* title_lbl = nullptr;
-    QLabel* msg_lbl = nullptr;
-    QPushButton* btn_close = nullptr;
-    QPushButton* btn_cancel = nullptr;  // null without a cancel text
-    QPushButton* btn_confirm = nullptr;
+    QString mode() const { return _mode; }
+    QFrame* card() const { return _card; }
+    ConfirmDialogIcon* icon_widget() const { return _icon_widget; }
+    QLabel* title_lbl() const { return _title_lbl; }
+    QLabel* msg_lbl() const { return _msg_lbl; }
+    QPushButton* btn_close() const { return _btn_close; }
+    QPushButton* btn_cancel() const { return _btn_cancel; }
+    QPushButton* btn_confirm() const { return _btn_confirm; }
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+
+private:
+    QString _mode;
+    QFrame* _card = nullptr;
+    ConfirmDialogIcon* _icon_widget = nullptr;
+    QLabel* _title_lbl = nullptr;
+    QLabel* _msg_lbl = nullptr;
+    QPushButton* _btn_close = nullptr;
+    QPushButton* _btn_cancel = nullptr;
+    QPushButton* _btn_confirm = nullptr;
 };
 
 }  // namespace orvu

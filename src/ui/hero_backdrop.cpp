@@ -35,7 +35,7 @@ HeroBackdrop::HeroBackdrop(QWidget* parent) : QWidget(parent) {
 }
 
 void HeroBackdrop::_notify_resized() {
-    if (on_resized) on_resized(width(), height());
+    if (_on_resized) _on_resized(width(), height());
 }
 
 void HeroBackdrop::_restart_fade() {

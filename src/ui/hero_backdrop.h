@@ -7,6 +7,7 @@
 #include <QVariantAnimation>
 #include <QWidget>
 #include <functional>
+#include <utility>
 
 namespace orvu {
 
@@ -23,14 +24,17 @@ public:
     // current one out. The same picture with the same flag changes nothing.
     void set_artwork(const QPixmap& pixmap, bool is_live = false);
 
-    // Called with the widget's size after every resize and change of artwork.
-    std::function<void(int, int)> on_resized;
+    // |callback| is called with the widget's size after every resize and
+    // change of artwork.
+    void set_on_resized(std::function<void(int, int)> callback) { _on_resized = std::move(callback); }
 
-    // Flags of the artwork shown (read by the details pane in on_resized).
-    bool _is_live_mode = false;
-    bool _is_portrait = false;
-    // Written and compared only by the artwork loader's stale-backdrop guard.
-    QString _expected_backdrop_url;
+    // Flags of the artwork shown (read by the details pane when resized).
+    bool is_live_mode() const { return _is_live_mode; }
+    bool is_portrait() const { return _is_portrait; }
+    // The backdrop address awaited: written and compared only by the
+    // artwork loader's stale-backdrop guard (empty: none).
+    QString expected_backdrop_url() const { return _expected_backdrop_url; }
+    void set_expected_backdrop_url(const QString& url) { _expected_backdrop_url = url; }
 
     // State, for the owner and tests.
     const QPixmap& pixmap() const { return _pixmap; }
@@ -50,6 +54,10 @@ private:
     void _notify_resized();
     void _restart_fade();
 
+    std::function<void(int, int)> _on_resized;
+    bool _is_live_mode = false;
+    bool _is_portrait = false;
+    QString _expected_backdrop_url;
     QPixmap _pixmap;
     QPixmap _current_layer;
     QPixmap _old_pixmap;

@@ -10,6 +10,8 @@
 #include "catalogue/epg_guide.h"
 #include "ui/svg_pixmap.h"
 #include "ui/chip_label.h"
+#include "ui/text_fit.h"
+#include "ui/widget_helpers.h"
 
 #include <QLinearGradient>
 #include <QPainter>
@@ -25,7 +27,7 @@ namespace orvu {
 namespace {
 
 // The stopwatch of the progress pill: the guide's timer icon in |color|.
-QPixmap stopwatch_pixmap(const QString& color, int size) { return _make_timer_pixmap(color, size); }
+QPixmap stopwatch_pixmap(const QString& color, int size) { return make_timer_pixmap(color, size); }
 
 QPen round_pen(const QColor& c, double w) {
     QPen pen(c, w);
@@ -117,7 +119,7 @@ bool EasedHover::step() {
 
 // ---- play button ---------------------------------------------------------------
 
-HeroPlayButton::HeroPlayButton(const QString& text, QWidget* parent) : QPushButton(text, parent), btn_text(text) {
+HeroPlayButton::HeroPlayButton(const QString& text, QWidget* parent) : QPushButton(text, parent), _btn_text(text) {
     setFixedSize(BTN_W, BTN_H);
     setCursor(Qt::PointingHandCursor);
     take_keys_like_a_dialog_button(this);
@@ -126,7 +128,7 @@ HeroPlayButton::HeroPlayButton(const QString& text, QWidget* parent) : QPushButt
 }
 
 void HeroPlayButton::setText(const QString& text) {
-    btn_text = text;
+    _btn_text = text;
     QPushButton::setText(text);
     update();
 }
@@ -181,7 +183,7 @@ void HeroPlayButton::paintEvent(QPaintEvent*) {
 
     p.setFont(card_font(11.5, false, QFont::Bold));
     p.setPen(fg);
-    p.drawText(QRectF(45, 0, w - 49, h), Qt::AlignLeft | Qt::AlignVCenter, btn_text);
+    p.drawText(QRectF(45, 0, w - 49, h), Qt::AlignLeft | Qt::AlignVCenter, _btn_text);
     if (hasFocus()) paint_focus_ring(p, QRectF(rect()).adjusted(1, 1, -1, -1), 13);
 }
 
@@ -308,18 +310,24 @@ QVector<int> HeroMetaChipsWidget::fit_widths(const QVector<int>& wanted, const Q
     return widths;
 }
 
+int HeroMetaChipsWidget::row_height() const {
+    int h = CHIP_H;
+    for (const QLabel* chip : _chips) h = std::max(h, chip->minimumHeight());
+    return h;
+}
+
 QSize HeroMetaChipsWidget::sizeHint() const {
     int w = 0;
     for (const QLabel* chip : _chips) w += chip->sizeHint().width();
     if (!_chips.isEmpty()) w += CHIP_SPACING * (_chips.size() - 1);
-    return {w, CHIP_H};
+    return {w, row_height()};
 }
 
 QSize HeroMetaChipsWidget::minimumSizeHint() const {
     int w = 0;
     for (const QLabel* chip : _chips) w += chip->minimumSizeHint().width();
     if (!_chips.isEmpty()) w += CHIP_SPACING * (_chips.size() - 1);
-    return {w, CHIP_H};
+    return {w, row_height()};
 }
 
 void HeroMetaChipsWidget::resizeEvent(QResizeEvent* event) {
@@ -335,10 +343,10 @@ void HeroMetaChipsWidget::place_chips() {
         least << chip->minimumSizeHint().width();
     }
     const QVector<int> widths = fit_widths(wanted, least, width() - CHIP_SPACING * (_chips.size() - 1));
-    const int top = (height() - CHIP_H) / 2;
     int x = 0;
     for (int i = 0; i < _chips.size(); ++i) {
-        _chips[i]->setGeometry(x, top, widths[i], CHIP_H);
+        const int h = _chips[i]->minimumHeight();
+        _chips[i]->setGeometry(x, (height() - h) / 2, widths[i], h);
         x += widths[i] + CHIP_SPACING;
     }
 }
@@ -450,8 +458,11 @@ void HeroMetaChipsWidget::setText(const QString& text) {
             f.setLetterSpacing(QFont::AbsoluteSpacing, 0.5);
             label->setFont(f);
         }
-        label->setFixedHeight(CHIP_H);
         label->ensurePolished();  // measured with the style sheet's font and padding
+        // The row's height, or more when the text with a pixel of air and
+        // the border above and below needs it (the chip draws its text over
+        // its vertical padding rather than cut a descender).
+        label->setFixedHeight(std::max(CHIP_H, QFontMetrics(label->font()).height() + 4));
         label->show();
         _chips.append(label);
     }
@@ -470,20 +481,35 @@ HoverableHeroPlot::HoverableHeroPlot(const QString& text, QWidget* parent) : QLa
 void HoverableHeroPlot::setText(const QString& text) {
     // Only the plot eliding's own markup passes as it is; any other text (a
     // panel plot may well start with "<") is escaped.
-    if (!text.isEmpty() && !text.startsWith(QLatin1String("<div style='line-height: 160%;"))) {
-        QLabel::setText(QStringLiteral("<div style='line-height: 160%; font-size: 14.5px; color: #cbd5e1; "
-                                       "font-weight: 400;'>") +
-                        text.toHtmlEscaped() + QStringLiteral("</div>"));
+    _fit_lines = 0;  // a text set here is shown as it is, not fitted
+    if (!text.isEmpty() && !is_plot_rich_text(text)) {
+        QLabel::setText(plot_rich_text({text}));
         return;
     }
     QLabel::setText(text);
+}
+
+void HoverableHeroPlot::keep_fitted(int max_lines) {
+    _fit_lines = std::max(0, max_lines);
+    _fitted_width = -1;
+}
+
+void HoverableHeroPlot::resizeEvent(QResizeEvent* event) {
+    QLabel::resizeEvent(event);
+    if (_fit_lines < 1) return;
+    const int drawn = plot_drawn_width(this);
+    if (drawn == _fitted_width) return;
+    _fitted_width = drawn;
+    fit_plot_into(this, _full_plot, _fit_lines);
 }
 
 void HoverableHeroPlot::set_full_plot(const QString& text) { _full_plot = text; }
 
 bool HoverableHeroPlot::wants_tooltip() const {
     const int chars = _full_plot.toUcs4().size();
-    return (!_full_plot.isEmpty() && chars > 80) || QLabel::text().contains(QLatin1String("..."));
+    const QString shown = QLabel::text();
+    return (!_full_plot.isEmpty() && chars > 80) || shown.contains(QChar(ELLIPSIS)) ||
+           shown.contains(QLatin1String("..."));
 }
 
 void HoverableHeroPlot::enterEvent(QEvent* event) {

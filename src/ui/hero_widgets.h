@@ -59,7 +59,7 @@ public:
     explicit HeroPlayButton(const QString& text = QStringLiteral("Hemen İzle"), QWidget* parent = nullptr);
 
     void setText(const QString& text);
-    QString btn_text;
+    QString btn_text() const { return _btn_text; }
 
     double hover_value() const { return _hover.value; }
     bool timer_active() const { return _timer.isActive(); }
@@ -71,6 +71,7 @@ protected:
     void leaveEvent(QEvent* event) override;
 
 private:
+    QString _btn_text;
     EasedHover _hover;
     QTimer _timer;
 };
@@ -160,6 +161,8 @@ private:
 
     // Lays the chips out left to right, vertically centred, in the widget's width.
     void place_chips();
+    // The tallest chip's height, at least CHIP_H.
+    int row_height() const;
 
     QList<QLabel*> _chips;
     QString _text;
@@ -178,17 +181,23 @@ public:
     QString full_plot() const { return _full_plot; }
     // Whether entering the label shows the whole plot.
     bool wants_tooltip() const;
+    // From now on (until the next setText) the plot is fitted again into
+    // |max_lines| lines whenever the label's drawn width changes.
+    void keep_fitted(int max_lines);
 
 public Q_SLOTS:
-    // The whole plot (called by _elide_multiline before it sets the cut text).
+    // The whole plot (called by elide_multiline before it sets the cut text).
     void set_full_plot(const QString& text);
 
 protected:
     void enterEvent(QEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     QString _full_plot;
+    int _fit_lines = 0;
+    int _fitted_width = -1;
 };
 
 }  // namespace orvu

@@ -89,7 +89,7 @@ QIcon make_lucide_icon(const QString& name, const QString& color, int size, doub
 }
 
 SuggestChip::SuggestChip(const QString& text, const QString& icon_name, const QString& icon_color, QWidget* parent)
-    : QPushButton(text, parent), chip_text(text) {
+    : QPushButton(text, parent), _chip_text(text) {
     setObjectName(QStringLiteral("SuggestChip"));
     setCursor(Qt::PointingHandCursor);
     take_keys_like_a_dialog_button(this);  // Tab only; Return or Space presses it

@@ -33,7 +33,10 @@ public:
     explicit SuggestChip(const QString& text, const QString& icon_name = QString(),
                          const QString& icon_color = QStringLiteral("#93c5fd"), QWidget* parent = nullptr);
 
-    const QString chip_text;
+    QString chip_text() const { return _chip_text; }
+
+private:
+    const QString _chip_text;
 };
 
 }  // namespace orvu

@@ -51,7 +51,7 @@ public:
     virtual void toggle_favorite_item(const ordered_json& item, QListWidget* source_list) = 0;
     // Hides the item from the continue-watching rail; the number of records marked.
     virtual int remove_from_continue_watching(const ordered_json& item) = 0;
-    virtual void _on_library_data_changed(const QString& kind) = 0;
+    virtual void on_library_data_changed(const QString& kind) = 0;
 };
 
 }  // namespace orvu

@@ -95,7 +95,7 @@ QString ParentalPinDialog::save_error_text() {
 }
 
 ParentalPinDialog::ParentalPinDialog(const QString& mode_word, QWidget* parent)
-    : QDialog(parent), mode(mode_word == QLatin1String("set") ? mode_word : QStringLiteral("verify")) {
+    : QDialog(parent), _mode(mode_word == QLatin1String("set") ? mode_word : QStringLiteral("verify")) {
     setObjectName(QStringLiteral("ParentalPinDialog"));
     setup_frameless_dialog(this, false);
     resize(360, 230);
@@ -104,92 +104,92 @@ ParentalPinDialog::ParentalPinDialog(const QString& mode_word, QWidget* parent)
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(10, 10, 10, 10);
 
-    card = new QFrame(this);
-    card->setObjectName(QStringLiteral("PinCard"));
-    _apply_soft_shadow(card, QColor(0, 0, 0, 200), 40, 15, 0);
-    outer->addWidget(card);
+    _card = new QFrame(this);
+    _card->setObjectName(QStringLiteral("PinCard"));
+    apply_soft_shadow(_card, QColor(0, 0, 0, 200), 40, 15, 0);
+    outer->addWidget(_card);
 
-    auto* column = new QVBoxLayout(card);
+    auto* column = new QVBoxLayout(_card);
     column->setContentsMargins(24, 20, 24, 20);
     column->setSpacing(12);
 
-    const bool setting = mode == QLatin1String("set");
-    title_lbl = centred_label(setting ? t(QStringLiteral("settings_parental_title"))
+    const bool setting = _mode == QLatin1String("set");
+    _title_lbl = centred_label(setting ? t(QStringLiteral("settings_parental_title"))
                                       : QStringLiteral("🔒 ") + t(QStringLiteral("settings_tab_parental")),
-                              "PinTitle", card);
-    title_lbl->setWordWrap(true);  // a long title takes two lines instead of widening the card
-    column->addWidget(title_lbl);
+                              "PinTitle", _card);
+    _title_lbl->setWordWrap(true);  // a long title takes two lines instead of widening the card
+    column->addWidget(_title_lbl);
 
-    desc_lbl = centred_label(QString(), "PinDesc", card);
-    desc_lbl->setWordWrap(true);
+    _desc_lbl = centred_label(QString(), "PinDesc", _card);
+    _desc_lbl->setWordWrap(true);
     _set_prompt();
-    column->addWidget(desc_lbl);
+    column->addWidget(_desc_lbl);
 
-    pin_input = new QLineEdit(card);
-    pin_input->setObjectName(QStringLiteral("PinInput"));
-    pin_input->setEchoMode(QLineEdit::Password);
-    pin_input->setMaxLength(4);
-    pin_input->setAlignment(Qt::AlignCenter);
-    pin_input->setFixedHeight(42);
-    QFont pin_font = pin_input->font();
+    _pin_input = new QLineEdit(_card);
+    _pin_input->setObjectName(QStringLiteral("PinInput"));
+    _pin_input->setEchoMode(QLineEdit::Password);
+    _pin_input->setMaxLength(4);
+    _pin_input->setAlignment(Qt::AlignCenter);
+    _pin_input->setFixedHeight(42);
+    QFont pin_font = _pin_input->font();
     pin_font.setLetterSpacing(QFont::AbsoluteSpacing, 12);
-    pin_input->setFont(pin_font);
-    column->addWidget(pin_input);
+    _pin_input->setFont(pin_font);
+    column->addWidget(_pin_input);
 
-    err_lbl = centred_label(QString(), "PinError", card);
-    err_lbl->setWordWrap(true);
-    err_lbl->hide();
-    column->addWidget(err_lbl);
+    _err_lbl = centred_label(QString(), "PinError", _card);
+    _err_lbl->setWordWrap(true);
+    _err_lbl->hide();
+    column->addWidget(_err_lbl);
 
     auto* buttons = new QHBoxLayout();
     buttons->setSpacing(10);
-    btn_cancel = pin_button(t(QStringLiteral("dialog_cancel")), "PinCancelBtn", card);
-    btn_ok = pin_button(t(QStringLiteral("dialog_ok")), "PinOkBtn", card);
-    buttons->addWidget(btn_cancel, 1);
-    buttons->addWidget(btn_ok, 1);
+    _btn_cancel = pin_button(t(QStringLiteral("dialog_cancel")), "PinCancelBtn", _card);
+    _btn_ok = pin_button(t(QStringLiteral("dialog_ok")), "PinOkBtn", _card);
+    buttons->addWidget(_btn_cancel, 1);
+    buttons->addWidget(_btn_ok, 1);
     column->addLayout(buttons);
 
-    connect(btn_cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(btn_ok, &QPushButton::clicked, this, &ParentalPinDialog::_validate_and_accept);
-    connect(pin_input, &QLineEdit::returnPressed, this, &ParentalPinDialog::_validate_and_accept);
-    pin_input->setFocus();
-    follow_compositor(this, card, QColor(0x0b, 0x0f, 0x19));
+    connect(_btn_cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(_btn_ok, &QPushButton::clicked, this, &ParentalPinDialog::validate_and_accept);
+    connect(_pin_input, &QLineEdit::returnPressed, this, &ParentalPinDialog::validate_and_accept);
+    _pin_input->setFocus();
+    follow_compositor(this, _card, QColor(0x0b, 0x0f, 0x19));
     grow_dialog_to_contents(this);
 }
 
 void ParentalPinDialog::_set_prompt() {
-    if (mode != QLatin1String("set"))
-        desc_lbl->setText(t(QStringLiteral("parental_pin_prompt")));
+    if (_mode != QLatin1String("set"))
+        _desc_lbl->setText(t(QStringLiteral("parental_pin_prompt")));
     else
-        desc_lbl->setText(t(repeating() ? QStringLiteral("parental_pin_repeat_prompt")
+        _desc_lbl->setText(t(repeating() ? QStringLiteral("parental_pin_repeat_prompt")
                                         : QStringLiteral("parental_pin_new_prompt")));
     if (isVisible()) grow_dialog_to_contents(this);
 }
 
 void ParentalPinDialog::_show_error(const QString& text) {
-    err_lbl->setText(text);
-    err_lbl->show();
+    _err_lbl->setText(text);
+    _err_lbl->show();
     grow_dialog_to_contents(this);  // the error's line never pushes the buttons off the card
 }
 
-void ParentalPinDialog::_validate_and_accept() {
-    const QString pin = pin_input->text().trimmed();
+void ParentalPinDialog::validate_and_accept() {
+    const QString pin = _pin_input->text().trimmed();
     if (!is_pin_format(pin)) {
         _show_error(format_error_text());
         return;
     }
-    if (mode == QLatin1String("set")) {
+    if (_mode == QLatin1String("set")) {
         // The new PIN is asked twice; two different entries start over.
         if (!repeating()) {
             _first_entry = pin;
-            pin_input->clear();
-            err_lbl->hide();
+            _pin_input->clear();
+            _err_lbl->hide();
             _set_prompt();
             return;
         }
         if (pin != _first_entry) {
             _first_entry.clear();
-            pin_input->clear();
+            _pin_input->clear();
             _set_prompt();
             _show_error(t(QStringLiteral("parental_pin_mismatch")));
             return;
@@ -207,7 +207,7 @@ void ParentalPinDialog::_validate_and_accept() {
         return;
     }
     _show_error(t(QStringLiteral("parental_pin_incorrect")));
-    pin_input->clear();
+    _pin_input->clear();
 }
 
 void ParentalPinDialog::keyPressEvent(QKeyEvent* event) {

@@ -18,14 +18,15 @@ class ParentalPinDialog : public QDialog {
 public:
     explicit ParentalPinDialog(const QString& mode = QStringLiteral("verify"), QWidget* parent = nullptr);
 
-    QString mode;  // "verify" or "set"
-    QFrame* card = nullptr;
-    QLabel* title_lbl = nullptr;
-    QLabel* desc_lbl = nullptr;
-    QLineEdit* pin_input = nullptr;
-    QLabel* err_lbl = nullptr;
-    QPushButton* btn_cancel = nullptr;
-    QPushButton* btn_ok = nullptr;
+    // "verify" or "set" (PIN), "logout", "danger" ... (confirm).
+    QString mode() const { return _mode; }
+    QFrame* card() const { return _card; }
+    QLabel* title_lbl() const { return _title_lbl; }
+    QLabel* desc_lbl() const { return _desc_lbl; }
+    QLineEdit* pin_input() const { return _pin_input; }
+    QLabel* err_lbl() const { return _err_lbl; }
+    QPushButton* btn_cancel() const { return _btn_cancel; }
+    QPushButton* btn_ok() const { return _btn_ok; }
 
     // In "set" mode: the new PIN was entered once and is asked again.
     bool repeating() const { return !_first_entry.isEmpty(); }
@@ -36,12 +37,20 @@ public:
 
 public Q_SLOTS:
     // Checks the field (OK button, Return in the field); accepts or shows why not.
-    void _validate_and_accept();
+    void validate_and_accept();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    QString _mode;
+    QFrame* _card = nullptr;
+    QLabel* _title_lbl = nullptr;
+    QLabel* _desc_lbl = nullptr;
+    QLineEdit* _pin_input = nullptr;
+    QLabel* _err_lbl = nullptr;
+    QPushButton* _btn_cancel = nullptr;
+    QPushButton* _btn_ok = nullptr;
     void _show_error(const QString& text);
     void _set_prompt();
 

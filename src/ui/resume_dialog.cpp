@@ -51,47 +51,47 @@ ModernResumeDialog::ModernResumeDialog(const QString& time_text, QWidget* parent
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(14, 14, 14, 14);
 
-    card = new QFrame(this);
-    card->setObjectName(QStringLiteral("ResumeCard"));
-    _apply_soft_shadow(card, QColor(0, 0, 0, 190), 45, 16, 0);
-    outer->addWidget(card);
+    _card = new QFrame(this);
+    _card->setObjectName(QStringLiteral("ResumeCard"));
+    apply_soft_shadow(_card, QColor(0, 0, 0, 190), 45, 16, 0);
+    outer->addWidget(_card);
 
-    auto* column = new QVBoxLayout(card);
+    auto* column = new QVBoxLayout(_card);
     column->setContentsMargins(32, 28, 32, 28);
     column->setSpacing(18);
 
-    title_lbl = new QLabel(t(QStringLiteral("resume_dialog_title")), card);
-    title_lbl->setObjectName(QStringLiteral("ResumeTitle"));
-    title_lbl->setTextFormat(Qt::PlainText);
-    column->addWidget(title_lbl);
+    _title_lbl = new QLabel(t(QStringLiteral("resume_dialog_title")), _card);
+    _title_lbl->setObjectName(QStringLiteral("ResumeTitle"));
+    _title_lbl->setTextFormat(Qt::PlainText);
+    column->addWidget(_title_lbl);
 
-    desc_lbl = new QLabel(card);
-    desc_lbl->setObjectName(QStringLiteral("ResumeDesc"));
-    desc_lbl->setTextFormat(Qt::RichText);
-    desc_lbl->setWordWrap(true);
-    desc_lbl->setText(resume_description_html(time_text));
-    column->addWidget(desc_lbl);
+    _desc_lbl = new QLabel(_card);
+    _desc_lbl->setObjectName(QStringLiteral("ResumeDesc"));
+    _desc_lbl->setTextFormat(Qt::RichText);
+    _desc_lbl->setWordWrap(true);
+    _desc_lbl->setText(resume_description_html(time_text));
+    column->addWidget(_desc_lbl);
 
     auto* buttons = new QHBoxLayout();
     buttons->setSpacing(12);
-    btn_restart = new QPushButton(t(QStringLiteral("resume_btn_restart")), card);
-    btn_restart->setObjectName(QStringLiteral("ActionBtn"));
-    btn_continue = new QPushButton(QStringLiteral("▶  ") + t(QStringLiteral("resume_btn_continue")), card);
-    btn_continue->setObjectName(QStringLiteral("PrimaryBtn"));
-    for (QPushButton* button : {btn_restart, btn_continue}) {
+    _btn_restart = new QPushButton(t(QStringLiteral("resume_btn_restart")), _card);
+    _btn_restart->setObjectName(QStringLiteral("ActionBtn"));
+    _btn_continue = new QPushButton(QStringLiteral("▶  ") + t(QStringLiteral("resume_btn_continue")), _card);
+    _btn_continue->setObjectName(QStringLiteral("PrimaryBtn"));
+    for (QPushButton* button : {_btn_restart, _btn_continue}) {
         button->setFixedHeight(42);
         button->setCursor(Qt::PointingHandCursor);
         button->setAutoDefault(false);
         buttons->addWidget(button, 1);
     }
     // Return takes the suggested answer: resume.
-    btn_continue->setDefault(true);
-    btn_continue->setFocus();
+    _btn_continue->setDefault(true);
+    _btn_continue->setFocus();
     column->addLayout(buttons);
 
-    connect(btn_continue, &QPushButton::clicked, this, &QDialog::accept);
-    connect(btn_restart, &QPushButton::clicked, this, &QDialog::reject);
-    follow_compositor(this, card, QColor(20, 22, 28));
+    connect(_btn_continue, &QPushButton::clicked, this, &QDialog::accept);
+    connect(_btn_restart, &QPushButton::clicked, this, &QDialog::reject);
+    follow_compositor(this, _card, QColor(20, 22, 28));
     grow_dialog_to_contents(this);
 }
 

@@ -17,11 +17,18 @@ public:
     // |time_text| is the saved position as shown (e.g. "1:02:03").
     explicit ModernResumeDialog(const QString& time_text, QWidget* parent = nullptr);
 
-    QFrame* card = nullptr;
-    QLabel* title_lbl = nullptr;
-    QLabel* desc_lbl = nullptr;
-    QPushButton* btn_restart = nullptr;
-    QPushButton* btn_continue = nullptr;
+    QFrame* card() const { return _card; }
+    QLabel* title_lbl() const { return _title_lbl; }
+    QLabel* desc_lbl() const { return _desc_lbl; }
+    QPushButton* btn_restart() const { return _btn_restart; }
+    QPushButton* btn_continue() const { return _btn_continue; }
+
+private:
+    QFrame* _card = nullptr;
+    QLabel* _title_lbl = nullptr;
+    QLabel* _desc_lbl = nullptr;
+    QPushButton* _btn_restart = nullptr;
+    QPushButton* _btn_continue = nullptr;
 };
 
 // The description's rich text: the translated lines with |time_text| in bold.

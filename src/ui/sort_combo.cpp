@@ -77,7 +77,7 @@ void ModernSortCombo::paintEvent(QPaintEvent*) {
     p.setBrush(QColor(255, 255, 255, hover ? 24 : 14));
     p.drawRoundedRect(r, 8, 8);
 
-    ModernComboDelegate::_draw_sort_icon(&p, face_sort_key(), 20, r.center().y(),
+    ModernComboDelegate::draw_sort_icon(&p, face_sort_key(), 20, r.center().y(),
                                          QColor(hover ? "#f1f5f9" : "#94a3b8"), false);
 
     p.setFont(face_font());

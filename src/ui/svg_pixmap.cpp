@@ -8,7 +8,7 @@
 
 namespace orvu {
 
-QPixmap _make_svg_icon_pixmap(const QString& svg, int size) {
+QPixmap make_svg_icon_pixmap(const QString& svg, int size) {
     const int side = std::max(1, size);
     QPixmap pm(side, side);
     pm.fill(Qt::transparent);
@@ -20,10 +20,10 @@ QPixmap _make_svg_icon_pixmap(const QString& svg, int size) {
     return pm;
 }
 
-QPixmap _make_svg_icon_pixmap(const char* svg, int size) {
-    return _make_svg_icon_pixmap(QString::fromUtf8(svg ? svg : ""), size);
+QPixmap make_svg_icon_pixmap(const char* svg, int size) {
+    return make_svg_icon_pixmap(QString::fromUtf8(svg ? svg : ""), size);
 }
 
-QPixmap _make_timer_pixmap(const QString& color, int size) { return _make_svg_icon_pixmap(timer_svg_text(color), size); }
+QPixmap make_timer_pixmap(const QString& color, int size) { return make_svg_icon_pixmap(timer_svg_text(color), size); }
 
 }  // namespace orvu

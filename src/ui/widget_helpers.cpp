@@ -1,6 +1,7 @@
 #include "ui/widget_helpers.h"
 
-#include "ui/plot_elide.h"
+#include "ui/hero_widgets.h"
+#include "ui/text_fit.h"
 
 #include <QGraphicsDropShadowEffect>
 #include <QLabel>
@@ -9,7 +10,11 @@
 #include <QPainterPath>
 #include <QPen>
 #include <QPixmap>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QWidget>
+
+#include <algorithm>
 
 namespace orvu {
 
@@ -18,7 +23,7 @@ QString shown_as_is(const QString& text) {
     return out.replace(QLatin1Char('&'), QStringLiteral("&&"));
 }
 
-void _apply_soft_shadow(QWidget* widget, const QColor& color, qreal blur, qreal y_offset, qreal x_offset) {
+void apply_soft_shadow(QWidget* widget, const QColor& color, qreal blur, qreal y_offset, qreal x_offset) {
     if (!widget) return;
     auto* effect = new QGraphicsDropShadowEffect(widget);
     effect->setBlurRadius(blur);
@@ -27,7 +32,7 @@ void _apply_soft_shadow(QWidget* widget, const QColor& color, qreal blur, qreal 
     widget->setGraphicsEffect(effect);  // deletes the earlier effect
 }
 
-QIcon _make_search_icon(const QColor& color, int size) {
+QIcon make_search_icon(const QColor& color, int size) {
     if (size < 1) size = 1;
     QPixmap pm(size, size);
     pm.fill(Qt::transparent);
@@ -46,13 +51,71 @@ QIcon _make_search_icon(const QColor& color, int size) {
     return QIcon(pm);
 }
 
+namespace {
+
+const QString PLOT_LOOK_OPEN =
+    QStringLiteral("<div style='line-height: 160%; font-size: 14.5px; color: #cbd5e1; font-weight: 400;'>");
+const QString PLOT_LOOK_CLOSE = QStringLiteral("</div>");
+
+}  // namespace
+
+QString plot_rich_text(const QStringList& lines) {
+    QStringList escaped;
+    for (const QString& line : lines) escaped << line.toHtmlEscaped().replace(QLatin1Char('\''), QLatin1String("&#x27;"));
+    return PLOT_LOOK_OPEN + escaped.join(QStringLiteral("<br>")) + PLOT_LOOK_CLOSE;
+}
+
+bool is_plot_rich_text(const QString& text) { return text.startsWith(PLOT_LOOK_OPEN.left(30)); }
+
+QFont plot_drawn_font(const QFont& label_font) {
+    // The label reads the look's rich text over its own font; the font of its
+    // first letter is the one every line is drawn in.
+    QTextDocument doc;
+    doc.setDefaultFont(label_font);
+    doc.setHtml(plot_rich_text({QStringLiteral("x")}));
+    QTextCursor cursor(&doc);
+    cursor.setPosition(1);
+    return cursor.charFormat().font().resolve(label_font);
+}
+
+int plot_drawn_width(const QLabel* label) {
+    if (!label) return 900;
+    const int maximum = label->maximumWidth();
+    const bool bounded = maximum > 0 && maximum < 16000;
+    if (label->isVisible()) {
+        const int m = label->margin();
+        const int drawn = label->contentsRect().width() - 2 * m;
+        if (drawn > 0) return bounded ? std::min(drawn, maximum) : drawn;
+    }
+    if (bounded) return maximum;
+    return 900;
+}
+
+QString plot_html(const QString& text, const QFont& font, int width, int max_lines) {
+    const QStringList lines = fit_lines(text, font, width, std::max(1, max_lines), TextCut::AtWordEnd);
+    if (lines.isEmpty()) return QString();
+    return plot_rich_text(lines);
+}
+
+void fit_plot_into(QLabel* label, const QString& text, int max_lines) {
+    if (!label) return;
+    label->ensurePolished();  // the style sheet's font is the one drawn
+    label->setText(plot_html(text, plot_drawn_font(label->font()), plot_drawn_width(label), max_lines));
+}
+
+namespace {
+
 void _elide_multiline(QLabel* label, const QString& text, int max_lines) {
     if (!label) return;
     if (label->metaObject()->indexOfMethod("set_full_plot(QString)") >= 0)
         QMetaObject::invokeMethod(label, "set_full_plot", Qt::DirectConnection, Q_ARG(QString, text));
-    const QFont font = _elide_measure_font(label->font());
-    const int width = _elide_measure_width(label->maximumWidth(), label->width());
-    label->setText(_elide_plot_html(text, font, width, max_lines));
+    // The hero's plot label fits the plot again whenever its width changes.
+    if (auto* plot = qobject_cast<HoverableHeroPlot*>(label)) plot->keep_fitted(max_lines);
+    fit_plot_into(label, text, max_lines);
 }
+
+}  // namespace
+
+void elide_multiline(QLabel* label, const QString& text, int max_lines) { _elide_multiline(label, text, max_lines); }
 
 }  // namespace orvu

@@ -92,17 +92,17 @@ TEST(HomeCards, PicturesAndSettling) {
     host.image_source.memory.insert(QStringLiteral("http://img/1"), solid_pixmap(20, 30, Qt::red));
     PosterCard now(film("1"), QStringLiteral("movie"), &host, Metrics(1200));
     EXPECT_TRUE(now.settled());
-    EXPECT_FALSE(now._src.isNull());
+    EXPECT_FALSE(now.picture().isNull());
 
     PosterCard later(film("2"), QStringLiteral("movie"), &host, Metrics(1200));
     EXPECT_FALSE(later.settled());
     host.image_source.deliver(QStringLiteral("http://img/2"), QPixmap());
     EXPECT_TRUE(later.settled());
-    EXPECT_TRUE(later._img_failed);
+    EXPECT_TRUE(later.image_failed());
 
     // A series waits for its episode data too.
     PosterCard series(film("1"), QStringLiteral("series"), &host, Metrics(1200));
-    EXPECT_TRUE(series.meta_loading);
+    EXPECT_TRUE(series.meta_loading());
     EXPECT_FALSE(series.settled());
     series.set_meta(QString(), QString());
     EXPECT_TRUE(series.settled());
@@ -117,10 +117,10 @@ TEST(HomeCards, PicturesAndSettling) {
     ContinueCard cc(entry, &host, Metrics(1200));
     cc.set_image_url(QStringLiteral("http://img/new"));
     host.image_source.deliver(QStringLiteral("http://img/old"), solid_pixmap(10, 10, Qt::blue));
-    EXPECT_TRUE(cc._src.isNull());
+    EXPECT_TRUE(cc.picture().isNull());
     EXPECT_FALSE(cc.settled());
     host.image_source.deliver(QStringLiteral("http://img/new"), solid_pixmap(10, 10, Qt::green));
-    EXPECT_FALSE(cc._src.isNull());
+    EXPECT_FALSE(cc.picture().isNull());
     EXPECT_TRUE(cc.settled());
 }
 
@@ -139,7 +139,7 @@ TEST(HomeCards, SeriesTooltipHoldsTheFullLabelWhenCompacted) {
     FakeHost host;
     PosterCard card(film("1"), QStringLiteral("series"), &host, Metrics(700));  // pw 136: slot 116
     card.set_meta(QStringLiteral("1. Sezon  14. Bölüm"), QStringLiteral("01.02.2024"));
-    const EpisodeFit fit = fit_episode_label(card.label, card.pw - 20);
+    const EpisodeFit fit = fit_episode_label(card.label(), card.pw() - 20);
     if (fit.text != QStringLiteral("1. Sezon 14. Bölüm"))
         EXPECT_EQ(card.toolTip(), QStringLiteral("1. Sezon 14. Bölüm"));
     else
@@ -156,11 +156,11 @@ TEST(HomeCards, ContinueRemoveButtonNeedsTheHoverShown) {
     const QPoint x = card.remove_rect().center().toPoint();
     EXPECT_EQ(card.remove_rect(), QRectF(8 + 292 - 10 - 26, 20, 26, 26));
 
-    card._hover = 0.2;  // still fading in: the click plays
+    card.set_hover_for_tests(0.2);  // still fading in: the click plays
     card.activate(x);
     EXPECT_EQ(host.calls, QStringList{QStringLiteral("open_item:4")});
     host.calls.clear();
-    card._hover = 1.0;
+    card.set_hover_for_tests(1.0);
     card.activate(x);
     EXPECT_EQ(host.calls, QStringList{QStringLiteral("remove_continue_item:4")});
     host.calls.clear();
@@ -169,23 +169,23 @@ TEST(HomeCards, ContinueRemoveButtonNeedsTheHoverShown) {
 
     // Hover states and the tooltip.
     card.on_hover_pos(x);
-    EXPECT_TRUE(card._x_hot);
+    EXPECT_TRUE(card.remove_hot());
     EXPECT_EQ(card.toolTip(), ContinueCard::REMOVE_TIP);
     card.on_hover_pos(card.play_pill_rect().center().toPoint());
-    EXPECT_FALSE(card._x_hot);
-    EXPECT_TRUE(card._play_hot);
+    EXPECT_FALSE(card.remove_hot());
+    EXPECT_TRUE(card.play_hot());
     EXPECT_TRUE(card.toolTip().isEmpty());
 
     // During a removal nothing reacts.
     host.calls.clear();
-    card._removing = true;
+    card.set_removing(true);
     card.activate(x);
     card.activate(QPoint(50, 50));
     EXPECT_TRUE(host.calls.isEmpty());
     card.on_hover_pos(x);
-    EXPECT_FALSE(card._x_hot);
+    EXPECT_FALSE(card.remove_hot());
     card.set_fade(-3);
-    EXPECT_EQ(card._fade, 0.0);
+    EXPECT_EQ(card.fade(), 0.0);
 }
 
 TEST(HomeCards, RatingAndTitleTexts) {

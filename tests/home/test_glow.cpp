@@ -45,7 +45,7 @@ namespace {
 struct GlowPage {
     FakeHost host;
     std::unique_ptr<PageScroll> page = std::make_unique<PageScroll>();
-    _Canvas* canvas = new _Canvas;
+    PageCanvas* canvas = new PageCanvas;
     HeroCarousel* hero = nullptr;
     AmbientGlow* glow = nullptr;
 
@@ -56,8 +56,8 @@ struct GlowPage {
         hero->setFixedHeight(HeroCarousel::natural_height(1400));
         lay->addWidget(hero);
         lay->addStretch();
-        canvas->glow = std::make_unique<AmbientGlow>(canvas, hero);
-        glow = canvas->glow.get();
+        canvas->set_glow(std::make_unique<AmbientGlow>(canvas, hero));
+        glow = canvas->glow();
         page->setWidget(canvas);
         page->resize(1400, 900);
         page->show();

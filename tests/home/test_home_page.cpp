@@ -133,7 +133,7 @@ protected:
 
     static QStringList ids(const Rail* rail) {
         QStringList out;
-        for (const CardBase* c : rail->cards()) out << home::id_text(c->item["id"]);
+        for (const CardBase* c : rail->cards()) out << home::id_text(c->item()["id"]);
         return out;
     }
 };
@@ -150,31 +150,31 @@ TEST_F(HomePageTest, FirstViewFillsShowcaseAndRailsAndWaitsForData) {
 
     page->refresh();
     ASSERT_TRUE(wait_ready());
-    EXPECT_EQ(page->hero->items().size(), 5);
+    EXPECT_EQ(page->hero()->items().size(), 5);
     // Every showcase film is one of the 12 films; the adult one never shows.
     QStringList showcase;
-    for (const ordered_json& f : page->hero->items()) showcase << home::id_text(f["id"]);
+    for (const ordered_json& f : page->hero()->items()) showcase << home::id_text(f["id"]);
     EXPECT_FALSE(showcase.contains(u("999")));
-    const QStringList films = ids(page->movie_rail);
+    const QStringList films = ids(page->movie_rail());
     EXPECT_EQ(films.size(), 7);
     for (const QString& id : showcase) EXPECT_FALSE(films.contains(id));
     EXPECT_FALSE(films.contains(u("999")));
-    EXPECT_EQ(page->series_rail->title(), u("Güncel Diziler"));
-    EXPECT_EQ(ids(page->series_rail).first(), u("305"));
+    EXPECT_EQ(page->series_rail()->title(), u("Güncel Diziler"));
+    EXPECT_EQ(ids(page->series_rail()).first(), u("305"));
     // First two slides have their details; the series cards their labels.
-    EXPECT_TRUE(page->hero->details_done().contains(0));
-    EXPECT_TRUE(page->hero->details_done().contains(1));
-    for (CardBase* c : page->series_rail->cards()) {
+    EXPECT_TRUE(page->hero()->details_done().contains(0));
+    EXPECT_TRUE(page->hero()->details_done().contains(1));
+    for (CardBase* c : page->series_rail()->cards()) {
         auto* card = qobject_cast<PosterCard*>(c);
         ASSERT_NE(card, nullptr);
-        EXPECT_FALSE(card->meta_loading);
-        EXPECT_EQ(card->label, u("2. Sezon 3. Bölüm"));
+        EXPECT_FALSE(card->meta_loading());
+        EXPECT_EQ(card->label(), u("2. Sezon 3. Bölüm"));
     }
     // Pictures of the first screen are there.
     EXPECT_TRUE(first_view_images_ready(page->first_view(), [this](const QString& url) {
         return page->image_service()->is_settled(url);
     }));
-    EXPECT_FALSE(page->state_label->isVisible());
+    EXPECT_FALSE(page->state_label()->isVisible());
     // One series list for both feeds.
     EXPECT_EQ(panel.action_count("get_series"), 1);
     // The series data reaches home_cache.json after the save delay.
@@ -187,7 +187,7 @@ TEST_F(HomePageTest, RefreshPolicyKeepsTheShowcase) {
     make_page();
     page->refresh();
     ASSERT_TRUE(wait_ready());
-    const auto showcase = page->hero->items();
+    const auto showcase = page->hero()->items();
     EXPECT_EQ(panel.action_count("get_vod_streams"), 1);
     wall += 100;
     page->refresh();
@@ -198,7 +198,7 @@ TEST_F(HomePageTest, RefreshPolicyKeepsTheShowcase) {
     EXPECT_TRUE(page->refresh_policy().loading_vod());
     ASSERT_TRUE(test::wait_until([&] { return !page->refresh_policy().loading_vod(); }));
     EXPECT_EQ(panel.action_count("get_vod_streams"), 2);
-    EXPECT_EQ(page->hero->items(), showcase);
+    EXPECT_EQ(page->hero()->items(), showcase);
     // Series answered once are not asked again.
     EXPECT_EQ(panel.action_count("get_series_info"), 6);
 }
@@ -211,12 +211,12 @@ TEST_F(HomePageTest, SeriesWithEmptyOrFailedDetailsAreSettled) {
     make_page();
     page->refresh();
     ASSERT_TRUE(wait_ready());
-    for (CardBase* card : page->series_rail->cards()) EXPECT_FALSE(qobject_cast<PosterCard*>(card)->meta_loading);
+    for (CardBase* card : page->series_rail()->cards()) EXPECT_FALSE(qobject_cast<PosterCard*>(card)->meta_loading());
     // A reload rebuilds the cards; those answered without data do not wait again.
     wall += 1000;
     page->refresh();
     ASSERT_TRUE(test::wait_until([&] { return !page->refresh_policy().loading_series(); }));
-    for (CardBase* card : page->series_rail->cards()) EXPECT_FALSE(qobject_cast<PosterCard*>(card)->meta_loading);
+    for (CardBase* card : page->series_rail()->cards()) EXPECT_FALSE(qobject_cast<PosterCard*>(card)->meta_loading());
     ASSERT_TRUE(wait_ready());
 }
 
@@ -225,9 +225,9 @@ TEST_F(HomePageTest, EmptyPanelShowsTheEmptyText) {
     make_page();
     page->refresh();
     ASSERT_TRUE(wait_ready());
-    EXPECT_TRUE(page->state_label->isVisible());
-    EXPECT_EQ(page->state_label->text(), u("Gösterilecek içerik bulunamadı."));
-    EXPECT_TRUE(page->hero->items().isEmpty());
+    EXPECT_TRUE(page->state_label()->isVisible());
+    EXPECT_EQ(page->state_label()->text(), u("Gösterilecek içerik bulunamadı."));
+    EXPECT_TRUE(page->hero()->items().isEmpty());
 }
 
 TEST_F(HomePageTest, ContinueRailFromWatchRecords) {
@@ -240,28 +240,28 @@ TEST_F(HomePageTest, ContinueRailFromWatchRecords) {
     host->watch_history["item_202"] = {{"time", 600000}, {"duration", 6000000}, {"stream_id", "202"},
                                        {"type", "vod"}, {"last_updated", 1700000001}};  // no history entry
     page->refresh();
-    ASSERT_EQ(page->continue_rail->cards().size(), 1);
-    CardBase* card = page->continue_rail->cards().first();
-    EXPECT_EQ(card->item["_display"], "Film 201");
-    EXPECT_DOUBLE_EQ(card->item["_progress"].get<double>(), 0.1);
+    ASSERT_EQ(page->continue_rail()->cards().size(), 1);
+    CardBase* card = page->continue_rail()->cards().first();
+    EXPECT_EQ(card->item()["_display"], "Film 201");
+    EXPECT_DOUBLE_EQ(card->item()["_progress"].get<double>(), 0.1);
     // The film's backdrop is looked up once and remembered.
     ASSERT_TRUE(test::wait_until([&] { return !page->cache()->get_backdrop(u("vod:201")).isEmpty(); }));
     ASSERT_TRUE(test::wait_until(
-        [&] { return QString::fromStdString(card->item["_image_url"].get<std::string>()).contains(u("/img/b201")); }));
+        [&] { return QString::fromStdString(card->item()["_image_url"].get<std::string>()).contains(u("/img/b201")); }));
     // An unchanged signature keeps the same card.
     page->refresh();
-    EXPECT_EQ(page->continue_rail->cards().first(), card);
+    EXPECT_EQ(page->continue_rail()->cards().first(), card);
     // Removing asks the window and drops the card; the next entry leaves the rail alone.
-    page->remove_continue_item(card->item);
+    page->remove_continue_item(card->item());
     ASSERT_EQ(host->removed.size(), 1u);
-    ASSERT_TRUE(test::wait_until([&] { return page->continue_rail->cards().isEmpty(); }));
+    ASSERT_TRUE(test::wait_until([&] { return page->continue_rail()->cards().isEmpty(); }));
 }
 
 TEST_F(HomePageTest, SeriesCardPlaysItsLatestEpisode) {
     make_page();
     page->refresh();
     ASSERT_TRUE(wait_ready());
-    const ordered_json series = page->series_rail->cards().first()->item;
+    const ordered_json series = page->series_rail()->cards().first()->item();
     page->open_item(series);
     ASSERT_EQ(host->opens.size(), 1u);
     EXPECT_TRUE(host->opens[0].second);
@@ -272,7 +272,7 @@ TEST_F(HomePageTest, SeriesCardPlaysItsLatestEpisode) {
     EXPECT_EQ(ep["episode_num"], "3");
     EXPECT_EQ(ep["ext"], "mkv");
     // Films from a rail card open through the film pop-up, from the showcase button full screen.
-    page->play_item(page->hero->items().first());
+    page->play_item(page->hero()->items().first());
     ASSERT_EQ(host->opens.size(), 2u);
     EXPECT_TRUE(host->opens[1].second);
     EXPECT_EQ(host->opens[1].first["type"], "vod");
@@ -314,13 +314,13 @@ TEST_F(HomePageTest, SeriesFromAnEarlierRunAreAskedAgain) {
     page->refresh();
     ASSERT_TRUE(wait_ready());
     ASSERT_TRUE(test::wait_until([&] {
-        for (CardBase* c : page->series_rail->cards())
-            if (qobject_cast<PosterCard*>(c)->label != u("2. Sezon 3. Bölüm")) return false;
+        for (CardBase* c : page->series_rail()->cards())
+            if (qobject_cast<PosterCard*>(c)->label() != u("2. Sezon 3. Bölüm")) return false;
         return true;
     }));
-    EXPECT_EQ(page->series_rail->cards().size(), 6);
+    EXPECT_EQ(page->series_rail()->cards().size(), 6);
     EXPECT_EQ(page->series_done().size(), 6);
-    page->open_item(page->series_rail->cards().first()->item);
+    page->open_item(page->series_rail()->cards().first()->item());
     ASSERT_EQ(host->opens.size(), 2u);
     EXPECT_EQ(host->opens[1].first["id"], "9053");
     EXPECT_EQ(host->opens[1].first["season"], "2");
@@ -348,17 +348,17 @@ TEST_F(HomePageTest, DecimalAndPaddedFilmIdsCompleteTheShowcase) {
                                        {"type", "vod"},   {"last_updated", 1700000000}};
     page->refresh();
     ASSERT_TRUE(wait_ready());  // answered as ready, not at the deadline
-    ASSERT_EQ(page->hero->items().size(), 2);
-    EXPECT_TRUE(page->hero->details_done().contains(0));
-    EXPECT_TRUE(page->hero->details_done().contains(1));
+    ASSERT_EQ(page->hero()->items().size(), 2);
+    EXPECT_TRUE(page->hero()->details_done().contains(0));
+    EXPECT_TRUE(page->hero()->details_done().contains(1));
     QStringList genres;
-    for (int i = 0; i < 2; ++i) genres << page->hero->details().value(i).genre;
+    for (int i = 0; i < 2; ++i) genres << page->hero()->details().value(i).genre;
     genres.sort();
     EXPECT_EQ(genres, (QStringList{u("Aksiyon"), u("Dram")}));
     // The continue rail lists the film whose record and history write the id differently.
-    ASSERT_EQ(page->continue_rail->cards().size(), 1);
+    ASSERT_EQ(page->continue_rail()->cards().size(), 1);
     // A heart set on the showcase film is the favourite of the plain id.
-    for (const ordered_json& film : page->hero->items()) {
+    for (const ordered_json& film : page->hero()->items()) {
         page->toggle_favorite(film);
         EXPECT_TRUE(page->is_favorite(film));
     }

@@ -97,10 +97,10 @@ TEST(HomeReadiness, NeverStartedGetsFalseAtTheDeadline) {
     std::vector<bool> answers;
     h.readiness.when_ready([&answers](bool ok) { answers.push_back(ok); }, 15000);
     EXPECT_TRUE(h.readiness.polling());
-    h.readiness._poll_ready();
+    h.readiness.poll_ready_for_tests();
     EXPECT_TRUE(answers.empty());
     h.now += 15.0;
-    h.readiness._poll_ready();
+    h.readiness.poll_ready_for_tests();
     EXPECT_EQ(answers, std::vector<bool>{false});
     EXPECT_FALSE(h.readiness.polling());
 }
@@ -114,16 +114,16 @@ TEST(HomeReadiness, SlowPicturesStopCountingAfterTheGrace) {
     ASSERT_TRUE(h.readiness.data_ready_at().has_value());
     EXPECT_DOUBLE_EQ(*h.readiness.data_ready_at(), 100.0);
     h.now = 104.99;
-    h.readiness._poll_ready();
+    h.readiness.poll_ready_for_tests();
     EXPECT_TRUE(answers.empty());
     h.now = 105.0;
-    h.readiness._poll_ready();
+    h.readiness.poll_ready_for_tests();
     EXPECT_EQ(answers, std::vector<bool>{true});
     // The grace counts from the first moment the data was ready, also later.
     h.view.loading_vod = true;
     h.readiness.when_ready([&answers](bool ok) { answers.push_back(ok); }, 1000);
     h.view.loading_vod = false;
-    h.readiness._poll_ready();
+    h.readiness.poll_ready_for_tests();
     EXPECT_EQ(answers, (std::vector<bool>{true, true}));
 }
 
@@ -140,10 +140,10 @@ TEST(HomeReadiness, WaitersShareTheEarliestDeadlineAndErrorsDoNotStopOthers) {
     h.readiness.when_ready([&order](bool ok) { order.push_back(ok ? 21 : 20); }, 5000);
     EXPECT_EQ(h.readiness.waiting(), 2);
     h.now = 105.9;
-    h.readiness._poll_ready();
+    h.readiness.poll_ready_for_tests();
     EXPECT_TRUE(order.empty());
     h.now = 106.0;
-    h.readiness._poll_ready();
+    h.readiness.poll_ready_for_tests();
     EXPECT_EQ(order, (std::vector<int>{10, 20}));
     EXPECT_EQ(h.readiness.waiting(), 0);
 }

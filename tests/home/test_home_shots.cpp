@@ -56,7 +56,7 @@ TEST(HomeShots, PageWithShowcaseAndRails) {
     FakeHost host;
     host.favourites.insert(QStringLiteral("202"));
     PageScroll page;
-    auto* canvas = new _Canvas;
+    auto* canvas = new PageCanvas;
     auto* lay = new QVBoxLayout(canvas);
     lay->setContentsMargins(0, 6, 0, 56);
     lay->setSpacing(10);
@@ -74,7 +74,7 @@ TEST(HomeShots, PageWithShowcaseAndRails) {
     lay->addWidget(movies);
     lay->addWidget(series);
     lay->addStretch();
-    canvas->glow = std::make_unique<AmbientGlow>(canvas, hero);
+    canvas->set_glow(std::make_unique<AmbientGlow>(canvas, hero));
     page.setWidget(canvas);
     page.resize(1400, 1500);
 
@@ -143,8 +143,8 @@ TEST(HomeShots, PageWithShowcaseAndRails) {
     page.show();
     QApplication::processEvents();
     // Hover the first continue card and the second film card fully.
-    cc[0]->_hover = 1.0;
-    mc[1]->_hover = 1.0;
+    cc[0]->set_hover_for_tests(1.0);
+    mc[1]->set_hover_for_tests(1.0);
 
     const QPixmap shot = page.grab();
     save(shot, "home_page.png");

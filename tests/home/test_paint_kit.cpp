@@ -1,7 +1,7 @@
 #include "home/episode_pill.h"
 #include "home/paint_icons.h"
 #include "home/paint_kit.h"
-#include "home/text_wrap.h"
+#include "ui/text_fit.h"
 
 #include <QFontMetricsF>
 #include <QImage>
@@ -57,10 +57,10 @@ TEST(PaintKit, MakeFontRoundsHalvesToEvenWithFloor) {
 }
 
 TEST(PaintKit, AlphaTruncatesAndClamps) {
-    EXPECT_EQ(_alpha(Theme::ACCENT, 127.9).alpha(), 127);
-    EXPECT_EQ(_alpha(Theme::ACCENT, 300).alpha(), 255);
-    EXPECT_EQ(_alpha(Theme::ACCENT, -4).alpha(), 0);
-    EXPECT_EQ(_alpha(Theme::ACCENT, 10).rgb(), Theme::ACCENT.rgb());
+    EXPECT_EQ(with_alpha(Theme::ACCENT, 127.9).alpha(), 127);
+    EXPECT_EQ(with_alpha(Theme::ACCENT, 300).alpha(), 255);
+    EXPECT_EQ(with_alpha(Theme::ACCENT, -4).alpha(), 0);
+    EXPECT_EQ(with_alpha(Theme::ACCENT, 10).rgb(), Theme::ACCENT.rgb());
 }
 
 TEST(PaintKit, ScaledCoverCropsTheMiddle) {
@@ -195,19 +195,22 @@ TEST(PaintKit, IconsPaintInsideTheirBox) {
 }
 
 TEST(PaintKit, WrapTextEndsWithAnEllipsis) {
-    const QFontMetricsF fm(font_cached(13.5, QFont::DemiBold));
+    const QFont& font = font_cached(13.5, QFont::DemiBold);
+    const QFontMetricsF fm(font);
     const double w = fm.horizontalAdvance(QStringLiteral("alpha beta")) + 1;
-    EXPECT_EQ(wrap_text(QStringLiteral("alpha   beta"), fm, w, 2), QStringList{QStringLiteral("alpha beta")});
-    const QStringList two = wrap_text(QStringLiteral("alpha beta gamma delta epsilon"), fm, w, 2);
+    EXPECT_EQ(fit_lines(QStringLiteral("alpha   beta"), font, w, 2), QStringList{QStringLiteral("alpha beta")});
+    const QStringList two = fit_lines(QStringLiteral("alpha beta gamma delta epsilon"), font, w, 2);
     ASSERT_EQ(two.size(), 2);
     EXPECT_EQ(two[0], QStringLiteral("alpha beta"));
     EXPECT_TRUE(two[1].endsWith(QChar(0x2026))) << two[1].toStdString();
     EXPECT_LE(fm.horizontalAdvance(two[1]), int(w));
-    // A word wider than the line is elided on its own line.
-    const QStringList lone = wrap_text(QStringLiteral("Supercalifragilistic"), fm, 40, 3);
-    ASSERT_EQ(lone.size(), 1);
-    EXPECT_TRUE(lone[0].endsWith(QChar(0x2026)));
-    EXPECT_TRUE(wrap_text(QString(), fm, 100, 2).isEmpty());
-    EXPECT_TRUE(wrap_text(QStringLiteral("x"), fm, 7, 2).isEmpty());
-    EXPECT_TRUE(wrap_text(QStringLiteral("x"), fm, 100, 0).isEmpty());
+    // A word wider than the line is broken where the lines end, the last one elided.
+    const QStringList lone = fit_lines(QStringLiteral("Supercalifragilistic"), font, 40, 3);
+    ASSERT_EQ(lone.size(), 3);
+    EXPECT_TRUE(lone[2].endsWith(QChar(0x2026)));
+    for (const QString& line : lone) EXPECT_LE(fm.horizontalAdvance(line), 40) << line.toStdString();
+    EXPECT_TRUE(QStringLiteral("Supercalifragilistic").startsWith(lone[0] + lone[1]));
+    EXPECT_TRUE(fit_lines(QString(), font, 100, 2).isEmpty());
+    EXPECT_TRUE(fit_lines(QStringLiteral("x"), font, 7, 2).isEmpty());
+    EXPECT_TRUE(fit_lines(QStringLiteral("x"), font, 100, 0).isEmpty());
 }

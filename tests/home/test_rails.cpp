@@ -44,7 +44,7 @@ void send_wheel(QWidget* target, const QPoint& angle, Qt::KeyboardModifiers mods
 struct Page {
     FakeHost host;
     std::unique_ptr<PageScroll> page = std::make_unique<PageScroll>();
-    _Canvas* canvas = new _Canvas;
+    PageCanvas* canvas = new PageCanvas;
     Rail* rail = nullptr;
 
     explicit Page(const QString& kind = QStringLiteral("movie")) {
@@ -157,7 +157,7 @@ TEST(Rails, RemovalFadesAndSecondRemovalFinishesTheFirst) {
     EXPECT_FALSE(pg.rail->remove_card(nullptr));
     ASSERT_TRUE(pg.rail->remove_card(cards[0]));
     EXPECT_TRUE(pg.rail->removal_running());
-    EXPECT_TRUE(cards[0]->_removing);
+    EXPECT_TRUE(cards[0]->removing());
     EXPECT_EQ(pg.rail->cards().size(), 4);
 
     // A second removal drops the first at once and starts its own.
@@ -202,7 +202,7 @@ TEST(Rails, CardDragScrollsTheRail) {
     QMouseEvent move(QEvent::MouseMove, QPointF(20, 100), card->mapToGlobal(QPoint(20, 100)), Qt::NoButton,
                      Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(card, &move);
-    EXPECT_TRUE(card->_dragging);
+    EXPECT_TRUE(card->dragging());
     EXPECT_EQ(pg.rail->scroller()->horizontalScrollBar()->value(), 60);
     QTest::mouseRelease(card, Qt::LeftButton, Qt::NoModifier, QPoint(20, 100));
     EXPECT_TRUE(pg.host.calls.isEmpty());
@@ -211,7 +211,7 @@ TEST(Rails, CardDragScrollsTheRail) {
 TEST(Rails, TabTakesTheCardsRailByRailAndReturnOrSpaceOpensThem) {
     FakeHost host;
     PageScroll page;
-    auto* canvas = new _Canvas;
+    auto* canvas = new PageCanvas;
     auto* lay = new QVBoxLayout(canvas);
     lay->setContentsMargins(0, 0, 0, 0);
     auto* showcase = new QWidget;  // stands for the showcase above the rails

@@ -70,10 +70,10 @@ public:
         toggles.push_back(item);
         toggle_lists.push_back(source_list);
         favorites.toggle_favorite(QString::fromStdString(item.value("type", std::string("vod"))), item);
-        _on_library_data_changed(QStringLiteral("favorites"));
+        on_library_data_changed(QStringLiteral("favorites"));
     }
     int remove_from_continue_watching(const ordered_json&) override { return 0; }
-    void _on_library_data_changed(const QString& kind) override {
+    void on_library_data_changed(const QString& kind) override {
         data_changed << kind;
         for (LibraryPage* p : pages)
             if (p) p->on_data_changed(kind);
@@ -116,9 +116,9 @@ protected:
         page->refresh(true);
     }
     QListWidgetItem* item_named(LibraryPage* page, const QString& name) {
-        for (int i = 0; i < page->grid->count(); ++i)
-            if (LibraryPage::record_of(page->grid->item(i)).value("name", std::string()) == name.toStdString())
-                return page->grid->item(i);
+        for (int i = 0; i < page->grid()->count(); ++i)
+            if (LibraryPage::record_of(page->grid()->item(i)).value("name", std::string()) == name.toStdString())
+                return page->grid()->item(i);
         return nullptr;
     }
 
@@ -137,35 +137,35 @@ TEST_F(LibraryPagesTest, OpensOnTheFirstTabWithRecords) {
     host->favorites.toggle_favorite("series", s2);
     show_page(fav);
     EXPECT_EQ(fav->current_tab(), QStringLiteral("series"));
-    EXPECT_EQ(fav->tab_bar->count("series"), 2);
-    EXPECT_EQ(fav->tab_bar->count("vod"), 0);
-    ASSERT_EQ(fav->grid->count(), 2);
+    EXPECT_EQ(fav->tab_bar()->count("series"), 2);
+    EXPECT_EQ(fav->tab_bar()->count("vod"), 0);
+    ASSERT_EQ(fav->grid()->count(), 2);
     // Newest favourite first, poster form.
-    EXPECT_EQ(LibraryPage::record_of(fav->grid->item(0))["name"], "S2");
-    EXPECT_EQ(fav->grid->gridSize(), QSize(178, 262));
-    EXPECT_EQ(fav->grid->iconSize(), QSize(150, 225));
+    EXPECT_EQ(LibraryPage::record_of(fav->grid()->item(0))["name"], "S2");
+    EXPECT_EQ(fav->grid()->gridSize(), QSize(178, 262));
+    EXPECT_EQ(fav->grid()->iconSize(), QSize(150, 225));
     EXPECT_FALSE(fav->showing_empty_state());
 }
 
 TEST_F(LibraryPagesTest, AllEmptyStaysOnItsTabWithTheEmptyState) {
-    fav->tab_bar->set_current("live");
+    fav->tab_bar()->set_current("live");
     show_page(fav);
     EXPECT_EQ(fav->current_tab(), QStringLiteral("live"));
     EXPECT_TRUE(fav->showing_empty_state());
-    EXPECT_EQ(fav->empty_title->text(), QString::fromUtf8("Henüz favori kanal yok"));
+    EXPECT_EQ(fav->empty_title()->text(), QString::fromUtf8("Henüz favori kanal yok"));
     // The long subtitle wraps and gets the height of all its lines.
-    fav->empty_sub->ensurePolished();
-    EXPECT_GT(fav->empty_sub->height(), fav->empty_sub->fontMetrics().height() * 3 / 2);
-    fav->tab_bar->set_current("vod", true);
-    EXPECT_EQ(fav->empty_title->text(), QString::fromUtf8("Henüz favori film yok"));
+    fav->empty_sub()->ensurePolished();
+    EXPECT_GT(fav->empty_sub()->height(), fav->empty_sub()->fontMetrics().height() * 3 / 2);
+    fav->tab_bar()->set_current("vod", true);
+    EXPECT_EQ(fav->empty_title()->text(), QString::fromUtf8("Henüz favori film yok"));
 }
 
 TEST_F(LibraryPagesTest, WithoutStoresEveryTabIsEmpty) {
     host->no_stores = true;
     show_page(hist);
     EXPECT_TRUE(hist->showing_empty_state());
-    EXPECT_EQ(hist->tab_bar->count("vod"), 0);
-    EXPECT_FALSE(hist->action_btn->isEnabled());
+    EXPECT_EQ(hist->tab_bar()->count("vod"), 0);
+    EXPECT_FALSE(hist->action_btn()->isEnabled());
     hist->clear_current_tab();  // nothing to ask about
 }
 
@@ -173,19 +173,19 @@ TEST_F(LibraryPagesTest, HeartRemovesAFavouriteOnceAfterTheAnimation) {
     host->favorites.toggle_favorite("vod", film(1));
     host->favorites.toggle_favorite("vod", film(2));
     show_page(fav);
-    const ordered_json record = LibraryPage::record_of(fav->grid->item(0));
+    const ordered_json record = LibraryPage::record_of(fav->grid()->item(0));
     fav->handle_heart_click(record);
     fav->handle_heart_click(record);  // a second click during the animation
     EXPECT_TRUE(fav->removal_running("2"));
-    EXPECT_TRUE(fav->delegate->has_remove_anim("2"));
+    EXPECT_TRUE(fav->delegate()->has_remove_anim("2"));
     EXPECT_TRUE(host->toggles.empty());
     ASSERT_TRUE(test::wait_until([&] { return !host->toggles.empty(); }, 2000));
     QTest::qWait(50);
     EXPECT_EQ(host->toggles.size(), 1u);
-    EXPECT_EQ(host->toggle_lists.front(), fav->grid);
+    EXPECT_EQ(host->toggle_lists.front(), fav->grid());
     EXPECT_FALSE(fav->removal_running("2"));
-    EXPECT_EQ(fav->grid->count(), 1);
-    EXPECT_EQ(fav->tab_bar->count("vod"), 1);
+    EXPECT_EQ(fav->grid()->count(), 1);
+    EXPECT_EQ(fav->tab_bar()->count("vod"), 1);
 }
 
 TEST_F(LibraryPagesTest, RemovingTheLastFavouriteKeepsTheTabUntilTheNextRefresh) {
@@ -195,13 +195,13 @@ TEST_F(LibraryPagesTest, RemovingTheLastFavouriteKeepsTheTabUntilTheNextRefresh)
     host->favorites.toggle_favorite("live", ch);
     show_page(fav);
     ASSERT_EQ(fav->current_tab(), QStringLiteral("vod"));
-    fav->handle_heart_click(LibraryPage::record_of(fav->grid->item(0)));
+    fav->handle_heart_click(LibraryPage::record_of(fav->grid()->item(0)));
     ASSERT_TRUE(test::wait_until([&] { return fav->showing_empty_state(); }, 2000));
     EXPECT_EQ(fav->current_tab(), QStringLiteral("vod"));
-    EXPECT_EQ(fav->tab_bar->count("vod"), 0);
+    EXPECT_EQ(fav->tab_bar()->count("vod"), 0);
     fav->refresh(true);
     EXPECT_EQ(fav->current_tab(), QStringLiteral("live"));
-    EXPECT_EQ(fav->grid->gridSize(), QSize(276, 174));  // channels are wide
+    EXPECT_EQ(fav->grid()->gridSize(), QSize(276, 174));  // channels are wide
 }
 
 TEST_F(LibraryPagesTest, FavouriteWithoutIdentityIsToggledAtOnce) {
@@ -220,21 +220,21 @@ TEST_F(LibraryPagesTest, HistoryOrderFormsAndEpisodeCards) {
     ordered_json s = film(8, "Series");
     s["type"] = "series";
     host->history.add_to_history("series", s);
-    hist->tab_bar->set_current("series");
+    hist->tab_bar()->set_current("series");
     show_page(hist);
-    ASSERT_EQ(hist->grid->count(), 2);
-    EXPECT_EQ(LibraryPage::record_of(hist->grid->item(0))["name"], "Series");
-    EXPECT_EQ(hist->grid->gridSize(), QSize(276, 174));
-    EXPECT_TRUE(hist->grid->history_badges());
-    EXPECT_FALSE(fav->grid->history_badges());
-    EXPECT_TRUE(hist->action_btn->isEnabled());
+    ASSERT_EQ(hist->grid()->count(), 2);
+    EXPECT_EQ(LibraryPage::record_of(hist->grid()->item(0))["name"], "Series");
+    EXPECT_EQ(hist->grid()->gridSize(), QSize(276, 174));
+    EXPECT_TRUE(hist->grid()->history_badges());
+    EXPECT_FALSE(fav->grid()->history_badges());
+    EXPECT_TRUE(hist->action_btn()->isEnabled());
     // The episode's menu: watched-at header, play, remove; a series opens.
-    const QStringList ep_menu = hist->context_menu_texts(LibraryPage::record_of(hist->grid->item(1)));
+    const QStringList ep_menu = hist->context_menu_texts(LibraryPage::record_of(hist->grid()->item(1)));
     ASSERT_EQ(ep_menu.size(), 5);
     EXPECT_TRUE(ep_menu[0].startsWith(QString::fromUtf8("Son izlenme: ")));
     EXPECT_EQ(ep_menu[2], QString::fromUtf8("▶  Oynat"));
     EXPECT_EQ(ep_menu[4], QString::fromUtf8("🗑  Geçmişten Kaldır"));
-    EXPECT_EQ(hist->context_menu_texts(LibraryPage::record_of(hist->grid->item(0)))[2], QString::fromUtf8("▶  Aç"));
+    EXPECT_EQ(hist->context_menu_texts(LibraryPage::record_of(hist->grid()->item(0)))[2], QString::fromUtf8("▶  Aç"));
     // Favourites menu: no header.
     EXPECT_EQ(fav->context_menu_texts(film(1)),
               (QStringList{QString::fromUtf8("▶  Oynat"), QString(), QString::fromUtf8("♡  Favorilerden Çıkar")}));
@@ -244,14 +244,14 @@ TEST_F(LibraryPagesTest, HistoryHeartTogglesInPlaceAndRemoveBadgeRemoves) {
     host->history.add_to_history("vod", film(1));
     host->history.add_to_history("vod", film(2));
     show_page(hist);
-    const ordered_json first = LibraryPage::record_of(hist->grid->item(0));
+    const ordered_json first = LibraryPage::record_of(hist->grid()->item(0));
     hist->handle_heart_click(first);
     EXPECT_EQ(host->toggles.size(), 1u);
     EXPECT_TRUE(host->favorites.is_favorite("vod", QStringLiteral("2")));
-    EXPECT_EQ(hist->grid->count(), 2);  // the card stays
+    EXPECT_EQ(hist->grid()->count(), 2);  // the card stays
     hist->handle_remove_click(first);
     EXPECT_EQ(host->history.get_history_count("vod"), 2);
-    ASSERT_TRUE(test::wait_until([&] { return hist->grid->count() == 1; }, 2000));
+    ASSERT_TRUE(test::wait_until([&] { return hist->grid()->count() == 1; }, 2000));
     EXPECT_EQ(host->history.get_history_count("vod"), 1);
     EXPECT_TRUE(host->data_changed.contains("history"));
 }
@@ -264,7 +264,7 @@ TEST_F(LibraryPagesTest, ClearAsksAndEmptiesOnlyThatTab) {
     show_page(hist);
     QString asked_title, asked_msg, asked_ok, asked_cancel, asked_mode;
     bool answer = false;
-    hist->ask = [&](QWidget*, const QString& title, const QString& msg, const QString& ok, const QString& cancel,
+    hist->set_ask_for_tests([&](QWidget*, const QString& title, const QString& msg, const QString& ok, const QString& cancel,
                     const QString& mode) {
         asked_title = title;
         asked_msg = msg;
@@ -272,8 +272,8 @@ TEST_F(LibraryPagesTest, ClearAsksAndEmptiesOnlyThatTab) {
         asked_cancel = cancel;
         asked_mode = mode;
         return answer;
-    };
-    hist->action_btn->click();
+    });
+    hist->action_btn()->click();
     EXPECT_EQ(asked_title, QString::fromUtf8("Geçmişi Temizle"));
     EXPECT_EQ(asked_msg,
               QString::fromUtf8("\"Filmler\" geçmişindeki 2 kayıt kalıcı olarak silinecek. Bu işlem geri alınamaz."));
@@ -282,28 +282,28 @@ TEST_F(LibraryPagesTest, ClearAsksAndEmptiesOnlyThatTab) {
     EXPECT_EQ(asked_mode, QStringLiteral("danger"));
     EXPECT_EQ(host->history.get_history_count("vod"), 2);  // declined
     answer = true;
-    hist->action_btn->click();
+    hist->action_btn()->click();
     EXPECT_EQ(host->history.get_history_count("vod"), 0);
     EXPECT_EQ(host->history.get_history_count("live"), 1);
     EXPECT_EQ(host->favorites.get_favorites_count("vod"), 1);
     EXPECT_TRUE(hist->showing_empty_state());
-    EXPECT_FALSE(hist->action_btn->isEnabled());
+    EXPECT_FALSE(hist->action_btn()->isEnabled());
 }
 
 TEST_F(LibraryPagesTest, SixtyCardsFirstThenTheRestNearTheEnd) {
     for (int i = 1; i <= 61; ++i) host->history.add_to_history("vod", film(i));
     show_page(hist);
-    EXPECT_EQ(hist->grid->count(), 60);
+    EXPECT_EQ(hist->grid()->count(), 60);
     EXPECT_EQ(hist->shown_count(), 60);
-    hist->grid->doItemsLayout();
-    QScrollBar* sb = hist->grid->verticalScrollBar();
+    hist->grid()->doItemsLayout();
+    QScrollBar* sb = hist->grid()->verticalScrollBar();
     ASSERT_GT(sb->maximum(), 250);
     sb->setValue(sb->maximum() - 300);
-    EXPECT_EQ(hist->grid->count(), 60);
+    EXPECT_EQ(hist->grid()->count(), 60);
     sb->setValue(sb->maximum());
-    EXPECT_EQ(hist->grid->count(), 61);
+    EXPECT_EQ(hist->grid()->count(), 61);
     // The newest watch is first.
-    EXPECT_EQ(LibraryPage::record_of(hist->grid->item(0))["id"], 61);
+    EXPECT_EQ(LibraryPage::record_of(hist->grid()->item(0))["id"], 61);
 }
 
 TEST_F(LibraryPagesTest, ALargeWindowIsFilledWithCardsAfterAResizeAndATabSwitch) {
@@ -323,42 +323,42 @@ TEST_F(LibraryPagesTest, ALargeWindowIsFilledWithCardsAfterAResizeAndATabSwitch)
     host->history.load();
     show_page(hist);
     ASSERT_EQ(hist->records().size(), 250u);
-    QScrollBar* sb = hist->grid->verticalScrollBar();
+    QScrollBar* sb = hist->grid()->verticalScrollBar();
     // The view is filled when every record has a card or the grid scrolls
     // further than the batch trigger, so that scrolling asks for the rest.
     const auto filled = [&] {
-        hist->grid->doItemsLayout();
+        hist->grid()->doItemsLayout();
         return hist->shown_count() == int(hist->records().size()) ||
                (sb->maximum() > 0 && sb->value() < sb->maximum() - library::BATCH_TRIGGER_PX);
     };
     ASSERT_TRUE(test::wait_until(filled));
 
     host->resize(3840, 2100);
-    ASSERT_TRUE(test::wait_until([&] { return hist->grid->viewport()->width() > 3000 && filled(); }));
+    ASSERT_TRUE(test::wait_until([&] { return hist->grid()->viewport()->width() > 3000 && filled(); }));
     EXPECT_GT(hist->shown_count(), 120);
     QTest::qWait(20);
     EXPECT_TRUE(filled());
     while (hist->shown_count() < 250 && sb->value() < sb->maximum()) {
         sb->setValue(sb->maximum());
-        hist->grid->doItemsLayout();
+        hist->grid()->doItemsLayout();
     }
-    EXPECT_EQ(hist->grid->count(), 250);
+    EXPECT_EQ(hist->grid()->count(), 250);
 
     // Episodes and series of the history's series tab: wide cards, all of them on one screen.
-    hist->tab_bar->set_current(QStringLiteral("series"), true);
-    ASSERT_TRUE(test::wait_until([&] { return hist->grid->count() == 100; }));
+    hist->tab_bar()->set_current(QStringLiteral("series"), true);
+    ASSERT_TRUE(test::wait_until([&] { return hist->grid()->count() == 100; }));
     EXPECT_EQ(sb->maximum(), 0);
 }
 
 TEST_F(LibraryPagesTest, DataChangesWhileHiddenOnlyUpdateCounts) {
     show_page(fav);
     host->history.add_to_history("vod", film(4));
-    host->_on_library_data_changed("history");
-    EXPECT_EQ(hist->tab_bar->count("vod"), 1);
-    EXPECT_EQ(hist->grid->count(), 0);
+    host->on_library_data_changed("history");
+    EXPECT_EQ(hist->tab_bar()->count("vod"), 1);
+    EXPECT_EQ(hist->grid()->count(), 0);
     EXPECT_TRUE(hist->needs_refresh());
     show_page(hist);
-    EXPECT_EQ(hist->grid->count(), 1);
+    EXPECT_EQ(hist->grid()->count(), 1);
     EXPECT_FALSE(hist->needs_refresh());
 }
 
@@ -367,9 +367,9 @@ TEST_F(LibraryPagesTest, ClickOpensThroughTheHost) {
     show_page(fav);
     QListWidgetItem* item = item_named(fav, "Three");
     ASSERT_TRUE(item);
-    fav->grid->doItemsLayout();
-    const QRect r = fav->grid->visualItemRect(item);
-    QTest::mouseClick(fav->grid->viewport(), Qt::LeftButton, {}, r.center() + QPoint(0, 40));
+    fav->grid()->doItemsLayout();
+    const QRect r = fav->grid()->visualItemRect(item);
+    QTest::mouseClick(fav->grid()->viewport(), Qt::LeftButton, {}, r.center() + QPoint(0, 40));
     ASSERT_EQ(host->opened.size(), 1u);
     EXPECT_EQ(host->opened_origin, QStringLiteral("favorites"));
     EXPECT_EQ(host->opened.front()["name"], "Three");
@@ -378,11 +378,11 @@ TEST_F(LibraryPagesTest, ClickOpensThroughTheHost) {
 TEST_F(LibraryPagesTest, RetranslateSetsTabLabelsAndActions) {
     set_language("en");
     hist->retranslate();
-    EXPECT_EQ(hist->tab_bar->label("live"), QStringLiteral("Live TV"));
-    EXPECT_EQ(hist->action_btn->text(), QStringLiteral("Clear History"));
+    EXPECT_EQ(hist->tab_bar()->label("live"), QStringLiteral("Live TV"));
+    EXPECT_EQ(hist->action_btn()->text(), QStringLiteral("Clear History"));
     set_language("tr");
     hist->retranslate();
-    EXPECT_EQ(hist->tab_bar->label("vod"), QStringLiteral("Filmler"));
+    EXPECT_EQ(hist->tab_bar()->label("vod"), QStringLiteral("Filmler"));
 }
 
 TEST(LibraryTabBar, KeysStopAtTheEndsAndReleasePicks) {

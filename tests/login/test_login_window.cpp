@@ -423,10 +423,10 @@ TEST_F(LoginWindowTest, DeletingTheActiveProfileAsksAndClearsTheSetting) {
         QTimer::singleShot(0, [&, accept] {
             auto* d = qobject_cast<ModernConfirmDialog*>(QApplication::activeModalWidget());
             ASSERT_NE(d, nullptr);
-            asked_title = d->title_lbl->text();
-            asked_message = d->msg_lbl->text();
-            asked_mode = d->mode;
-            EXPECT_EQ(d->btn_confirm->text(), QStringLiteral("Profili Sil"));
+            asked_title = d->title_lbl()->text();
+            asked_message = d->msg_lbl()->text();
+            asked_mode = d->mode();
+            EXPECT_EQ(d->btn_confirm()->text(), QStringLiteral("Profili Sil"));
             accept ? d->accept() : d->reject();
         });
     };

@@ -55,8 +55,8 @@ protected:
                 if (pin.isEmpty()) {
                     dialog->reject();
                 } else {
-                    dialog->pin_input->setText(pin);
-                    dialog->_validate_and_accept();
+                    dialog->pin_input()->setText(pin);
+                    dialog->validate_and_accept();
                 }
             },
             win.get());

@@ -347,7 +347,7 @@ TEST_F(DetailsWindowTest, ChannelAfterAFilmUnderWayNeverGetsTheFilmsDetails) {
     EXPECT_TRUE(win->details()->rating_badge()->isHidden());
     EXPECT_FALSE(win->details()->fav_btn()->isHidden());
     EXPECT_EQ(win->details()->pending_poster_token(), 0);
-    EXPECT_TRUE(win->details()->widget()->_is_live_mode || win->details()->widget()->pixmap().isNull());
+    EXPECT_TRUE(win->details()->widget()->is_live_mode() || win->details()->widget()->pixmap().isNull());
     // The film's reply still went to the cache.
     EXPECT_EQ(win->details()->details_cached({QStringLiteral("vod"), QStringLiteral("5002")}), 1u);
 }

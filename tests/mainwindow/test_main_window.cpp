@@ -39,8 +39,8 @@ TEST_F(MainWindowTest, BuildsPagesInOrderAndStartsOnTheBrowsePage) {
     EXPECT_EQ(w->main_stack_for_tests()->widget(MainWindow::PAGE_HISTORY), w->history_page());
     EXPECT_EQ(w->player()->video_frame(), w->player()->video_page()->video_frame);
     // The library grids find their card queries (progress, hearts) on the pages' host.
-    EXPECT_EQ(w->favorites_page()->grid->main_window(), static_cast<CardHost*>(w->pages()));
-    EXPECT_EQ(w->history_page()->grid->main_window(), static_cast<CardHost*>(w->pages()));
+    EXPECT_EQ(w->favorites_page()->grid()->main_window(), static_cast<CardHost*>(w->pages()));
+    EXPECT_EQ(w->history_page()->grid()->main_window(), static_cast<CardHost*>(w->pages()));
 
     // Right after the build, before the deferred switch to the home page.
     EXPECT_FALSE(w->isVisible());
@@ -231,7 +231,7 @@ TEST_F(MainWindowTest, PageKeysAndTitles) {
 
 TEST_F(MainWindowTest, LibraryPagesHearOfDataChanges) {
     MainWindow* w = build();
-    w->pages()->library_data_changed(QStringLiteral("history"));
+    w->pages()->on_library_data_changed(QStringLiteral("history"));
     EXPECT_EQ(w->favorites_page()->data_changed_count(), 1);
     EXPECT_EQ(w->history_page()->data_changed_count(), 1);
     EXPECT_EQ(w->history_page()->last_data_changed_kind(), QStringLiteral("history"));

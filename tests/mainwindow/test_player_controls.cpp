@@ -258,9 +258,9 @@ TEST_F(PlayerControlsTest, TheFilmPopUpClosesOnItsEscAndLeavesF11ToTheWindow) {
     w->home_page()->open_movie_modal(ordered_json{{"type", "vod"}, {"id", 5002}, {"name", "Hızlı Takip"}});
     MovieDetailModal* film = w->home_page()->movie_modal();
     ASSERT_TRUE(film && film->isVisible());
-    QTest::keyClick(film->play_btn, Qt::Key_F11);
+    QTest::keyClick(film->play_btn(), Qt::Key_F11);
     EXPECT_TRUE(w->player()->_is_fullscreen()) << "F11 switches the window on any page";
-    QTest::keyClick(film->play_btn, Qt::Key_Escape);
+    QTest::keyClick(film->play_btn(), Qt::Key_Escape);
     EXPECT_TRUE(wait_until([&] { return !film->isVisible(); }, 2000)) << "Esc closes the pop-up first";
     EXPECT_TRUE(w->player()->_is_fullscreen());
     QTest::keyClick(w->main_stack_for_tests()->currentWidget(), Qt::Key_Escape);

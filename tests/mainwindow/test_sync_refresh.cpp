@@ -36,9 +36,9 @@ TEST_F(MainWindowTest, SyncThatRewroteFavouritesRepaintsTheHomeHearts) {
     service.add_user("a@b.c", "secret12");
     MainWindow* w = build_shown();
     ASSERT_TRUE(home_settled());
-    ASSERT_FALSE(w->home_page()->series_rail->cards().isEmpty());
-    CardBase* card = w->home_page()->series_rail->cards().front();
-    const QString id = store_item_key(card->item);
+    ASSERT_FALSE(w->home_page()->series_rail()->cards().isEmpty());
+    CardBase* card = w->home_page()->series_rail()->cards().front();
+    const QString id = store_item_key(card->item());
     ASSERT_FALSE(id.isEmpty());
     ASSERT_FALSE(w->favorites_manager()->is_favorite(QStringLiteral("series"), id));
 

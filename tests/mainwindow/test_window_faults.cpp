@@ -36,8 +36,8 @@ protected:
         test::when_modal<ParentalPinDialog>(
             [during](ParentalPinDialog* dialog) {
                 during();
-                dialog->pin_input->setText(QStringLiteral("7391"));
-                dialog->_validate_and_accept();
+                dialog->pin_input()->setText(QStringLiteral("7391"));
+                dialog->validate_and_accept();
             },
             win.get());
     }

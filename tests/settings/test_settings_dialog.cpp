@@ -215,7 +215,7 @@ TEST_F(SettingsTest, LogoutAsksFirst) {
         d->show();
         QSignalSpy spy(d.get(), &Dialog::logout_requested);
         when_modal<ModernConfirmDialog>([](ModernConfirmDialog* c) {
-            EXPECT_EQ(c->btn_confirm->text(), QStringLiteral("Oturumu Kapat"));
+            EXPECT_EQ(c->btn_confirm()->text(), QStringLiteral("Oturumu Kapat"));
             c->reject();
         });
         QTest::mouseClick(d->logout_btn, Qt::LeftButton);

@@ -25,17 +25,17 @@ using Dialog = ModernSettingsDialog;
 
 // Enters |pin| as the dialog asks for it: once to verify, twice to set.
 void enter_pin(ParentalPinDialog* d, const QString& pin) {
-    const int entries = d->mode == QLatin1String("set") ? 2 : 1;
+    const int entries = d->mode() == QLatin1String("set") ? 2 : 1;
     for (int i = 0; i < entries; ++i) {
-        d->pin_input->setText(pin);
-        d->_validate_and_accept();
+        d->pin_input()->setText(pin);
+        d->validate_and_accept();
     }
 }
 
 // How the next PIN dialog is answered: with digits, or refused.
 void answer_pin(const QString& pin, QStringList* modes = nullptr) {
     when_modal<ParentalPinDialog>([pin, modes](ParentalPinDialog* d) {
-        if (modes) *modes << d->mode;
+        if (modes) *modes << d->mode();
         if (pin.isEmpty()) {
             d->reject();
             return;
@@ -125,10 +125,10 @@ TEST_F(SettingsTest, ChangingThePin) {
     // Refusing the new PIN changes nothing and shows no message.
     modes.clear();
     when_modal<ParentalPinDialog>([&modes](ParentalPinDialog* v) {
-        modes << v->mode;
+        modes << v->mode();
         QTimer::singleShot(0, [&modes] { answer_pin(QString(), &modes); });
-        v->pin_input->setText(QStringLiteral("7391"));
-        v->_validate_and_accept();
+        v->pin_input()->setText(QStringLiteral("7391"));
+        v->validate_and_accept();
     });
     QTest::mouseClick(d->change_pin_btn, Qt::LeftButton);
     EXPECT_EQ(modes, QStringList({QStringLiteral("verify"), QStringLiteral("set")}));
@@ -139,14 +139,14 @@ TEST_F(SettingsTest, ChangingThePin) {
         QTimer::singleShot(0, [&message] {
             when_modal<ParentalPinDialog>([&message](ParentalPinDialog* s) {
                 when_modal<ModernConfirmDialog>([&message](ModernConfirmDialog* info) {
-                    message = info->msg_lbl->text();
+                    message = info->msg_lbl()->text();
                     info->accept();
                 });
                 enter_pin(s, QStringLiteral("2468"));
             });
         });
-        v->pin_input->setText(QStringLiteral("7391"));
-        v->_validate_and_accept();
+        v->pin_input()->setText(QStringLiteral("7391"));
+        v->validate_and_accept();
     });
     QTest::mouseClick(d->change_pin_btn, Qt::LeftButton);
     EXPECT_EQ(message, t(QStringLiteral("parental_pin_set_success")));
@@ -185,13 +185,13 @@ TEST_F(SettingsTest, PinThatCouldNotBeSavedIsAFailure) {
                     },
                     d.get());
                 enter_pin(s, QStringLiteral("1357"));
-                error_text = s->err_lbl->text();
+                error_text = s->err_lbl()->text();
                 stayed_open = s->isVisible();
                 s->reject();
             });
         });
-        v->pin_input->setText(QStringLiteral("7391"));
-        v->_validate_and_accept();
+        v->pin_input()->setText(QStringLiteral("7391"));
+        v->validate_and_accept();
     });
     QTest::mouseClick(d->change_pin_btn, Qt::LeftButton);
     QTest::qWait(100);
@@ -230,9 +230,9 @@ TEST_F(SettingsTest, WithNoPinChosenTheNewPinIsAskedTwice) {
         modes.clear();
         QString message;
         when_modal<ParentalPinDialog>([&](ParentalPinDialog* s) {
-            modes << s->mode;
+            modes << s->mode();
             when_modal<ModernConfirmDialog>([&message](ModernConfirmDialog* info) {
-                message = info->msg_lbl->text();
+                message = info->msg_lbl()->text();
                 info->accept();
             });
             enter_pin(s, QStringLiteral("5802"));
@@ -284,9 +284,9 @@ TEST_F(SettingsTest, WhileTheLockIsOnTheBuiltInPinIsAskedBeforeANewOne) {
     // A wrong PIN is not taken for it: the dialog stays, and nothing changes.
     bool refused = false;
     when_modal<ParentalPinDialog>([&refused](ParentalPinDialog* v) {
-        v->pin_input->setText(QStringLiteral("1111"));
-        v->_validate_and_accept();
-        refused = v->isVisible() && v->mode == QLatin1String("verify");
+        v->pin_input()->setText(QStringLiteral("1111"));
+        v->validate_and_accept();
+        refused = v->isVisible() && v->mode() == QLatin1String("verify");
         v->reject();
     });
     QTest::mouseClick(d->change_pin_btn, Qt::LeftButton);
@@ -295,8 +295,8 @@ TEST_F(SettingsTest, WhileTheLockIsOnTheBuiltInPinIsAskedBeforeANewOne) {
     // The lock still holds against any PIN but the one in force.
     auto answer_wrong = [](const QString& pin) {
         when_modal<ParentalPinDialog>([pin](ParentalPinDialog* v) {
-            v->pin_input->setText(pin);
-            v->_validate_and_accept();
+            v->pin_input()->setText(pin);
+            v->validate_and_accept();
             if (v->isVisible()) v->reject();
         });
     };
@@ -307,20 +307,20 @@ TEST_F(SettingsTest, WhileTheLockIsOnTheBuiltInPinIsAskedBeforeANewOne) {
     // With the built-in PIN entered first, the new one is set and then guards the lock.
     modes.clear();
     when_modal<ParentalPinDialog>([&modes](ParentalPinDialog* v) {
-        modes << v->mode;
-        if (v->mode != QLatin1String("verify")) {  // a new PIN asked without the one in force
+        modes << v->mode();
+        if (v->mode() != QLatin1String("verify")) {  // a new PIN asked without the one in force
             v->reject();
             return;
         }
         QTimer::singleShot(0, [&modes] {
             when_modal<ParentalPinDialog>([&modes](ParentalPinDialog* s) {
-                modes << s->mode;
+                modes << s->mode();
                 when_modal<ModernConfirmDialog>([](ModernConfirmDialog* info) { info->accept(); });
                 enter_pin(s, QStringLiteral("2468"));
             });
         });
-        v->pin_input->setText(QString::fromLatin1(DEFAULT_PARENTAL_PIN));
-        v->_validate_and_accept();
+        v->pin_input()->setText(QString::fromLatin1(DEFAULT_PARENTAL_PIN));
+        v->validate_and_accept();
     });
     QTest::mouseClick(d->change_pin_btn, Qt::LeftButton);
     EXPECT_EQ(modes, QStringList({QStringLiteral("verify"), QStringLiteral("set")}));

@@ -44,7 +44,7 @@ public:
         removed.push_back(item);
         return 1;
     }
-    void _on_library_data_changed(const QString&) override {}
+    void on_library_data_changed(const QString&) override {}
 
     std::shared_ptr<XtreamAPI> api;
     ArtworkLoader loader;

@@ -338,7 +338,7 @@ protected:
     void SetUp() override {
         ArtworkLoaderTest::SetUp();
         hero.resize(1000, 420);
-        hero.on_resized = [this](int, int) { ++resized; };
+        hero.set_on_resized([this](int, int) { ++resized; });
     }
     HeroBackdrop hero;
     int resized = 0;
@@ -351,7 +351,7 @@ TEST_F(BackdropTest, LateBackdropIsCachedButNotShown) {
     loader->load_backdrop(&hero, a);
     loader->load_backdrop(&hero, b);
     ASSERT_TRUE(settle());
-    EXPECT_EQ(hero._expected_backdrop_url, b);
+    EXPECT_EQ(hero.expected_backdrop_url(), b);
     EXPECT_TRUE(loader->backdrop_cache_contains(a));
     ASSERT_FALSE(hero.pixmap().isNull());
     const QColor shown = hero.pixmap().toImage().pixelColor(10, 10);
@@ -364,7 +364,7 @@ TEST_F(BackdropTest, FailedBackdropUsesFallbackOrClears) {
     loader->load_backdrop(&hero, address("/missing.jpg"), false, address("/fb.jpg"));
     ASSERT_TRUE(settle());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !hero.pixmap().isNull(); }, 5000));
-    EXPECT_EQ(hero._expected_backdrop_url, address("/fb.jpg"));
+    EXPECT_EQ(hero.expected_backdrop_url(), address("/fb.jpg"));
 
     loader->load_backdrop(&hero, address("/missing2.jpg"));
     ASSERT_TRUE(settle());
@@ -374,13 +374,13 @@ TEST_F(BackdropTest, FailedBackdropUsesFallbackOrClears) {
 TEST_F(BackdropTest, EmptyAddressLoadsFallbackDirectlyOrClears) {
     server->set_response("/fb2.jpg", image_response(image_bytes(640, 360, Qt::green, "JPG")));
     loader->load_backdrop(&hero, QString(), true, address("/fb2.jpg"));
-    EXPECT_EQ(hero._expected_backdrop_url, address("/fb2.jpg"));
+    EXPECT_EQ(hero.expected_backdrop_url(), address("/fb2.jpg"));
     ASSERT_TRUE(settle());
     EXPECT_FALSE(hero.pixmap().isNull());
-    EXPECT_TRUE(hero._is_live_mode);
+    EXPECT_TRUE(hero.is_live_mode());
 
     loader->load_backdrop(&hero, QString());
-    EXPECT_TRUE(hero._expected_backdrop_url.isEmpty());
+    EXPECT_TRUE(hero.expected_backdrop_url().isEmpty());
     EXPECT_TRUE(hero.pixmap().isNull());
 }
 

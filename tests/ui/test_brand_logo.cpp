@@ -58,16 +58,16 @@ TEST_F(BrandLogoTest, LogoPathPrefersTheAssetsFolder) {
 }
 
 TEST_F(BrandLogoTest, LoadingIsAttemptedOncePerRun) {
-    EXPECT_TRUE(_load_brand_image().isNull());
+    EXPECT_TRUE(load_brand_image().isNull());
     EXPECT_TRUE(brand_logo_pixmap(56, 34).isNull());
     ASSERT_TRUE(dir.write_file("assets/logo.png", solid_png({40, 20})));
-    EXPECT_TRUE(_load_brand_image().isNull());
+    EXPECT_TRUE(load_brand_image().isNull());
     EXPECT_TRUE(brand_logo_pixmap(56, 34).isNull());
 }
 
 TEST_F(BrandLogoTest, UnreadableLogoGivesNone) {
     ASSERT_TRUE(dir.write_file("assets/logo.png", "not a picture"));
-    EXPECT_TRUE(_load_brand_image().isNull());
+    EXPECT_TRUE(load_brand_image().isNull());
 }
 
 TEST_F(BrandLogoTest, TransparentMarginsAreTrimmedUnlessTheMarkIsTiny) {
@@ -84,7 +84,7 @@ TEST_F(BrandLogoTest, TransparentMarginsAreTrimmedUnlessTheMarkIsTiny) {
     for (const Case& c : cases) {
         reset_brand_logo_for_tests();
         ASSERT_TRUE(dir.write_file("assets/logo.png", png_with_mark({200, 100}, c.mark)));
-        const QImage image = _load_brand_image();
+        const QImage image = load_brand_image();
         EXPECT_EQ(image.size(), c.expected) << c.mark.width() << "x" << c.mark.height();
         EXPECT_EQ(image.format(), QImage::Format_ARGB32_Premultiplied);
     }

@@ -134,36 +134,39 @@ TEST(CardArt, WrapAndElideLines) {
     f.setPixelSize(12);
     const QFontMetrics fm(f);
     const QString one = QStringLiteral("Kısa ad");
-    EXPECT_EQ(_wrap_and_elide_lines(fm, one, 500), QStringList{one});
-    EXPECT_TRUE(_wrap_and_elide_lines(fm, QStringLiteral("   "), 100).isEmpty());
+    EXPECT_EQ(_wrap_and_elide_lines(f, one, 500), QStringList{one});
+    EXPECT_TRUE(_wrap_and_elide_lines(f, QStringLiteral("   "), 100).isEmpty());
 
     // Exactly two full lines: no ellipsis.
     const QString l1 = QStringLiteral("alpha beta"), l2 = QStringLiteral("gamma delta");
     const int limit = std::max(fm.horizontalAdvance(l1), fm.horizontalAdvance(l2));
     ASSERT_GT(fm.horizontalAdvance(l1 + QStringLiteral(" gamma")), limit);
-    EXPECT_EQ(_wrap_and_elide_lines(fm, l1 + QLatin1Char(' ') + l2, limit), (QStringList{l1, l2}));
+    EXPECT_EQ(_wrap_and_elide_lines(f, l1 + QLatin1Char(' ') + l2, limit), (QStringList{l1, l2}));
 
     // Many words: two lines, the second ending in "…".
     const QStringList many =
-        _wrap_and_elide_lines(fm, l1 + QLatin1Char(' ') + l2 + QStringLiteral(" epsilon zeta eta"), limit);
+        _wrap_and_elide_lines(f, l1 + QLatin1Char(' ') + l2 + QStringLiteral(" epsilon zeta eta"), limit);
     ASSERT_EQ(many.size(), 2);
     EXPECT_EQ(many[0], l1);
     EXPECT_TRUE(many[1].endsWith(QChar(0x2026)));
     EXPECT_LE(fm.horizontalAdvance(many[1]), limit);
 
-    // One word wider than the limit: one elided line.
-    const QStringList wide = _wrap_and_elide_lines(fm, QStringLiteral("Supercalifragilistic"), 40);
+    // One word wider than the limit on one line: one elided line.
+    const QStringList wide = _wrap_and_elide_lines(f, QStringLiteral("Supercalifragilistic"), 40, 1);
     ASSERT_EQ(wide.size(), 1);
     EXPECT_TRUE(wide[0].endsWith(QChar(0x2026)));
     EXPECT_LE(fm.horizontalAdvance(wide[0]), 40);
 
-    // A first line made of one too-wide word is cut too; the rest follows below.
-    const QStringList first_wide = _wrap_and_elide_lines(fm, QStringLiteral("Supercalifragilistic ab cd"), 40);
+    // A first line made of one too-wide word is broken where the line ends:
+    // the word goes on on the next line, which is cut.
+    const QStringList first_wide = _wrap_and_elide_lines(f, QStringLiteral("Supercalifragilistic ab cd"), 40);
     ASSERT_EQ(first_wide.size(), 2);
-    EXPECT_TRUE(first_wide[0].endsWith(QChar(0x2026)));
-    EXPECT_TRUE(QStringLiteral("Supercalifragilistic").startsWith(first_wide[0].chopped(1)));
+    EXPECT_FALSE(first_wide[0].endsWith(QChar(0x2026)));
+    EXPECT_TRUE(QStringLiteral("Supercalifragilistic").startsWith(first_wide[0]));
     EXPECT_LE(fm.horizontalAdvance(first_wide[0]), 40);
-    EXPECT_EQ(first_wide[1], QStringLiteral("ab cd"));
+    EXPECT_TRUE(first_wide[1].endsWith(QChar(0x2026)));
+    EXPECT_TRUE(QStringLiteral("Supercalifragilistic").mid(first_wide[0].size()).startsWith(first_wide[1].chopped(1)));
+    EXPECT_LE(fm.horizontalAdvance(first_wide[1]), 40);
 }
 
 // The title rules on a real font (DejaVu Sans, the test machine's): each line
@@ -183,7 +186,7 @@ TEST(CardArt, WrapAndElideLinesOnAFont) {
     };
     const QString film = QString::fromUtf8("\xF0\x9F\x8E\xAC");
     const std::vector<Case> cases = {
-        {"long single word", QStringLiteral("Antidisestablishmentarianism"), 130, 1, true},
+        {"long single word", QStringLiteral("Antidisestablishmentarianism"), 100, 2, true},
         {"two lines, the second cut", QStringLiteral("Yüzüklerin Efendisi Kralın Dönüşü Genişletilmiş Sürüm"), 130, 2, true},
         {"two lines, nothing cut", QStringLiteral("Kara Şövalye Yükseliyor"), 130, 2, false},
         {"Turkish dotted and dotless i", QStringLiteral("İstanbul Işıkları Altında Çığlık Şöleni"), 130, 2, true},
@@ -191,7 +194,7 @@ TEST(CardArt, WrapAndElideLinesOnAFont) {
         {"one short word", QStringLiteral("Ev"), 130, 1, false},
     };
     for (const Case& c : cases) {
-        const QStringList lines = _wrap_and_elide_lines(fm, c.text, c.width, 2);
+        const QStringList lines = _wrap_and_elide_lines(f, c.text, c.width, 2);
         ASSERT_EQ(lines.size(), c.lines) << c.what;
         bool any_cut = false;
         for (const QString& line : lines) {
@@ -248,12 +251,12 @@ TEST(CardArt, LongTitlesEndInAnEllipsisInsideTheirBox) {
     const int name_l = QFontMetrics(card_font(9.2, false, QFont::DemiBold)).height();
     const int episode_l = QFontMetrics(card_font(10.0, false, QFont::DemiBold)).height();
 
-    // Poster: box (10, h - 52, w - 20, 48), two lines; the long word is the
-    // first, cut, and the rest follows whole on the second.
+    // Poster: box (10, h - 52, w - 20, 48), two lines; the long word is
+    // broken where the first line ends and goes on on the second, cut there.
     const QImage poster = compose(QPixmap(), QSize(150, 225), word + QStringLiteral(" Geri Dönüyor"), QString(), "vod");
     const int poster_top = 225 - 52 + std::max(0, (48 - 2 * poster_l) / 2);
-    EXPECT_TRUE(ends_in_dots(poster, poster_top, poster_l));
-    EXPECT_FALSE(ends_in_dots(poster, poster_top + poster_l, poster_l));
+    EXPECT_FALSE(ends_in_dots(poster, poster_top, poster_l));
+    EXPECT_TRUE(ends_in_dots(poster, poster_top + poster_l, poster_l));
     EXPECT_EQ(bright_pixels(poster, QRect(1, 225 - 52, 8, 48), 150), 0);
     EXPECT_EQ(bright_pixels(poster, QRect(141, 225 - 52, 8, 48), 150), 0);
 
@@ -268,10 +271,11 @@ TEST(CardArt, LongTitlesEndInAnEllipsisInsideTheirBox) {
     EXPECT_FALSE(ends_in_dots(compose(QPixmap(), QSize(252, 142), QStringLiteral("Haber"), QString(), "live"),
                               name_top, name_l));
 
-    // Episode: two lines in (14, h - 40, w - 28, 34), each a cut word.
+    // Episode: two lines in (14, h - 40, w - 28, 34): the first word broken
+    // over both, the second line cut.
     const QImage episode = compose(QPixmap(), QSize(252, 142), word + QStringLiteral(" ") + word, QString(), "episode");
     const int episode_top = 142 - 40 + std::max(0, (34 - 2 * episode_l) / 2);
-    EXPECT_TRUE(ends_in_dots(episode, episode_top, episode_l));
+    EXPECT_FALSE(ends_in_dots(episode, episode_top, episode_l));
     EXPECT_TRUE(ends_in_dots(episode, episode_top + episode_l, episode_l));
     EXPECT_EQ(bright_pixels(episode, QRect(239, 142 - 40, 10, 34), 150), 0);
 }

@@ -65,7 +65,7 @@ TEST(ComboDelegate, RowsAreThirtyEightHighAndAsWideAsOffered) {
 TEST(ComboDelegate, SortSvgsAreValidDocumentsInTheGivenColour) {
     for (const QString& key : SORT_KEYS) {
         for (const bool selected : {false, true}) {
-            const QString svg = ModernComboDelegate::_get_sort_svg(key, QStringLiteral("#123456"), selected);
+            const QString svg = ModernComboDelegate::get_sort_svg(key, QStringLiteral("#123456"), selected);
             EXPECT_TRUE(svg.contains(QStringLiteral("viewBox=\"0 0 24 24\""))) << key.toStdString();
             EXPECT_TRUE(svg.contains(QStringLiteral("xmlns=\"http://www.w3.org/2000/svg\"")));
             EXPECT_TRUE(svg.contains(QStringLiteral("fill=\"none\"")));
@@ -77,9 +77,9 @@ TEST(ComboDelegate, SortSvgsAreValidDocumentsInTheGivenColour) {
             EXPECT_EQ(svg.contains(QStringLiteral("#f59e0b")), has_star && !selected) << key.toStdString();
         }
     }
-    EXPECT_TRUE(ModernComboDelegate::_get_sort_svg(QStringLiteral("popular")).isEmpty());
-    EXPECT_TRUE(ModernComboDelegate::_get_sort_svg(QString()).isEmpty());
-    EXPECT_TRUE(ModernComboDelegate::_get_sort_svg(QStringLiteral("default")).contains("#94a3b8"));
+    EXPECT_TRUE(ModernComboDelegate::get_sort_svg(QStringLiteral("popular")).isEmpty());
+    EXPECT_TRUE(ModernComboDelegate::get_sort_svg(QString()).isEmpty());
+    EXPECT_TRUE(ModernComboDelegate::get_sort_svg(QStringLiteral("default")).contains("#94a3b8"));
 }
 
 TEST(ComboDelegate, SortIconDrawsOnlyInsideItsSquare) {
@@ -87,7 +87,7 @@ TEST(ComboDelegate, SortIconDrawsOnlyInsideItsSquare) {
         QImage image(40, 40, QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::transparent);
         QPainter painter(&image);
-        EXPECT_TRUE(ModernComboDelegate::_draw_sort_icon(&painter, key, 20, 20, QColor("#f1f5f9"), false));
+        EXPECT_TRUE(ModernComboDelegate::draw_sort_icon(&painter, key, 20, 20, QColor("#f1f5f9"), false));
         painter.end();
         int inside = 0;
         int outside = 0;
@@ -105,8 +105,8 @@ TEST(ComboDelegate, SortIconDrawsOnlyInsideItsSquare) {
     }
     QImage image(40, 40, QImage::Format_ARGB32_Premultiplied);
     QPainter painter(&image);
-    EXPECT_FALSE(ModernComboDelegate::_draw_sort_icon(&painter, QString(), 20, 20, Qt::white, false));
-    EXPECT_FALSE(ModernComboDelegate::_draw_sort_icon(&painter, QStringLiteral("3"), 20, 20, Qt::white, false));
+    EXPECT_FALSE(ModernComboDelegate::draw_sort_icon(&painter, QString(), 20, 20, Qt::white, false));
+    EXPECT_FALSE(ModernComboDelegate::draw_sort_icon(&painter, QStringLiteral("3"), 20, 20, Qt::white, false));
 }
 
 TEST(ComboDelegate, RenderersAreCachedPerKeyColourAndSelection) {
@@ -115,14 +115,14 @@ TEST(ComboDelegate, RenderersAreCachedPerKeyColourAndSelection) {
     QPainter painter(&image);
     const QColor idle("#123456");
     const QColor hover("#ABCDEF");
-    ModernComboDelegate::_draw_sort_icon(&painter, QStringLiteral("year_asc"), 20, 20, idle, false);
+    ModernComboDelegate::draw_sort_icon(&painter, QStringLiteral("year_asc"), 20, 20, idle, false);
     const QSvgRenderer* first = cache.at({QStringLiteral("year_asc"), QStringLiteral("#123456"), false}).get();
     const size_t size_before = cache.size();
 
-    ModernComboDelegate::_draw_sort_icon(&painter, QStringLiteral("year_asc"), 20, 20, idle, false);
+    ModernComboDelegate::draw_sort_icon(&painter, QStringLiteral("year_asc"), 20, 20, idle, false);
     EXPECT_EQ(cache.size(), size_before);
-    ModernComboDelegate::_draw_sort_icon(&painter, QStringLiteral("year_asc"), 20, 20, hover, false);
-    ModernComboDelegate::_draw_sort_icon(&painter, QStringLiteral("year_asc"), 20, 20, idle, true);
+    ModernComboDelegate::draw_sort_icon(&painter, QStringLiteral("year_asc"), 20, 20, hover, false);
+    ModernComboDelegate::draw_sort_icon(&painter, QStringLiteral("year_asc"), 20, 20, idle, true);
     EXPECT_EQ(cache.size(), size_before + 2);
     EXPECT_EQ(cache.count({QStringLiteral("year_asc"), QStringLiteral("#abcdef"), false}), 1u);
     EXPECT_EQ(cache.at({QStringLiteral("year_asc"), QStringLiteral("#123456"), false}).get(), first);

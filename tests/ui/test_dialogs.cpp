@@ -46,22 +46,22 @@ enum class Act { Return, Enter, Escape, Confirm, Cancel, Close };
 void act(ModernConfirmDialog& d, Act a) {
     switch (a) {
         case Act::Return:  // sent to a button: it must not swallow the key
-            QTest::keyClick(d.btn_cancel, Qt::Key_Return);
+            QTest::keyClick(d.btn_cancel(), Qt::Key_Return);
             break;
         case Act::Enter:
-            QTest::keyClick(d.btn_confirm, Qt::Key_Enter);
+            QTest::keyClick(d.btn_confirm(), Qt::Key_Enter);
             break;
         case Act::Escape:
             QTest::keyClick(&d, Qt::Key_Escape);
             break;
         case Act::Confirm:
-            QTest::mouseClick(d.btn_confirm, Qt::LeftButton);
+            QTest::mouseClick(d.btn_confirm(), Qt::LeftButton);
             break;
         case Act::Cancel:
-            QTest::mouseClick(d.btn_cancel, Qt::LeftButton);
+            QTest::mouseClick(d.btn_cancel(), Qt::LeftButton);
             break;
         case Act::Close:
-            QTest::mouseClick(d.btn_close, Qt::LeftButton);
+            QTest::mouseClick(d.btn_close(), Qt::LeftButton);
             break;
     }
 }
@@ -94,18 +94,18 @@ TEST_F(DialogTest, ConfirmDialogLooksAndDefaults) {
     EXPECT_TRUE(dialog.windowFlags().testFlag(Qt::FramelessWindowHint));
     EXPECT_TRUE(dialog.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     EXPECT_TRUE(dialog.testAttribute(Qt::WA_TranslucentBackground));
-    EXPECT_EQ(dialog.mode, QStringLiteral("logout"));
-    EXPECT_EQ(dialog.card->objectName(), QStringLiteral("ConfirmCard"));
-    EXPECT_EQ(dialog.btn_confirm->text(), QStringLiteral("Evet"));
-    ASSERT_NE(dialog.btn_cancel, nullptr);
-    EXPECT_EQ(dialog.btn_cancel->text(), QStringLiteral("Vazgeç"));
-    EXPECT_EQ(dialog.btn_close->text(), QStringLiteral("✕"));
-    EXPECT_EQ(dialog.btn_close->size(), QSize(28, 28));
-    EXPECT_EQ(dialog.icon_widget->size(), QSize(44, 44));
+    EXPECT_EQ(dialog.mode(), QStringLiteral("logout"));
+    EXPECT_EQ(dialog.card()->objectName(), QStringLiteral("ConfirmCard"));
+    EXPECT_EQ(dialog.btn_confirm()->text(), QStringLiteral("Evet"));
+    ASSERT_NE(dialog.btn_cancel(), nullptr);
+    EXPECT_EQ(dialog.btn_cancel()->text(), QStringLiteral("Vazgeç"));
+    EXPECT_EQ(dialog.btn_close()->text(), QStringLiteral("✕"));
+    EXPECT_EQ(dialog.btn_close()->size(), QSize(28, 28));
+    EXPECT_EQ(dialog.icon_widget()->size(), QSize(44, 44));
     // Names and panel texts are never read as markup.
-    EXPECT_EQ(dialog.title_lbl->textFormat(), Qt::PlainText);
-    EXPECT_EQ(dialog.msg_lbl->textFormat(), Qt::PlainText);
-    EXPECT_EQ(dialog.title_lbl->text(), QStringLiteral("<b>Profil</b>"));
+    EXPECT_EQ(dialog.title_lbl()->textFormat(), Qt::PlainText);
+    EXPECT_EQ(dialog.msg_lbl()->textFormat(), Qt::PlainText);
+    EXPECT_EQ(dialog.title_lbl()->text(), QStringLiteral("<b>Profil</b>"));
 }
 
 TEST_F(DialogTest, ConfirmDialogPaintsASoftShadowUnderTheCard) {
@@ -113,7 +113,7 @@ TEST_F(DialogTest, ConfirmDialogPaintsASoftShadowUnderTheCard) {
     dialog.show();
     QApplication::processEvents();
     const QImage image = dialog.grab().toImage();
-    const QRect card = dialog.card->geometry();
+    const QRect card = dialog.card()->geometry();
     // Below the card the shadow falls further (i + 4) than at its sides (i).
     EXPECT_GT(qAlpha(image.pixel(card.center().x(), card.bottom() + 6)), 0);
     EXPECT_GT(qAlpha(image.pixel(card.left() - 2, card.center().y())), 0);
@@ -157,9 +157,9 @@ TEST_F(DialogTest, InfoHasOneButtonAndFalseOnEscape) {
         answer_next_modal([&](QWidget* modal) {
             auto* dialog = qobject_cast<ModernConfirmDialog*>(modal);
             ASSERT_NE(dialog, nullptr);
-            label = dialog->btn_confirm->text();
-            mode = dialog->mode;
-            has_cancel = dialog->btn_cancel != nullptr;
+            label = dialog->btn_confirm()->text();
+            mode = dialog->mode();
+            has_cancel = dialog->btn_cancel() != nullptr;
             QTest::keyClick(dialog, c.key);
         });
         EXPECT_EQ(ModernConfirmDialog::info(nullptr, QStringLiteral("Bilgi"), QStringLiteral("PIN kaydedildi."),
@@ -171,8 +171,8 @@ TEST_F(DialogTest, InfoHasOneButtonAndFalseOnEscape) {
     }
     answer_next_modal([](QWidget* modal) {
         auto* dialog = qobject_cast<ModernConfirmDialog*>(modal);
-        EXPECT_EQ(dialog->btn_confirm->text(), QStringLiteral("Tamam"));
-        QTest::mouseClick(dialog->btn_close, Qt::LeftButton);
+        EXPECT_EQ(dialog->btn_confirm()->text(), QStringLiteral("Tamam"));
+        QTest::mouseClick(dialog->btn_close(), Qt::LeftButton);
     });
     EXPECT_FALSE(ModernConfirmDialog::info(nullptr));
 }
@@ -202,8 +202,8 @@ TEST_F(DialogTest, ModeChangesOnlyTheGlyph) {
 
 TEST_F(DialogTest, ResumeDialogAnswers) {
     const std::vector<std::pair<std::function<void(ModernResumeDialog&)>, int>> cases = {
-        {[](ModernResumeDialog& d) { QTest::mouseClick(d.btn_continue, Qt::LeftButton); }, QDialog::Accepted},
-        {[](ModernResumeDialog& d) { QTest::mouseClick(d.btn_restart, Qt::LeftButton); }, QDialog::Rejected},
+        {[](ModernResumeDialog& d) { QTest::mouseClick(d.btn_continue(), Qt::LeftButton); }, QDialog::Accepted},
+        {[](ModernResumeDialog& d) { QTest::mouseClick(d.btn_restart(), Qt::LeftButton); }, QDialog::Rejected},
         {[](ModernResumeDialog& d) { QTest::keyClick(&d, Qt::Key_Escape); }, QDialog::Rejected},
     };
     for (const auto& [action, expected] : cases) {
@@ -220,24 +220,24 @@ TEST_F(DialogTest, ResumeDialogTexts) {
     // 460 x 210 is where it starts: it grows to what its texts need.
     EXPECT_EQ(dialog.width(), 460);
     EXPECT_GE(dialog.height(), 210);
-    EXPECT_EQ(dialog.title_lbl->text(), QStringLiteral("Kaldığınız Yerden Devam Edin"));
-    EXPECT_EQ(dialog.btn_restart->text(), QStringLiteral("Baştan Başlat"));
-    EXPECT_EQ(dialog.btn_continue->text(), QStringLiteral("▶  Devam Et"));
-    EXPECT_EQ(dialog.btn_continue->objectName(), QStringLiteral("PrimaryBtn"));
-    EXPECT_EQ(dialog.btn_restart->objectName(), QStringLiteral("ActionBtn"));
-    EXPECT_EQ(dialog.btn_continue->height(), 42);
-    EXPECT_EQ(dialog.desc_lbl->textFormat(), Qt::RichText);
-    EXPECT_TRUE(dialog.desc_lbl->text().contains(QStringLiteral("Bu içeriği daha önce izliyordunuz.")));
-    EXPECT_TRUE(dialog.desc_lbl->text().contains(QStringLiteral("Kaldığınız Yer: <b")));
-    EXPECT_TRUE(dialog.desc_lbl->text().contains(QStringLiteral(">1:02:03</b>")));
+    EXPECT_EQ(dialog.title_lbl()->text(), QStringLiteral("Kaldığınız Yerden Devam Edin"));
+    EXPECT_EQ(dialog.btn_restart()->text(), QStringLiteral("Baştan Başlat"));
+    EXPECT_EQ(dialog.btn_continue()->text(), QStringLiteral("▶  Devam Et"));
+    EXPECT_EQ(dialog.btn_continue()->objectName(), QStringLiteral("PrimaryBtn"));
+    EXPECT_EQ(dialog.btn_restart()->objectName(), QStringLiteral("ActionBtn"));
+    EXPECT_EQ(dialog.btn_continue()->height(), 42);
+    EXPECT_EQ(dialog.desc_lbl()->textFormat(), Qt::RichText);
+    EXPECT_TRUE(dialog.desc_lbl()->text().contains(QStringLiteral("Bu içeriği daha önce izliyordunuz.")));
+    EXPECT_TRUE(dialog.desc_lbl()->text().contains(QStringLiteral("Kaldığınız Yer: <b")));
+    EXPECT_TRUE(dialog.desc_lbl()->text().contains(QStringLiteral(">1:02:03</b>")));
 
     // The time text is escaped, never markup.
     EXPECT_TRUE(resume_description_html(QStringLiteral("<i>9</i>")).contains(QStringLiteral("&lt;i&gt;9")));
 
     set_language(QStringLiteral("en"));
     ModernResumeDialog english(QStringLiteral("5:00"));
-    EXPECT_EQ(english.title_lbl->text(), QStringLiteral("Resume Playback"));
-    EXPECT_TRUE(english.desc_lbl->text().contains(QStringLiteral("Left off at: <b")));
+    EXPECT_EQ(english.title_lbl()->text(), QStringLiteral("Resume Playback"));
+    EXPECT_TRUE(english.desc_lbl()->text().contains(QStringLiteral("Left off at: <b")));
 }
 
 // --- Parental PIN -------------------------------------------------------
@@ -245,17 +245,17 @@ TEST_F(DialogTest, ResumeDialogTexts) {
 namespace {
 
 void type_and_submit(ParentalPinDialog& dialog, const QString& text, bool with_return) {
-    dialog.pin_input->clear();
+    dialog.pin_input()->clear();
     bool ascii = true;
     for (const QChar ch : text) ascii = ascii && ch.unicode() < 128;
     if (ascii)
-        QTest::keyClicks(dialog.pin_input, text);
+        QTest::keyClicks(dialog.pin_input(), text);
     else
-        dialog.pin_input->setText(text);  // QTest types ASCII only
+        dialog.pin_input()->setText(text);  // QTest types ASCII only
     if (with_return)
-        QTest::keyClick(dialog.pin_input, Qt::Key_Return);
+        QTest::keyClick(dialog.pin_input(), Qt::Key_Return);
     else
-        QTest::mouseClick(dialog.btn_ok, Qt::LeftButton);
+        QTest::mouseClick(dialog.btn_ok(), Qt::LeftButton);
 }
 
 }  // namespace
@@ -268,37 +268,37 @@ TEST_F(DialogTest, PinFormatErrorsKeepTheTextInBothLanguages) {
             ParentalPinDialog dialog;
             dialog.setResult(-1);
             dialog.show();
-            EXPECT_TRUE(dialog.err_lbl->isHidden());
+            EXPECT_TRUE(dialog.err_lbl()->isHidden());
             type_and_submit(dialog, text, true);
             EXPECT_EQ(dialog.result(), -1) << text.toStdString();
             EXPECT_TRUE(dialog.isVisible());
-            EXPECT_FALSE(dialog.err_lbl->isHidden());
-            EXPECT_EQ(dialog.err_lbl->text(), QStringLiteral("PIN 4 basamaklı rakamlardan oluşmalıdır."));
-            EXPECT_EQ(dialog.pin_input->text(), text);
+            EXPECT_FALSE(dialog.err_lbl()->isHidden());
+            EXPECT_EQ(dialog.err_lbl()->text(), QStringLiteral("PIN 4 basamaklı rakamlardan oluşmalıdır."));
+            EXPECT_EQ(dialog.pin_input()->text(), text);
         }
     }
 }
 
 TEST_F(DialogTest, PinFieldTakesNoFifthCharacterAndHidesTheDigits) {
     ParentalPinDialog dialog;
-    QTest::keyClicks(dialog.pin_input, QStringLiteral("123456"));
-    EXPECT_EQ(dialog.pin_input->text(), QStringLiteral("1234"));
-    EXPECT_EQ(dialog.pin_input->echoMode(), QLineEdit::Password);
-    EXPECT_EQ(dialog.pin_input->height(), 42);
+    QTest::keyClicks(dialog.pin_input(), QStringLiteral("123456"));
+    EXPECT_EQ(dialog.pin_input()->text(), QStringLiteral("1234"));
+    EXPECT_EQ(dialog.pin_input()->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(dialog.pin_input()->height(), 42);
     EXPECT_EQ(dialog.size(), QSize(360, 230));
     EXPECT_FALSE(dialog.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
 }
 
 TEST_F(DialogTest, VerifyAcceptsTheDefaultPinAndRejectsOthers) {
     ParentalPinDialog dialog(QStringLiteral("verify"));
-    EXPECT_EQ(dialog.title_lbl->text(), QStringLiteral("🔒 Ebeveyn Kilidi"));
-    EXPECT_EQ(dialog.desc_lbl->text(), QStringLiteral("Lütfen 4 Haneli Ebeveyn PIN Kodunu Giriniz"));
+    EXPECT_EQ(dialog.title_lbl()->text(), QStringLiteral("🔒 Ebeveyn Kilidi"));
+    EXPECT_EQ(dialog.desc_lbl()->text(), QStringLiteral("Lütfen 4 Haneli Ebeveyn PIN Kodunu Giriniz"));
     dialog.setResult(-1);
     dialog.show();
     type_and_submit(dialog, QStringLiteral("1111"), true);
     EXPECT_EQ(dialog.result(), -1);
-    EXPECT_EQ(dialog.err_lbl->text(), QStringLiteral("Hatalı PIN Kodu! Lütfen tekrar deneyin."));
-    EXPECT_TRUE(dialog.pin_input->text().isEmpty());
+    EXPECT_EQ(dialog.err_lbl()->text(), QStringLiteral("Hatalı PIN Kodu! Lütfen tekrar deneyin."));
+    EXPECT_TRUE(dialog.pin_input()->text().isEmpty());
     // The dialog stays open across wrong attempts.
     type_and_submit(dialog, QStringLiteral("7391"), false);
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
@@ -310,16 +310,16 @@ TEST_F(DialogTest, PinDialogCancelAndEscapeReject) {
         dialog.setResult(-1);
         dialog.show();
         if (escape)
-            QTest::keyClick(dialog.pin_input, Qt::Key_Escape);
+            QTest::keyClick(dialog.pin_input(), Qt::Key_Escape);
         else
-            QTest::mouseClick(dialog.btn_cancel, Qt::LeftButton);
+            QTest::mouseClick(dialog.btn_cancel(), Qt::LeftButton);
         EXPECT_EQ(dialog.result(), QDialog::Rejected);
     }
 }
 
 TEST_F(DialogTest, SetStoresOnlyTheProtectedForm) {
     ParentalPinDialog set_dialog(QStringLiteral("set"));
-    EXPECT_EQ(set_dialog.title_lbl->text(), QStringLiteral("Ebeveyn Denetimi & Güvenlik Kilidi"));
+    EXPECT_EQ(set_dialog.title_lbl()->text(), QStringLiteral("Ebeveyn Denetimi & Güvenlik Kilidi"));
     set_dialog.show();
     type_and_submit(set_dialog, QStringLiteral("0427"), true);
     type_and_submit(set_dialog, QStringLiteral("0427"), true);
@@ -367,24 +367,24 @@ TEST_F(DialogTest, SetAsksForTheNewPinTwice) {
         ParentalPinDialog dialog(QStringLiteral("set"));
         dialog.setResult(-1);
         dialog.show();
-        EXPECT_EQ(dialog.desc_lbl->text(), QString::fromUtf8(c.first_prompt));
+        EXPECT_EQ(dialog.desc_lbl()->text(), QString::fromUtf8(c.first_prompt));
         // The first entry only leads to the second question; nothing is stored.
         type_and_submit(dialog, QStringLiteral("1122"), true);
         EXPECT_TRUE(dialog.repeating());
-        EXPECT_TRUE(dialog.pin_input->text().isEmpty());
-        EXPECT_EQ(dialog.desc_lbl->text(), QString::fromUtf8(c.second_prompt));
+        EXPECT_TRUE(dialog.pin_input()->text().isEmpty());
+        EXPECT_EQ(dialog.desc_lbl()->text(), QString::fromUtf8(c.second_prompt));
         EXPECT_FALSE(pin_matches(QStringLiteral("1122"), stored_parental_pin()));
         // A different second entry starts over with the first question.
         type_and_submit(dialog, QStringLiteral("1123"), false);
         EXPECT_EQ(dialog.result(), -1);
         EXPECT_TRUE(dialog.isVisible());
         EXPECT_FALSE(dialog.repeating());
-        EXPECT_EQ(dialog.err_lbl->text(), QString::fromUtf8(c.mismatch));
-        EXPECT_EQ(dialog.desc_lbl->text(), QString::fromUtf8(c.first_prompt));
+        EXPECT_EQ(dialog.err_lbl()->text(), QString::fromUtf8(c.mismatch));
+        EXPECT_EQ(dialog.desc_lbl()->text(), QString::fromUtf8(c.first_prompt));
         EXPECT_FALSE(pin_matches(QStringLiteral("1122"), stored_parental_pin()));
         // Twice alike: stored and accepted.
         type_and_submit(dialog, QStringLiteral("3344"), true);
-        EXPECT_TRUE(dialog.err_lbl->isHidden());
+        EXPECT_TRUE(dialog.err_lbl()->isHidden());
         type_and_submit(dialog, QStringLiteral("3344"), false);
         EXPECT_EQ(dialog.result(), QDialog::Accepted);
         EXPECT_TRUE(pin_matches(QStringLiteral("3344"), stored_parental_pin()));
@@ -453,8 +453,8 @@ TEST_F(DialogTest, SetThatCannotBeSavedIsReportedAsFailure) {
     type_and_submit(dialog, QStringLiteral("1357"), true);
     EXPECT_EQ(dialog.result(), -1);
     EXPECT_TRUE(dialog.isVisible());
-    EXPECT_EQ(dialog.err_lbl->text(), ParentalPinDialog::save_error_text());
-    EXPECT_EQ(dialog.err_lbl->text(), QStringLiteral("The PIN could not be saved. Please try again."));
+    EXPECT_EQ(dialog.err_lbl()->text(), ParentalPinDialog::save_error_text());
+    EXPECT_EQ(dialog.err_lbl()->text(), QStringLiteral("The PIN could not be saved. Please try again."));
     // Memory is back in step with the file: the old PIN still holds.
     EXPECT_TRUE(pin_matches(QStringLiteral("7391"), stored_parental_pin()));
     EXPECT_FALSE(pin_matches(QStringLiteral("1357"), stored_parental_pin()));
@@ -488,19 +488,19 @@ TEST_F(DialogTest, ConfirmDialogGrowsToShowItsWholeMessage) {
                                QString(), QStringLiteral("info"));
     dialog.show();
     test::wait_until([&dialog] {
-        return shows_whole(dialog.msg_lbl) && shows_whole(dialog.title_lbl) && inside(dialog.btn_confirm, dialog.card);
+        return shows_whole(dialog.msg_lbl()) && shows_whole(dialog.title_lbl()) && inside(dialog.btn_confirm(), dialog.card());
     });
     EXPECT_EQ(dialog.width(), 480) << "the width stays while the height is enough";
     EXPECT_GT(dialog.height(), 210) << "a message of five lines needs more than the starting height";
-    EXPECT_TRUE(shows_whole(dialog.msg_lbl)) << dialog.msg_lbl->height() << " < "
-                                             << dialog.msg_lbl->heightForWidth(dialog.msg_lbl->width());
-    EXPECT_TRUE(shows_whole(dialog.title_lbl));
-    EXPECT_TRUE(inside(dialog.msg_lbl, dialog.card));
-    EXPECT_TRUE(inside(dialog.btn_confirm, dialog.card));
-    EXPECT_GE(dialog.btn_confirm->mapTo(dialog.card, QPoint(0, 0)).y(),
-              dialog.msg_lbl->mapTo(dialog.card, QPoint(0, 0)).y() + dialog.msg_lbl->height())
+    EXPECT_TRUE(shows_whole(dialog.msg_lbl())) << dialog.msg_lbl()->height() << " < "
+                                             << dialog.msg_lbl()->heightForWidth(dialog.msg_lbl()->width());
+    EXPECT_TRUE(shows_whole(dialog.title_lbl()));
+    EXPECT_TRUE(inside(dialog.msg_lbl(), dialog.card()));
+    EXPECT_TRUE(inside(dialog.btn_confirm(), dialog.card()));
+    EXPECT_GE(dialog.btn_confirm()->mapTo(dialog.card(), QPoint(0, 0)).y(),
+              dialog.msg_lbl()->mapTo(dialog.card(), QPoint(0, 0)).y() + dialog.msg_lbl()->height())
         << "the button stands below the message";
-    EXPECT_EQ(dialog.btn_confirm->height(), 38);
+    EXPECT_EQ(dialog.btn_confirm()->height(), 38);
 }
 
 // A message longer than the screen: the dialog widens first, and never passes
@@ -524,25 +524,25 @@ TEST_F(DialogTest, ADialogNeverGrowsPastTheScreen) {
 TEST_F(DialogTest, ResumeAndPinDialogsShowTheirWholeTexts) {
     ModernResumeDialog resume(QStringLiteral("01:02:03"));
     resume.show();
-    test::wait_until([&resume] { return shows_whole(resume.desc_lbl) && inside(resume.btn_continue, resume.card); });
+    test::wait_until([&resume] { return shows_whole(resume.desc_lbl()) && inside(resume.btn_continue(), resume.card()); });
     EXPECT_GE(resume.width(), 460);
     EXPECT_GE(resume.height(), 210);
-    EXPECT_TRUE(shows_whole(resume.desc_lbl));
-    EXPECT_TRUE(inside(resume.btn_continue, resume.card));
+    EXPECT_TRUE(shows_whole(resume.desc_lbl()));
+    EXPECT_TRUE(inside(resume.btn_continue(), resume.card()));
 
     ParentalPinDialog pin(QStringLiteral("set"));
     pin.show();
-    test::wait_until([&pin] { return shows_whole(pin.title_lbl) && shows_whole(pin.desc_lbl); });
+    test::wait_until([&pin] { return shows_whole(pin.title_lbl()) && shows_whole(pin.desc_lbl()); });
     EXPECT_GE(pin.height(), 230);
-    EXPECT_TRUE(shows_whole(pin.title_lbl));
-    EXPECT_TRUE(shows_whole(pin.desc_lbl));
-    pin.pin_input->setText(QStringLiteral("12a"));
-    QTest::keyClick(pin.pin_input, Qt::Key_Return);
+    EXPECT_TRUE(shows_whole(pin.title_lbl()));
+    EXPECT_TRUE(shows_whole(pin.desc_lbl()));
+    pin.pin_input()->setText(QStringLiteral("12a"));
+    QTest::keyClick(pin.pin_input(), Qt::Key_Return);
     ASSERT_TRUE(pin.isVisible());
     test::wait_until([&pin] {
-        return shows_whole(pin.err_lbl) && inside(pin.err_lbl, pin.card) && inside(pin.btn_ok, pin.card);
+        return shows_whole(pin.err_lbl()) && inside(pin.err_lbl(), pin.card()) && inside(pin.btn_ok(), pin.card());
     });
-    EXPECT_TRUE(shows_whole(pin.err_lbl));
-    EXPECT_TRUE(inside(pin.err_lbl, pin.card));
-    EXPECT_TRUE(inside(pin.btn_ok, pin.card));
+    EXPECT_TRUE(shows_whole(pin.err_lbl()));
+    EXPECT_TRUE(inside(pin.err_lbl(), pin.card()));
+    EXPECT_TRUE(inside(pin.btn_ok(), pin.card()));
 }

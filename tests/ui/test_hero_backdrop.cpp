@@ -20,11 +20,11 @@ QPixmap solid(int w, int h, const QColor& c) {
 struct Hero {
     Hero() {
         widget.resize(1200, 420);
-        widget.on_resized = [this](int w, int h) {
+        widget.set_on_resized([this](int w, int h) {
             calls.push_back({w, h});
-            portrait_seen = widget._is_portrait;
-            live_seen = widget._is_live_mode;
-        };
+            portrait_seen = widget.is_portrait();
+            live_seen = widget.is_live_mode();
+        });
     }
     void finish_fade() {
         if (widget.is_fading()) widget.fade_animation()->setCurrentTime(HeroBackdrop::FADE_MS);
@@ -125,7 +125,7 @@ TEST(HeroBackdrop, ClearingFadesOutAndReportsAtOnce) {
     Hero h;
     h.widget.set_artwork(solid(600, 900, Qt::red));
     h.finish_fade();
-    ASSERT_TRUE(h.widget._is_portrait);
+    ASSERT_TRUE(h.widget.is_portrait());
     h.calls.clear();
     h.widget.set_artwork(QPixmap(), true);
     ASSERT_EQ(h.calls.size(), 1u);

@@ -45,7 +45,7 @@ TEST(EasedHover, ElevenTicksFromRestToFullHover) {
 TEST(HeroPlayButton, LeavingEarlyEasesBackFromTheValueReached) {
     HeroPlayButton b;
     EXPECT_EQ(b.size(), QSize(160, 46));
-    EXPECT_EQ(b.btn_text, QStringLiteral("Hemen İzle"));
+    EXPECT_EQ(b.btn_text(), QStringLiteral("Hemen İzle"));
     QEvent enter(QEvent::Enter), leave(QEvent::Leave);
     QApplication::sendEvent(&b, &enter);
     EXPECT_TRUE(b.timer_active());
@@ -61,7 +61,7 @@ TEST(HeroPlayButton, LeavingEarlyEasesBackFromTheValueReached) {
     EXPECT_DOUBLE_EQ(b.hover_value(), 0.0);
     EXPECT_FALSE(b.timer_active());
     b.setText(QStringLiteral("Devam Et"));
-    EXPECT_EQ(b.btn_text, QStringLiteral("Devam Et"));
+    EXPECT_EQ(b.btn_text(), QStringLiteral("Devam Et"));
     EXPECT_EQ(b.size(), QSize(160, 46));
 }
 
@@ -191,6 +191,44 @@ TEST(HeroMetaChips, ChipTextFitsItsBoxOrEndsInAnEllipsis) {
                 EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
             }
         }
+    }
+}
+
+// Every chip is tall enough for its text with its padding and border: the
+// tails of p, j, y ("Rap", "Mystery") and the accents above "Ç" stay inside.
+// The same program runs at 150 % and 200 % (QT_SCALE_FACTOR, see
+// tests/CMakeLists.txt), where the fonts are laid out at the device's pixels.
+TEST(HeroMetaChips, ChipsFitTheirTextAtEveryScale) {
+    const QByteArray scale = qgetenv("QT_SCALE_FACTOR");
+    if (!scale.isEmpty()) EXPECT_DOUBLE_EQ(qApp->devicePixelRatio(), scale.toDouble());
+    QWidget host;
+    host.setFixedWidth(1200);
+    auto* row = new QHBoxLayout(&host);
+    row->setContentsMargins(0, 0, 0, 0);
+    auto* chips = new HeroMetaChipsWidget(&host);
+    row->addWidget(chips);
+    row->addStretch(1);
+    for (const char* line : {"2019  •  1 s 52 dk  •  HD  •  Rap", "2024  •  Mystery", "Çığlık  •  Gypsy jazz",
+                             "45 dk  •  4K UHD  •  Aile", "Sezon 3  •  Polisiye  •  pqjy"}) {
+        chips->setText(QString::fromUtf8(line));
+        host.show();
+        QApplication::processEvents();
+        ASSERT_FALSE(chips->chip_labels().isEmpty()) << line;
+        for (QLabel* label : chips->chip_labels()) {
+            auto* chip = qobject_cast<ChipLabel*>(label);
+            ASSERT_NE(chip, nullptr);
+            const QFontMetrics fm(chip->font());
+            // The box the text is drawn in holds the font's whole height
+            // (ascent and descent), inside the chip's 1 px border.
+            const QRect box = chip->text_box();
+            EXPECT_GE(box.height(), fm.height())
+                << line << ": " << chip->text().toStdString() << " at " << chip->height() << " px";
+            EXPECT_GE(box.top(), 1) << chip->text().toStdString();
+            EXPECT_LE(box.bottom(), chip->height() - 2) << chip->text().toStdString();
+            EXPECT_GE(chip->height(), 20);
+            EXPECT_TRUE(chips->rect().contains(label->geometry())) << label->text().toStdString();
+        }
+        EXPECT_GE(chips->height(), chips->sizeHint().height());
     }
 }
 

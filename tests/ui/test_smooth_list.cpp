@@ -400,7 +400,7 @@ TEST(LucideIcons, BodiesFromBothTablesAndBlankForUnknown) {
 
 TEST(SuggestChip, KeepsTextAndIcon) {
     SuggestChip chip(QStringLiteral("Aksiyon"), QStringLiteral("zap"), QStringLiteral("#cbd5e1"));
-    EXPECT_EQ(chip.chip_text, QStringLiteral("Aksiyon"));
+    EXPECT_EQ(chip.chip_text(), QStringLiteral("Aksiyon"));
     EXPECT_EQ(chip.objectName(), QStringLiteral("SuggestChip"));
     EXPECT_EQ(chip.height(), 36);
     EXPECT_EQ(chip.focusPolicy(), Qt::TabFocus);

@@ -97,8 +97,8 @@ QWidget* make_scene(const QString& scene) {
     if (scene == QLatin1String("pin-verify") || scene == QLatin1String("pin-error")) {
         auto* dialog = new ParentalPinDialog(QStringLiteral("verify"));
         if (scene == QLatin1String("pin-error")) {
-            dialog->pin_input->setText(QStringLiteral("12a"));
-            dialog->_validate_and_accept();
+            dialog->pin_input()->setText(QStringLiteral("12a"));
+            dialog->validate_and_accept();
         }
         return dialog;
     }

@@ -74,74 +74,74 @@ MovieDetailModal::~MovieDetailModal() {
 double MovieDetailModal::_now() const { return _clock ? _clock() : monotonic_seconds(); }
 
 void MovieDetailModal::_build() {
-    card = new modal::ModalCard(this);
-    auto* card_layout = new QVBoxLayout(card);
+    _card = new modal::ModalCard(this);
+    auto* card_layout = new QVBoxLayout(_card);
     card_layout->setContentsMargins(0, 0, 0, 0);
     card_layout->setSpacing(0);
 
-    hero = new QWidget(card);
-    hero->setAttribute(Qt::WA_TranslucentBackground);
-    auto* hl = new QVBoxLayout(hero);
+    _hero = new QWidget(_card);
+    _hero->setAttribute(Qt::WA_TranslucentBackground);
+    auto* hl = new QVBoxLayout(_hero);
     hl->setContentsMargins(PAD_X, 0, PAD_X, 28);
     hl->setSpacing(0);
     hl->addStretch(1);
-    title_block = new modal::TitleBlock(hero);
-    hl->addWidget(title_block, 0, Qt::AlignLeft);
-    badge_row = new modal::BadgeRow(hero);
-    hl->addWidget(badge_row, 0, Qt::AlignLeft);
+    _title_block = new modal::TitleBlock(_hero);
+    hl->addWidget(_title_block, 0, Qt::AlignLeft);
+    _badge_row = new modal::BadgeRow(_hero);
+    hl->addWidget(_badge_row, 0, Qt::AlignLeft);
     auto* buttons = new QHBoxLayout();
     buttons->setContentsMargins(0, 0, 0, 0);
     buttons->setSpacing(12);
-    play_btn = new modal::ActionButton(QStringLiteral("play"), QString::fromUtf8("Hemen İzle"), this, hero);
-    fav_btn = new modal::ActionButton(QStringLiteral("fav"), QStringLiteral("Favorilere Ekle"), this, hero);
-    buttons->addWidget(play_btn);
-    buttons->addWidget(fav_btn);
+    _play_btn = new modal::ActionButton(QStringLiteral("play"), QString::fromUtf8("Hemen İzle"), this, _hero);
+    _fav_btn = new modal::ActionButton(QStringLiteral("fav"), QStringLiteral("Favorilere Ekle"), this, _hero);
+    buttons->addWidget(_play_btn);
+    buttons->addWidget(_fav_btn);
     buttons->addStretch(1);
     hl->addLayout(buttons);
-    card_layout->addWidget(hero);
+    card_layout->addWidget(_hero);
 
-    scroll = new QScrollArea(card);
-    scroll->setObjectName(QStringLiteral("MMScroll"));
-    scroll->setWidgetResizable(false);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    scroll->setStyleSheet(QString::fromLatin1(SCROLL_QSS));
-    scroll->viewport()->setAutoFillBackground(false);
-    scroll->setAutoFillBackground(false);
+    _scroll = new QScrollArea(_card);
+    _scroll->setObjectName(QStringLiteral("MMScroll"));
+    _scroll->setWidgetResizable(false);
+    _scroll->setFrameShape(QFrame::NoFrame);
+    _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    _scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    _scroll->setStyleSheet(QString::fromLatin1(SCROLL_QSS));
+    _scroll->viewport()->setAutoFillBackground(false);
+    _scroll->setAutoFillBackground(false);
 
-    body = new QWidget();
-    body->setAttribute(Qt::WA_TranslucentBackground);
-    auto* bl = new QVBoxLayout(body);
+    _body = new QWidget();
+    _body->setAttribute(Qt::WA_TranslucentBackground);
+    auto* bl = new QVBoxLayout(_body);
     bl->setContentsMargins(PAD_X, 6, PAD_X, 30);
     bl->setSpacing(0);
-    plot_heading = new modal::Heading(QString::fromUtf8("Konu Özeti"), body);
-    bl->addWidget(plot_heading);
+    _plot_heading = new modal::Heading(QString::fromUtf8("Konu Özeti"), _body);
+    bl->addWidget(_plot_heading);
     bl->addSpacing(10);
-    plot_text = new modal::TextBlock(15, modal::TEXT_PLOT, QFont::Normal, 165, body);
-    bl->addWidget(plot_text);
-    director_row = new modal::CreditRow(QString::fromUtf8("Yönetmen"), body);
-    bl->addWidget(director_row);
-    cast_row = new modal::CreditRow(QStringLiteral("Oyuncular"), body);
-    bl->addWidget(cast_row);
+    _plot_text = new modal::TextBlock(15, modal::TEXT_PLOT, QFont::Normal, 165, _body);
+    bl->addWidget(_plot_text);
+    _director_row = new modal::CreditRow(QString::fromUtf8("Yönetmen"), _body);
+    bl->addWidget(_director_row);
+    _cast_row = new modal::CreditRow(QStringLiteral("Oyuncular"), _body);
+    bl->addWidget(_cast_row);
     bl->addStretch(1);
-    scroll->setWidget(body);
-    card_layout->addWidget(scroll, 1);
+    _scroll->setWidget(_body);
+    card_layout->addWidget(_scroll, 1);
 
-    close_btn = new modal::CloseButton(this, card);
-    card->top_child = close_btn;
+    _close_btn = new modal::CloseButton(this, _card);
+    _card->set_top_child(_close_btn);
 
-    connect(play_btn, &modal::RoundButtonBase::clicked, this, &MovieDetailModal::_on_play);
-    connect(fav_btn, &modal::RoundButtonBase::clicked, this, &MovieDetailModal::_on_favorite);
-    connect(close_btn, &modal::RoundButtonBase::clicked, this, [this] { close_modal(true); });
-    QScrollBar* sb = scroll->verticalScrollBar();
+    connect(_play_btn, &modal::RoundButtonBase::clicked, this, &MovieDetailModal::_on_play);
+    connect(_fav_btn, &modal::RoundButtonBase::clicked, this, &MovieDetailModal::_on_favorite);
+    connect(_close_btn, &modal::RoundButtonBase::clicked, this, [this] { close_modal(true); });
+    QScrollBar* sb = _scroll->verticalScrollBar();
     connect(sb, &QScrollBar::rangeChanged, this, [this](int, int) { _update_fade(); });
     connect(sb, &QScrollBar::valueChanged, this, [this](int) { _update_fade(); });
 
     _anim = new QVariantAnimation(this);
     connect(_anim, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) { _on_anim_value(v.toDouble()); });
     connect(_anim, &QVariantAnimation::finished, this, &MovieDetailModal::_on_anim_finished);
-    _resize_anim = new QPropertyAnimation(card, "geometry", this);
+    _resize_anim = new QPropertyAnimation(_card, "geometry", this);
     _resize_anim->setDuration(RESIZE_MS);
     _resize_anim->setEasingCurve(QEasingCurve::OutCubic);
 }
@@ -165,10 +165,10 @@ void MovieDetailModal::open_movie(const ordered_json& item, const ordered_json& 
     if (focus && focus != this && !isAncestorOf(focus)) _restore_focus = focus;
     _banner_rank = 99;
     _requested.clear();
-    card->reset_banner();
+    _card->reset_banner();
     if (QWidget* p = parentWidget()) setGeometry(p->rect());
     _apply_content(false);
-    fav_btn->set_favorite(_is_favorite ? _is_favorite(_item) : false);
+    _fav_btn->set_favorite(_is_favorite ? _is_favorite(_item) : false);
     _t = 0.0;
     show();
     raise();
@@ -178,7 +178,7 @@ void MovieDetailModal::open_movie(const ordered_json& item, const ordered_json& 
         _app_filter = true;
     }
     _start_anim(true);
-    play_btn->setFocus(Qt::OtherFocusReason);
+    _play_btn->setFocus(Qt::OtherFocusReason);
 }
 
 void MovieDetailModal::_apply_content(bool animate) {
@@ -192,25 +192,25 @@ void MovieDetailModal::_apply_content(bool animate) {
     add("duration", _fields.duration);
     add("quality", _fields.quality);
     add("genre", _fields.genres.join(QStringLiteral(", ")));
-    badge_row->set_badges(badges);
+    _badge_row->set_badges(badges);
 
     if (!_fields.plot.isEmpty())
-        plot_text->set_text(_fields.plot, modal::TEXT_PLOT);
+        _plot_text->set_text(_fields.plot, modal::TEXT_PLOT);
     else
-        plot_text->set_text(_state == QLatin1String("pending") ? PLOT_LOADING : PLOT_MISSING, modal::TEXT_MUTED);
+        _plot_text->set_text(_state == QLatin1String("pending") ? PLOT_LOADING : PLOT_MISSING, modal::TEXT_MUTED);
 
     const bool has_director = !_fields.director.isEmpty();
-    director_row->set_value(_fields.director);
-    director_row->set_top_pad(22);
-    director_row->setVisible(has_director);
-    cast_row->set_value(_fields.cast);
-    cast_row->set_top_pad(has_director ? 10 : 22);
-    cast_row->setVisible(!_fields.cast.isEmpty());
+    _director_row->set_value(_fields.director);
+    _director_row->set_top_pad(22);
+    _director_row->setVisible(has_director);
+    _cast_row->set_value(_fields.cast);
+    _cast_row->set_top_pad(has_director ? 10 : 22);
+    _cast_row->setVisible(!_fields.cast.isEmpty());
 
-    fav_btn->set_favorite(_is_favorite ? _is_favorite(_item) : false);
+    _fav_btn->set_favorite(_is_favorite ? _is_favorite(_item) : false);
     _request_banners();
     _relayout(animate);
-    card->update();
+    _card->update();
 }
 
 void MovieDetailModal::set_details(const ordered_json& details, bool ok) {
@@ -220,7 +220,7 @@ void MovieDetailModal::set_details(const ordered_json& details, bool ok) {
     _apply_content(true);
 }
 
-void MovieDetailModal::set_favorite(bool fav) { fav_btn->set_favorite(fav); }
+void MovieDetailModal::set_favorite(bool fav) { _fav_btn->set_favorite(fav); }
 
 // ---- banner -------------------------------------------------------------------------------------
 
@@ -245,16 +245,16 @@ void MovieDetailModal::on_image(const QString& address, const QPixmap& picture) 
 void MovieDetailModal::_show_picture(int rank, const QPixmap& picture) {
     if (rank > _banner_rank) return;
     _banner_rank = rank;
-    card->set_banner(picture, card->has_banner() && !isHidden());
+    _card->set_banner(picture, _card->has_banner() && !isHidden());
 }
 
 // ---- geometry -----------------------------------------------------------------------------------
 
 int MovieDetailModal::_layout_body(int width) {
-    plot_text->fit_width(width);
-    if (!director_row->isHidden()) director_row->fit_width(width);
-    if (!cast_row->isHidden()) cast_row->fit_width(width);
-    QLayout* layout = body->layout();
+    _plot_text->fit_width(width);
+    if (!_director_row->isHidden()) _director_row->fit_width(width);
+    if (!_cast_row->isHidden()) _cast_row->fit_width(width);
+    QLayout* layout = _body->layout();
     layout->invalidate();
     layout->activate();
     return layout->sizeHint().height();
@@ -266,12 +266,12 @@ void MovieDetailModal::_relayout(bool animate) {
     const int cw = modal_card_width(W);
     const int bh = H >= 640 ? BANNER_H : std::max(260, H - 218);
     const int max_h = std::max(bh + 120, H - 2 * WINDOW_MARGIN_V);
-    card->banner_h = bh;
-    hero->setFixedHeight(bh);
+    _card->set_banner_h(bh);
+    _hero->setFixedHeight(bh);
     const int inner = cw - 2 * PAD_X;
-    title_block->set_title(_fields.title, inner);
-    badge_row->relayout(inner);
-    hero->layout()->activate();
+    _title_block->set_title(_fields.title, inner);
+    _badge_row->relayout(inner);
+    _hero->layout()->activate();
 
     int body_h = _layout_body(inner);
     int body_w = cw;
@@ -280,13 +280,13 @@ void MovieDetailModal::_relayout(bool animate) {
         body_h = _layout_body(inner - SB_W);
         body_w = cw - SB_W;
     }
-    body->setFixedSize(body_w, body_h);
+    _body->setFixedSize(body_w, body_h);
     const int card_h = std::min(max_h, bh + std::max(body_h, MIN_BODY_H));
     _target = QRect(floor_div(W - cw, 2), floor_div(H - card_h, 2), cw, card_h);
-    close_btn->move(cw - 52, 16);
-    close_btn->raise();
+    _close_btn->move(cw - 52, 16);
+    _close_btn->raise();
 
-    const QRect now = card->geometry();
+    const QRect now = _card->geometry();
     if (animate && !isHidden() && _t >= 1.0 && !_closing && now != _target) {
         _resize_anim->stop();
         _resize_anim->setStartValue(now);
@@ -300,13 +300,13 @@ void MovieDetailModal::_relayout(bool animate) {
 
 void MovieDetailModal::_place_card() {
     const int dy = int(std::lround((1.0 - _t) * 14.0));
-    card->setGeometry(_target.translated(0, dy));
+    _card->setGeometry(_target.translated(0, dy));
 }
 
 void MovieDetailModal::_update_fade() {
-    const QScrollBar* sb = scroll->verticalScrollBar();
-    card->fade->set_active(sb->maximum() > 0 && sb->value() < sb->maximum() - 2);
-    close_btn->raise();
+    const QScrollBar* sb = _scroll->verticalScrollBar();
+    _card->fade()->set_active(sb->maximum() > 0 && sb->value() < sb->maximum() - 2);
+    _close_btn->raise();
 }
 
 // ---- open / close animation -------------------------------------------------------------------
@@ -314,9 +314,9 @@ void MovieDetailModal::_update_fade() {
 void MovieDetailModal::_start_anim(bool opening) {
     _anim->stop();
     if (!_effect) {
-        _effect = new QGraphicsOpacityEffect(card);
+        _effect = new QGraphicsOpacityEffect(_card);
         _effect->setOpacity(std::clamp(_t, 0.0, 1.0));
-        card->setGraphicsEffect(_effect);
+        _card->setGraphicsEffect(_effect);
     }
     _anim_opening = opening;
     _anim->setStartValue(_t);
@@ -335,7 +335,7 @@ void MovieDetailModal::_on_anim_value(double value) {
 
 void MovieDetailModal::_drop_effect() {
     if (!_effect) return;
-    card->setGraphicsEffect(nullptr);  // deletes it
+    _card->setGraphicsEffect(nullptr);  // deletes it
     _effect = nullptr;
 }
 
@@ -381,22 +381,22 @@ void MovieDetailModal::_finish_close() {
 
 // ---- input --------------------------------------------------------------------------------------
 
-bool MovieDetailModal::_accepting_clicks() const {
+bool MovieDetailModal::accepting_clicks() const {
     return !isHidden() && !_closing && _now() - _opened_at >= CLICK_GUARD_S;
 }
 
 bool MovieDetailModal::focusNextPrevChild(bool next) {
     if (isHidden()) return QWidget::focusNextPrevChild(next);
     QWidget* focus = QApplication::focusWidget();
-    if (focus == play_btn || focus == fav_btn || focus == close_btn) return _cycle_focus(focus, next);
+    if (focus == _play_btn || focus == _fav_btn || focus == _close_btn) return cycle_focus(focus, next);
     // From the pop-up itself or its body: into the cycle at its near end.
-    (next ? static_cast<QWidget*>(play_btn) : static_cast<QWidget*>(close_btn))
+    (next ? static_cast<QWidget*>(_play_btn) : static_cast<QWidget*>(_close_btn))
         ->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
     return true;
 }
 
-bool MovieDetailModal::_cycle_focus(QWidget* button, bool forward) {
-    QWidget* order[] = {play_btn, fav_btn, close_btn};
+bool MovieDetailModal::cycle_focus(QWidget* button, bool forward) {
+    QWidget* order[] = {_play_btn, _fav_btn, _close_btn};
     int at = 0;
     for (int i = 0; i < 3; ++i)
         if (order[i] == button) at = i;
@@ -429,7 +429,7 @@ bool MovieDetailModal::eventFilter(QObject* watched, QEvent* event) {
         // taking it), it comes back to the pop-up while the pop-up is open.
         auto* w = qobject_cast<QWidget*>(watched);
         if (w && w != this && !isAncestorOf(w) && w->window() == window()) {
-            play_btn->setFocus(Qt::OtherFocusReason);
+            _play_btn->setFocus(Qt::OtherFocusReason);
             return false;
         }
     }
@@ -451,24 +451,24 @@ void MovieDetailModal::paintEvent(QPaintEvent*) {
     QPainter p(this);
     const double t = std::clamp(_t, 0.0, 1.0);
     p.fillRect(rect(), QColor(0, 0, 0, int(std::lround(OVERLAY_ALPHA * t))));
-    if (card->width() > 0 && t > 0.02) {
-        const QPixmap shadow = soft_shadow(card->width(), card->height(), 16, 28);
+    if (_card->width() > 0 && t > 0.02) {
+        const QPixmap shadow = soft_shadow(_card->width(), _card->height(), 16, 28);
         p.setOpacity(0.55 * t);
-        p.drawPixmap(card->x() - 28, card->y() - 18, shadow);
+        p.drawPixmap(_card->x() - 28, _card->y() - 18, shadow);
     }
 }
 
 void MovieDetailModal::mousePressEvent(QMouseEvent* event) {
     event->accept();
-    if (event->button() == Qt::LeftButton) _press_outside = !card->geometry().contains(event->pos());
+    if (event->button() == Qt::LeftButton) _press_outside = !_card->geometry().contains(event->pos());
 }
 
 void MovieDetailModal::mouseReleaseEvent(QMouseEvent* event) {
     event->accept();
     if (event->button() != Qt::LeftButton) return;
-    const bool outside = _press_outside && !card->geometry().contains(event->pos());
+    const bool outside = _press_outside && !_card->geometry().contains(event->pos());
     _press_outside = false;
-    if (outside && _accepting_clicks()) close_modal(true);
+    if (outside && accepting_clicks()) close_modal(true);
 }
 
 void MovieDetailModal::mouseDoubleClickEvent(QMouseEvent* event) { event->accept(); }

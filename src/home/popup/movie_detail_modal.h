@@ -67,8 +67,8 @@ public:
     void on_image(const QString& address, const QPixmap& picture) override;
 
     // ButtonOwner.
-    bool _accepting_clicks() const override;
-    bool _cycle_focus(QWidget* button, bool forward) override;
+    bool accepting_clicks() const override;
+    bool cycle_focus(QWidget* button, bool forward) override;
 
     // State.
     const ordered_json& item() const { return _item; }
@@ -83,19 +83,19 @@ public:
 
     void set_clock_for_tests(Clock clock) { _clock = std::move(clock); }
 
-    modal::ModalCard* card = nullptr;
-    QWidget* hero = nullptr;
-    modal::TitleBlock* title_block = nullptr;
-    modal::BadgeRow* badge_row = nullptr;
-    modal::ActionButton* play_btn = nullptr;
-    modal::ActionButton* fav_btn = nullptr;
-    QScrollArea* scroll = nullptr;
-    QWidget* body = nullptr;
-    modal::Heading* plot_heading = nullptr;
-    modal::TextBlock* plot_text = nullptr;
-    modal::CreditRow* director_row = nullptr;
-    modal::CreditRow* cast_row = nullptr;
-    modal::CloseButton* close_btn = nullptr;
+    modal::ModalCard* card() const { return _card; }
+    QWidget* hero() const { return _hero; }
+    modal::TitleBlock* title_block() const { return _title_block; }
+    modal::BadgeRow* badge_row() const { return _badge_row; }
+    modal::ActionButton* play_btn() const { return _play_btn; }
+    modal::ActionButton* fav_btn() const { return _fav_btn; }
+    QScrollArea* scroll() const { return _scroll; }
+    QWidget* body() const { return _body; }
+    modal::Heading* plot_heading() const { return _plot_heading; }
+    modal::TextBlock* plot_text() const { return _plot_text; }
+    modal::CreditRow* director_row() const { return _director_row; }
+    modal::CreditRow* cast_row() const { return _cast_row; }
+    modal::CloseButton* close_btn() const { return _close_btn; }
 
 Q_SIGNALS:
     void play_requested(const orvu::ordered_json& item);
@@ -116,6 +116,19 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    modal::ModalCard* _card = nullptr;
+    QWidget* _hero = nullptr;
+    modal::TitleBlock* _title_block = nullptr;
+    modal::BadgeRow* _badge_row = nullptr;
+    modal::ActionButton* _play_btn = nullptr;
+    modal::ActionButton* _fav_btn = nullptr;
+    QScrollArea* _scroll = nullptr;
+    QWidget* _body = nullptr;
+    modal::Heading* _plot_heading = nullptr;
+    modal::TextBlock* _plot_text = nullptr;
+    modal::CreditRow* _director_row = nullptr;
+    modal::CreditRow* _cast_row = nullptr;
+    modal::CloseButton* _close_btn = nullptr;
     double _now() const;
     void _build();
     void _apply_content(bool animate);

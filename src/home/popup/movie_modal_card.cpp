@@ -30,7 +30,7 @@ RoundButtonBase::RoundButtonBase(ButtonOwner* owner, double radius, QWidget* par
 }
 
 void RoundButtonBase::fire() {
-    if (_owner && _owner->_accepting_clicks()) Q_EMIT clicked();
+    if (_owner && _owner->accepting_clicks()) Q_EMIT clicked();
 }
 
 void RoundButtonBase::enterEvent(QEvent* event) {
@@ -91,7 +91,7 @@ void RoundButtonBase::focusOutEvent(QFocusEvent* event) {
 }
 
 bool RoundButtonBase::focusNextPrevChild(bool next) {
-    if (_owner) return _owner->_cycle_focus(this, next);
+    if (_owner) return _owner->cycle_focus(this, next);
     return QWidget::focusNextPrevChild(next);
 }
 
@@ -207,7 +207,7 @@ void ScrollFade::paintEvent(QPaintEvent*) {
 
 ModalCard::ModalCard(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("MovieModalCard"));
-    fade = new ScrollFade(this);
+    _fade = new ScrollFade(this);
     _xfade = new QVariantAnimation(this);
     _xfade->setDuration(XFADE_MS);
     _xfade->setStartValue(0.0);
@@ -254,9 +254,9 @@ void ModalCard::set_banner(const QPixmap& picture, bool animate) {
 
 void ModalCard::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    fade->setGeometry(0, std::max(0, height() - ScrollFade::FADE_H), width(), ScrollFade::FADE_H);
-    fade->raise();
-    if (top_child) top_child->raise();
+    _fade->setGeometry(0, std::max(0, height() - ScrollFade::FADE_H), width(), ScrollFade::FADE_H);
+    _fade->raise();
+    if (_top_child) _top_child->raise();
 }
 
 namespace {
@@ -274,7 +274,7 @@ void ModalCard::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::SmoothPixmapTransform, true);
     const int w = width();
     const int h = height();
-    const int bh = std::min(banner_h, h);
+    const int bh = std::min(_banner_h, h);
     const QRectF card(0, 0, w, h);
     const QPainterPath shape = rr_path(card, CARD_RADIUS);
     p.fillPath(shape, CARD_BG);

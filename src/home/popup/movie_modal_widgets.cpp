@@ -2,7 +2,7 @@
 
 #include "home/paint_icons.h"
 #include "home/paint_kit.h"
-#include "home/text_wrap.h"
+#include "ui/text_fit.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QFontMetricsF>
@@ -131,7 +131,7 @@ int TitleBlock::font_px(const QString& title) {
 void TitleBlock::set_title(const QString& title, int width) {
     _font = make_font(font_px(title), QFont::Bold, -0.4);
     const QFontMetricsF fm(_font);
-    _lines = wrap_text(title, fm, width, 2);
+    _lines = fit_lines(title, _font, width, 2);
     if (_lines.isEmpty()) _lines = QStringList{title};
     _line_h = int(std::ceil(fm.height())) + 3;
     setFixedSize(std::max(1, width), _line_h * _lines.size() + 14);

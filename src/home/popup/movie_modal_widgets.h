@@ -36,9 +36,9 @@ class ButtonOwner {
 public:
     virtual ~ButtonOwner() = default;
     // Clicks count only while this is true.
-    virtual bool _accepting_clicks() const = 0;
+    virtual bool accepting_clicks() const = 0;
     // Moves the focus from |button| to the next (or previous) button; true.
-    virtual bool _cycle_focus(QWidget* button, bool forward) = 0;
+    virtual bool cycle_focus(QWidget* button, bool forward) = 0;
 };
 
 class Heading final : public QWidget {
@@ -263,16 +263,21 @@ public:
     double cross_fade_value() const { return _xfade_value; }
     QPixmap current_banner() const { return _current; }
 
-    ScrollFade* fade = nullptr;
-    int banner_h = 360;
+    ScrollFade* fade() const { return _fade; }
+    int banner_h() const { return _banner_h; }
+    void set_banner_h(int height) { _banner_h = height; }
     // Kept above the bottom fade (the close button).
-    QWidget* top_child = nullptr;
+    QWidget* top_child() const { return _top_child; }
+    void set_top_child(QWidget* child) { _top_child = child; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    ScrollFade* _fade = nullptr;
+    int _banner_h = 360;
+    QWidget* _top_child = nullptr;
     QPixmap _current;
     QPixmap _previous;
     double _xfade_value = 1.0;

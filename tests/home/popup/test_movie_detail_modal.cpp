@@ -73,31 +73,31 @@ TEST_F(ModalTest, OpensOverTheWholeWindowAndRises) {
     EXPECT_TRUE(modal->isVisible());
     EXPECT_EQ(modal->geometry(), window->rect());
     EXPECT_EQ(modal->details_state(), QStringLiteral("pending"));
-    EXPECT_EQ(modal->card->y(), modal->target_rect().y() + 14);  // starts 14 px low
-    EXPECT_EQ(window->focusWidget(), modal->play_btn);
-    EXPECT_FALSE(modal->play_btn->focus_ring());
+    EXPECT_EQ(modal->card()->y(), modal->target_rect().y() + 14);  // starts 14 px low
+    EXPECT_EQ(window->focusWidget(), modal->play_btn());
+    EXPECT_FALSE(modal->play_btn()->focus_ring());
     EXPECT_TRUE(modal->app_filter_installed());
     ASSERT_TRUE(test::wait_until([&] { return modal->open_progress() >= 1.0; }, 2000));
-    EXPECT_EQ(modal->card->geometry(), modal->target_rect());
-    EXPECT_EQ(modal->card->graphicsEffect(), nullptr);
+    EXPECT_EQ(modal->card()->geometry(), modal->target_rect());
+    EXPECT_EQ(modal->card()->graphicsEffect(), nullptr);
 }
 
 TEST_F(ModalTest, GeometryFollowsTheWindow) {
     open();
     // 1250 x 800: 775 wide, 360 banner, at most 752 high.
     EXPECT_EQ(modal->target_rect().width(), 775);
-    EXPECT_EQ(modal->card->banner_h, 360);
+    EXPECT_EQ(modal->card()->banner_h(), 360);
     EXPECT_LE(modal->target_rect().height(), 752);
     EXPECT_EQ(modal->target_rect().x(), (1250 - 775) / 2);
-    EXPECT_EQ(modal->close_btn->pos(), QPoint(775 - 52, 16));
+    EXPECT_EQ(modal->close_btn()->pos(), QPoint(775 - 52, 16));
     // Short body: the card keeps the least body height.
     EXPECT_EQ(modal->target_rect().height(), 360 + 168);
     window->resize(1920, 600);
     QApplication::processEvents();
     EXPECT_EQ(modal->geometry(), window->rect());
     EXPECT_EQ(modal->target_rect().width(), 850);
-    EXPECT_EQ(modal->card->banner_h, 382);
-    EXPECT_EQ(modal->card->geometry(), modal->target_rect());  // at once, no animation
+    EXPECT_EQ(modal->card()->banner_h(), 382);
+    EXPECT_EQ(modal->card()->geometry(), modal->target_rect());  // at once, no animation
 }
 
 TEST_F(ModalTest, LongPlotScrollsWithANarrowerBodyAndTheFade) {
@@ -107,13 +107,13 @@ TEST_F(ModalTest, LongPlotScrollsWithANarrowerBodyAndTheFade) {
     details["plot"] = plot.toStdString();
     open(film(), details);
     EXPECT_TRUE(modal->body_scrolls());
-    EXPECT_EQ(modal->body->width(), 775 - 11);
+    EXPECT_EQ(modal->body()->width(), 775 - 11);
     EXPECT_EQ(modal->target_rect().height(), 752);
     QApplication::processEvents();
-    EXPECT_TRUE(modal->card->fade->active());
-    QScrollBar* sb = modal->scroll->verticalScrollBar();
+    EXPECT_TRUE(modal->card()->fade()->active());
+    QScrollBar* sb = modal->scroll()->verticalScrollBar();
     sb->setValue(sb->maximum());
-    EXPECT_FALSE(modal->card->fade->active());
+    EXPECT_FALSE(modal->card()->fade()->active());
 }
 
 TEST_F(ModalTest, ClickGuardThenPlayClosesAtOnceAndEmitsTheItem) {
@@ -122,11 +122,11 @@ TEST_F(ModalTest, ClickGuardThenPlayClosesAtOnceAndEmitsTheItem) {
     const ordered_json item = film("Heat");
     modal->open_movie(item);
     now += 0.29;
-    modal->play_btn->fire();
+    modal->play_btn()->fire();
     EXPECT_EQ(play.count(), 0);
     EXPECT_TRUE(modal->isVisible());
     now += 0.02;
-    modal->play_btn->fire();
+    modal->play_btn()->fire();
     EXPECT_FALSE(modal->isVisible());
     ASSERT_EQ(play.count(), 1);
     EXPECT_EQ(play.at(0).at(0).value<ordered_json>(), item);
@@ -137,18 +137,18 @@ TEST_F(ModalTest, ClickGuardThenPlayClosesAtOnceAndEmitsTheItem) {
 TEST_F(ModalTest, KeysOnButtonsAreGuardedToo) {
     QSignalSpy favs(modal, &MovieDetailModal::favorite_toggled);
     open();
-    QTest::keyClick(modal->fav_btn, Qt::Key_Return);
+    QTest::keyClick(modal->fav_btn(), Qt::Key_Return);
     EXPECT_EQ(favs.count(), 0);
     now += 1;
-    QTest::keyClick(modal->fav_btn, Qt::Key_Space);
+    QTest::keyClick(modal->fav_btn(), Qt::Key_Space);
     EXPECT_EQ(favs.count(), 1);
     // The button changes only when the opener says so.
-    EXPECT_EQ(modal->fav_btn->text(), QStringLiteral("Favorilere Ekle"));
-    const int narrow = modal->fav_btn->width();
+    EXPECT_EQ(modal->fav_btn()->text(), QStringLiteral("Favorilere Ekle"));
+    const int narrow = modal->fav_btn()->width();
     modal->set_favorite(true);
-    EXPECT_EQ(modal->fav_btn->text(), QString::fromUtf8("Favorilerden Çıkar"));
-    EXPECT_GE(modal->fav_btn->width(), narrow);
-    EXPECT_GE(modal->fav_btn->width(), 150);
+    EXPECT_EQ(modal->fav_btn()->text(), QString::fromUtf8("Favorilerden Çıkar"));
+    EXPECT_GE(modal->fav_btn()->width(), narrow);
+    EXPECT_GE(modal->fav_btn()->width(), 150);
 }
 
 TEST_F(ModalTest, EscapeAnywhereClosesOnce) {
@@ -167,7 +167,7 @@ TEST_F(ModalTest, OutsideClickNeedsPressAndReleaseOutside) {
     open();
     now += 1;
     const QPoint outside(5, 5);
-    const QPoint inside = modal->card->geometry().center();
+    const QPoint inside = modal->card()->geometry().center();
     QTest::mousePress(modal, Qt::LeftButton, {}, inside);
     QTest::mouseRelease(modal, Qt::LeftButton, {}, outside);
     EXPECT_FALSE(modal->closing());
@@ -182,46 +182,46 @@ TEST_F(ModalTest, OutsideClickNeedsPressAndReleaseOutside) {
 TEST_F(ModalTest, LateDetailsOnlyForTheOpenPopUp) {
     modal->set_details(ordered_json::parse(R"({"plot": "early"})"));  // hidden: ignored
     open();
-    EXPECT_EQ(modal->plot_text->text(), MovieDetailModal::PLOT_LOADING);
-    EXPECT_EQ(modal->plot_text->color(), modal::TEXT_MUTED);
+    EXPECT_EQ(modal->plot_text()->text(), MovieDetailModal::PLOT_LOADING);
+    EXPECT_EQ(modal->plot_text()->color(), modal::TEXT_MUTED);
     modal->set_details(ordered_json(), false);
     EXPECT_EQ(modal->details_state(), QStringLiteral("failed"));
-    EXPECT_EQ(modal->plot_text->text(), MovieDetailModal::PLOT_MISSING);
+    EXPECT_EQ(modal->plot_text()->text(), MovieDetailModal::PLOT_MISSING);
     modal->set_details(ordered_json::parse(R"({"plot": "Gerçek konu.", "director": "D. V.", "cast": "A B, C D"})"));
     EXPECT_EQ(modal->details_state(), QStringLiteral("done"));
-    EXPECT_EQ(modal->plot_text->text(), QString::fromUtf8("Gerçek konu."));
-    EXPECT_EQ(modal->plot_text->color(), modal::TEXT_PLOT);
-    EXPECT_FALSE(modal->director_row->isHidden());
-    EXPECT_EQ(modal->cast_row->top_pad(), 10);
+    EXPECT_EQ(modal->plot_text()->text(), QString::fromUtf8("Gerçek konu."));
+    EXPECT_EQ(modal->plot_text()->color(), modal::TEXT_PLOT);
+    EXPECT_FALSE(modal->director_row()->isHidden());
+    EXPECT_EQ(modal->cast_row()->top_pad(), 10);
     // A reply that has no content is shown as missing.
     modal->set_details(ordered_json::parse(R"({"plot": ""})"));
-    EXPECT_EQ(modal->plot_text->text(), MovieDetailModal::PLOT_MISSING);
-    EXPECT_TRUE(modal->director_row->isHidden());
-    EXPECT_EQ(modal->cast_row->top_pad(), 22);
+    EXPECT_EQ(modal->plot_text()->text(), MovieDetailModal::PLOT_MISSING);
+    EXPECT_TRUE(modal->director_row()->isHidden());
+    EXPECT_EQ(modal->cast_row()->top_pad(), 22);
 }
 
 TEST_F(ModalTest, TabCyclesThroughTheButtonsOnly) {
     open();
-    QTest::keyClick(modal->play_btn, Qt::Key_Tab);
-    EXPECT_EQ(window->focusWidget(), modal->fav_btn);
+    QTest::keyClick(modal->play_btn(), Qt::Key_Tab);
+    EXPECT_EQ(window->focusWidget(), modal->fav_btn());
     // Qt sends the focus-in (which draws the ring) only to the active window,
     // and another test program on a shared X server may take activation.
     if (window->isActiveWindow()) {
-        EXPECT_TRUE(modal->fav_btn->focus_ring());
+        EXPECT_TRUE(modal->fav_btn()->focus_ring());
     }
-    QTest::keyClick(modal->fav_btn, Qt::Key_Tab);
-    EXPECT_EQ(window->focusWidget(), modal->close_btn);
-    QTest::keyClick(modal->close_btn, Qt::Key_Tab);
-    EXPECT_EQ(window->focusWidget(), modal->play_btn);
-    QTest::keyClick(modal->play_btn, Qt::Key_Backtab);
-    EXPECT_EQ(window->focusWidget(), modal->close_btn);
+    QTest::keyClick(modal->fav_btn(), Qt::Key_Tab);
+    EXPECT_EQ(window->focusWidget(), modal->close_btn());
+    QTest::keyClick(modal->close_btn(), Qt::Key_Tab);
+    EXPECT_EQ(window->focusWidget(), modal->play_btn());
+    QTest::keyClick(modal->play_btn(), Qt::Key_Backtab);
+    EXPECT_EQ(window->focusWidget(), modal->close_btn());
 }
 
 // A click that lands on no button gives the pop-up itself the focus; the keys
 // that follow must not reach the page behind.
 TEST_F(ModalTest, FocusStaysInsideAfterClicksOnTheBannerTitleAndOverlay) {
-    const auto banner = [&] { return modal->card->geometry().topLeft() + QPoint(60, 40); };
-    const auto title = [&] { return modal->title_block->mapTo(modal, modal->title_block->rect().center()); };
+    const auto banner = [&] { return modal->card()->geometry().topLeft() + QPoint(60, 40); };
+    const auto title = [&] { return modal->title_block()->mapTo(modal, modal->title_block()->rect().center()); };
     const auto overlay = [&] { return QPoint(5, 5); };  // within the click guard: the pop-up stays open
     const std::pair<const char*, std::function<QPoint()>> clicks[] = {
         {"banner", banner}, {"title", title}, {"overlay", overlay}};
@@ -234,12 +234,12 @@ TEST_F(ModalTest, FocusStaysInsideAfterClicksOnTheBannerTitleAndOverlay) {
         ASSERT_FALSE(modal->isHidden());
         ASSERT_TRUE(window->focusWidget() == modal || modal->isAncestorOf(window->focusWidget()));
         QTest::keyClick(window->focusWidget(), Qt::Key_Tab, Qt::ShiftModifier);
-        EXPECT_EQ(window->focusWidget(), modal->close_btn);
+        EXPECT_EQ(window->focusWidget(), modal->close_btn());
         QTest::keyClick(window->focusWidget(), Qt::Key_Space);
         EXPECT_TRUE(edit->text().isEmpty());
         modal->setFocus(Qt::MouseFocusReason);
         QTest::keyClick(modal, Qt::Key_Tab);
-        EXPECT_EQ(window->focusWidget(), modal->play_btn);
+        EXPECT_EQ(window->focusWidget(), modal->play_btn());
         modal->close_modal(false);
         now += 10;
     }
@@ -247,7 +247,7 @@ TEST_F(ModalTest, FocusStaysInsideAfterClicksOnTheBannerTitleAndOverlay) {
     open();
     edit->setFocus(Qt::OtherFocusReason);
     if (window->isActiveWindow()) {
-        EXPECT_EQ(window->focusWidget(), modal->play_btn);
+        EXPECT_EQ(window->focusWidget(), modal->play_btn());
     }
     modal->close_modal(false);
     EXPECT_EQ(window->focusWidget(), edit);
@@ -261,11 +261,11 @@ TEST_F(ModalTest, FocusRingFollowsTheFocusReason) {
         {Qt::MouseFocusReason, false}, {Qt::OtherFocusReason, false}};
     for (const auto& [reason, ring] : cases) {
         QFocusEvent in(QEvent::FocusIn, reason);
-        QApplication::sendEvent(modal->close_btn, &in);
-        EXPECT_EQ(modal->close_btn->focus_ring(), ring) << reason;
+        QApplication::sendEvent(modal->close_btn(), &in);
+        EXPECT_EQ(modal->close_btn()->focus_ring(), ring) << reason;
         QFocusEvent out(QEvent::FocusOut, Qt::OtherFocusReason);
-        QApplication::sendEvent(modal->close_btn, &out);
-        EXPECT_FALSE(modal->close_btn->focus_ring()) << reason;
+        QApplication::sendEvent(modal->close_btn(), &out);
+        EXPECT_FALSE(modal->close_btn()->focus_ring()) << reason;
     }
 }
 
