@@ -256,8 +256,11 @@ TEST_F(LoginWindowTest, FailedSignInShowsTheClientsMessage) {
          false, "secret", "Erişim engellendi (HTTP 403).\nLütfen modeminizi kapatıp açın veya VPN deneyin."},
         {"server error", [](test::FakePanel& p) { p.fail_action("", test::PanelFailure::status_code(500, "oops")); },
          false, "secret", "Sunucu hatası (HTTP 500)"},
-        {"not json", [](test::FakePanel& p) { p.fail_action("", test::PanelFailure::body_text("<html>bakım</html>")); },
-         false, "secret", "Geçersiz sunucu yanıtı: <html>bakım</html>"},
+        {"not json", [](test::FakePanel& p) { p.fail_action("", test::PanelFailure::body_text("bakım modu")); },
+         false, "secret", "Geçersiz sunucu yanıtı: bakım modu"},
+        {"web page", [](test::FakePanel& p) { p.fail_action("", test::PanelFailure::body_text("<html>bakım</html>")); },
+         false, "secret",
+         "Sunucu panel verisi yerine bir web sayfası gönderdi. Adresi kontrol edin veya daha sonra tekrar deneyin."},
         {"unreachable", nullptr, true, "secret", "Sunucuya bağlanılamadı: "},
     };
     write_profiles({"Ev"});
@@ -462,7 +465,8 @@ TEST_F(LoginWindowTest, ProfileNamesAndPanelTextsAreNeverRichText) {
     p["<b>Kalın</b>"] = make_provider_profile(QStringLiteral("<b>Kalın</b>"), panel_url(), QStringLiteral("demo"),
                                                QStringLiteral("wrong"));
     ASSERT_TRUE(dir.write_file(kProfilesFile, QByteArray::fromStdString(p.dump())));
-    panel.fail_action("", test::PanelFailure::body_text("<b>bakım</b> <img src=x>"));
+    // Markup inside an answer that is not a page reaches the label as text.
+    panel.fail_action("", test::PanelFailure::body_text("Hata: <b>bakım</b> <img src=x>"));
     LoginWindow w;
     EXPECT_EQ(w.profile_combo->itemText(1), QStringLiteral("<b>Kalın</b>"));
     EXPECT_EQ(w.name_input->text(), QStringLiteral("<b>Kalın</b>"));
