@@ -96,6 +96,10 @@ CategoryList fetch_categories(XtreamAPI& api, const QString& mode) {
     else if (mode == QLatin1String("series")) f = api.fetch_series_categories();
     else if (mode == QLatin1String("live")) f = api.fetch_live_categories();
     else return nullptr;
+    // The panel answered an empty list: the provider has nothing of the kind
+    // (an empty section, not a failure).
+    if (f.ok && !f.from_cache && f.items.is_array() && f.items.empty())
+        return std::make_shared<const ordered_json>(ordered_json::array());
     if (!f.items.is_array() || f.items.empty()) return nullptr;
     return std::make_shared<const ordered_json>(std::move(f.items));
 }

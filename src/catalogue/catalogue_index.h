@@ -71,8 +71,9 @@ WholeList build_index_list(const QString& mode, const PanelList& records);
 // The whole-catalogue request of a mode ("vod", "series", "live"; any other
 // gives a failed result).
 ItemFetch fetch_whole_catalogue(XtreamAPI& api, const QString& mode);
-// The category request of a mode: the category records, or none on failure
-// or an empty answer.
+// The category request of a mode: the category records; an empty list when
+// the panel answered with one (the provider has nothing of the kind); none
+// on failure.
 CategoryList fetch_categories(XtreamAPI& api, const QString& mode);
 // One category's items (category-fetch form), or none when the request failed.
 std::optional<ItemList> fetch_category_items(XtreamAPI& api, const QString& mode, const QString& category_id);

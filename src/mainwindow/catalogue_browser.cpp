@@ -6,6 +6,7 @@
 
 #include "core/api.h"
 #include "core/background_task.h"
+#include "core/i18n.h"
 #include "core/item_text.h"
 #include "core/settings_manager.h"
 #include "core/text_case.h"
@@ -89,8 +90,21 @@ void CatalogueBrowser::on_categories_loaded(CategoryList categories, const QStri
     // 1. Nothing usable: not stored; the next load asks again.
     if (!categories || !categories->is_array() || categories->empty()) {
         if (cat_mode == mode) {
-            _host.show_details_message(QString::fromUtf8("Kategori Bulunamadı"),
-                                       QString::fromUtf8("Sunucudan kategori listesi alınamadı."));
+            const bool empty_section = categories && categories->is_array();
+            if (empty_section) {
+                // The provider sells nothing of this kind: said as such.
+                _host.show_details_message(t(QStringLiteral("section_empty_title")),
+                                           t(QStringLiteral("section_empty_") + cat_mode));
+            } else if (_parts.api && _parts.api->last_fault() == PanelFault::WebPage) {
+                _host.show_details_message(t(QStringLiteral("list_err_page_title")), t(QStringLiteral("list_err_page")));
+            } else {
+                _host.show_details_message(QString::fromUtf8("Kategori Bulunamadı"),
+                                           QString::fromUtf8("Sunucudan kategori listesi alınamadı."));
+            }
+            // The page's own title, not the one of the page before.
+            const QString title_key = page_title_key(cat_mode);
+            if (!title_key.isEmpty())
+                _host.set_row_title(QStringLiteral("%1 (0)").arg(display_upper(t(title_key))));
             _host.set_streams_pending(false);
             _host.flush_pending_open(true);
         }
@@ -257,9 +271,18 @@ void CatalogueBrowser::_on_single_category_fetched(int token, const QString& cat
     // 2. The grid takes it (a stale token is dropped there).
     _host.show_streams(token, items ? items : empty_item_list());
     if (!items && token == _request_token) {
-        _host.show_details_message(
-            QString::fromUtf8("Kategori yüklenemedi"),
-            QString::fromUtf8("Sunucuya ulaşılamadı. Kategoriyi yeniden seçerek tekrar deneyin."));
+        // "Could not be reached" only when nothing answered.
+        const PanelFault fault = _parts.api ? _parts.api->last_fault() : PanelFault::Unreachable;
+        if (fault == PanelFault::WebPage)
+            _host.show_details_message(t(QStringLiteral("list_err_page_title")), t(QStringLiteral("list_err_page")));
+        else if (fault == PanelFault::Unreachable || fault == PanelFault::None)
+            _host.show_details_message(
+                QString::fromUtf8("Kategori yüklenemedi"),
+                QString::fromUtf8("Sunucuya ulaşılamadı. Kategoriyi yeniden seçerek tekrar deneyin."));
+        else
+            _host.show_details_message(QString::fromUtf8("Kategori yüklenemedi"), t(QStringLiteral("list_err_server")));
+    } else if (items && items->size() == 0 && token == _request_token) {
+        _host.show_details_message(t(QStringLiteral("category_empty_title")), t(QStringLiteral("category_empty_text")));
     }
 }
 

@@ -588,7 +588,8 @@ void DetailsPane::_apply_series_details(const std::shared_ptr<const ordered_json
     const ordered_json& reply = *answer;
     _pending_poster_token = 0;
     if (hero_shows("series")) {
-        const ordered_json& info = json_object(reply, "info");
+        // An answer without `info` (or with empty texts) keeps what the list gave.
+        const ordered_json info = series_info_or_list(json_object(reply, "info"), _current_item, _host.shown_series());
         set_meta(series_meta_text(info, series_season_count(reply)));
         if (_hero_progress_badge) _hero_progress_badge->set_progress(QString());
         set_credit(_hero_cast, "hero_cast_label", series_cast_names(info));
@@ -624,8 +625,25 @@ void DetailsPane::_reset_details_loading() {
 }
 
 void DetailsPane::show_message(const QString& title, const QString& plot) {
-    if (_hero_title) _hero_title->setText(title);
-    if (_hero_plot) _set_hero_plot(plot);
+    // A message in place of the details: nothing to play or to like here, and
+    // late details of the item before are dropped.
+    _current_item = nullptr;
+    ++_detail_request_token;
+    _pending_poster_token = 0;
+    if (_hero_title) _set_hero_title_text(title);
+    if (_hero_plot) {
+        _set_hero_plot(plot);
+        _hero_plot->show();
+    }
+    if (_hero_container) _hero_container->set_artwork(QPixmap(), false);
+    if (_hero_meta) {
+        _hero_meta->setText(QString());
+        _hero_meta->hide();
+    }
+    for (QWidget* w : std::initializer_list<QWidget*>{_hero_cast, _hero_director, _rating_badge, _live_indicator_badge,
+                                                      _live_quality_badge, _live_category_badge, _hero_progress_badge,
+                                                      _epg_card, _fav_btn, _play_btn})
+        if (w) w->hide();
 }
 
 void DetailsPane::show_nothing_found(const QString& query) {

@@ -129,6 +129,9 @@ void MainWindow::_build_browse_page() {
         season_hooks.lists_changed = [this] {
             if (_player_page_active()) _player->_update_player_episode_nav();
         };
+        season_hooks.no_episodes = [this](const QString& title, const QString& text) {
+            _details->show_message(title, text);
+        };
         _seasons = new SeasonView(*_grid, artwork_loader, std::move(season_hooks), row_header);
         return CardGrid::SeasonControls{_seasons->back_button(), _seasons->season_combo(), _seasons->counter_label()};
     });

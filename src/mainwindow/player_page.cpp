@@ -7,6 +7,7 @@
 #include "core/i18n.h"
 #include "core/settings_manager.h"
 #include "core/stores.h"
+#include "mainwindow/details_pane.h"
 #include "mainwindow/details_text.h"
 #include "mainwindow/navigation_logic.h"
 #include "mainwindow/player_page_host.h"
@@ -159,7 +160,17 @@ void PlayerPage::play_current_item() {
 }
 
 void PlayerPage::_start_playback(const QString& url, const QString& title) {
+    if (url.isEmpty()) {
+        say_unplayable();
+        return;
+    }
     if (_playback) _playback->_start_playback(url, title);
+}
+
+void PlayerPage::say_unplayable() {
+    const QString text = t(QStringLiteral("play_err_no_address"));
+    if (_shell.player_page_current()) show_toast(text);
+    else if (DetailsPane* details = _shell.details()) details->show_message(t(QStringLiteral("play_err_title")), text);
 }
 
 void PlayerPage::_stop_playback() {

@@ -236,6 +236,7 @@ void PlayerPage::StreamHost::poll_global_mouse() {
 bool PlayerPage::StreamHost::ask_resume(const QString& time_text) { return _p._shell.dialogs()->ask_resume(time_text); }
 
 void PlayerPage::StreamHost::show_toast(const QString& text) { _p.show_toast(text); }
+void PlayerPage::StreamHost::show_unplayable() { _p.say_unplayable(); }
 
 void PlayerPage::StreamHost::show_stream_failure(const QString& text) {
     if (_p._osd_toast) _p._osd_toast->show_notice(text);

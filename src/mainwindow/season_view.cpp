@@ -25,6 +25,18 @@
 
 namespace orvu {
 
+namespace {
+
+// Whether one season of |lists| holds at least one episode.
+bool has_episodes(const ordered_json& lists) {
+    if (!lists.is_object()) return false;
+    for (const auto& season : lists)
+        if (season.is_array() && !season.empty()) return true;
+    return false;
+}
+
+}  // namespace
+
 std::pair<QString, QString> _episode_lists_key(const ordered_json& series) {
     QString id = id_normal_form(json_member(series, "id"));
     if (id.isEmpty()) id = id_normal_form(json_member(series, "series_id"));
@@ -118,11 +130,17 @@ void SeasonView::_apply_series_episode_lists(const ordered_json& reply) {
         _current_series_id = series_id.toStdString();
     }
 
-    if (_drill_down_on_load && !episodes().empty()) {
+    if (_drill_down_on_load) {
         _drill_down_on_load = false;
-        _build_season_dropdown();
-        const QStringList seasons = season_keys_in_order(episodes());
-        if (!seasons.isEmpty()) _select_season(seasons.first());
+        if (has_episodes(episodes())) {
+            _build_season_dropdown();
+            const QStringList seasons = season_keys_in_order(episodes());
+            if (!seasons.isEmpty()) _select_season(seasons.first());
+        } else if (_hooks.no_episodes) {
+            // "Hemen İzle" on a series without episodes (`episodes` [] or
+            // only empty seasons) says so instead of doing nothing.
+            _hooks.no_episodes(t(QStringLiteral("series_no_episodes_title")), t(QStringLiteral("series_no_episodes")));
+        }
     }
     if (_hooks.lists_changed) {
         try {

@@ -50,6 +50,9 @@ public:
         std::function<void()> episode_view_shown;                      // the hero's heart goes
         std::function<void(const ordered_json& series)> list_shown;    // the series' heart comes back
         std::function<void()> lists_changed;                           // the player's episode buttons follow
+        // A play of a series whose answer holds no episode: the view says so
+        // (title, text) instead of doing nothing.
+        std::function<void(const QString& title, const QString& text)> no_episodes;
     };
 
     // The dropdown, counter and back button are made with |widget_parent|

@@ -4,6 +4,7 @@
 #include "core/i18n.h"
 #include "settings/settings_controls.h"
 #include "settings/settings_dialog.h"
+#include "settings/settings_logic.h"
 
 #include <QCoreApplication>
 #include <QFrame>
@@ -217,7 +218,7 @@ void ModernSettingsDialog::_retranslate_account_and_cache(bool tr) {
                                 "butonuna basarak anında listeyi güncelleyebilirsiniz.")
                : QStringLiteral("When new content is added to your server, click 'Reload All Content Data' to "
                                 "instantly synchronize the newest playlists."));
-    if (cache_size_lbl && _cache_ready) cache_size_lbl->setText(_cached_size_val);
+    if (cache_size_lbl && _cache_ready) cache_size_lbl->setText(cache_size_text(_cached_size_val));
 }
 
 }  // namespace orvu
