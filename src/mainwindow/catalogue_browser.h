@@ -8,6 +8,7 @@
 // the window's grid through its host.
 #include "catalogue/catalogue_index.h"
 #include "catalogue/category_counts.h"
+#include "core/api.h"
 #include "core/json_io.h"
 
 #include <QObject>
@@ -137,6 +138,7 @@ private:
     CategoryCounts _counts;
     std::map<QString, bool> _is_preloading;
     int _request_token = 0;
+    PanelFault _last_fault = PanelFault::None;  // why the last list request brought nothing
     // The category row selected last, by (id, name): no row is held across the PIN prompt.
     std::optional<std::pair<QString, QString>> _last_selected;
 

@@ -630,6 +630,7 @@ void DetailsPane::show_message(const QString& title, const QString& plot) {
     _current_item = nullptr;
     ++_detail_request_token;
     _pending_poster_token = 0;
+    _pending_hero_swap_fn = nullptr;  // a fill under way would bring the item back
     if (_hero_title) _set_hero_title_text(title);
     if (_hero_plot) {
         _set_hero_plot(plot);

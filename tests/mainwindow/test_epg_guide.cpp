@@ -189,3 +189,38 @@ TEST_F(GuideCardTest, CachedGuideShowsTheProgrammeOnAirNowByTheTimeStamps) {
     EXPECT_FALSE(c.next_row()->isHidden());
     EXPECT_EQ(panel.action_count("get_short_epg"), 1);
 }
+
+TEST_F(GuideCardTest, ShownCardFollowsTheClock) {
+    auto cat = panel.catalogue();
+    const QDateTime base = clock_now;
+    auto entry = [&](const char* title, int from, int to) {
+        return ordered_json{{"title", b64(title)},
+                            {"start_timestamp", std::to_string(base.addSecs(from).toSecsSinceEpoch())},
+                            {"stop_timestamp", std::to_string(base.addSecs(to).toSecsSinceEpoch())}};
+    };
+    cat.short_epg["101"] = {{"epg_listings",
+                             {entry("Market Wrap", -1200, 60), entry("Gece Haberleri", 60, 1860),
+                              entry("Film", 1860, 5000)}}};
+    panel.set_catalogue(cat);
+    LiveGuideCard& c = make_card();
+    c.set_clock_step_for_tests(10);
+    c.setAttribute(Qt::WA_DontShowOnScreen, true);
+    c.show();
+
+    show_channel(101);
+    ASSERT_TRUE(test::wait_until([&] { return c.now_title()->text() == QStringLiteral("Market Wrap"); }));
+    const double first = c.progress_bar()->progress();
+    EXPECT_NEAR(first, 1200.0 / 1260.0, 0.01);
+
+    // The clock moves on: so does the progress, without another click or request.
+    clock_now = base.addSecs(-570);
+    ASSERT_TRUE(test::wait_until([&] { return std::abs(c.progress_bar()->progress() - 0.5) < 0.01; }))
+        << c.progress_bar()->progress();
+    // The programme ends: the next one is on air, and the one after it is next.
+    clock_now = base.addSecs(61);
+    ASSERT_TRUE(test::wait_until([&] { return c.now_title()->text() == QStringLiteral("Gece Haberleri"); }));
+    EXPECT_EQ(c.time_label()->text(),
+              base.addSecs(60).toString("HH:mm") + QStringLiteral(" - ") + base.addSecs(1860).toString("HH:mm"));
+    EXPECT_TRUE(c.next_title()->text().contains(QStringLiteral("Film")));
+    EXPECT_EQ(panel.action_count("get_short_epg"), 1);
+}
