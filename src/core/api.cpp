@@ -79,16 +79,16 @@ XtreamAPI::XtreamAPI(const QString& base_url_, const QString& username_, const Q
 
 XtreamAPI::XtreamAPI(const QString& base_url_, const QString& username_, const QString& password_,
                      const ProviderCache::Paths& cache_paths)
-    : base_url([&] {
+    : _base_url([&] {
           // Providers write their address without a scheme ("panel.example.com:8080").
           QString u = panel_address_with_scheme(base_url_);
           while (u.endsWith(QLatin1Char('/'))) u.chop(1);
           return u;
       }()),
-      username(username_),
-      password(password_),
+      _username(username_),
+      _password(password_),
       _http(std::make_unique<HttpClient>()),
-      _cache(ProviderCache::load(cache_paths, cache_owner(base_url, username))) {
+      _cache(ProviderCache::load(cache_paths, cache_owner(_base_url, _username))) {
     std::lock_guard<std::mutex> g(defaults_mutex());
     _timeouts = default_timeouts();
 }
@@ -174,7 +174,7 @@ void XtreamAPI::set_default_timeouts_for_tests(const ApiTimeouts& t) {
 
 void XtreamAPI::reset_default_timeouts() { set_default_timeouts_for_tests(ApiTimeouts{}); }
 
-QString XtreamAPI::_redact(const QString& text) const { return redact(text, QStringList{password}); }
+QString XtreamAPI::_redact(const QString& text) const { return redact(text, QStringList{_password}); }
 
 CacheInfo XtreamAPI::get_cache_info() const {
     CacheInfo info;
@@ -195,7 +195,7 @@ CacheInfo XtreamAPI::get_cache_info() const {
 // ---- requests -----------------------------------------------------------------
 
 HttpResponse XtreamAPI::_request(const HttpParams& params, int timeout_ms, int total_ms) {
-    HttpParams q = {{"username", username.toStdString()}, {"password", password.toStdString()}};
+    HttpParams q = {{"username", _username.toStdString()}, {"password", _password.toStdString()}};
     for (const auto& [k, v] : params) {
         const auto& key = k;
         auto it = std::find_if(q.begin(), q.end(), [&](const auto& p) { return p.first == key; });
@@ -203,7 +203,7 @@ HttpResponse XtreamAPI::_request(const HttpParams& params, int timeout_ms, int t
         else q.emplace_back(k, v);
     }
     HttpRequest req;
-    req.url = base_url.toStdString() + "/player_api.php";
+    req.url = _base_url.toStdString() + "/player_api.php";
     req.query = std::move(q);
     req.user_agent = PANEL_USER_AGENT;
     req.connect_timeout_ms = timeout_ms;
@@ -214,7 +214,7 @@ HttpResponse XtreamAPI::_request(const HttpParams& params, int timeout_ms, int t
     req.max_body_bytes = PANEL_BODY_CAP_BYTES;
     req.group_bytes = &_answer_bytes;
     req.group_cap = PANEL_GROUP_CAP_BYTES;
-    req.secrets = QStringList{password};
+    req.secrets = QStringList{_password};
     return _http->get(std::move(req));
 }
 
@@ -394,9 +394,9 @@ QString XtreamAPI::_address(const char* kind, const QString& raw_id, const QStri
     // ".mp4" and " MKV " as panels write them.
     const QString ext = normal_extension(raw_ext);
     if (!all_ascii_digits(id) || !valid_extension(ext)) return {};
-    return base_url + QLatin1Char('/') + QLatin1String(kind) + QLatin1Char('/') +
-           QString::fromLatin1(QUrl::toPercentEncoding(username)) + QLatin1Char('/') +
-           QString::fromLatin1(QUrl::toPercentEncoding(password)) + QLatin1Char('/') + id + QLatin1Char('.') + ext;
+    return _base_url + QLatin1Char('/') + QLatin1String(kind) + QLatin1Char('/') +
+           QString::fromLatin1(QUrl::toPercentEncoding(_username)) + QLatin1Char('/') +
+           QString::fromLatin1(QUrl::toPercentEncoding(_password)) + QLatin1Char('/') + id + QLatin1Char('.') + ext;
 }
 
 QString XtreamAPI::get_stream_url(const QString& stream_id, const QString& stream_format) const {

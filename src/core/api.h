@@ -127,9 +127,11 @@ public:
     XtreamAPI(const XtreamAPI&) = delete;
     XtreamAPI& operator=(const XtreamAPI&) = delete;
 
-    const QString base_url;
-    const QString username;
-    const QString password;
+    // The panel address (trailing "/" removed, a scheme put in front when it
+    // named none) and the credentials, as the constructor received them.
+    const QString& base_url() const { return _base_url; }
+    const QString& username() const { return _username; }
+    const QString& password() const { return _password; }
 
     // ---- sign-in and connection test ----
     AuthResult authenticate();
@@ -196,10 +198,9 @@ public:
     static void reset_default_timeouts();
     void set_connection_state_for_tests(const ConnectionState& s);
 
-    // The fallback user_info for a status text (_get_fallback_user_info).
-    ordered_json _get_fallback_user_info(const QString& status) const;
-
 private:
+    // The fallback user_info for a status text.
+    ordered_json _get_fallback_user_info(const QString& status) const;
     // GET player_api.php with username, password and then |params| (same name: replaced in place).
     HttpResponse _request(const HttpParams& params, int timeout_ms, int total_ms);
     // _get: one panel request, state table applied; the parsed value or none.
@@ -220,6 +221,9 @@ private:
     void _set_user_info(const ordered_json& info);
     QString _redact(const QString& text) const;
 
+    const QString _base_url;
+    const QString _username;
+    const QString _password;
     std::unique_ptr<HttpClient> _http;
     std::atomic<std::int64_t> _answer_bytes{0};  // decoded bytes of the answers in flight
     std::shared_ptr<ProviderCache> _cache;

@@ -82,7 +82,7 @@ QString sign_in_failure_text(const AuthResult& r) {
 ordered_json XtreamAPI::_get_fallback_user_info(const QString& status) const {
     try {
         const ordered_json profiles = load_profiles();
-        const QString account = panel_account_key(base_url, username);
+        const QString account = panel_account_key(_base_url, _username);
         if (profiles.is_object()) {
             // Only this panel's account: the same user name on another panel
             // is another account, with its own dates and limits.
@@ -98,7 +98,7 @@ ordered_json XtreamAPI::_get_fallback_user_info(const QString& status) const {
     } catch (...) {
     }
     ordered_json out = ordered_json::object();
-    out["username"] = username.toStdString();
+    out["username"] = _username.toStdString();
     out["status"] = status.toStdString();
     out["exp_date"] = "2026-12-31";
     out["auth"] = 1;
@@ -110,7 +110,7 @@ ordered_json XtreamAPI::_get_fallback_user_info(const QString& status) const {
 
 void XtreamAPI::_update_profiles(const ordered_json& user_info) const {
     try {
-        const QString account = panel_account_key(base_url, username);
+        const QString account = panel_account_key(_base_url, _username);
         update_profiles_file([&](ordered_json& profiles) {
             bool changed = false;
             if (!profiles.is_object()) return false;

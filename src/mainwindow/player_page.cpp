@@ -65,7 +65,7 @@ void PlayerPage::_init_engine() {
     std::unique_ptr<VlcEngine> engine = make_app_vlc_engine(args);
     if (!engine) throw std::runtime_error("libVLC could not be started");
     // libVLC's log names stream addresses: the credentials are masked in it.
-    if (_parts.api) engine->set_log_secrets({_parts.api->username, _parts.api->password});
+    if (_parts.api) engine->set_log_secrets({_parts.api->username(), _parts.api->password()});
     _vlc_engine = std::shared_ptr<VlcEngine>(std::move(engine));
     _vlc_instance = _vlc_engine->instance();
     _media_player = _vlc_engine->native_player();

@@ -101,13 +101,13 @@ QWidget* ModernSettingsDialog::_build_page_account() {
     box_col->setSpacing(14);
 
     // 1-2. User name and panel address.
-    QString user = api ? api->username : QString();
+    QString user = api ? api->username() : QString();
     if (user.isEmpty() && user_info.is_object()) {
         const auto it = user_info.find("username");
         if (it != user_info.end() && it->is_string()) user = QString::fromStdString(it->get_ref<const std::string&>());
     }
     if (user.isEmpty()) user = QStringLiteral("-");
-    const QString address = (api && !api->base_url.isEmpty()) ? api->base_url : QStringLiteral("-");
+    const QString address = (api && !api->base_url().isEmpty()) ? api->base_url() : QStringLiteral("-");
     QString shown_address = clean_panel_address(address);
     if (shown_address.isEmpty()) shown_address = address;
 

@@ -70,7 +70,7 @@ using Params = std::vector<std::pair<std::string, std::string>>;
 
 TEST_F(ApiTest, RequestShape) {
     auto api = make(panel.base_url() + "//");
-    EXPECT_EQ(api->base_url, QString::fromStdString(panel.base_url()));
+    EXPECT_EQ(api->base_url(), QString::fromStdString(panel.base_url()));
     ASSERT_TRUE(api->authenticate().ok);
     api->get_vod_streams(QStringLiteral("12"));
     api->get_series();

@@ -297,7 +297,7 @@ TEST_F(PanelForms, AddressWithoutScheme) {
                           {panel.base_url(), panel.base_url()}};
     for (const Case& c : cases) {
         auto api = make(c.typed);
-        EXPECT_EQ(api->base_url, QString::fromStdString(c.base)) << c.typed;
+        EXPECT_EQ(api->base_url(), QString::fromStdString(c.base)) << c.typed;
         EXPECT_TRUE(api->authenticate().ok) << c.typed;
     }
     EXPECT_EQ(panel_address_with_scheme(u("https://p.example.com")), u("https://p.example.com"));

@@ -178,7 +178,7 @@ TEST_F(SettingsTest, AccountRecordIsRefreshedInTheBackground) {
     EXPECT_EQ(d->acc_user_lbl->text(), QStringLiteral("demo"));
     const QString host = QString::fromStdString(panel.base_url()).mid(7);  // without "http://"
     EXPECT_EQ(d->acc_address_lbl->text(), QStringLiteral("Xtream Codes v2  •  ") + host);
-    EXPECT_EQ(d->acc_server_tile.value->text(), api->base_url);
+    EXPECT_EQ(d->acc_server_tile.value->text(), api->base_url());
     ASSERT_TRUE(wait_until([&] { return !d->acc_status_badge->is_active(); }));
     EXPECT_EQ(d->acc_status_badge->text(), QStringLiteral("Süresi Doldu"));  // in the interface's language
     EXPECT_EQ(d->acc_status_badge->tone(), AccountTone::Bad);
