@@ -163,7 +163,7 @@ TEST_F(WindowFaultsTest, MegabyteTextsAreCutBeforeTheyReachTheWindow) {
     // Card names and search keys from the index.
     for (const ContentItem& it : *win->_catalogue->all_items(QStringLiteral("vod"))) {
         EXPECT_LE(it.name.size(), PANEL_NAME_MAX_CHARS);
-        EXPECT_LE(it._norm_name.size(), PANEL_NAME_MAX_CHARS);
+        EXPECT_LE(it.norm_name.size(), PANEL_NAME_MAX_CHARS);
     }
     // Details answers.
     const ordered_json info = api->get_vod_info(QString::fromStdString(id));
