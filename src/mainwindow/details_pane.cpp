@@ -364,7 +364,7 @@ void DetailsPane::fill_film_or_series(const ordered_json& item, const QString& t
     }
     // A kept answer is applied once, here, by the request (its picture comes
     // last, over the item's own); otherwise the request asks the panel.
-    _request_item_details(item);
+    request_item_details(item);
 }
 
 // The late-details fade-in, unless a cross-fade is under way.
@@ -381,7 +381,7 @@ bool DetailsPane::hero_shows(const char* type) const {
 
 // ---- cross-fade ------------------------------------------------------------------------------
 
-void DetailsPane::_update_hero_details_instant(const ordered_json& item) {
+void DetailsPane::update_hero_details_instant(const ordered_json& item) {
     // One copy, carried into the fill (the caller's record may change before it runs).
     _smooth_transition_hero_content([this, copy = item] { _do_update_hero_details(copy); });
 }
@@ -488,7 +488,7 @@ void DetailsPane::_do_update_hero_details(const ordered_json& item) {
 
 // ---- details requests --------------------------------------------------------------------------
 
-void DetailsPane::_request_item_details(const ordered_json& item) {
+void DetailsPane::request_item_details(const ordered_json& item) {
     const int token = ++_detail_request_token;
     const QString type = json_text(item, "type");
     const QString id = id_normal_form(json_member(item, "id"));
@@ -612,7 +612,7 @@ void DetailsPane::_set_hero_plot(const QString& text) {
     _hero_plot->set_full_plot(text);
 }
 
-void DetailsPane::_reset_details_loading() {
+void DetailsPane::reset_details_loading() {
     if (_hero_title) _hero_title->setText(QString::fromUtf8("Yükleniyor..."));
     _set_hero_plot(QString());
     if (_hero_meta) _hero_meta->setText(QString());
@@ -668,7 +668,7 @@ void DetailsPane::show_nothing_found(const QString& query) {
         if (w) w->hide();
 }
 
-void DetailsPane::_reset_search_hero() {
+void DetailsPane::reset_search_hero() {
     _current_item = nullptr;
     if (_hero_container) _hero_container->set_artwork(QPixmap(), false);
     if (_hero_title) _hero_title->setText(QString::fromUtf8("Hızlı Evrensel Arama"));

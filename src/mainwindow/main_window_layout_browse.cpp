@@ -59,11 +59,11 @@ public:
     bool series_view_active() const override { return _w.seasons() && _w.seasons()->series_view_active(); }
     void show_in_details(const ordered_json& record) override {
         _w.details()->set_current_item(record);
-        _w.details()->_update_hero_details_instant(_w.details()->current_item());
+        _w.details()->update_hero_details_instant(_w.details()->current_item());
     }
-    void refresh_details(const ordered_json& record) override { _w.details()->_update_hero_details_instant(record); }
+    void refresh_details(const ordered_json& record) override { _w.details()->update_hero_details_instant(record); }
     void show_nothing_found(const QString& query) override { _w.details()->show_nothing_found(query); }
-    void show_search_prompt() override { _w.details()->_reset_search_hero(); }
+    void show_search_prompt() override { _w.details()->reset_search_hero(); }
     void show_details_pane() override {
         if (_w.details()) _w.details()->widget()->show();
     }

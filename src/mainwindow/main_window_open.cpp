@@ -55,7 +55,7 @@ void MainWindow::on_item_clicked(QListWidgetItem* item) {
         _seasons->hide_season_combo();
     }
     // 4. The details pane follows.
-    _details->_update_hero_details_instant(record);
+    _details->update_hero_details_instant(record);
 }
 
 void MainWindow::on_item_double_clicked(QListWidgetItem* item) {
@@ -73,7 +73,7 @@ void MainWindow::on_item_double_clicked(QListWidgetItem* item) {
         }
         _seasons->forget_lists();
         _seasons->set_drill_down_on_load(true);
-        _details->_request_item_details(record);
+        _details->request_item_details(record);
         return;
     }
     if (type == QLatin1String("episode")) {

@@ -36,7 +36,7 @@ public:
     }
     void empty_grid() override { _w.grid()->_empty_card_grid(); }
     void set_row_title(const QString& text) override { _w.grid()->_set_row_title(text); }
-    void show_search_prompt() override { _w.details()->_reset_search_hero(); }
+    void show_search_prompt() override { _w.details()->reset_search_hero(); }
     void name_open_tab_box(const QString& tab_name) override { _w.grid()->name_open_tab_box(tab_name); }
     QString open_tab_box_filter() const override { return _w.grid()->open_tab_box_filter(); }
     void show_page(QWidget* page) override { _w.grid()->show_page(page); }
@@ -69,7 +69,7 @@ void MainWindow::_setup_search_mode_ui() {
 
     // 3. Details pane.
     _details->cancel_grace_poster();
-    _details->_reset_search_hero();
+    _details->reset_search_hero();
 
     // 4. Empty pool; the empty state shows.
     _grid->_empty_card_grid();

@@ -57,7 +57,7 @@ void PlayerPage::StreamHost::select_season(const QString& season_key) {
     _p._shell.seasons()->_select_season(season_key);
 }
 void PlayerPage::StreamHost::request_item_details(const ordered_json& item) {
-    _p._shell.details()->_request_item_details(item);
+    _p._shell.details()->request_item_details(item);
 }
 
 PlaybackHost::PendingReturn PlayerPage::StreamHost::take_pending_return() {
@@ -97,7 +97,7 @@ void PlayerPage::StreamHost::repaint_card_list() {
     if (QListWidget* grid = _p._shell.browse_grid()) grid->viewport()->update();
 }
 void PlayerPage::StreamHost::update_hero_details(const ordered_json& item) {
-    _p._shell.details()->_update_hero_details_instant(item);
+    _p._shell.details()->update_hero_details_instant(item);
 }
 
 bool PlayerPage::StreamHost::is_fullscreen() const { return _p._is_fullscreen(); }

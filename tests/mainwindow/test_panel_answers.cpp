@@ -191,7 +191,7 @@ TEST_F(PanelAnswersWindow, SeriesWithoutEpisodesSaysSo) {
         ASSERT_TRUE(wait_until([&] { return card_names() == QStringList{name}; }));
         QListWidgetItem* card = win->grid()->card_list()->item(0);
         win->grid()->card_list()->setCurrentItem(card);
-        win->details()->_update_hero_details_instant(card->data(Qt::UserRole).value<ordered_json>());
+        win->details()->update_hero_details_instant(card->data(Qt::UserRole).value<ordered_json>());
         ASSERT_TRUE(wait_until([&] { return win->details()->hero_title()->text() == name; }));
         // "Hemen İzle" and a double click alike.
         win->on_item_double_clicked(card);
@@ -216,7 +216,7 @@ TEST_F(PanelAnswersWindow, SeriesAnswerWithoutInfoKeepsWhatTheListGave) {
                                  {"name", "Uzak Şehir"},      {"plot", "Bir aile dramı."},
                                  {"genre", "Dram"},           {"releaseDate", "2019-04-01"},
                                  {"cast", "Ayşe Yılmaz"},     {"director", "Can Demir"}};
-    win->details()->_update_hero_details_instant(record);
+    win->details()->update_hero_details_instant(record);
     ASSERT_TRUE(wait_until([&] { return panel.action_count("get_series_info") >= 1; }));
     ASSERT_TRUE(wait_until([&] { return win->details()->hero_cast()->text().contains(u("Ayşe Yılmaz")); }));
     EXPECT_EQ(win->details()->raw_plot(), u("Bir aile dramı."));
@@ -260,7 +260,7 @@ TEST_F(PanelAnswersWindow, EntitiesReadTheSameOnEveryScreenAndInTheSearch) {
     ASSERT_TRUE(wait_until([&] { return card_names().contains(u("Tom & Jerry: Büyük Kaçış")); }));
     QListWidgetItem* card = win->grid()->card_list()->item(int(card_names().indexOf(u("Tom & Jerry: Büyük Kaçış"))));
     win->grid()->card_list()->setCurrentItem(card);
-    win->details()->_update_hero_details_instant(card->data(Qt::UserRole).value<ordered_json>());
+    win->details()->update_hero_details_instant(card->data(Qt::UserRole).value<ordered_json>());
     ASSERT_TRUE(wait_until([&] { return win->details()->raw_plot() == u("Bir film \"özeti\" kalın"); }));
     EXPECT_EQ(win->details()->hero_title()->textFormat(), Qt::PlainText);
     QApplication::processEvents();
