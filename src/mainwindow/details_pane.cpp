@@ -305,14 +305,14 @@ void DetailsPane::fill_channel(const ordered_json& item, const ChannelNameParts&
         _live_category_badge->setText(live_category_badge_text(parts.country_tag, live_category_for(item)));
         _live_category_badge->show();
     }
-    if (_epg_card) _epg_card->_show_epg_waiting_state();
+    if (_epg_card) _epg_card->show_epg_waiting_state();
     _host.hide_season_combo();
 
     // Nothing of a film or series still under way may land on the channel.
     ++_detail_request_token;
     _pending_poster_token = 0;
     load_picture(json_text(item, "artwork_url").trimmed(), QString(), true);
-    if (_epg_card) _epg_card->_fetch_live_epg(json_text(item, "id").trimmed());
+    if (_epg_card) _epg_card->fetch_live_epg(json_text(item, "id").trimmed());
 }
 
 void DetailsPane::fill_episode(const ordered_json& item) {

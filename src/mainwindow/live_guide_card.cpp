@@ -163,14 +163,14 @@ void LiveGuideCard::show_state(const EpgCardState& s) {
     if (_sub_container) _sub_container->setVisible(s.sub_visible);
 }
 
-void LiveGuideCard::_show_epg_waiting_state() {
+void LiveGuideCard::show_epg_waiting_state() {
     _shown_reply = nullptr;
     _clock->stop();
     show_state(epg_waiting_state(epg_now()));
     show();
 }
 
-void LiveGuideCard::_fetch_live_epg(const QString& stream_id) {
+void LiveGuideCard::fetch_live_epg(const QString& stream_id) {
     if (stream_id.trimmed().isEmpty()) return;
     const int token = ++_epg_request_token;
     const auto cached = _epg_cache.find(stream_id);

@@ -32,10 +32,10 @@ public:
     LiveGuideCard(TaskRunner& tasks, std::shared_ptr<XtreamAPI> api, QWidget* parent = nullptr);
 
     // The waiting state, and the card shown.
-    void _show_epg_waiting_state();
+    void show_epg_waiting_state();
     // The guide of channel |stream_id| on the card: a reply of the last 300 s
     // at once, else asked for; only the channel asked for last reaches the card.
-    void _fetch_live_epg(const QString& stream_id);
+    void fetch_live_epg(const QString& stream_id);
     // Replies still under way are dropped (another page or item came), and
     // so is the listing the card follows.
     void drop_pending_replies();

@@ -74,8 +74,8 @@ protected:
 
     // A channel shown in the details pane: the waiting state, then its guide.
     void show_channel(int id) {
-        card->_show_epg_waiting_state();
-        card->_fetch_live_epg(QString::number(id));
+        card->show_epg_waiting_state();
+        card->fetch_live_epg(QString::number(id));
     }
 
     QDateTime clock_now;
@@ -117,14 +117,14 @@ TEST_F(GuideCardTest, OnlyTheLastChannelOfAQuickRunReachesTheCard) {
     panel.fail_action("get_short_epg", test::PanelFailure::delayed(150));
     LiveGuideCard& c = make_card();
 
-    for (int id : {101, 102, 201}) c._fetch_live_epg(QString::number(id));
+    for (int id : {101, 102, 201}) c.fetch_live_epg(QString::number(id));
     ASSERT_TRUE(test::wait_until([this] { return tasks.active_count() == 0; }, 8000));
     EXPECT_EQ(c.now_title()->text(), QStringLiteral("Üçüncü"));
     // The late replies are still kept.
     EXPECT_EQ(c.kept_replies(), 3u);
 
     // Leaving the channel drops a reply still under way.
-    c._fetch_live_epg(QStringLiteral("999"));
+    c.fetch_live_epg(QStringLiteral("999"));
     c.drop_pending_replies();
     ASSERT_TRUE(test::wait_until([this] { return tasks.active_count() == 0; }, 8000));
     EXPECT_EQ(c.now_title()->text(), QStringLiteral("Üçüncü"));
