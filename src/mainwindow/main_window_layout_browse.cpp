@@ -101,7 +101,7 @@ void MainWindow::_build_details_pane() {
             });
     connect(_details, &DetailsPane::series_details_applied, this,
             [this](std::shared_ptr<const ordered_json> reply) {
-                if (reply) _seasons->_apply_series_episode_lists(*reply);
+                if (reply) _seasons->apply_series_episode_lists(*reply);
             });
 }
 

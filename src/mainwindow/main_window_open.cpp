@@ -67,8 +67,8 @@ void MainWindow::on_item_double_clicked(QListWidgetItem* item) {
         const bool same = !_seasons->series_id().isEmpty() && _seasons->series_id() == id_of(record);
         const ordered_json& held = _seasons->episodes();
         if (same && held.is_object() && !held.empty() && held.contains("1")) {
-            _seasons->_build_season_dropdown();
-            _seasons->_select_season(first_season_key(held));
+            _seasons->build_season_dropdown();
+            _seasons->select_season(first_season_key(held));
             return;
         }
         _seasons->forget_lists();

@@ -30,7 +30,7 @@ public:
     QListWidget* tab_list() const override { return _w.browser()->category_list(); }
     bool search_shown() const override { return _w.mode == QLatin1String("search"); }
     void show_tab_results(ItemList items, bool wide) override {
-        if (_w.seasons()->series_view_active()) _w.seasons()->_leave_episode_view();
+        if (_w.seasons()->series_view_active()) _w.seasons()->leave_episode_view();
         // The in-tab search box stays as it is: it shows once a tab is chosen.
         _w.grid()->show_list(std::move(items), wide);
     }

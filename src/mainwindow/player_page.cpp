@@ -237,7 +237,7 @@ void PlayerPage::_offer_episodes_to_player(const QString& series_id, const order
     series["type"] = "series";
     series["id"] = series_id.toStdString();
     series["name"] = json_text(playing, "series_name").toStdString();
-    _playback->offer_series_episodes(series_id, _shell.seasons()->_episode_lists_of(reply, series));
+    _playback->offer_series_episodes(series_id, _shell.seasons()->episode_lists_of(reply, series));
 }
 
 bool PlayerPage::stream_loaded() const { return _playback && _playback->stream_loaded(); }

@@ -52,9 +52,9 @@ std::shared_ptr<const ordered_json> PlayerPage::StreamHost::current_episodes_dat
 QString PlayerPage::StreamHost::current_series_id() const { return _p._shell.seasons()->series_id(); }
 QString PlayerPage::StreamHost::browse_mode() const { return _p._shell.mode(); }
 void PlayerPage::StreamHost::set_drill_down_on_load(bool on) { _p._shell.seasons()->set_drill_down_on_load(on); }
-void PlayerPage::StreamHost::build_season_dropdown() { _p._shell.seasons()->_build_season_dropdown(); }
+void PlayerPage::StreamHost::build_season_dropdown() { _p._shell.seasons()->build_season_dropdown(); }
 void PlayerPage::StreamHost::select_season(const QString& season_key) {
-    _p._shell.seasons()->_select_season(season_key);
+    _p._shell.seasons()->select_season(season_key);
 }
 void PlayerPage::StreamHost::request_item_details(const ordered_json& item) {
     _p._shell.details()->request_item_details(item);

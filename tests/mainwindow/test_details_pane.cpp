@@ -389,7 +389,7 @@ TEST_F(DetailsWindowTest, SeriesDrillsDownIntoItsFirstSeason) {
     EXPECT_TRUE(win->details()->guide()->isHidden());
 
     // Back to the list.
-    win->seasons()->_back_to_series_list();
+    win->seasons()->back_to_series_list();
     EXPECT_FALSE(win->seasons()->series_view_active());
     EXPECT_TRUE(win->seasons()->season_combo()->isHidden());
     EXPECT_TRUE(win->seasons()->counter_label()->isHidden());
