@@ -631,6 +631,10 @@ void DetailsPane::show_message(const QString& title, const QString& plot) {
     ++_detail_request_token;
     _pending_poster_token = 0;
     _pending_hero_swap_fn = nullptr;  // a fill under way would bring the item back
+    // The message shows at once, not from the middle of a cross-fade.
+    if (_hero_fade_out_anim) _hero_fade_out_anim->stop();
+    if (_hero_fade_in_anim) _hero_fade_in_anim->stop();
+    if (_hero_content_opacity) _hero_content_opacity->setOpacity(1.0);
     if (_hero_title) _set_hero_title_text(title);
     if (_hero_plot) {
         _set_hero_plot(plot);

@@ -205,6 +205,52 @@ TEST_F(LoginWindowTest, NewProfileWithoutANameIsStoredUnderTheUserName) {
     EXPECT_FALSE(w.btn_login->isEnabled());
 }
 
+TEST_F(LoginWindowTest, AddressWithoutASchemeTakesHttp) {
+    // Providers write their address as "host:port".
+    const QString typed = panel_url().mid(int(QStringLiteral("http://").size()));
+    LoginWindow w;
+    QSignalSpy spy(&w, &LoginWindow::login_success);
+    fill(w, QStringLiteral("Ev"), typed, QStringLiteral("demo"), QStringLiteral("secret"));
+    w.handle_login();
+
+    ASSERT_EQ(spy.count(), 1) << w.error_lbl->text().toStdString();
+    EXPECT_EQ(spy.at(0).at(0).value<std::shared_ptr<XtreamAPI>>()->base_url(), panel_url());
+    EXPECT_EQ(spy.at(0).at(1).toMap().value(QStringLiteral("url")).toString(), panel_url());
+    EXPECT_EQ(w.url_input->text(), panel_url());
+    EXPECT_EQ(file_profiles()["Ev"]["url"], panel_url().toStdString());
+}
+
+TEST_F(LoginWindowTest, SignInErrorsReadInTheInterfaceLanguage) {
+    set_language(QStringLiteral("en"));
+    struct Case {
+        const char* label;
+        std::function<void(test::FakePanel&)> script;
+        bool unreachable;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"page", [](test::FakePanel& p) { p.fail_action("", test::PanelFailure::body_text("<html><title>503</title></html>")); },
+         false, "Login failed: The server answered with a web page instead of panel data (503). Check the address or try again later."},
+        {"server error", [](test::FakePanel& p) { p.fail_action("", test::PanelFailure::status_code(500, "oops")); }, false,
+         "Login failed: Server error (HTTP 500)"},
+        {"unreachable", nullptr, true,
+         "Login failed: Could not connect to the server: address not found or connection refused."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        panel.clear_failures();
+        if (c.script) c.script(panel);
+        LoginWindow w;
+        fill(w, QStringLiteral("Ev"),
+             c.unreachable ? QStringLiteral("http://127.0.0.1:%1").arg(closed_port()) : panel_url(),
+             QStringLiteral("demo"), QStringLiteral("secret"));
+        w.handle_login();
+        EXPECT_EQ(w.error_lbl->text(), QString::fromUtf8(c.message));
+        EXPECT_EQ(w.error_lbl->textFormat(), Qt::PlainText);
+    }
+    set_language(QStringLiteral("tr"));
+}
+
 TEST_F(LoginWindowTest, RenamingASavedProfileAddsASecondOne) {
     write_profiles({"Ev"});
     LoginWindow w;

@@ -147,7 +147,14 @@ TEST_F(PanelAnswersWindow, ListFailuresSayWhatCame) {
         ASSERT_TRUE(categories_loaded());
         ASSERT_TRUE(pane_says(u(c.title), u(c.plot)));
         expect_no_dead_buttons();
-        if (c.failure.status == 200) save_shot(win.get(), "list_web_page.png");
+        if (c.failure.status == 200) {
+            show_offscreen();
+            win->resize(1420, 880);
+            win->switch_mode("vod");  // the browse page, as it stands
+            ASSERT_TRUE(pane_says(u(c.title), u(c.plot)));
+            QApplication::processEvents();
+            save_shot(win.get(), "list_web_page.png");
+        }
         win->hide();
         win.reset();
         QThreadPool::globalInstance()->waitForDone(10000);
