@@ -291,8 +291,6 @@ void CatalogueBrowser::_on_single_category_fetched(int token, const QString& cat
                 QString::fromUtf8("Sunucuya ulaşılamadı. Kategoriyi yeniden seçerek tekrar deneyin."));
         else
             _host.show_details_message(QString::fromUtf8("Kategori yüklenemedi"), t(QStringLiteral("list_err_server")));
-    } else if (items && items->size() == 0 && token == _request_token) {
-        _host.show_details_message(t(QStringLiteral("category_empty_title")), t(QStringLiteral("category_empty_text")));
     }
 }
 

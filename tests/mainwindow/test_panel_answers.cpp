@@ -174,7 +174,11 @@ TEST_F(PanelAnswersWindow, EmptyCategorySaysSo) {
     build();
     ASSERT_TRUE(categories_loaded());
     select("7");
-    EXPECT_TRUE(pane_says(u("Kategori boş"), u("Bu kategoride içerik yok.")));
+    // The grid's own empty state says it; no button is left without a target.
+    EXPECT_TRUE(wait_until([&] {
+        return !win->_streams_pending && win->details()->hero_title()->text() == u("Bu kategoride içerik bulunamadı") &&
+               win->details()->play_btn()->isHidden();
+    })) << win->details()->hero_title()->text().toStdString();
     expect_no_dead_buttons();
 }
 
