@@ -185,6 +185,12 @@ void SeasonView::set_active_season_quietly(const QString& season_key) {
 }
 
 void SeasonView::select_season(const QString& season_key) {
+    // Seasons without a single episode: the view says so instead of opening empty.
+    if (_lists && _lists->is_object() && !_lists->empty() && !has_episodes(*_lists)) {
+        if (_hooks.no_episodes)
+            _hooks.no_episodes(t(QStringLiteral("series_no_episodes_title")), t(QStringLiteral("series_no_episodes")));
+        return;
+    }
     _active_season = season_key;
     _series_view_active = true;
 

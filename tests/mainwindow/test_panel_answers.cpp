@@ -193,13 +193,18 @@ TEST_F(PanelAnswersWindow, SeriesWithoutEpisodesSaysSo) {
     build_shown();
     win->switch_mode("series");
     ASSERT_TRUE(categories_loaded());
+    // The index and the home page are done: nothing refills the grid under the test.
+    ASSERT_TRUE(indexed("series"));
+    ASSERT_TRUE(wait_until([&] { return !win->browser()->is_preloading(QStringLiteral("series")); }));
+    ASSERT_TRUE(home_settled());
     const std::pair<const char*, const char*> series[] = {{"30", "Uzak Şehir"}, {"31", "Yıldız Gemisi"}};
     for (const auto& entry : series) {
         const char* id = entry.first;
         const QString name = u(entry.second);
         SCOPED_TRACE(id);
         select(QString::fromLatin1(id));
-        ASSERT_TRUE(wait_until([&] { return card_names() == QStringList{name}; }));
+        // The grid's filter pass is over: its cards stay.
+        ASSERT_TRUE(wait_until([&] { return !win->grid()->filter_pending() && card_names() == QStringList{name}; }));
         QListWidgetItem* card = win->grid()->card_list()->item(0);
         win->grid()->card_list()->setCurrentItem(card);
         win->details()->update_hero_details_instant(card->data(Qt::UserRole).value<ordered_json>());
@@ -222,6 +227,9 @@ TEST_F(PanelAnswersWindow, SeriesAnswerWithoutInfoKeepsWhatTheListGave) {
     build_shown();
     win->switch_mode("series");
     ASSERT_TRUE(categories_loaded());
+    ASSERT_TRUE(wait_until([&] { return !win->browser()->is_preloading(QStringLiteral("series")); }));
+    ASSERT_TRUE(home_settled());
+    ASSERT_TRUE(wait_until([&] { return !win->_streams_pending; }));
     // The record as the series list gave it (the home page's records carry these).
     const ordered_json record = {{"type", "series"},          {"id", 7001},
                                  {"name", "Uzak Şehir"},      {"plot", "Bir aile dramı."},
@@ -244,8 +252,10 @@ TEST_F(PanelAnswersWindow, UnplayableItemSaysSo) {
     build_shown();
     win->switch_mode("vod");
     ASSERT_TRUE(categories_loaded());
+    ASSERT_TRUE(wait_until([&] { return !win->browser()->is_preloading(QStringLiteral("vod")); }));
+    ASSERT_TRUE(home_settled());
     select("7");
-    ASSERT_TRUE(wait_until([&] { return card_names().contains(u("Bozuk Film")); }));
+    ASSERT_TRUE(wait_until([&] { return !win->grid()->filter_pending() && card_names().contains(u("Bozuk Film")); }));
     const int at = int(card_names().indexOf(u("Bozuk Film")));
     QListWidgetItem* card = win->grid()->card_list()->item(at);
     win->on_item_double_clicked(card);
@@ -267,8 +277,12 @@ TEST_F(PanelAnswersWindow, EntitiesReadTheSameOnEveryScreenAndInTheSearch) {
     ASSERT_TRUE(categories_loaded());
     ASSERT_NE(row(QStringLiteral("77")), nullptr);
     EXPECT_EQ(row(QStringLiteral("77"))->text(), u("A & B Filmleri"));
+    ASSERT_TRUE(wait_until([&] { return !win->browser()->is_preloading(QStringLiteral("vod")); }));
+    ASSERT_TRUE(home_settled());
     select("7");
-    ASSERT_TRUE(wait_until([&] { return card_names().contains(u("Tom & Jerry: Büyük Kaçış")); }));
+    ASSERT_TRUE(wait_until([&] {
+        return !win->grid()->filter_pending() && card_names().contains(u("Tom & Jerry: Büyük Kaçış"));
+    }));
     QListWidgetItem* card = win->grid()->card_list()->item(int(card_names().indexOf(u("Tom & Jerry: Büyük Kaçış"))));
     win->grid()->card_list()->setCurrentItem(card);
     win->details()->update_hero_details_instant(card->data(Qt::UserRole).value<ordered_json>());
