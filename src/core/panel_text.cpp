@@ -1,5 +1,7 @@
 #include "core/panel_text.h"
 
+#include "core/json_limits.h"
+
 #include <QByteArray>
 
 #include <cctype>
@@ -280,10 +282,13 @@ void decode_panel_json_text(std::string& text) {
         }
         switch (c) {
             case '{':
+                // Too deep for the parser's limits: left for it to refuse, untouched.
+                if (levels.size() >= size_t(JSON_MAX_DEPTH)) return;
                 levels.push_back({'{', {}});
                 expect_key = true;
                 break;
             case '[':
+                if (levels.size() >= size_t(JSON_MAX_DEPTH)) return;
                 levels.push_back({'[', levels.empty() ? std::string() : levels.back().key});
                 expect_key = false;
                 break;

@@ -5,6 +5,7 @@
 #include "core/api.h"
 #include "core/i18n.h"
 #include "core/item_text.h"
+#include "core/json_limits.h"
 #include "core/panel_text.h"
 #include "support/fake_panel.h"
 #include "support/temp_app_dir.h"
@@ -116,6 +117,22 @@ TEST(PanelText, JsonAnswerDecodedInPlace) {
     const std::string before = plain;
     decode_panel_json_text(plain);
     EXPECT_EQ(plain, before);
+}
+
+TEST(PanelText, DeepTextIsLeftToTheParserLimits) {
+    // Nesting far past the parser's depth limit, with texts to decode inside:
+    // nothing is changed (or held per level) and the parser refuses it.
+    std::string deep(200000, '[');
+    deep += R"("A &amp; B")";
+    deep += std::string(200000, ']');
+    const std::string before = deep;
+    decode_panel_json_text(deep);
+    EXPECT_EQ(deep, before);
+    EXPECT_THROW(parse_json_limited(deep), std::exception);
+    // Within the limit it is decoded.
+    std::string shallow = R"([[{"name":"A &amp; B"}]])";
+    decode_panel_json_text(shallow);
+    EXPECT_EQ(shallow, R"([[{"name":"A & B"}]])");
 }
 
 TEST(PanelText, Extensions) {

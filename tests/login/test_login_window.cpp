@@ -247,6 +247,10 @@ TEST_F(LoginWindowTest, SignInErrorsReadInTheInterfaceLanguage) {
         w.handle_login();
         EXPECT_EQ(w.error_lbl->text(), QString::fromUtf8(c.message));
         EXPECT_EQ(w.error_lbl->textFormat(), Qt::PlainText);
+        // The window's picture, written to ORVU_SHOT_DIR when it is set.
+        const QString shots = qEnvironmentVariable("ORVU_SHOT_DIR");
+        if (!shots.isEmpty() && QDir().mkpath(shots))
+            w.grab().save(QDir(shots).filePath(QStringLiteral("login_%1.png").arg(QString::fromLatin1(c.label).replace(' ', '_'))));
     }
     set_language(QStringLiteral("tr"));
 }
