@@ -27,6 +27,7 @@
 // parser too).
 #include "core/item_text.h"
 #include "core/panel_records.h"
+#include "core/panel_text.h"
 #include "catalogue/catalogue_index.h"
 #include "catalogue/grid_logic.h"
 #include "platform/memory.h"
@@ -270,6 +271,28 @@ static void BM_ParseAnswers(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ParseAnswers)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The entity and markup pass every list answer takes before it is parsed
+// (a copy of each answer is made outside the timing).
+static void BM_DecodeAnswers(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::vector<std::string> copies;
+        for (const char* mode : {"vod", "series", "live"}) {
+            copies.push_back(answers().bytes.at(mode));
+            // One entity in the first name: the whole answer is walked (the
+            // pass costs nothing more on an answer without any).
+            if (state.range(0) != 0) {
+                const size_t at = copies.back().find("\"name\":\"");
+                if (at != std::string::npos) copies.back().insert(at + 8, "&amp;");
+            }
+        }
+        state.ResumeTiming();
+        for (std::string& text : copies) decode_panel_json_text(text);
+        benchmark::DoNotOptimize(copies);
+    }
+}
+BENCHMARK(BM_DecodeAnswers)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 static void BM_PlainSearch(benchmark::State& state) {
     SearchRequest req;

@@ -90,22 +90,29 @@ ItemFetch fetch_whole_catalogue(XtreamAPI& api, const QString& mode) {
     return ItemFetch();
 }
 
-CategoryList fetch_categories(XtreamAPI& api, const QString& mode) {
+CategoryList fetch_categories(XtreamAPI& api, const QString& mode, PanelFault* fault) {
     CategoryFetch f;
     if (mode == QLatin1String("vod")) f = api.fetch_vod_categories();
     else if (mode == QLatin1String("series")) f = api.fetch_series_categories();
     else if (mode == QLatin1String("live")) f = api.fetch_live_categories();
     else return nullptr;
+    if (fault) *fault = f.fault;
+    // The panel answered an empty list: the provider has nothing of the kind
+    // (an empty section, not a failure).
+    if (f.ok && f.items.is_array() && f.items.empty())
+        return std::make_shared<const ordered_json>(ordered_json::array());
     if (!f.items.is_array() || f.items.empty()) return nullptr;
     return std::make_shared<const ordered_json>(std::move(f.items));
 }
 
-std::optional<ItemList> fetch_category_items(XtreamAPI& api, const QString& mode, const QString& category_id) {
+std::optional<ItemList> fetch_category_items(XtreamAPI& api, const QString& mode, const QString& category_id,
+                                             PanelFault* fault) {
     ItemFetch f;
     if (mode == QLatin1String("vod")) f = api.fetch_vod_streams(category_id);
     else if (mode == QLatin1String("series")) f = api.fetch_series(category_id);
     else if (mode == QLatin1String("live")) f = api.fetch_live_streams(category_id);
     else return std::nullopt;
+    if (fault) *fault = f.fault;
     if (!fetch_usable(f)) return std::nullopt;
     return build_category_list(*f.items, mode, category_id);
 }

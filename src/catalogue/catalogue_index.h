@@ -36,6 +36,7 @@ namespace orvu {
 
 class XtreamAPI;
 struct ItemFetch;
+enum class PanelFault;
 
 using CategoryList = std::shared_ptr<const ordered_json>;  // the panel's category records (an array)
 
@@ -71,11 +72,14 @@ WholeList build_index_list(const QString& mode, const PanelList& records);
 // The whole-catalogue request of a mode ("vod", "series", "live"; any other
 // gives a failed result).
 ItemFetch fetch_whole_catalogue(XtreamAPI& api, const QString& mode);
-// The category request of a mode: the category records, or none on failure
-// or an empty answer.
-CategoryList fetch_categories(XtreamAPI& api, const QString& mode);
+// The category request of a mode: the category records; an empty list when
+// the panel answered with one (the provider has nothing of the kind); none
+// on failure.
+// |fault|, when given, takes why the panel gave no list.
+CategoryList fetch_categories(XtreamAPI& api, const QString& mode, PanelFault* fault = nullptr);
 // One category's items (category-fetch form), or none when the request failed.
-std::optional<ItemList> fetch_category_items(XtreamAPI& api, const QString& mode, const QString& category_id);
+std::optional<ItemList> fetch_category_items(XtreamAPI& api, const QString& mode, const QString& category_id,
+                                             PanelFault* fault = nullptr);
 // The job of the whole-catalogue index: request and build.
 ModeIndex run_mode_index(XtreamAPI& api, const QString& mode);
 

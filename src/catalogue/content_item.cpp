@@ -72,14 +72,14 @@ QString obj_art(const ordered_json& rec, const QString& which) {
 }
 
 ContentItem make_category_item(ContentItem it, bool has_name, const QString& mode, const QString& category_id) {
-    it._norm_name = has_name ? _normalize_text(it.name) : QString();
+    it.norm_name = has_name ? _normalize_text(it.name) : QString();
     if (!has_name) it.name = item_name_fallback(mode);
     it.category_id = category_id;
     return it;
 }
 
 ContentItem make_index_item(ContentItem it, const QString& category_text) {
-    it._norm_name = _normalize_text(it.name);
+    it.norm_name = _normalize_text(it.name);
     it.category_id = category_text.isEmpty() ? QStringLiteral("0") : category_text;
     return it;
 }
@@ -116,7 +116,7 @@ ordered_json ContentItem::to_json() const {
     put(HAS_BACKDROP, "backdrop_url", backdrop_url);
     put(HAS_RATING, "rating", rating);
     put(HAS_CATEGORY, "category_id", category_id);
-    put(HAS_NORM_NAME, "_norm_name", _norm_name);
+    put(HAS_NORM_NAME, "_norm_name", norm_name);
     if (extra.is_object())
         for (auto it = extra.begin(); it != extra.end(); ++it) out[it.key()] = it.value();
     return out;
@@ -148,7 +148,7 @@ ContentItem ContentItem::from_json(const ordered_json& record) {
         else if (k == "backdrop_url") taken = take(HAS_BACKDROP, it.backdrop_url);
         else if (k == "rating") taken = take(HAS_RATING, it.rating);
         else if (k == "category_id") taken = take(HAS_CATEGORY, it.category_id);
-        else if (k == "_norm_name") taken = take(HAS_NORM_NAME, it._norm_name);
+        else if (k == "_norm_name") taken = take(HAS_NORM_NAME, it.norm_name);
         if (!taken) {
             if (!it.extra.is_object()) it.extra = ordered_json::object();
             it.extra[k] = v;
@@ -156,11 +156,11 @@ ContentItem ContentItem::from_json(const ordered_json& record) {
     }
     // Records from files and other pages: the same cut as panel records get.
     it.name = clip_panel_text(it.name, PANEL_NAME_MAX_CHARS);
-    it._norm_name = clip_panel_text(it._norm_name, PANEL_NAME_MAX_CHARS);
+    it.norm_name = clip_panel_text(it.norm_name, PANEL_NAME_MAX_CHARS);
     if (!it.has(HAS_NORM_NAME)) {
         // The key is computed for filters but not added to the saved record.
-        if (it.has(HAS_NAME)) it._norm_name = _normalize_text(it.name);
-        else if (it.extra.is_object() && it.extra.contains("name")) it._norm_name = _normalize_text(it.extra["name"]);
+        if (it.has(HAS_NAME)) it.norm_name = _normalize_text(it.name);
+        else if (it.extra.is_object() && it.extra.contains("name")) it.norm_name = _normalize_text(it.extra["name"]);
     }
     return it;
 }
@@ -199,7 +199,7 @@ ordered_json ContentItem::value(const char* key) const {
     if (k == "backdrop_url" && text(HAS_BACKDROP, backdrop_url, &out)) return out;
     if (k == "rating" && text(HAS_RATING, rating, &out)) return out;
     if (k == "category_id" && text(HAS_CATEGORY, category_id, &out)) return out;
-    if (k == "_norm_name" && text(HAS_NORM_NAME, _norm_name, &out)) return out;
+    if (k == "_norm_name" && text(HAS_NORM_NAME, norm_name, &out)) return out;
     // Keys of other origins, and common keys whose value was not a text.
     if (extra.is_object()) {
         const auto f = extra.find(key);

@@ -1,7 +1,7 @@
 #pragma once
 // ContentItem: the card record of every item list, search result and open.
 //
-// The common keys live in plain fields; the search key `_norm_name` is
+// The common keys live in plain fields; the search key `norm_name` (record key `_norm_name`) is
 // computed once when the item is built and reused by every filter and search.
 // Keys that only some origins carry (episodes, the home page's records, the
 // history's `_watched_at`, ...) stay in `extra`, in their own order.
@@ -48,7 +48,7 @@ struct ContentItem {
     QString backdrop_url;  // films and series only
     QString rating;        // "" for channels
     QString category_id;   // absent on search results
-    QString _norm_name;    // the search key
+    QString norm_name;    // the search key
     ordered_json extra;    // further keys of the record (an object or null)
     std::uint16_t keys = 0;
 

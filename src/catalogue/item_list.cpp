@@ -173,12 +173,12 @@ bool SearchKeys::append_latin_name(std::string_view utf8, size_t max_chars) {
 std::shared_ptr<const SearchKeys> SearchKeys::build(const ItemVector& items) {
     auto keys = std::make_shared<SearchKeys>();
     size_t total = 0;
-    for (const ContentItem& it : items) total += size_t(it._norm_name.size()) + 1;
+    for (const ContentItem& it : items) total += size_t(it.norm_name.size()) + 1;
     if (total > 0xFFFFFFF0u) return nullptr;
     keys->_text.reserve(total);
     keys->_starts.reserve(items.size());
     for (const ContentItem& it : items)
-        if (!keys->append(it._norm_name)) return nullptr;
+        if (!keys->append(it.norm_name)) return nullptr;
     return keys;
 }
 
@@ -252,7 +252,7 @@ ContentItem CompactItems::item(size_t i, bool with_category) const {
     if (it.has(ContentItem::HAS_EXT)) it.ext = _texts[r.ext];
     it.rating = _texts[r.rating];
     if (with_category) it.category_id = _texts[r.category];
-    it._norm_name = QString::fromLatin1(key(i).data(), int(key(i).size()));
+    it.norm_name = QString::fromLatin1(key(i).data(), int(key(i).size()));
     return it;
 }
 
@@ -575,14 +575,14 @@ ContentItem ItemSeq::operator[](size_t i) const {
 }
 
 bool ItemSeq::key_contains(size_t i, const QString& query, std::string_view ascii) const {
-    if (!_store) return orvu::key_contains(_items[i]._norm_name, query);
+    if (!_store) return orvu::key_contains(_items[i].norm_name, query);
     if (query.isEmpty()) return true;
     if (ascii.size() != size_t(query.size())) return false;  // not ASCII: stored keys never hold it
     return _store->key(_row(i)).find(ascii) != std::string_view::npos;
 }
 
 QString ItemSeq::key(size_t i) const {
-    if (!_store) return _items[i]._norm_name;
+    if (!_store) return _items[i].norm_name;
     const std::string_view k = _store->key(_row(i));
     return QString::fromLatin1(k.data(), int(k.size()));
 }
@@ -600,8 +600,8 @@ SortKey ItemSeq::sort_key(size_t i, bool want_rating, bool want_year) const {
     if (!_store) {
         const ContentItem& it = _items[i];
         const bool own_key = it.has(ContentItem::HAS_NAME) && it.has(ContentItem::HAS_NORM_NAME) &&
-                             !(it._norm_name.isEmpty() && !it.name.isEmpty());
-        k.name = own_key ? it._norm_name : _normalize_text(it.value("name"));
+                             !(it.norm_name.isEmpty() && !it.name.isEmpty());
+        k.name = own_key ? it.norm_name : _normalize_text(it.value("name"));
         if (want_rating) {
             const ordered_json r = it.value("rating");
             if (empty_value(r) || _parse_rating_float(r) == 0.0) k.rating = _parse_rating_float(it.value("rating_5based"));

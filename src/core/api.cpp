@@ -4,6 +4,7 @@
 #include "core/id_form.h"
 #include "core/item_text.h"
 #include "core/json_limits.h"
+#include "core/panel_text.h"
 #include "core/profiles.h"
 #include "core/redact.h"
 #include "core/settings_manager.h"
@@ -78,15 +79,16 @@ XtreamAPI::XtreamAPI(const QString& base_url_, const QString& username_, const Q
 
 XtreamAPI::XtreamAPI(const QString& base_url_, const QString& username_, const QString& password_,
                      const ProviderCache::Paths& cache_paths)
-    : base_url([&] {
-          QString u = base_url_;
+    : _base_url([&] {
+          // Providers write their address without a scheme ("panel.example.com:8080").
+          QString u = panel_address_with_scheme(base_url_);
           while (u.endsWith(QLatin1Char('/'))) u.chop(1);
           return u;
       }()),
-      username(username_),
-      password(password_),
+      _username(username_),
+      _password(password_),
       _http(std::make_unique<HttpClient>()),
-      _cache(ProviderCache::load(cache_paths, cache_owner(base_url, username))) {
+      _cache(ProviderCache::load(cache_paths, cache_owner(_base_url, _username))) {
     std::lock_guard<std::mutex> g(defaults_mutex());
     _timeouts = default_timeouts();
 }
@@ -118,6 +120,7 @@ ConnectionState XtreamAPI::connection_state() const {
     s.is_cache_mode = _is_cache_mode.load();
     s.last_error_detail = _last_error_detail;
     s.last_status_code = _last_status_code;
+    s.last_fault = _last_fault.load();
     return s;
 }
 
@@ -151,6 +154,7 @@ void XtreamAPI::set_connection_state_for_tests(const ConnectionState& s) {
     _is_cache_mode.store(s.is_cache_mode);
     _last_error_detail = s.last_error_detail;
     _last_status_code = s.last_status_code;
+    _last_fault.store(s.last_fault);
 }
 
 ApiTimeouts XtreamAPI::timeouts() const {
@@ -170,7 +174,7 @@ void XtreamAPI::set_default_timeouts_for_tests(const ApiTimeouts& t) {
 
 void XtreamAPI::reset_default_timeouts() { set_default_timeouts_for_tests(ApiTimeouts{}); }
 
-QString XtreamAPI::_redact(const QString& text) const { return redact(text, QStringList{password}); }
+QString XtreamAPI::_redact(const QString& text) const { return redact(text, QStringList{_password}); }
 
 CacheInfo XtreamAPI::get_cache_info() const {
     CacheInfo info;
@@ -191,7 +195,7 @@ CacheInfo XtreamAPI::get_cache_info() const {
 // ---- requests -----------------------------------------------------------------
 
 HttpResponse XtreamAPI::_request(const HttpParams& params, int timeout_ms, int total_ms) {
-    HttpParams q = {{"username", username.toStdString()}, {"password", password.toStdString()}};
+    HttpParams q = {{"username", _username.toStdString()}, {"password", _password.toStdString()}};
     for (const auto& [k, v] : params) {
         const auto& key = k;
         auto it = std::find_if(q.begin(), q.end(), [&](const auto& p) { return p.first == key; });
@@ -199,7 +203,7 @@ HttpResponse XtreamAPI::_request(const HttpParams& params, int timeout_ms, int t
         else q.emplace_back(k, v);
     }
     HttpRequest req;
-    req.url = base_url.toStdString() + "/player_api.php";
+    req.url = _base_url.toStdString() + "/player_api.php";
     req.query = std::move(q);
     req.user_agent = PANEL_USER_AGENT;
     req.connect_timeout_ms = timeout_ms;
@@ -210,79 +214,104 @@ HttpResponse XtreamAPI::_request(const HttpParams& params, int timeout_ms, int t
     req.max_body_bytes = PANEL_BODY_CAP_BYTES;
     req.group_bytes = &_answer_bytes;
     req.group_cap = PANEL_GROUP_CAP_BYTES;
-    req.secrets = QStringList{password};
+    req.secrets = QStringList{_password};
     return _http->get(std::move(req));
 }
 
-void XtreamAPI::_apply_outcome(const HttpResponse& r, bool parsed, const std::string& parse_error) {
+PanelFault XtreamAPI::_apply_outcome(const HttpResponse& r, bool parsed, const std::string& parse_error, bool web_page) {
     if (r.status > 0) _set_status_code(r.status);
     const bool no = false, yes = true;
+    PanelFault fault = PanelFault::None;
     if (r.answered()) {
         if (r.status == 200) {
             const QString status = parsed ? QStringLiteral("online") : QStringLiteral("error");
-            const QString detail = _redact(QString::fromStdString(parse_error));
+            // A page says nothing through the parser's words: the detail says what came.
+            const QString detail = web_page ? QString::fromUtf8(WEB_PAGE_DETAIL) : _redact(QString::fromStdString(parse_error));
             _set_state(&status, &no, &no, parsed ? nullptr : &detail);
+            if (!parsed) fault = web_page ? PanelFault::WebPage : PanelFault::NotPanelData;
         } else if (r.status == 403 || contains_banned(r.body)) {
             const QString status = QStringLiteral("ip_banned");
             const QString detail = QStringLiteral("IP Adresiniz engellendi (HTTP %1 / IP Banned)").arg(r.status);
             _set_state(&status, &yes, &yes, &detail);
+            fault = PanelFault::Banned;
         } else {
             const QString status = QStringLiteral("server_error");
             const QString detail = QStringLiteral("Sunucu hatası: HTTP %1").arg(r.status);
             _set_state(&status, nullptr, nullptr, &detail);
+            fault = PanelFault::ServerError;
         }
     } else if (r.error == HttpError::Timeout || r.error == HttpError::Connect) {
         const QString status = QStringLiteral("offline_cache");
         const QString detail = QStringLiteral("Sunucuya ulaşılamadı (Zaman aşımı)");
         _set_state(&status, nullptr, &yes, &detail);
+        fault = PanelFault::Unreachable;
     } else {
         const QString status = QStringLiteral("error");
         const QString detail = _redact(r.error_text);
         _set_state(&status, nullptr, nullptr, &detail);
+        fault = PanelFault::Other;
     }
+    _last_fault.store(fault);
+    return fault;
 }
 
-std::optional<ordered_json> XtreamAPI::_get(const std::string& action, const HttpParams& extra, int timeout_ms) {
+std::optional<ordered_json> XtreamAPI::_get(const std::string& action, const HttpParams& extra, int timeout_ms,
+                                            PanelFault* fault) {
     HttpParams p = {{"action", action}};
     p.insert(p.end(), extra.begin(), extra.end());
     const ApiTimeouts limits = timeouts();
     HttpResponse r = _request(p, timeout_ms < 0 ? limits.request_ms : timeout_ms, limits.deadline_ms);
     std::optional<ordered_json> value;
     std::string error;
+    bool web_page = false;
     if (r.answered() && r.status == 200) {
+        // Notices printed before the JSON are dropped; texts are read as the panel means them.
+        strip_php_messages(r.body);
+        decode_panel_json_text(r.body);
         try {
             value = parse_json_limited(r.body);
             clip_panel_json_texts(*value);
         } catch (const std::exception& e) {
             error = e.what();
+            web_page = looks_like_web_page(r.body);
         }
     }
-    _apply_outcome(r, value.has_value(), error);
+    const PanelFault f = _apply_outcome(r, value.has_value(), error, web_page);
+    if (fault) *fault = f;
     return value;
 }
 
-std::optional<PanelAnswer> XtreamAPI::_get_list(const std::string& action, const HttpParams& extra, int timeout_ms) {
+std::optional<PanelAnswer> XtreamAPI::_get_list(const std::string& action, const HttpParams& extra, int timeout_ms,
+                                                PanelFault* fault) {
     HttpParams p = {{"action", action}};
     p.insert(p.end(), extra.begin(), extra.end());
     const ApiTimeouts limits = timeouts();
     HttpResponse r = _request(p, timeout_ms < 0 ? limits.request_ms : timeout_ms, limits.deadline_ms);
     if (r.answered() && r.status == 200) {
-        // Texts are cut as in every other answer, before a record keeps its text.
+        // Notices printed before the JSON are dropped and texts decoded, then
+        // cut as in every other answer, before a record keeps its text.
+        strip_php_messages(r.body);
+        decode_panel_json_text(r.body);
+        const bool web_page = looks_like_web_page(r.body);
         PanelAnswer a = parse_clipped_panel_answer(std::move(r.body));
         r.body.clear();
         const bool parsed = a.kind != PanelAnswer::Kind::NotJson;
-        _apply_outcome(r, parsed, a.error);
+        const PanelFault f = _apply_outcome(r, parsed, a.error, web_page && !parsed);
+        if (fault) *fault = f;
         if (parsed) return a;
         return std::nullopt;
     }
-    _apply_outcome(r, false, {});
+    const PanelFault f = _apply_outcome(r, false, {}, false);
+    if (fault) *fault = f;
     return std::nullopt;
 }
 
 CategoryFetch XtreamAPI::_fetch_categories(const std::string& kind) {
-    const std::optional<ordered_json> ans = _get("get_" + kind + "_categories");
+    PanelFault fault = PanelFault::None;
+    const std::optional<ordered_json> ans = _get("get_" + kind + "_categories", {}, -1, &fault);
     CategoryFetch out;
     out.ok = ans && ans->is_array();
+    out.fault = fault;
     if (ans && ans->is_array() && !ans->empty()) {
         _cache->store_categories(kind, *ans);
         out.items = *ans;
@@ -303,8 +332,10 @@ ItemFetch XtreamAPI::_fetch_items(const std::string& kind, const QString& catego
     const std::string cat = category_id.toStdString();
     HttpParams extra;
     if (!cat.empty()) extra.emplace_back("category_id", cat);
-    std::optional<PanelAnswer> ans = _get_list(actions.at(kind), extra);
+    PanelFault fault = PanelFault::None;
+    std::optional<PanelAnswer> ans = _get_list(actions.at(kind), extra, -1, &fault);
     ItemFetch out;
+    out.fault = fault;
     const bool is_array = ans && ans->kind == PanelAnswer::Kind::Array;
     out.ok = is_array;
     if (is_array && ans->list->size() > 0) {
@@ -358,12 +389,14 @@ bool valid_extension(const QString& s) {
 
 }  // namespace
 
-QString XtreamAPI::_address(const char* kind, const QString& raw_id, const QString& ext) const {
+QString XtreamAPI::_address(const char* kind, const QString& raw_id, const QString& raw_ext) const {
     const QString id = id_normal_form(raw_id);
+    // ".mp4" and " MKV " as panels write them.
+    const QString ext = normal_extension(raw_ext);
     if (!all_ascii_digits(id) || !valid_extension(ext)) return {};
-    return base_url + QLatin1Char('/') + QLatin1String(kind) + QLatin1Char('/') +
-           QString::fromLatin1(QUrl::toPercentEncoding(username)) + QLatin1Char('/') +
-           QString::fromLatin1(QUrl::toPercentEncoding(password)) + QLatin1Char('/') + id + QLatin1Char('.') + ext;
+    return _base_url + QLatin1Char('/') + QLatin1String(kind) + QLatin1Char('/') +
+           QString::fromLatin1(QUrl::toPercentEncoding(_username)) + QLatin1Char('/') +
+           QString::fromLatin1(QUrl::toPercentEncoding(_password)) + QLatin1Char('/') + id + QLatin1Char('.') + ext;
 }
 
 QString XtreamAPI::get_stream_url(const QString& stream_id, const QString& stream_format) const {

@@ -35,12 +35,37 @@
 namespace orvu {
 
 inline constexpr char PANEL_USER_AGENT[] = "IPTVSmartersPro";
+// The error detail of a status-200 answer that is a web page, not panel data.
+inline constexpr char WEB_PAGE_DETAIL[] = "Sunucu panel verisi yerine bir web sayfası gönderdi";
+
+// Why a request or a sign-in brought no panel data.
+enum class PanelFault {
+    None,
+    Unreachable,     // nothing answered: time-out, refused, unknown host, TLS
+    WebPage,         // status 200 with a web page (a proxy's maintenance or error page)
+    NotPanelData,    // status 200 with something else that is not panel JSON
+    ServerError,     // another status
+    Banned,          // status 403 or a body that says banned
+    BadCredentials,  // sign-in: the panel refused the user name or password
+    BadAddress,      // the panel address cannot be used
+    Other,
+};
 
 struct AuthResult {
     bool ok = false;
     ordered_json user_info = ordered_json::object();  // on success
-    QString message;                                  // on failure
+    QString message;                                  // on failure (Turkish)
+    PanelFault fault = PanelFault::None;              // on failure
+    int status_code = 0;                              // the answer's status; 0 when none came
+    HttpError http_error = HttpError::None;           // when nothing answered
+    // WebPage: the page's own title; NotPanelData: the answer's first characters.
+    QString detail;
 };
+
+// A failed sign-in's message in the interface language: the client's own
+// Turkish texts in Turkish, their English in English, and never the HTTP
+// library's English ("Read timed out ...").
+QString sign_in_failure_text(const AuthResult& result);
 
 struct ConnectionTestResult {
     bool ok = false;
@@ -52,6 +77,7 @@ struct CategoryFetch {
     ordered_json items = ordered_json::array();
     bool ok = false;          // the panel answered with an array (possibly empty)
     bool from_cache = false;  // items are the offline copy
+    PanelFault fault = PanelFault::None;  // why the panel gave no list
 };
 
 struct ItemFetch {
@@ -59,6 +85,7 @@ struct ItemFetch {
     bool ok = false;          // the panel answered with an array (possibly empty)
     bool from_cache = false;  // items are rebuilt from the offline cache
     ordered_json other;       // a non-empty answer that is not an array (no cache): kept as it came
+    PanelFault fault = PanelFault::None;  // why the panel gave no list
 };
 
 // Idle limits (longest wait for data) per kind of request, and the overall
@@ -85,12 +112,13 @@ struct ConnectionState {
     bool is_cache_mode = false;
     QString last_error_detail;
     std::optional<int> last_status_code;
+    PanelFault last_fault = PanelFault::None;  // of the last request
 };
 
 class XtreamAPI final {
 public:
     // No network work: stores the values (trailing "/" removed from the
-    // address), creates the HTTP client and loads the offline cache.
+    // address, "http://" put in front when it names no scheme), creates the HTTP client and loads the offline cache.
     XtreamAPI(const QString& base_url, const QString& username, const QString& password);
     // Same, with the cache file candidates given (tests).
     XtreamAPI(const QString& base_url, const QString& username, const QString& password,
@@ -99,9 +127,11 @@ public:
     XtreamAPI(const XtreamAPI&) = delete;
     XtreamAPI& operator=(const XtreamAPI&) = delete;
 
-    const QString base_url;
-    const QString username;
-    const QString password;
+    // The panel address (trailing "/" removed, a scheme put in front when it
+    // named none) and the credentials, as the constructor received them.
+    const QString& base_url() const { return _base_url; }
+    const QString& username() const { return _username; }
+    const QString& password() const { return _password; }
 
     // ---- sign-in and connection test ----
     AuthResult authenticate();
@@ -146,6 +176,8 @@ public:
     bool is_cache_mode() const { return _is_cache_mode.load(); }
     QString last_error_detail() const;
     std::optional<int> last_status_code() const;
+    // Why the last request brought no panel data (None after one that did).
+    PanelFault last_fault() const { return _last_fault.load(); }
     ConnectionState connection_state() const;
     ordered_json user_info() const;
     ordered_json get_user_info() const { return user_info(); }
@@ -166,17 +198,19 @@ public:
     static void reset_default_timeouts();
     void set_connection_state_for_tests(const ConnectionState& s);
 
-    // The fallback user_info for a status text (_get_fallback_user_info).
-    ordered_json _get_fallback_user_info(const QString& status) const;
-
 private:
+    // The fallback user_info for a status text.
+    ordered_json _get_fallback_user_info(const QString& status) const;
     // GET player_api.php with username, password and then |params| (same name: replaced in place).
     HttpResponse _request(const HttpParams& params, int timeout_ms, int total_ms);
     // _get: one panel request, state table applied; the parsed value or none.
-    std::optional<ordered_json> _get(const std::string& action, const HttpParams& extra = {}, int timeout_ms = -1);
-    std::optional<PanelAnswer> _get_list(const std::string& action, const HttpParams& extra, int timeout_ms = -1);
-    // Applies the state table to an answer; |parsed| tells whether a 200 body was JSON.
-    void _apply_outcome(const HttpResponse& r, bool parsed, const std::string& parse_error);
+    std::optional<ordered_json> _get(const std::string& action, const HttpParams& extra = {}, int timeout_ms = -1,
+                                     PanelFault* fault = nullptr);
+    std::optional<PanelAnswer> _get_list(const std::string& action, const HttpParams& extra, int timeout_ms = -1,
+                                         PanelFault* fault = nullptr);
+    // Applies the state table to an answer; |parsed| tells whether a 200 body
+    // was JSON, |web_page| whether it was a web page instead. Returns the fault.
+    PanelFault _apply_outcome(const HttpResponse& r, bool parsed, const std::string& parse_error, bool web_page);
     CategoryFetch _fetch_categories(const std::string& kind);
     ItemFetch _fetch_items(const std::string& kind, const QString& category_id);
     static ordered_json _plain(const ItemFetch& f);
@@ -187,6 +221,9 @@ private:
     void _set_user_info(const ordered_json& info);
     QString _redact(const QString& text) const;
 
+    const QString _base_url;
+    const QString _username;
+    const QString _password;
     std::unique_ptr<HttpClient> _http;
     std::atomic<std::int64_t> _answer_bytes{0};  // decoded bytes of the answers in flight
     std::shared_ptr<ProviderCache> _cache;
@@ -197,6 +234,7 @@ private:
     std::atomic<bool> _is_cache_mode{false};
     QString _last_error_detail;
     std::optional<int> _last_status_code;
+    std::atomic<PanelFault> _last_fault{PanelFault::None};
     ordered_json _user_info = ordered_json::object();
     ApiTimeouts _timeouts;
 };

@@ -154,14 +154,24 @@ ChannelNameParts parse_channel_name(const QString& name) {
     }
     p.flag_label = p.country_tag;
 
-    const QString up = name.toUpper();
-    if (up.contains(QLatin1String("4K")) || up.contains(QLatin1String("UHD")))
+    // A quality marker counts only as a whole word ("Towne - Runolfsdottir TV"
+    // holds no "SD"); a line count only as a whole number ("720p" is one,
+    // "17200" is not).
+    static const auto word = [](const char* alternatives) {
+        return QRegularExpression(QStringLiteral("(?<![\\p{L}\\p{N}])(?:%1)(?![\\p{L}\\p{N}])").arg(QLatin1String(alternatives)),
+                                  QRegularExpression::UseUnicodePropertiesOption | QRegularExpression::CaseInsensitiveOption);
+    };
+    static const QRegularExpression uhd = word("4K|UHD");
+    static const QRegularExpression fhd = word("FHD|1080[PI]?");
+    static const QRegularExpression hd = word("HD|720[PI]?");
+    static const QRegularExpression sd = word("SD");
+    if (uhd.match(name).hasMatch())
         p.quality_label = QStringLiteral("4K • UHD");
-    else if (up.contains(QLatin1String("FHD")) || up.contains(QLatin1String("1080")))
+    else if (fhd.match(name).hasMatch())
         p.quality_label = QStringLiteral("FHD • 1080P");
-    else if (up.contains(QLatin1String("HD")) || up.contains(QLatin1String("720")))
+    else if (hd.match(name).hasMatch())
         p.quality_label = QStringLiteral("HD • 720P");
-    else if (up.contains(QLatin1String("SD")))
+    else if (sd.match(name).hasMatch())
         p.quality_label = QStringLiteral("SD");
     else
         p.quality_label = QStringLiteral("FHD • 1080P");

@@ -1,5 +1,7 @@
 #include "core/item_text.h"
 
+#include "core/panel_text.h"
+
 #include <QByteArray>
 #include <QLocale>
 #include <QSet>
@@ -487,7 +489,9 @@ QString _decode_epg_title(const QString& text) {
     if (raw.isEmpty()) return QString();
     QString decoded;
     if (strict_b64_utf8(raw, &decoded)) {
-        decoded = decoded.trimmed();
+        // The Base64 hid the text from the answer's decoding: its entities
+        // are read here ("Tom &amp; Jerry"), as in every other title.
+        decoded = decode_html_entities(decoded).trimmed();
         if (!decoded.isEmpty()) return decoded;
     }
     return raw;

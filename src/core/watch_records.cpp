@@ -153,7 +153,7 @@ QString stream_record_key(const QString& url, const XtreamAPI* api, const QStrin
     const QString fallback = table ? item_key_for(*table, id, kind) : (id.isEmpty() ? QString() : item_prefix_key(id));
     if (url.isEmpty()) return fallback;
     const QString key = _record_key_for_url(url);
-    if (api && key_holds_credentials(key, api->username, api->password)) return fallback;
+    if (api && key_holds_credentials(key, api->username(), api->password())) return fallback;
     return key;
 }
 

@@ -331,6 +331,8 @@ void HomePage::_start_feeds() {
 void HomePage::_on_vod_items(const ordered_json& items) {
     _policy.vod_finished(true);
     if (!items.is_array() || items.empty()) {
+        // A provider without films: no empty showcase frame.
+        _hide_empty_showcase();
         _maybe_empty();
         return;
     }
@@ -346,12 +348,22 @@ void HomePage::_on_vod_items(const ordered_json& items) {
 
 void HomePage::_on_vod_error() {
     _policy.vod_finished(false);
+    _hide_empty_showcase();
     _maybe_empty(QString::fromUtf8("İçerik yüklenemedi. Bağlantınızı kontrol edip sayfaya tekrar girin."));
+}
+
+void HomePage::_hide_empty_showcase() {
+    if (!_hero->items().isEmpty()) return;
+    _hero->hide();
+    _dots->hide();
 }
 
 void HomePage::_set_hero(const std::vector<ordered_json>& picks) {
     _hero->set_items(QVector<ordered_json>(picks.begin(), picks.end()));
     _dots->set_count(int(picks.size()));
+    // The showcase is there only with something to show.
+    _hero->setVisible(!picks.empty());
+    _dots->setVisible(!picks.empty());
     const std::shared_ptr<XtreamAPI> api = client_of(_host);
     for (const ordered_json& pick : picks) {
         const QString id = id_of(pick);

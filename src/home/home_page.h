@@ -146,6 +146,8 @@ private:
     void _on_series_items(const ordered_json& feed);
     void _on_series_error();
     void _set_hero(const std::vector<ordered_json>& picks);
+    // Showcase and dots hide while the showcase holds nothing.
+    void _hide_empty_showcase();
     void _on_hero_details(const QString& id, const home::VodInfoSummary& summary);
     void _on_hero_details_failed(const QString& id, int generation);
     void _submit_series_meta(const QString& id);

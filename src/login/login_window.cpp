@@ -2,6 +2,7 @@
 
 #include "core/api.h"
 #include "core/background_task.h"
+#include "core/panel_text.h"
 #include "ui/confirm_dialog.h"
 #include "core/i18n.h"
 #include "core/settings_manager.h"
@@ -41,7 +42,7 @@ SignInOutcome _sign_in(const QString& url, const QString& username, const QStrin
         out.api = std::make_shared<XtreamAPI>(url, username, password);
         const AuthResult r = out.api->authenticate();
         out.ok = r.ok;
-        out.message = r.message;
+        out.message = r.ok ? r.message : sign_in_failure_text(r);  // in the interface language
     } catch (const std::exception& e) {
         out.ok = false;
         out.message = QString::fromUtf8(e.what());
@@ -212,7 +213,9 @@ void LoginWindow::_show_error(const QString& text) {
 void LoginWindow::handle_login() {
     if (sign_in_locked())
         return;
-    const QString url = url_input->text().trimmed();
+    // "http://" when the address names no scheme, as providers write it.
+    const QString url = panel_address_with_scheme(url_input->text());
+    if (url != url_input->text()) url_input->setText(url);
     const QString username = username_input->text().trimmed();
     const QString password = password_input->text().trimmed();
     if (url.isEmpty() || username.isEmpty() || password.isEmpty()) {

@@ -6,6 +6,7 @@
 
 #include "core/api.h"
 #include "core/background_task.h"
+#include "core/i18n.h"
 #include "core/item_text.h"
 #include "core/settings_manager.h"
 #include "core/text_case.h"
@@ -91,11 +92,17 @@ void CatalogueBrowser::load_categories() {
         return;
     }
     std::shared_ptr<XtreamAPI> client = _parts.api;
-    auto* task = new BackgroundTask([client, shown]() { return fetch_categories(*client, shown); });
-    connect(task->task_signals(), &TaskSignals::result, this,
-            [this, shown](const QVariant& v) { on_categories_loaded(v.value<CategoryList>(), shown); });
-    connect(task->task_signals(), &TaskSignals::error, this,
-            [this, shown](const QString&) { on_categories_loaded(nullptr, shown); });
+    // The worker fills |fault|; the GUI thread reads it once the result has arrived.
+    auto fault = std::make_shared<PanelFault>(PanelFault::None);
+    auto* task = new BackgroundTask([client, shown, fault]() { return fetch_categories(*client, shown, fault.get()); });
+    connect(task->task_signals(), &TaskSignals::result, this, [this, shown, fault](const QVariant& v) {
+        _last_fault = *fault;
+        on_categories_loaded(v.value<CategoryList>(), shown);
+    });
+    connect(task->task_signals(), &TaskSignals::error, this, [this, shown](const QString&) {
+        _last_fault = PanelFault::Other;
+        on_categories_loaded(nullptr, shown);
+    });
     _parts.tasks->start(task);
 }
 
@@ -105,8 +112,21 @@ void CatalogueBrowser::on_categories_loaded(CategoryList categories, const QStri
     // 1. Nothing usable: not stored; the next load asks again.
     if (!categories || !categories->is_array() || categories->empty()) {
         if (cat_mode == mode) {
-            _host.show_details_message(QString::fromUtf8("Kategori Bulunamadı"),
-                                       QString::fromUtf8("Sunucudan kategori listesi alınamadı."));
+            const bool empty_section = categories && categories->is_array();
+            if (empty_section) {
+                // The provider sells nothing of this kind: said as such.
+                _host.show_details_message(t(QStringLiteral("section_empty_title")),
+                                           t(QStringLiteral("section_empty_") + cat_mode));
+            } else if (_last_fault == PanelFault::WebPage) {
+                _host.show_details_message(t(QStringLiteral("list_err_page_title")), t(QStringLiteral("list_err_page")));
+            } else {
+                _host.show_details_message(QString::fromUtf8("Kategori Bulunamadı"),
+                                           QString::fromUtf8("Sunucudan kategori listesi alınamadı."));
+            }
+            // The page's own title, not the one of the page before.
+            const QString title_key = page_title_key(cat_mode);
+            if (!title_key.isEmpty())
+                _host.set_row_title(QStringLiteral("%1 (0)").arg(display_upper(t(title_key))));
             _streams_pending = false;
             _host.flush_pending_open(true);
         }
@@ -228,19 +248,23 @@ void CatalogueBrowser::on_category_selected(QListWidgetItem* item) {
     // 9. Otherwise one request; the grid keeps its cards until the answer.
     _streams_pending = true;
     if (!_parts.api) {
+        _last_fault = PanelFault::Unreachable;
         _on_single_category_fetched(token, id, nullptr, mode);
         return;
     }
     std::shared_ptr<XtreamAPI> client = _parts.api;
     const QString for_mode = mode;
-    auto* task = new BackgroundTask([client, for_mode, id]() -> ItemList {
-        const std::optional<ItemList> items = fetch_category_items(*client, for_mode, id);
+    auto fault = std::make_shared<PanelFault>(PanelFault::None);
+    auto* task = new BackgroundTask([client, for_mode, id, fault]() -> ItemList {
+        const std::optional<ItemList> items = fetch_category_items(*client, for_mode, id, fault.get());
         return items ? *items : ItemList();
     });
-    connect(task->task_signals(), &TaskSignals::result, this, [this, token, id, for_mode](const QVariant& v) {
+    connect(task->task_signals(), &TaskSignals::result, this, [this, token, id, for_mode, fault](const QVariant& v) {
+        _last_fault = *fault;
         _on_single_category_fetched(token, id, v.value<ItemList>(), for_mode);
     });
     connect(task->task_signals(), &TaskSignals::error, this, [this, token, id, for_mode](const QString&) {
+        _last_fault = PanelFault::Other;
         _on_single_category_fetched(token, id, nullptr, for_mode);
     });
     _parts.tasks->start(task);
@@ -271,9 +295,16 @@ void CatalogueBrowser::_on_single_category_fetched(int token, const QString& cat
     // 2. The grid takes it (a stale token is dropped there).
     _host.show_streams(token, items ? items : empty_item_list());
     if (!items && token == _request_token) {
-        _host.show_details_message(
-            QString::fromUtf8("Kategori yüklenemedi"),
-            QString::fromUtf8("Sunucuya ulaşılamadı. Kategoriyi yeniden seçerek tekrar deneyin."));
+        // "Could not be reached" only when nothing answered.
+        const PanelFault fault = _last_fault;
+        if (fault == PanelFault::WebPage)
+            _host.show_details_message(t(QStringLiteral("list_err_page_title")), t(QStringLiteral("list_err_page")));
+        else if (fault == PanelFault::Unreachable || fault == PanelFault::None)
+            _host.show_details_message(
+                QString::fromUtf8("Kategori yüklenemedi"),
+                QString::fromUtf8("Sunucuya ulaşılamadı. Kategoriyi yeniden seçerek tekrar deneyin."));
+        else
+            _host.show_details_message(QString::fromUtf8("Kategori yüklenemedi"), t(QStringLiteral("list_err_server")));
     }
 }
 

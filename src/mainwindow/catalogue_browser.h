@@ -8,6 +8,7 @@
 // the window's grid through its host.
 #include "catalogue/catalogue_index.h"
 #include "catalogue/category_counts.h"
+#include "core/api.h"
 #include "core/json_io.h"
 
 #include <QObject>
@@ -146,6 +147,7 @@ private:
     std::map<QString, bool> _is_preloading;
     int _request_token = 0;
     bool _streams_pending = false;
+    PanelFault _last_fault = PanelFault::None;  // why the last list request brought nothing
     // The category row selected last, by (id, name): no row is held across the PIN prompt.
     std::optional<std::pair<QString, QString>> _last_selected;
 

@@ -305,14 +305,14 @@ void DetailsPane::fill_channel(const ordered_json& item, const ChannelNameParts&
         _live_category_badge->setText(live_category_badge_text(parts.country_tag, live_category_for(item)));
         _live_category_badge->show();
     }
-    if (_epg_card) _epg_card->_show_epg_waiting_state();
+    if (_epg_card) _epg_card->show_epg_waiting_state();
     _host.hide_season_combo();
 
     // Nothing of a film or series still under way may land on the channel.
     ++_detail_request_token;
     _pending_poster_token = 0;
     load_picture(json_text(item, "artwork_url").trimmed(), QString(), true);
-    if (_epg_card) _epg_card->_fetch_live_epg(json_text(item, "id").trimmed());
+    if (_epg_card) _epg_card->fetch_live_epg(json_text(item, "id").trimmed());
 }
 
 void DetailsPane::fill_episode(const ordered_json& item) {
@@ -364,7 +364,7 @@ void DetailsPane::fill_film_or_series(const ordered_json& item, const QString& t
     }
     // A kept answer is applied once, here, by the request (its picture comes
     // last, over the item's own); otherwise the request asks the panel.
-    _request_item_details(item);
+    request_item_details(item);
 }
 
 // The late-details fade-in, unless a cross-fade is under way.
@@ -381,7 +381,7 @@ bool DetailsPane::hero_shows(const char* type) const {
 
 // ---- cross-fade ------------------------------------------------------------------------------
 
-void DetailsPane::_update_hero_details_instant(const ordered_json& item) {
+void DetailsPane::update_hero_details_instant(const ordered_json& item) {
     // One copy, carried into the fill (the caller's record may change before it runs).
     _smooth_transition_hero_content([this, copy = item] { _do_update_hero_details(copy); });
 }
@@ -488,7 +488,7 @@ void DetailsPane::_do_update_hero_details(const ordered_json& item) {
 
 // ---- details requests --------------------------------------------------------------------------
 
-void DetailsPane::_request_item_details(const ordered_json& item) {
+void DetailsPane::request_item_details(const ordered_json& item) {
     const int token = ++_detail_request_token;
     const QString type = json_text(item, "type");
     const QString id = id_normal_form(json_member(item, "id"));
@@ -588,7 +588,8 @@ void DetailsPane::_apply_series_details(const std::shared_ptr<const ordered_json
     const ordered_json& reply = *answer;
     _pending_poster_token = 0;
     if (hero_shows("series")) {
-        const ordered_json& info = json_object(reply, "info");
+        // An answer without `info` (or with empty texts) keeps what the list gave.
+        const ordered_json info = series_info_or_list(json_object(reply, "info"), _current_item, _host.shown_series());
         set_meta(series_meta_text(info, series_season_count(reply)));
         if (_hero_progress_badge) _hero_progress_badge->set_progress(QString());
         set_credit(_hero_cast, "hero_cast_label", series_cast_names(info));
@@ -611,7 +612,7 @@ void DetailsPane::_set_hero_plot(const QString& text) {
     _hero_plot->set_full_plot(text);
 }
 
-void DetailsPane::_reset_details_loading() {
+void DetailsPane::reset_details_loading() {
     if (_hero_title) _hero_title->setText(QString::fromUtf8("Yükleniyor..."));
     _set_hero_plot(QString());
     if (_hero_meta) _hero_meta->setText(QString());
@@ -624,8 +625,30 @@ void DetailsPane::_reset_details_loading() {
 }
 
 void DetailsPane::show_message(const QString& title, const QString& plot) {
-    if (_hero_title) _hero_title->setText(title);
-    if (_hero_plot) _set_hero_plot(plot);
+    // A message in place of the details: nothing to play or to like here, and
+    // late details of the item before are dropped.
+    _current_item = nullptr;
+    ++_detail_request_token;
+    _pending_poster_token = 0;
+    _pending_hero_swap_fn = nullptr;  // a fill under way would bring the item back
+    // The message shows at once, not from the middle of a cross-fade.
+    if (_hero_fade_out_anim) _hero_fade_out_anim->stop();
+    if (_hero_fade_in_anim) _hero_fade_in_anim->stop();
+    if (_hero_content_opacity) _hero_content_opacity->setOpacity(1.0);
+    if (_hero_title) _set_hero_title_text(title);
+    if (_hero_plot) {
+        _set_hero_plot(plot);
+        _hero_plot->show();
+    }
+    if (_hero_container) _hero_container->set_artwork(QPixmap(), false);
+    if (_hero_meta) {
+        _hero_meta->setText(QString());
+        _hero_meta->hide();
+    }
+    for (QWidget* w : std::initializer_list<QWidget*>{_hero_cast, _hero_director, _rating_badge, _live_indicator_badge,
+                                                      _live_quality_badge, _live_category_badge, _hero_progress_badge,
+                                                      _epg_card, _fav_btn, _play_btn})
+        if (w) w->hide();
 }
 
 void DetailsPane::show_nothing_found(const QString& query) {
@@ -649,7 +672,7 @@ void DetailsPane::show_nothing_found(const QString& query) {
         if (w) w->hide();
 }
 
-void DetailsPane::_reset_search_hero() {
+void DetailsPane::reset_search_hero() {
     _current_item = nullptr;
     if (_hero_container) _hero_container->set_artwork(QPixmap(), false);
     if (_hero_title) _hero_title->setText(QString::fromUtf8("Hızlı Evrensel Arama"));

@@ -82,16 +82,16 @@ public:
     const ordered_json& current_item() const { return _current_item; }
     void set_current_item(const ordered_json& item) { _current_item = item; }
     // Cross-fades to |item| (the fill runs once the old text has faded out).
-    void _update_hero_details_instant(const ordered_json& item);
+    void update_hero_details_instant(const ordered_json& item);
     // Film or series details: a kept answer at once, else asked for.
-    void _request_item_details(const ordered_json& item);
+    void request_item_details(const ordered_json& item);
 
     // ---- states of the pane ----
-    void _reset_details_loading();
+    void reset_details_loading();
     void show_message(const QString& title, const QString& plot);
     // A list with nothing to show (|query|: the filter that found nothing).
     void show_nothing_found(const QString& query);
-    void _reset_search_hero();
+    void reset_search_hero();
     // Another mode: late details and guide replies are dropped, the backdrop
     // and the kind's badges go.
     void reset_for_mode();
@@ -99,8 +99,6 @@ public:
     void show_list_details();
     // The grace poster still waiting goes.
     void cancel_grace_poster() { _pending_poster_token = 0; }
-    // The plot line (plain text).
-    void _set_hero_plot(const QString& text);
     void hide_heart();
     void show_heart(bool favorite);
     // The heart of |identity| after a toggle, when the pane shows that item.
@@ -146,6 +144,8 @@ Q_SIGNALS:
     void series_details_applied(std::shared_ptr<const ordered_json> reply);
 
 private:
+    // The plot line (plain text).
+    void _set_hero_plot(const QString& text);
     void _smooth_transition_hero_content(std::function<void()> fill);
     void _do_update_hero_details(const ordered_json& item);
     void _set_hero_title_text(const QString& text, bool is_live = false);

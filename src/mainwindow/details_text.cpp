@@ -127,6 +127,25 @@ QString series_meta_text(const ordered_json& info, int season_count) {
     return join_parts({year, seasons, genre}, kBullet);
 }
 
+ordered_json series_info_or_list(const ordered_json& info, const ordered_json& item, const ordered_json& series) {
+    ordered_json out = info.is_object() ? info : ordered_json::object();
+    static const char* const keys[] = {"plot",    "description", "genre",     "cast",     "actors",  "director",
+                                       "releaseDate", "releasedate", "release_date", "year", "rating", "rating_5based"};
+    auto has_text = [](const ordered_json& rec, const char* key) {
+        if (!rec.is_object()) return false;
+        const auto it = rec.find(key);
+        if (it == rec.end() || it->is_null()) return false;
+        if (it->is_string()) return !QString::fromStdString(it->get<std::string>()).trimmed().isEmpty();
+        return !(it->is_array() || it->is_object()) || !it->empty();
+    };
+    for (const char* key : keys) {
+        if (has_text(out, key)) continue;
+        if (has_text(item, key)) out[key] = item[key];
+        else if (has_text(series, key)) out[key] = series[key];
+    }
+    return out;
+}
+
 // ---- watch progress --------------------------------------------------------------------
 
 ProgressPill progress_pill_for(const WatchProgress& p) {

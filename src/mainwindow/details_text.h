@@ -36,6 +36,11 @@ QString item_meta_text(const ordered_json& item);
 QString vod_meta_text(const ordered_json& info, const ordered_json& movie_data);
 // Year, "<n> Sezon" and genre of a series' details.
 QString series_meta_text(const ordered_json& info, int season_count);
+// A series answer's `info` with what it lacks (none at all, or empty texts)
+// taken from the records the series came with: the item shown (the series
+// list's record) and then the season view's series. Plot, year, genre, cast,
+// director and rating stay what the list gave when the answer says nothing.
+ordered_json series_info_or_list(const ordered_json& info, const ordered_json& item, const ordered_json& series);
 // The year of a film's movie_data `added`: a Unix time is read as such.
 QString year_of_added(const ordered_json& added);
 

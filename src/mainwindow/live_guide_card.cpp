@@ -12,6 +12,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <tuple>
 
@@ -94,7 +95,44 @@ LiveGuideCard::LiveGuideCard(TaskRunner& tasks, std::shared_ptr<XtreamAPI> api, 
     sub->addWidget(_next_title, 1);
     v->addWidget(_sub_container);
 
+    _clock = new QTimer(this);
+    _clock->setInterval(CLOCK_STEP_MS);
+    connect(_clock, &QTimer::timeout, this, &LiveGuideCard::follow_clock);
+
     hide();
+}
+
+void LiveGuideCard::drop_pending_replies() {
+    ++_epg_request_token;
+    _shown_reply = nullptr;
+    _clock->stop();
+}
+
+void LiveGuideCard::set_clock_step_for_tests(int ms) { _clock->setInterval(ms); }
+
+void LiveGuideCard::showEvent(QShowEvent* event) {
+    QFrame::showEvent(event);
+    if (!_shown_reply.is_null()) _clock->start();
+}
+
+void LiveGuideCard::hideEvent(QHideEvent* event) {
+    QFrame::hideEvent(event);
+    _clock->stop();
+}
+
+void LiveGuideCard::follow_clock() {
+    if (!isVisible()) return;
+    follow_clock_now();
+}
+
+void LiveGuideCard::follow_clock_now() {
+    if (_shown_reply.is_null()) return;
+    EpgClientState client;
+    if (_api) {
+        client.is_ip_banned = _api->is_ip_banned();
+        client.is_cache_mode = _api->is_cache_mode();
+    }
+    show_state(epg_card_state(_shown_reply, epg_now(), client));
 }
 
 void LiveGuideCard::retranslate() {
@@ -125,12 +163,14 @@ void LiveGuideCard::show_state(const EpgCardState& s) {
     if (_sub_container) _sub_container->setVisible(s.sub_visible);
 }
 
-void LiveGuideCard::_show_epg_waiting_state() {
+void LiveGuideCard::show_epg_waiting_state() {
+    _shown_reply = nullptr;
+    _clock->stop();
     show_state(epg_waiting_state(epg_now()));
     show();
 }
 
-void LiveGuideCard::_fetch_live_epg(const QString& stream_id) {
+void LiveGuideCard::fetch_live_epg(const QString& stream_id) {
     if (stream_id.trimmed().isEmpty()) return;
     const int token = ++_epg_request_token;
     const auto cached = _epg_cache.find(stream_id);
@@ -156,12 +196,10 @@ void LiveGuideCard::_on_epg_fetched(int token, const QString& stream_id, const o
 
 void LiveGuideCard::_apply_epg_data(const ordered_json& reply, int token) {
     if (token != _epg_request_token) return;
-    EpgClientState client;
-    if (_api) {
-        client.is_ip_banned = _api->is_ip_banned();
-        client.is_cache_mode = _api->is_cache_mode();
-    }
-    show_state(epg_card_state(reply, epg_now(), client));
+    // The card follows the clock from this listing while it is shown.
+    _shown_reply = reply.is_null() ? ordered_json::object() : reply;
+    follow_clock_now();
+    if (isVisible()) _clock->start();
 }
 
 }  // namespace orvu

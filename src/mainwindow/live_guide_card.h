@@ -2,7 +2,9 @@
 // The live now/next guide card of a channel in the details pane: the tag
 // and time pills, the programme on now with its progress, and the line of
 // the one after it. Replies are reused for 300 s per channel; a request
-// token keeps late replies of channels left behind off the card.
+// token keeps late replies of channels left behind off the card. While it is
+// shown the card follows the guide's clock from the listing it holds: the
+// progress moves, and when a programme ends the next one is on air.
 #include "core/json_io.h"
 
 #include <QFrame>
@@ -12,6 +14,7 @@
 #include <utility>
 
 class QLabel;
+class QTimer;
 
 namespace orvu {
 
@@ -29,13 +32,17 @@ public:
     LiveGuideCard(TaskRunner& tasks, std::shared_ptr<XtreamAPI> api, QWidget* parent = nullptr);
 
     // The waiting state, and the card shown.
-    void _show_epg_waiting_state();
+    void show_epg_waiting_state();
     // The guide of channel |stream_id| on the card: a reply of the last 300 s
     // at once, else asked for; only the channel asked for last reaches the card.
-    void _fetch_live_epg(const QString& stream_id);
-    // Replies still under way are dropped (another page or item came).
-    void drop_pending_replies() { ++_epg_request_token; }
+    void fetch_live_epg(const QString& stream_id);
+    // Replies still under way are dropped (another page or item came), and
+    // so is the listing the card follows.
+    void drop_pending_replies();
     void retranslate();
+    // How often the card reads the clock again while shown (ms).
+    static constexpr int CLOCK_STEP_MS = 5000;
+    void set_clock_step_for_tests(int ms);
 
     // ---- read by tests ----
     QLabel* now_title() const { return _now_title; }
@@ -47,7 +54,14 @@ public:
     int request_token() const { return _epg_request_token; }
     size_t kept_replies() const { return _epg_cache.size(); }
 
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
 private:
+    // The held listing read again at the guide's clock.
+    void follow_clock();
+    void follow_clock_now();  // also while hidden (the first fill)
     void _on_epg_fetched(int token, const QString& stream_id, const ordered_json& reply);
     void _apply_epg_data(const ordered_json& reply, int token);
     void show_state(const EpgCardState& s);
@@ -56,6 +70,8 @@ private:
     std::shared_ptr<XtreamAPI> _api;
     int _epg_request_token = 0;
     std::map<QString, std::pair<double, ordered_json>> _epg_cache;  // channel -> (time, reply)
+    ordered_json _shown_reply;  // the listing on the card (null: none)
+    QTimer* _clock = nullptr;
 
     QLabel* _icon_label = nullptr;
     QLabel* _tag_label = nullptr;

@@ -192,7 +192,7 @@ void MainWindow::retranslate_ui() {
     // 15. Player tips.
     if (_player) _player->retranslate();
     // 16-17. Details pane and connection badge.
-    if (!_details->current_item().is_null()) _details->_update_hero_details_instant(_details->current_item());
+    if (!_details->current_item().is_null()) _details->update_hero_details_instant(_details->current_item());
     _sync_network_status();
 }
 

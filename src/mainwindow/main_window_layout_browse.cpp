@@ -57,11 +57,11 @@ public:
     bool series_view_active() const override { return _w.seasons() && _w.seasons()->series_view_active(); }
     void show_in_details(const ordered_json& record) override {
         _w.details()->set_current_item(record);
-        _w.details()->_update_hero_details_instant(_w.details()->current_item());
+        _w.details()->update_hero_details_instant(_w.details()->current_item());
     }
-    void refresh_details(const ordered_json& record) override { _w.details()->_update_hero_details_instant(record); }
+    void refresh_details(const ordered_json& record) override { _w.details()->update_hero_details_instant(record); }
     void show_nothing_found(const QString& query) override { _w.details()->show_nothing_found(query); }
-    void show_search_prompt() override { _w.details()->_reset_search_hero(); }
+    void show_search_prompt() override { _w.details()->reset_search_hero(); }
     void show_details_pane() override {
         if (_w.details()) _w.details()->widget()->show();
     }
@@ -97,7 +97,7 @@ void MainWindow::_build_details_pane() {
             });
     connect(_details, &DetailsPane::series_details_applied, this,
             [this](std::shared_ptr<const ordered_json> reply) {
-                if (reply) _seasons->_apply_series_episode_lists(*reply);
+                if (reply) _seasons->apply_series_episode_lists(*reply);
             });
 }
 
@@ -124,6 +124,9 @@ void MainWindow::_build_browse_page() {
         };
         season_hooks.lists_changed = [this] {
             if (_player_page_active()) _player->_update_player_episode_nav();
+        };
+        season_hooks.no_episodes = [this](const QString& title, const QString& text) {
+            _details->show_message(title, text);
         };
         _seasons = new SeasonView(*_grid, artwork_loader, std::move(season_hooks), row_header);
         return CardGrid::SeasonControls{_seasons->back_button(), _seasons->season_combo(), _seasons->counter_label()};

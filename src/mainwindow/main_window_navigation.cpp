@@ -64,13 +64,13 @@ public:
     void end_streams_pending() override { _w._browser->end_streams_pending(); }
     void show_in_details(const ordered_json& item) override {
         _w._details->set_current_item(item);
-        _w._details->_update_hero_details_instant(item);
+        _w._details->update_hero_details_instant(item);
     }
     void open_series(const ordered_json& series) override {
         _w._seasons->set_series(series);
         _w._seasons->forget_lists();
         _w._seasons->set_drill_down_on_load(true);
-        _w._details->_request_item_details(series);
+        _w._details->request_item_details(series);
     }
     void load_episode_lists(const ordered_json& series) override {
         _w._seasons->set_series(series);
@@ -78,7 +78,7 @@ public:
         // nothing takes them for its episodes before its own details arrive.
         _w._seasons->expect_lists_of(id_text_of(series.value("id", ordered_json())));
         _w._seasons->set_drill_down_on_load(false);
-        _w._details->_request_item_details(series);
+        _w._details->request_item_details(series);
     }
     void play_current_item() override { _w.player()->play_current_item(); }
     void enter_player_fullscreen() override {

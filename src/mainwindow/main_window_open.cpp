@@ -55,7 +55,7 @@ void MainWindow::on_item_clicked(QListWidgetItem* item) {
         _seasons->hide_season_combo();
     }
     // 4. The details pane follows.
-    _details->_update_hero_details_instant(record);
+    _details->update_hero_details_instant(record);
 }
 
 void MainWindow::on_item_double_clicked(QListWidgetItem* item) {
@@ -67,13 +67,13 @@ void MainWindow::on_item_double_clicked(QListWidgetItem* item) {
         const bool same = !_seasons->series_id().isEmpty() && _seasons->series_id() == id_of(record);
         const ordered_json& held = _seasons->episodes();
         if (same && held.is_object() && !held.empty() && held.contains("1")) {
-            _seasons->_build_season_dropdown();
-            _seasons->_select_season(first_season_key(held));
+            _seasons->build_season_dropdown();
+            _seasons->select_season(first_season_key(held));
             return;
         }
         _seasons->forget_lists();
         _seasons->set_drill_down_on_load(true);
-        _details->_request_item_details(record);
+        _details->request_item_details(record);
         return;
     }
     if (type == QLatin1String("episode")) {

@@ -29,13 +29,13 @@ public:
     QListWidget* tab_list() const override { return _w.browser()->category_list(); }
     bool search_shown() const override { return _w._mode == QLatin1String("search"); }
     void show_tab_results(ItemList items, bool wide) override {
-        if (_w.seasons()->series_view_active()) _w.seasons()->_leave_episode_view();
+        if (_w.seasons()->series_view_active()) _w.seasons()->leave_episode_view();
         // The in-tab search box stays as it is: it shows once a tab is chosen.
         _w.grid()->show_list(std::move(items), wide);
     }
     void empty_grid() override { _w.grid()->empty_card_grid(); }
     void set_row_title(const QString& text) override { _w.grid()->set_row_title(text); }
-    void show_search_prompt() override { _w.details()->_reset_search_hero(); }
+    void show_search_prompt() override { _w.details()->reset_search_hero(); }
     void name_open_tab_box(const QString& tab_name) override { _w.grid()->name_open_tab_box(tab_name); }
     QString open_tab_box_filter() const override { return _w.grid()->open_tab_box_filter(); }
     void show_page(QWidget* page) override { _w.grid()->show_page(page); }
@@ -79,7 +79,7 @@ void MainWindow::_setup_search_mode_ui() {
 
     // 3. Details pane.
     _details->cancel_grace_poster();
-    _details->_reset_search_hero();
+    _details->reset_search_hero();
 
     // 4. Empty pool; the empty state shows.
     _grid->empty_card_grid();

@@ -7,6 +7,7 @@
 #include "core/i18n.h"
 #include "core/settings_manager.h"
 #include "core/stores.h"
+#include "mainwindow/details_pane.h"
 #include "mainwindow/details_text.h"
 #include "mainwindow/navigation_logic.h"
 #include "mainwindow/player_page_host.h"
@@ -64,7 +65,7 @@ void PlayerPage::_init_engine() {
     std::unique_ptr<VlcEngine> engine = make_app_vlc_engine(args);
     if (!engine) throw std::runtime_error("libVLC could not be started");
     // libVLC's log names stream addresses: the credentials are masked in it.
-    if (_parts.api) engine->set_log_secrets({_parts.api->username, _parts.api->password});
+    if (_parts.api) engine->set_log_secrets({_parts.api->username(), _parts.api->password()});
     _vlc_engine = std::shared_ptr<VlcEngine>(std::move(engine));
     _vlc_instance = _vlc_engine->instance();
     _media_player = _vlc_engine->native_player();
@@ -159,7 +160,17 @@ void PlayerPage::play_current_item() {
 }
 
 void PlayerPage::_start_playback(const QString& url, const QString& title) {
+    if (url.isEmpty()) {
+        say_unplayable();
+        return;
+    }
     if (_playback) _playback->_start_playback(url, title);
+}
+
+void PlayerPage::say_unplayable() {
+    const QString text = t(QStringLiteral("play_err_no_address"));
+    if (_shell.player_page_current()) show_toast(text);
+    else if (DetailsPane* details = _shell.details()) details->show_message(t(QStringLiteral("play_err_title")), text);
 }
 
 void PlayerPage::_stop_playback() {
@@ -226,7 +237,7 @@ void PlayerPage::_offer_episodes_to_player(const QString& series_id, const order
     series["type"] = "series";
     series["id"] = series_id.toStdString();
     series["name"] = json_text(playing, "series_name").toStdString();
-    _playback->offer_series_episodes(series_id, _shell.seasons()->_episode_lists_of(reply, series));
+    _playback->offer_series_episodes(series_id, _shell.seasons()->episode_lists_of(reply, series));
 }
 
 bool PlayerPage::stream_loaded() const { return _playback && _playback->stream_loaded(); }

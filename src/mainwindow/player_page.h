@@ -209,6 +209,9 @@ public:
     void _release_engine();
 
 private:
+    // A play whose address cannot be built: a toast over the video, or the
+    // details pane's message on the browse page.
+    void say_unplayable();
     class StreamHost;
 
     void _init_engine();

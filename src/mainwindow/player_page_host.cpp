@@ -52,12 +52,12 @@ std::shared_ptr<const ordered_json> PlayerPage::StreamHost::current_episodes_dat
 QString PlayerPage::StreamHost::current_series_id() const { return _p._shell.seasons()->series_id(); }
 QString PlayerPage::StreamHost::browse_mode() const { return _p._shell.mode(); }
 void PlayerPage::StreamHost::set_drill_down_on_load(bool on) { _p._shell.seasons()->set_drill_down_on_load(on); }
-void PlayerPage::StreamHost::build_season_dropdown() { _p._shell.seasons()->_build_season_dropdown(); }
+void PlayerPage::StreamHost::build_season_dropdown() { _p._shell.seasons()->build_season_dropdown(); }
 void PlayerPage::StreamHost::select_season(const QString& season_key) {
-    _p._shell.seasons()->_select_season(season_key);
+    _p._shell.seasons()->select_season(season_key);
 }
 void PlayerPage::StreamHost::request_item_details(const ordered_json& item) {
-    _p._shell.details()->_request_item_details(item);
+    _p._shell.details()->request_item_details(item);
 }
 
 PlaybackHost::PendingReturn PlayerPage::StreamHost::take_pending_return() {
@@ -97,7 +97,7 @@ void PlayerPage::StreamHost::repaint_card_list() {
     if (QListWidget* grid = _p._shell.browse_grid()) grid->viewport()->update();
 }
 void PlayerPage::StreamHost::update_hero_details(const ordered_json& item) {
-    _p._shell.details()->_update_hero_details_instant(item);
+    _p._shell.details()->update_hero_details_instant(item);
 }
 
 bool PlayerPage::StreamHost::is_fullscreen() const { return _p._is_fullscreen(); }
@@ -236,6 +236,7 @@ void PlayerPage::StreamHost::poll_global_mouse() {
 bool PlayerPage::StreamHost::ask_resume(const QString& time_text) { return _p._shell.dialogs()->ask_resume(time_text); }
 
 void PlayerPage::StreamHost::show_toast(const QString& text) { _p.show_toast(text); }
+void PlayerPage::StreamHost::show_unplayable() { _p.say_unplayable(); }
 
 void PlayerPage::StreamHost::show_stream_failure(const QString& text) {
     if (_p._osd_toast) _p._osd_toast->show_notice(text);

@@ -77,6 +77,7 @@ public:
     void poll_global_mouse() override;
     bool ask_resume(const QString& time_text) override;
     void show_toast(const QString& text) override;
+    void show_unplayable() override;
     void show_stream_failure(const QString& text) override;
     void clear_stream_failure() override;
     void show_stream_waiting(const QString& text) override;

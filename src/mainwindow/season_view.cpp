@@ -25,11 +25,25 @@
 
 namespace orvu {
 
-std::pair<QString, QString> _episode_lists_key(const ordered_json& series) {
+namespace {
+
+// (series id, series name): the key of a series' kept episode lists.
+std::pair<QString, QString> episode_lists_key(const ordered_json& series) {
     QString id = id_normal_form(json_member(series, "id"));
     if (id.isEmpty()) id = id_normal_form(json_member(series, "series_id"));
     return {id, json_text(series, "name")};
 }
+
+// Whether one season of |lists| holds at least one episode.
+bool has_episodes(const ordered_json& lists) {
+    if (!lists.is_object()) return false;
+    for (const auto& season : lists)
+        if (season.is_array() && !season.empty()) return true;
+    return false;
+}
+
+}  // namespace
+
 
 SeasonView::SeasonView(GridSurface& grid, ArtworkLoader* artwork, Hooks hooks, QWidget* widget_parent)
     : QObject(widget_parent), _grid(grid), _artwork(artwork), _hooks(std::move(hooks)) {
@@ -38,7 +52,7 @@ SeasonView::SeasonView(GridSurface& grid, ArtworkLoader* artwork, Hooks hooks, Q
     _back_btn->setCursor(Qt::PointingHandCursor);
     _back_btn->setFixedHeight(36);
     _back_btn->hide();
-    connect(_back_btn, &QPushButton::clicked, this, &SeasonView::_back_to_series_list);
+    connect(_back_btn, &QPushButton::clicked, this, &SeasonView::back_to_series_list);
 
     _season_combo = new ElidingComboBox(widget_parent);
     _season_combo->setObjectName(QStringLiteral("SeasonCombo"));
@@ -74,20 +88,20 @@ void SeasonView::expect_lists_of(const QString& id) {
     _current_series_id = id.toStdString();
 }
 
-std::shared_ptr<const ordered_json> SeasonView::_episode_lists_of(const ordered_json& reply, const ordered_json& series) {
+std::shared_ptr<const ordered_json> SeasonView::episode_lists_of(const ordered_json& reply, const ordered_json& series) {
     const bool kept = details_answer_worth_keeping(reply);
     if (kept) {
-        const auto it = _episode_lists_cache.find(_episode_lists_key(series));
+        const auto it = _episode_lists_cache.find(episode_lists_key(series));
         if (it != _episode_lists_cache.end()) return it->second;
     }
     auto lists = std::make_shared<const ordered_json>(build_episode_lists(reply, series));
     // A kept answer is the one the details cache holds for the series.
-    if (kept) _episode_lists_cache[_episode_lists_key(series)] = lists;
+    if (kept) _episode_lists_cache[episode_lists_key(series)] = lists;
     return lists;
 }
 
 void SeasonView::take_answer_lists(const ordered_json& series, std::shared_ptr<const ordered_json> lists, bool kept) {
-    const std::pair<QString, QString> key = _episode_lists_key(series);
+    const std::pair<QString, QString> key = episode_lists_key(series);
     if (kept && lists) {
         // A new answer for the series: lists built from its older answer go.
         for (auto it = _episode_lists_cache.begin(); it != _episode_lists_cache.end();)
@@ -98,16 +112,16 @@ void SeasonView::take_answer_lists(const ordered_json& series, std::shared_ptr<c
 }
 
 std::shared_ptr<const ordered_json> SeasonView::kept_lists_of(const ordered_json& series) const {
-    const auto it = _episode_lists_cache.find(_episode_lists_key(series));
+    const auto it = _episode_lists_cache.find(episode_lists_key(series));
     return it != _episode_lists_cache.end() ? it->second : nullptr;
 }
 
-void SeasonView::_apply_series_episode_lists(const ordered_json& reply) {
-    if (_incoming_episode_lists.second && _incoming_episode_lists.first == _episode_lists_key(_series)) {
+void SeasonView::apply_series_episode_lists(const ordered_json& reply) {
+    if (_incoming_episode_lists.second && _incoming_episode_lists.first == episode_lists_key(_series)) {
         // The lists built on the pool with the answer: shared, not copied.
         _lists = std::move(_incoming_episode_lists.second);
     } else {
-        _lists = _episode_lists_of(reply, _series);
+        _lists = episode_lists_of(reply, _series);
     }
     _incoming_episode_lists = {};
     if (_series.is_null()) {
@@ -118,11 +132,17 @@ void SeasonView::_apply_series_episode_lists(const ordered_json& reply) {
         _current_series_id = series_id.toStdString();
     }
 
-    if (_drill_down_on_load && !episodes().empty()) {
+    if (_drill_down_on_load) {
         _drill_down_on_load = false;
-        _build_season_dropdown();
-        const QStringList seasons = season_keys_in_order(episodes());
-        if (!seasons.isEmpty()) _select_season(seasons.first());
+        if (has_episodes(episodes())) {
+            build_season_dropdown();
+            const QStringList seasons = season_keys_in_order(episodes());
+            if (!seasons.isEmpty()) select_season(seasons.first());
+        } else if (_hooks.no_episodes) {
+            // "Hemen İzle" on a series without episodes (`episodes` [] or
+            // only empty seasons) says so instead of doing nothing.
+            _hooks.no_episodes(t(QStringLiteral("series_no_episodes_title")), t(QStringLiteral("series_no_episodes")));
+        }
     }
     if (_hooks.lists_changed) {
         try {
@@ -134,7 +154,7 @@ void SeasonView::_apply_series_episode_lists(const ordered_json& reply) {
 
 // ---- the episode view ---------------------------------------------------------------------------
 
-void SeasonView::_build_season_dropdown() {
+void SeasonView::build_season_dropdown() {
     if (!_season_combo) return;
     {
         const QSignalBlocker block(_season_combo);
@@ -148,7 +168,7 @@ void SeasonView::_build_season_dropdown() {
 void SeasonView::_on_season_combo_changed(int index) {
     if (!_season_combo || index < 0) return;
     const QString key = _season_combo->itemData(index).toString();
-    if (!key.isEmpty()) _select_season(key);
+    if (!key.isEmpty()) select_season(key);
 }
 
 void SeasonView::set_active_season_quietly(const QString& season_key) {
@@ -164,7 +184,13 @@ void SeasonView::set_active_season_quietly(const QString& season_key) {
     }
 }
 
-void SeasonView::_select_season(const QString& season_key) {
+void SeasonView::select_season(const QString& season_key) {
+    // Seasons without a single episode: the view says so instead of opening empty.
+    if (_lists && _lists->is_object() && !_lists->empty() && !has_episodes(*_lists)) {
+        if (_hooks.no_episodes)
+            _hooks.no_episodes(t(QStringLiteral("series_no_episodes_title")), t(QStringLiteral("series_no_episodes")));
+        return;
+    }
     _active_season = season_key;
     _series_view_active = true;
 
@@ -239,15 +265,15 @@ void SeasonView::_request_episode_cards(int generation, int from) {
         QTimer::singleShot(0, this, [this, generation, end] { _request_episode_cards(generation, end); });
 }
 
-void SeasonView::_leave_episode_view() {
+void SeasonView::leave_episode_view() {
     ++_episode_cards_generation;  // no more of the season's card pictures are asked for
     _card_list_season.clear();
     close_view();
     _grid.set_list_controls_visible(true);
 }
 
-void SeasonView::_back_to_series_list() {
-    _leave_episode_view();
+void SeasonView::back_to_series_list() {
+    leave_episode_view();
     if (!_series.is_null() && _hooks.list_shown) _hooks.list_shown(_series);
     _grid.show_list_again();
 }

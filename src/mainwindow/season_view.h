@@ -38,9 +38,6 @@ public:
     virtual void show_list_again() = 0;
 };
 
-// (series id, series name): the key of a series' kept episode lists.
-std::pair<QString, QString> _episode_lists_key(const ordered_json& series);
-
 class SeasonView final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(SeasonView)
@@ -50,6 +47,9 @@ public:
         std::function<void()> episode_view_shown;                      // the hero's heart goes
         std::function<void(const ordered_json& series)> list_shown;    // the series' heart comes back
         std::function<void()> lists_changed;                           // the player's episode buttons follow
+        // A play of a series whose answer holds no episode: the view says so
+        // (title, text) instead of doing nothing.
+        std::function<void(const QString& title, const QString& text)> no_episodes;
     };
 
     // The dropdown, counter and back button are made with |widget_parent|
@@ -76,13 +76,13 @@ public:
     void expect_lists_of(const QString& id);
     // The episode lists of |reply| for |series|: the kept ones when there are,
     // else built here (and kept with a kept answer).
-    std::shared_ptr<const ordered_json> _episode_lists_of(const ordered_json& reply, const ordered_json& series);
+    std::shared_ptr<const ordered_json> episode_lists_of(const ordered_json& reply, const ordered_json& series);
     // The lists built with |series|' answer on the pool: kept (when the answer
-    // is), and taken by the next _apply_series_episode_lists of that series.
+    // is), and taken by the next apply_series_episode_lists of that series.
     void take_answer_lists(const ordered_json& series, std::shared_ptr<const ordered_json> lists, bool answer_kept);
     // A series answer for the current series: its lists are held, and the
     // first season opens when a drill-down was asked for.
-    void _apply_series_episode_lists(const ordered_json& reply);
+    void apply_series_episode_lists(const ordered_json& reply);
 
     // ---- the episode view ----
     bool series_view_active() const { return _series_view_active; }
@@ -92,12 +92,12 @@ public:
     // The season whose episode cards the card list holds.
     QString card_list_season() const { return _card_list_season; }
     void set_active_season_quietly(const QString& season_key);
-    void _build_season_dropdown();
-    void _select_season(const QString& season_key);
-    void _back_to_series_list();
-    // The first steps of _back_to_series_list: the episode view's controls go,
+    void build_season_dropdown();
+    void select_season(const QString& season_key);
+    void back_to_series_list();
+    // The first steps of back_to_series_list: the episode view's controls go,
     // the list's come back and paging is on again (the grid is left as it is).
-    void _leave_episode_view();
+    void leave_episode_view();
     // Another category: the view is off and its controls go (the grid is the list's).
     void close_view();
     // Another mode: the view is off, the series and its lists are let go.

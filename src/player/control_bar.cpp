@@ -75,7 +75,7 @@ PlayerControlWidgets build_player_control_bar(QWidget* window, double volume, bo
         QStringLiteral("color: #94a3b8; font-weight: 600; font-size: 13px; background: transparent;"), bar);
     c.res_badge = bar_label(QStringLiteral("HD"), resolution_badge_initial_style(), bar);
     c.res_badge->hide();
-    c.live_badge = bar_label(QString::fromUtf8("● LIVE"), live_badge_style(), bar);
+    c.live_badge = bar_label(QString::fromUtf8("● ") + t(QStringLiteral("player_live_badge")), live_badge_style(), bar);
     c.live_badge->hide();
     timeline->addWidget(c.time_label_cur);
     timeline->addWidget(c.seek_bar, 1);
@@ -157,6 +157,7 @@ void retranslate_player_controls(const PlayerControlWidgets& c, bool fullscreen)
     auto set_tip = [](PlayerPaintedButton* button, const QString& text) {
         if (button) button->tip_text = text;
     };
+    if (c.live_badge) c.live_badge->setText(QString::fromUtf8("● ") + t(QStringLiteral("player_live_badge")));
     set_tip(c.restart_btn, t(QStringLiteral("hero_restart")) + QStringLiteral(" (R)"));
     set_tip(c.sub_btn, t(QStringLiteral("player_subtitles")));
     set_tip(c.audio_track_btn, t(QStringLiteral("player_audio_tracks")));

@@ -114,6 +114,7 @@ void PlaybackController::play_current_item() {
     const PlayChoice choice = choose_stream(item, state, *api);
     switch (choice.action) {
         case PlayChoice::Action::Nothing: return;
+        case PlayChoice::Action::Unplayable: _host.show_unplayable(); return;
         case PlayChoice::Action::OpenFirstSeason: {
             _host.build_season_dropdown();
             const QStringList seasons = sorted_season_keys(*state.episodes_data);  // held: not null

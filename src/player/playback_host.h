@@ -141,6 +141,9 @@ public:
     // The modal question; true resumes at the point, false starts over.
     virtual bool ask_resume(const QString& time_text) { return false; }
     virtual void show_toast(const QString& text) {}
+    // A play whose stream address cannot be built: the host says so where
+    // the user is (never silence).
+    virtual void show_unplayable() {}
     // A stream that cannot be opened: a message over the video area that
     // stays (short toasts pass over it) until it is cleared.
     virtual void show_stream_failure(const QString& text) {}

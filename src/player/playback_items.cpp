@@ -136,6 +136,7 @@ PlayChoice choose_stream(const ordered_json& item, const BrowseState& state, con
     }
     if (choice.url.isEmpty()) {
         choice.episode = nullptr;
+        choice.action = PlayChoice::Action::Unplayable;
         return choice;
     }
     choice.action = PlayChoice::Action::Play;

@@ -32,7 +32,9 @@ QString _resolve_history_mode(const ordered_json& item, const QString& browse_mo
 
 // What play_current_item does for the current item.
 struct PlayChoice {
-    enum class Action { Nothing, Play, OpenFirstSeason, RequestSeriesDetails };
+    // Unplayable: the item names a stream whose address cannot be built (an
+    // id that is not a number, an extension that is no extension).
+    enum class Action { Nothing, Play, OpenFirstSeason, RequestSeriesDetails, Unplayable };
     Action action = Action::Nothing;
     QString url;                 // Play: the stream address (never empty)
     QString title;               // Play: the header title

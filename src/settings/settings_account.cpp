@@ -4,6 +4,7 @@
 #include "core/i18n.h"
 #include "settings/settings_controls.h"
 #include "settings/settings_dialog.h"
+#include "settings/settings_logic.h"
 
 #include <QCoreApplication>
 #include <QFrame>
@@ -100,13 +101,13 @@ QWidget* ModernSettingsDialog::_build_page_account() {
     box_col->setSpacing(14);
 
     // 1-2. User name and panel address.
-    QString user = api ? api->username : QString();
+    QString user = api ? api->username() : QString();
     if (user.isEmpty() && user_info.is_object()) {
         const auto it = user_info.find("username");
         if (it != user_info.end() && it->is_string()) user = QString::fromStdString(it->get_ref<const std::string&>());
     }
     if (user.isEmpty()) user = QStringLiteral("-");
-    const QString address = (api && !api->base_url.isEmpty()) ? api->base_url : QStringLiteral("-");
+    const QString address = (api && !api->base_url().isEmpty()) ? api->base_url() : QStringLiteral("-");
     QString shown_address = clean_panel_address(address);
     if (shown_address.isEmpty()) shown_address = address;
 
@@ -217,7 +218,7 @@ void ModernSettingsDialog::_retranslate_account_and_cache(bool tr) {
                                 "butonuna basarak anında listeyi güncelleyebilirsiniz.")
                : QStringLiteral("When new content is added to your server, click 'Reload All Content Data' to "
                                 "instantly synchronize the newest playlists."));
-    if (cache_size_lbl && _cache_ready) cache_size_lbl->setText(_cached_size_val);
+    if (cache_size_lbl && _cache_ready) cache_size_lbl->setText(cache_size_text(_cached_size_val));
 }
 
 }  // namespace orvu

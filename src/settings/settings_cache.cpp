@@ -4,6 +4,7 @@
 #include "settings/cache_workers.h"
 #include "settings/settings_controls.h"
 #include "settings/settings_dialog.h"
+#include "settings/settings_logic.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -144,7 +145,7 @@ void ModernSettingsDialog::_on_cache_calc_done(const QString& text) {
     _cache_ready = true;
     _cached_size_val = text;
     if (!cache_size_lbl) return;
-    cache_size_lbl->setText(text);
+    cache_size_lbl->setText(cache_size_text(text));
     cache_size_lbl->setStyleSheet(QLatin1String(SIZE_STYLE));
 }
 
@@ -167,8 +168,8 @@ void ModernSettingsDialog::_on_cache_cleared(const QString& text) {
     _cache_ready = true;
     _cached_size_val = text;
     if (!cache_size_lbl) return;
-    cache_size_lbl->setText(text + QStringLiteral(" (") + t(QStringLiteral("settings_cache_cleared_msg")) +
-                            QLatin1Char(')'));
+    cache_size_lbl->setText(cache_size_text(text) + QStringLiteral(" (") +
+                            t(QStringLiteral("settings_cache_cleared_msg")) + QLatin1Char(')'));
     cache_size_lbl->setStyleSheet(QLatin1String(CLEARED_STYLE));
 }
 

@@ -345,4 +345,10 @@ int clear_cache_folder(const QString& folder) {
 
 QString image_cache_folder() { return QDir(get_user_data_dir()).filePath(QStringLiteral("image_cache")); }
 
+QString cache_size_text(const QString& size) {
+    QVariantMap args;
+    args.insert(QStringLiteral("size"), size);
+    return t(QStringLiteral("settings_cache_size"), args);
+}
+
 }  // namespace orvu

@@ -110,5 +110,7 @@ QString measure_cache_folder(const QString& folder);
 int clear_cache_folder(const QString& folder);
 // The artwork cache folder: "image_cache" in the data directory.
 QString image_cache_folder();
+// The size line of the cache page for a size text ("Mevcut Önbellek Boyutu: 12.4 MB").
+QString cache_size_text(const QString& size);
 
 }  // namespace orvu

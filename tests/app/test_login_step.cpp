@@ -47,6 +47,6 @@ TEST(LoginStep, BuildsTheHiddenLoginWindowAndPassesTheSignInOn) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return done->has_value(); }, 10000));
     EXPECT_EQ(events, (std::vector<std::string>{"login_success", "done:true"}));
     ASSERT_TRUE(signed_in);
-    EXPECT_EQ(signed_in->username, QStringLiteral("demo"));
+    EXPECT_EQ(signed_in->username(), QStringLiteral("demo"));
     EXPECT_EQ(config.value(QStringLiteral("url")).toString(), QString::fromStdString(panel.base_url()));
 }

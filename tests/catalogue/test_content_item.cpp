@@ -66,7 +66,7 @@ TEST(ContentItem, NamelessRecordPerBuilder) {
         const auto list = list_of(R"J([{"stream_id":1,"series_id":2,"name":null}])J");
         const ContentItem cat = build_category_item((*list)[0], QString::fromLatin1(c.mode), QStringLiteral("5"));
         EXPECT_EQ(cat.name, QString::fromLatin1(c.fallback));
-        EXPECT_EQ(cat._norm_name, QString());  // shown with a fallback name, but no search key
+        EXPECT_EQ(cat.norm_name, QString());  // shown with a fallback name, but no search key
         const ContentItem idx = build_index_item((*list)[0], QString::fromLatin1(c.mode));
         EXPECT_EQ(idx.name, QString());
         EXPECT_EQ(idx.category_id, QStringLiteral("0"));
@@ -105,7 +105,7 @@ TEST(ContentItem, ForeignRecordsRoundTrip) {
         "series_id":7001,"season":"1","ext":"mkv","_watched_at":1700000000})J");
     const ContentItem it = ContentItem::from_json(episode);
     EXPECT_EQ(it.type, QStringLiteral("episode"));
-    EXPECT_EQ(it._norm_name, QStringLiteral("1. bolum"));  // computed for filters
+    EXPECT_EQ(it.norm_name, QStringLiteral("1. bolum"));  // computed for filters
     EXPECT_EQ(nlohmann::json(it.to_json()), nlohmann::json(episode));  // not added to the record
     EXPECT_EQ(it.value("season"), "1");
     EXPECT_EQ(it.identity(), QStringLiteral("9001"));

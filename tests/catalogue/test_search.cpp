@@ -135,7 +135,7 @@ TEST(Search, BeforeTheIndexTheSearchFetchesAndStores) {
     EXPECT_EQ(f.fetch_all_calls, (std::map<QString, int>{{"vod", 1}, {"series", 1}, {"live", 1}}));
     ASSERT_NE(cache.all_items("vod"), nullptr);
     EXPECT_EQ(cache.all_items("vod")->size(), 6u);  // the non-record entry is skipped
-    EXPECT_EQ(cache.all_items("vod")->at(0)._norm_name, "kara sovalye");
+    EXPECT_EQ(cache.all_items("vod")->at(0).norm_name, "kara sovalye");
     EXPECT_TRUE(f.fetch_cat_calls.empty());  // no keywords, no parental control: no category list needed
 
     run_search(cache, plain("e"), f.sources());

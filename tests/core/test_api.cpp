@@ -70,7 +70,7 @@ using Params = std::vector<std::pair<std::string, std::string>>;
 
 TEST_F(ApiTest, RequestShape) {
     auto api = make(panel.base_url() + "//");
-    EXPECT_EQ(api->base_url, QString::fromStdString(panel.base_url()));
+    EXPECT_EQ(api->base_url(), QString::fromStdString(panel.base_url()));
     ASSERT_TRUE(api->authenticate().ok);
     api->get_vod_streams(QStringLiteral("12"));
     api->get_series();
@@ -162,6 +162,7 @@ TEST_F(ApiTest, SignInTexts) {
         QString status;
     };
     const std::string html = "<html>" + std::string(200, 'x') + "</html>";
+    const std::string text = "Service " + std::string(200, 'x');
     const std::vector<Row> rows = {
         {"online", [] {}, true, "", "online"},
         {"auth 0", [&] { panel.set_user_info({{"auth", 0}}); }, false,
@@ -177,8 +178,11 @@ TEST_F(ApiTest, SignInTexts) {
          "Erişim engellendi (HTTP 403).\n" + kRetry, "ip_banned"},
         {"500", [&] { panel.fail_action("", PanelFailure::status_code(500, "oops")); }, false,
          "Sunucu hatası (HTTP 500)", "server_error"},
-        {"not json", [&] { panel.fail_action("", PanelFailure::body_text(html)); }, false,
-         QStringLiteral("Geçersiz sunucu yanıtı: ") + QString::fromStdString(html.substr(0, 120)), "unknown"},
+        {"not json", [&] { panel.fail_action("", PanelFailure::body_text(text)); }, false,
+         QStringLiteral("Geçersiz sunucu yanıtı: ") + QString::fromStdString(text.substr(0, 120)), "unknown"},
+        // A web page is said as such, without its markup.
+        {"web page", [&] { panel.fail_action("", PanelFailure::body_text(html)); }, false,
+         QString::fromUtf8(WEB_PAGE_DETAIL), "unknown"},
         {"json array", [&] { panel.fail_action("", PanelFailure::body_text("[1,2]", 200, "application/json")); },
          false, "Beklenmeyen sunucu yanıtı (JSON nesnesi değil)", "unknown"},
     };

@@ -22,7 +22,7 @@ struct Panel {
     explicit Panel(const QString& base = QStringLiteral("http://panel.example:8080"))
         : api(base, kUser, kPass, ProviderCache::Paths{}) {}
     XtreamAPI api;
-    QString base() const { return api.base_url; }
+    QString base() const { return api.base_url(); }
     QString film_key(const char* file) const { return base() + QStringLiteral("/movie/") + QLatin1String(file); }
     QString episode_key(const char* file) const { return base() + QStringLiteral("/series/") + QLatin1String(file); }
 };

@@ -205,6 +205,56 @@ TEST_F(LoginWindowTest, NewProfileWithoutANameIsStoredUnderTheUserName) {
     EXPECT_FALSE(w.btn_login->isEnabled());
 }
 
+TEST_F(LoginWindowTest, AddressWithoutASchemeTakesHttp) {
+    // Providers write their address as "host:port".
+    const QString typed = panel_url().mid(int(QStringLiteral("http://").size()));
+    LoginWindow w;
+    QSignalSpy spy(&w, &LoginWindow::login_success);
+    fill(w, QStringLiteral("Ev"), typed, QStringLiteral("demo"), QStringLiteral("secret"));
+    w.handle_login();
+
+    ASSERT_EQ(spy.count(), 1) << w.error_lbl->text().toStdString();
+    EXPECT_EQ(spy.at(0).at(0).value<std::shared_ptr<XtreamAPI>>()->base_url(), panel_url());
+    EXPECT_EQ(spy.at(0).at(1).toMap().value(QStringLiteral("url")).toString(), panel_url());
+    EXPECT_EQ(w.url_input->text(), panel_url());
+    EXPECT_EQ(file_profiles()["Ev"]["url"], panel_url().toStdString());
+}
+
+TEST_F(LoginWindowTest, SignInErrorsReadInTheInterfaceLanguage) {
+    set_language(QStringLiteral("en"));
+    struct Case {
+        const char* label;
+        std::function<void(test::FakePanel&)> script;
+        bool unreachable;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"page", [](test::FakePanel& p) { p.fail_action("", test::PanelFailure::body_text("<html><title>503</title></html>")); },
+         false, "Login failed: The server answered with a web page instead of panel data (503). Check the address or try again later."},
+        {"server error", [](test::FakePanel& p) { p.fail_action("", test::PanelFailure::status_code(500, "oops")); }, false,
+         "Login failed: Server error (HTTP 500)"},
+        {"unreachable", nullptr, true,
+         "Login failed: Could not connect to the server: address not found or connection refused."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        panel.clear_failures();
+        if (c.script) c.script(panel);
+        LoginWindow w;
+        fill(w, QStringLiteral("Ev"),
+             c.unreachable ? QStringLiteral("http://127.0.0.1:%1").arg(closed_port()) : panel_url(),
+             QStringLiteral("demo"), QStringLiteral("secret"));
+        w.handle_login();
+        EXPECT_EQ(w.error_lbl->text(), QString::fromUtf8(c.message));
+        EXPECT_EQ(w.error_lbl->textFormat(), Qt::PlainText);
+        // The window's picture, written to ORVU_SHOT_DIR when it is set.
+        const QString shots = qEnvironmentVariable("ORVU_SHOT_DIR");
+        if (!shots.isEmpty() && QDir().mkpath(shots))
+            w.grab().save(QDir(shots).filePath(QStringLiteral("login_%1.png").arg(QString::fromLatin1(c.label).replace(' ', '_'))));
+    }
+    set_language(QStringLiteral("tr"));
+}
+
 TEST_F(LoginWindowTest, RenamingASavedProfileAddsASecondOne) {
     write_profiles({"Ev"});
     LoginWindow w;
@@ -256,8 +306,11 @@ TEST_F(LoginWindowTest, FailedSignInShowsTheClientsMessage) {
          false, "secret", "Erişim engellendi (HTTP 403).\nLütfen modeminizi kapatıp açın veya VPN deneyin."},
         {"server error", [](test::FakePanel& p) { p.fail_action("", test::PanelFailure::status_code(500, "oops")); },
          false, "secret", "Sunucu hatası (HTTP 500)"},
-        {"not json", [](test::FakePanel& p) { p.fail_action("", test::PanelFailure::body_text("<html>bakım</html>")); },
-         false, "secret", "Geçersiz sunucu yanıtı: <html>bakım</html>"},
+        {"not json", [](test::FakePanel& p) { p.fail_action("", test::PanelFailure::body_text("bakım modu")); },
+         false, "secret", "Geçersiz sunucu yanıtı: bakım modu"},
+        {"web page", [](test::FakePanel& p) { p.fail_action("", test::PanelFailure::body_text("<html>bakım</html>")); },
+         false, "secret",
+         "Sunucu panel verisi yerine bir web sayfası gönderdi. Adresi kontrol edin veya daha sonra tekrar deneyin."},
         {"unreachable", nullptr, true, "secret", "Sunucuya bağlanılamadı: "},
     };
     write_profiles({"Ev"});
@@ -462,7 +515,8 @@ TEST_F(LoginWindowTest, ProfileNamesAndPanelTextsAreNeverRichText) {
     p["<b>Kalın</b>"] = make_provider_profile(QStringLiteral("<b>Kalın</b>"), panel_url(), QStringLiteral("demo"),
                                                QStringLiteral("wrong"));
     ASSERT_TRUE(dir.write_file(kProfilesFile, QByteArray::fromStdString(p.dump())));
-    panel.fail_action("", test::PanelFailure::body_text("<b>bakım</b> <img src=x>"));
+    // Markup inside an answer that is not a page reaches the label as text.
+    panel.fail_action("", test::PanelFailure::body_text("Hata: <b>bakım</b> <img src=x>"));
     LoginWindow w;
     EXPECT_EQ(w.profile_combo->itemText(1), QStringLiteral("<b>Kalın</b>"));
     EXPECT_EQ(w.name_input->text(), QStringLiteral("<b>Kalın</b>"));

@@ -230,7 +230,7 @@ protected:
 
     void select(const ordered_json& item) {
         win->details()->set_current_item(item);
-        win->details()->_update_hero_details_instant(item);
+        win->details()->update_hero_details_instant(item);
     }
 
     // The fill has run (the cross-fade's fade-out is over).
@@ -389,7 +389,7 @@ TEST_F(DetailsWindowTest, SeriesDrillsDownIntoItsFirstSeason) {
     EXPECT_TRUE(win->details()->guide()->isHidden());
 
     // Back to the list.
-    win->seasons()->_back_to_series_list();
+    win->seasons()->back_to_series_list();
     EXPECT_FALSE(win->seasons()->series_view_active());
     EXPECT_TRUE(win->seasons()->season_combo()->isHidden());
     EXPECT_TRUE(win->seasons()->counter_label()->isHidden());
@@ -435,7 +435,7 @@ TEST_F(DetailsWindowTest, SeriesDetailsForAnEpisodeOnShowBuildTheListsButLeaveTh
     EXPECT_EQ(win->details()->raw_plot(), QStringLiteral("Bölüm detayı bulunmuyor."));
 
     // The series is loaded in the background for the player's episode walk.
-    win->details()->_request_item_details({{"type", "series"}, {"id", "7001"}, {"name", "Uzak Şehir"}});
+    win->details()->request_item_details({{"type", "series"}, {"id", "7001"}, {"name", "Uzak Şehir"}});
     ASSERT_TRUE(test::wait_until([this] { return !win->seasons()->episodes().empty(); }, 5000));
     EXPECT_EQ(win->seasons()->episodes().size(), 3u);
     EXPECT_FALSE(win->seasons()->series_view_active());  // no drill-down asked

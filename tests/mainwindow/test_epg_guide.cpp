@@ -74,8 +74,8 @@ protected:
 
     // A channel shown in the details pane: the waiting state, then its guide.
     void show_channel(int id) {
-        card->_show_epg_waiting_state();
-        card->_fetch_live_epg(QString::number(id));
+        card->show_epg_waiting_state();
+        card->fetch_live_epg(QString::number(id));
     }
 
     QDateTime clock_now;
@@ -117,14 +117,14 @@ TEST_F(GuideCardTest, OnlyTheLastChannelOfAQuickRunReachesTheCard) {
     panel.fail_action("get_short_epg", test::PanelFailure::delayed(150));
     LiveGuideCard& c = make_card();
 
-    for (int id : {101, 102, 201}) c._fetch_live_epg(QString::number(id));
+    for (int id : {101, 102, 201}) c.fetch_live_epg(QString::number(id));
     ASSERT_TRUE(test::wait_until([this] { return tasks.active_count() == 0; }, 8000));
     EXPECT_EQ(c.now_title()->text(), QStringLiteral("Üçüncü"));
     // The late replies are still kept.
     EXPECT_EQ(c.kept_replies(), 3u);
 
     // Leaving the channel drops a reply still under way.
-    c._fetch_live_epg(QStringLiteral("999"));
+    c.fetch_live_epg(QStringLiteral("999"));
     c.drop_pending_replies();
     ASSERT_TRUE(test::wait_until([this] { return tasks.active_count() == 0; }, 8000));
     EXPECT_EQ(c.now_title()->text(), QStringLiteral("Üçüncü"));
@@ -187,5 +187,40 @@ TEST_F(GuideCardTest, CachedGuideShowsTheProgrammeOnAirNowByTheTimeStamps) {
     EXPECT_NEAR(c.progress_bar()->progress(), 140.0 / 1740.0, 0.002);
     EXPECT_TRUE(c.next_title()->text().contains(QStringLiteral("Üçüncü")));
     EXPECT_FALSE(c.next_row()->isHidden());
+    EXPECT_EQ(panel.action_count("get_short_epg"), 1);
+}
+
+TEST_F(GuideCardTest, ShownCardFollowsTheClock) {
+    auto cat = panel.catalogue();
+    const QDateTime base = clock_now;
+    auto entry = [&](const char* title, int from, int to) {
+        return ordered_json{{"title", b64(title)},
+                            {"start_timestamp", std::to_string(base.addSecs(from).toSecsSinceEpoch())},
+                            {"stop_timestamp", std::to_string(base.addSecs(to).toSecsSinceEpoch())}};
+    };
+    cat.short_epg["101"] = {{"epg_listings",
+                             {entry("Market Wrap", -1200, 60), entry("Gece Haberleri", 60, 1860),
+                              entry("Film", 1860, 5000)}}};
+    panel.set_catalogue(cat);
+    LiveGuideCard& c = make_card();
+    c.set_clock_step_for_tests(10);
+    c.setAttribute(Qt::WA_DontShowOnScreen, true);
+    c.show();
+
+    show_channel(101);
+    ASSERT_TRUE(test::wait_until([&] { return c.now_title()->text() == QStringLiteral("Market Wrap"); }));
+    const double first = c.progress_bar()->progress();
+    EXPECT_NEAR(first, 1200.0 / 1260.0, 0.01);
+
+    // The clock moves on: so does the progress, without another click or request.
+    clock_now = base.addSecs(-570);
+    ASSERT_TRUE(test::wait_until([&] { return std::abs(c.progress_bar()->progress() - 0.5) < 0.01; }))
+        << c.progress_bar()->progress();
+    // The programme ends: the next one is on air, and the one after it is next.
+    clock_now = base.addSecs(61);
+    ASSERT_TRUE(test::wait_until([&] { return c.now_title()->text() == QStringLiteral("Gece Haberleri"); }));
+    EXPECT_EQ(c.time_label()->text(),
+              base.addSecs(60).toString("HH:mm") + QStringLiteral(" - ") + base.addSecs(1860).toString("HH:mm"));
+    EXPECT_TRUE(c.next_title()->text().contains(QStringLiteral("Film")));
     EXPECT_EQ(panel.action_count("get_short_epg"), 1);
 }

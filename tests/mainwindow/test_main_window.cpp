@@ -163,7 +163,7 @@ TEST_F(MainWindowTest, SwitchingModeTakesTheFullPath) {
     w->browser()->filter_input()->setText(QStringLiteral("ab"));
     w->grid()->search_input()->setText(QStringLiteral("cd"));
     w->seasons()->set_lists_for_tests({{"1", ordered_json::array()}});
-    w->seasons()->_select_season(QStringLiteral("1"));  // an episode view is open
+    w->seasons()->select_season(QStringLiteral("1"));  // an episode view is open
     w->details()->set_current_item({{"id", 1}});
     w->details()->set_pending_poster_token_for_tests(9);
     const int search_token = w->search()->search_token();

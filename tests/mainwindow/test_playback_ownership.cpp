@@ -136,7 +136,7 @@ TEST_F(PlaybackOwnershipTest, NextBeforeTheSeriesDetailsArriveNeverTakesAnotherS
     // Series 7002's episodes are held, and stay held once back in the list.
     double_click({{"type", "series"}, {"id", 7002}, {"name", "Yıldız Gemisi"}});
     ASSERT_TRUE(wait_until([&] { return w->seasons()->series_view_active() && !w->seasons()->episodes().empty(); }, 8000));
-    w->seasons()->_back_to_series_list();
+    w->seasons()->back_to_series_list();
     w->switch_mode(QStringLiteral("home"));
 
     // The first episode of series 7001 from the home page, on a slow panel.

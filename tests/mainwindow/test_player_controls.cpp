@@ -78,7 +78,8 @@ TEST_F(PlayerControlsTest, ControlBarAsBuilt) {
     EXPECT_TRUE(w->player()->controls().volume_bar->is_volume_bar);
     EXPECT_TRUE(w->player()->controls().res_badge->isHidden());
     EXPECT_TRUE(w->player()->controls().live_badge->isHidden());
-    EXPECT_EQ(w->player()->controls().live_badge->text(), QString::fromUtf8("● LIVE"));
+    // The table's text in the interface language (Turkish here).
+    EXPECT_EQ(w->player()->controls().live_badge->text(), QString::fromUtf8("● CANLI"));
     EXPECT_TRUE(w->player()->controls().prev_ep_btn->isHidden());
     EXPECT_TRUE(w->player()->controls().next_ep_btn->isHidden());
     EXPECT_EQ(w->player()->controls().restart_btn->tip_text, QString::fromUtf8("Baştan Başla (R)"));

@@ -128,7 +128,7 @@ TEST_F(WindowFaultsTest, MarkupInPanelAndUserTextIsShownAsPlainText) {
     // Series name in the episode view.
     win->seasons()->set_series({{"name", markup.toStdString()}, {"series_id", 300000}});
     win->seasons()->set_lists_for_tests({{"1", ordered_json::array()}});
-    win->seasons()->_select_season(QStringLiteral("1"));
+    win->seasons()->select_season(QStringLiteral("1"));
     EXPECT_TRUE(win->grid()->row_title()->text().contains(QStringLiteral("<B>")));
     seen.push_back({"episode view", win->grid()->row_title()});
 
@@ -163,7 +163,7 @@ TEST_F(WindowFaultsTest, MegabyteTextsAreCutBeforeTheyReachTheWindow) {
     // Card names and search keys from the index.
     for (const ContentItem& it : *win->catalogue_for_tests()->all_items(QStringLiteral("vod"))) {
         EXPECT_LE(it.name.size(), PANEL_NAME_MAX_CHARS);
-        EXPECT_LE(it._norm_name.size(), PANEL_NAME_MAX_CHARS);
+        EXPECT_LE(it.norm_name.size(), PANEL_NAME_MAX_CHARS);
     }
     // Details answers.
     const ordered_json info = api->get_vod_info(QString::fromStdString(id));
@@ -203,8 +203,8 @@ TEST_F(WindowFaultsTest, NewSearchResultsLeaveTheEpisodeViewAndPageThroughEveryt
     // An episode view opened from earlier results.
     win->seasons()->set_series({{"name", "Dizi"}, {"series_id", 300000}});
     win->seasons()->set_lists_for_tests({{"1", ordered_json::array({{{"name", "B1"}, {"type", "episode"}}})}});
-    win->seasons()->_build_season_dropdown();
-    win->seasons()->_select_season(QStringLiteral("1"));
+    win->seasons()->build_season_dropdown();
+    win->seasons()->select_season(QStringLiteral("1"));
     ASSERT_TRUE(win->seasons()->series_view_active());
 
     win->search()->search_input()->setText("bulut");

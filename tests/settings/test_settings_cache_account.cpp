@@ -78,7 +78,7 @@ TEST_F(SettingsTest, CachePageMeasuresAndClears) {
     // Opening on page 7 starts one measurement only.
     EXPECT_EQ(d->cache_calc_starts, 1);
     ASSERT_TRUE(wait_until([&] { return d->_cache_ready; }));
-    EXPECT_EQ(d->cache_size_lbl->text(), QStringLiteral("3.0 KB"));
+    EXPECT_EQ(d->cache_size_lbl->text(), QString::fromUtf8("Mevcut Önbellek Boyutu: 3.0 KB"));
     // Page 7 again after a finished measurement measures nothing new.
     d->_set_active_tab(0);
     d->_set_active_tab(Dialog::PAGE_CACHE);
@@ -94,13 +94,13 @@ TEST_F(SettingsTest, CachePageMeasuresAndClears) {
         EXPECT_EQ(d->_clear_worker.data(), first);
         ASSERT_TRUE(wait_until([&] { return gate.entered_count() == 1; }));
     }
-    ASSERT_TRUE(wait_until([&] { return d->cache_size_lbl->text().startsWith(QStringLiteral("0.0 KB (")); }));
-    EXPECT_EQ(d->cache_size_lbl->text(), QStringLiteral("0.0 KB (Önbellek başarıyla temizlendi!)"));
+    ASSERT_TRUE(wait_until([&] { return d->cache_size_lbl->text().startsWith(QString::fromUtf8("Mevcut Önbellek Boyutu: 0.0 KB (")); }));
+    EXPECT_EQ(d->cache_size_lbl->text(), QString::fromUtf8("Mevcut Önbellek Boyutu: 0.0 KB (Önbellek başarıyla temizlendi!)"));
     EXPECT_FALSE(QFile::exists(folder + QStringLiteral("/a.png")));
     EXPECT_TRUE(QFileInfo(folder + QStringLiteral("/x")).isDir());
     // A language change shows the size alone, in the green style.
     set_language(QStringLiteral("en"));
-    EXPECT_EQ(d->cache_size_lbl->text(), QStringLiteral("0.0 KB"));
+    EXPECT_EQ(d->cache_size_lbl->text(), QStringLiteral("Current Cache Size: 0.0 KB"));
     EXPECT_TRUE(d->cache_size_lbl->styleSheet().contains(QStringLiteral("#34d399")));
     EXPECT_EQ(d->cache_title_lbl->text(), QStringLiteral("Image & Data Cache"));
     EXPECT_EQ(d->tip_title_lbl->text(), QStringLiteral("Smart Synchronization Tip"));
@@ -111,7 +111,7 @@ TEST_F(SettingsTest, MissingCacheFolderMeasuresZero) {
     auto d = std::make_unique<Dialog>(nullptr, nullptr, 0);
     EXPECT_EQ(d->cache_size_lbl->text(), QStringLiteral("Hesaplanıyor..."));
     ASSERT_TRUE(wait_until([&] { return d->_cache_ready; }));
-    EXPECT_EQ(d->cache_size_lbl->text(), QStringLiteral("0.0 KB"));
+    EXPECT_EQ(d->cache_size_lbl->text(), QString::fromUtf8("Mevcut Önbellek Boyutu: 0.0 KB"));
     // A clearing whose result has not arrived yet still counts as running,
     // however fast its thread ended.
     d->_clear_cache();
@@ -178,7 +178,7 @@ TEST_F(SettingsTest, AccountRecordIsRefreshedInTheBackground) {
     EXPECT_EQ(d->acc_user_lbl->text(), QStringLiteral("demo"));
     const QString host = QString::fromStdString(panel.base_url()).mid(7);  // without "http://"
     EXPECT_EQ(d->acc_address_lbl->text(), QStringLiteral("Xtream Codes v2  •  ") + host);
-    EXPECT_EQ(d->acc_server_tile.value->text(), api->base_url);
+    EXPECT_EQ(d->acc_server_tile.value->text(), api->base_url());
     ASSERT_TRUE(wait_until([&] { return !d->acc_status_badge->is_active(); }));
     EXPECT_EQ(d->acc_status_badge->text(), QStringLiteral("Süresi Doldu"));  // in the interface's language
     EXPECT_EQ(d->acc_status_badge->tone(), AccountTone::Bad);
