@@ -130,6 +130,18 @@ std::string panel_account_digest(const QString& url, const QString& username) {
     return QCryptographicHash::hash(text, QCryptographicHash::Sha256).toHex().toStdString();
 }
 
+QString provider_identity(const QString& url, const QString& username, const ordered_json& user_info) {
+    const QString user = username.trimmed();
+    if (user.isEmpty())
+        return QString();
+    const QString created = profile_field(user_info, "created_at").trimmed();
+    const QString text = created.isEmpty() ? QStringLiteral("account\n") + panel_account_key(url, user)
+                                           : QStringLiteral("created\n") + user + QLatin1Char('\n') + created;
+    const QByteArray digest =
+        QCryptographicHash::hash(QByteArrayLiteral("orvu-provider:1\n") + text.toUtf8(), QCryptographicHash::Sha256);
+    return QStringLiteral("p") + QString::fromLatin1(digest.toHex().left(16));
+}
+
 std::optional<AutoLoginCandidate> _auto_login_candidate(const ordered_json& profiles,
                                                         const ordered_json& active_profile) {
     if (!profiles.is_object() || profiles.empty())

@@ -50,6 +50,16 @@ QString profile_account_key(const ordered_json& profile);
 // whose catalogue it holds (an identity only, nothing to test a password with).
 std::string panel_account_digest(const QString& url, const QString& username);
 
+// Whose entries a favourite, a history entry or a watch record is: one
+// provider account as a short text. It is made of the user name and the
+// account's own creation stamp that the panel sends in user_info
+// (`created_at`), so a panel that moves to another address keeps its
+// entries while a second provider's account (another panel, or another
+// account on the same one) gets its own. A panel that sends no creation
+// stamp is named by its account key (address and user name) instead. No
+// password goes into it; "" without a user name.
+QString provider_identity(const QString& url, const QString& username, const ordered_json& user_info);
+
 // The profile that an automatic sign-in may use.
 struct AutoLoginCandidate {
     QString name;

@@ -25,6 +25,15 @@ struct WatchProgress {
     bool finished = false;
 };
 
+// ---- providers ------------------------------------------------------------------------
+
+// Whose records |api|'s sign-in writes and reads (provider_identity of its
+// address, user name and user_info); "" without a client. Every record these
+// functions write with a client names it (`provider`); a lookup with a client
+// passes over the records of other providers, while a record that names
+// none (earlier versions) stays everyone's, as it was.
+QString watch_provider_of(const XtreamAPI* api);
+
 // ---- keys ---------------------------------------------------------------------------
 
 // The stream address without the provider's user name and password: when the
@@ -58,7 +67,9 @@ WatchKind watch_record_kind(const QString& key, const ordered_json& record);
 QString record_key_for_stream(const QString& url, const XtreamAPI* api, const QString& item_id);
 // The same for |item| over |table|: when its "item_" key already holds a
 // record of the other kind, the key names the kind too ("item_episode_" or
-// "item_vod_" + id), so the two items never share a record.
+// "item_vod_" + id), so the two items never share a record. When the table
+// holds nothing there but a record the client's provider wrote for the item
+// under another address (the panel moved), that record's key.
 QString record_key_for_stream(const QString& url, const XtreamAPI* api, const ordered_json& item,
                               const ordered_json& table);
 
@@ -99,14 +110,18 @@ bool watch_is_finished(qint64 position_ms, qint64 duration_ms);
 // item's kind gets `last_updated` (and `stream_id`/`type` when missing);
 // anything else is replaced by a fresh record (a bare position of the item's
 // kind kept). Returns whether the table changed.
-bool touch_watch_record(ordered_json& table, const QString& record_key, const ordered_json& item, qint64 now_s);
+// Another provider's record under the key counts as none; a record of an
+// earlier version is taken over by the client's provider.
+bool touch_watch_record(ordered_json& table, const QString& record_key, const ordered_json& item, qint64 now_s,
+                        const XtreamAPI* api = nullptr);
 
 // Every record these write for an episode names its series (`series_id`,
 // from the item's `series_id`, when it has one); records of earlier versions
 // without it stay readable and simply belong to no series card.
 
 // The record the playback tick stores for position |t_ms| of |d_ms|.
-ordered_json tick_watch_record(qint64 t_ms, qint64 d_ms, const ordered_json& item, qint64 now_s);
+ordered_json tick_watch_record(qint64 t_ms, qint64 d_ms, const ordered_json& item, qint64 now_s,
+                               const XtreamAPI* api = nullptr);
 
 // Marks the item watched (a record of its duration, one hour when unknown) or
 // deletes the record its lookup finds; records of the other kind stay as they
@@ -116,7 +131,8 @@ bool set_item_watched_status(ordered_json& table, const XtreamAPI* api, const or
 
 // Marks every record of the item (same stream_id and kind) dismissed from the
 // continue-watching rail; returns how many were marked.
-int remove_from_continue_watching(ordered_json& table, const ordered_json& item, qint64 now_s);
+int remove_from_continue_watching(ordered_json& table, const ordered_json& item, qint64 now_s,
+                                  const XtreamAPI* api = nullptr);
 
 // The watch entries of a film or episode card's context menu after "Play":
 // a finished item offers the reset; any other the mark and, once it has a

@@ -33,6 +33,10 @@ void WatchSync::set_account_objects_fail_for_tests(bool fail) { g_account_object
 
 WatchSync::WatchSync(const QString& data_dir, Parts parts, Hooks hooks, QObject* parent)
     : QObject(parent), _parts(std::move(parts)), _hooks(std::move(hooks)) {
+    // The stores show what this sign-in's provider account watched and kept.
+    const QString provider = watch_provider_of(_parts.api.get());
+    if (_parts.favorites) _parts.favorites->set_provider(provider);
+    if (_parts.history) _parts.history->set_provider(provider);
     _resume_file = QDir(data_dir).filePath(QStringLiteral("resume_state.json"));
     shared_file_writer().flush(5000);  // a window before this one may still be saving it
     {
@@ -167,7 +171,7 @@ int WatchSync::remove_from_continue_watching(const ordered_json& item) {
     int marked = 0;
     {
         std::lock_guard<std::recursive_mutex> guard(_watch_history_lock);
-        marked = orvu::remove_from_continue_watching(_watch_history, item, now_unix_s());
+        marked = orvu::remove_from_continue_watching(_watch_history, item, now_unix_s(), _parts.api.get());
     }
     if (marked > 0) _save_resume_state();
     return marked;

@@ -55,16 +55,10 @@ ordered_json _laid_over(const ordered_json& item, const ordered_json& wire_item)
     return out;
 }
 
+// The key the stores give the entry (store_entry_key): its id, and the
+// provider it names, so two providers' entries of one id stay two.
 QString _item_key(const ordered_json& item) {
-    for (const char* key : {"id", "stream_id", "series_id"}) {
-        const auto it = item.find(key);
-        if (it == item.end())
-            continue;
-        const QString text = id_normal_form(*it);
-        if (!text.isEmpty())
-            return text;
-    }
-    return QString();
+    return store_entry_key(item);
 }
 
 void _put(Group& group, const QString& key, ordered_json item) {
@@ -316,9 +310,10 @@ bool _ItemsBucket::apply_remote(const ordered_json& changes, const ordered_json*
             continue;
         _undecorate(local->item, *it);
         Group& group = groups.of_kind[_kind_index(local->kind)];
+        const QString entry_key = _item_key(local->item);  // the id and the provider the entry names
         int at = -1;
         for (int i = 0; i < int(group.size()); ++i) {
-            if (group[i].first == local->id) {
+            if (group[i].first == entry_key) {
                 at = i;
                 break;
             }
@@ -326,7 +321,7 @@ bool _ItemsBucket::apply_remote(const ordered_json& changes, const ordered_json*
         ordered_json item = at < 0 ? std::move(local->item) : _laid_over(group[at].second, local->item);
         if (at >= 0 && json_same(item, group[at].second))
             continue;
-        _place(group, at, local->id, std::move(item));
+        _place(group, at, entry_key, std::move(item));
         changed = true;
     }
     if (!changed)
