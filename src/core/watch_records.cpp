@@ -270,6 +270,15 @@ QString watch_provider_of(const XtreamAPI* api) {
     return provider_identity(api->base_url, api->username, api->user_info());
 }
 
+ordered_json watch_records_of_provider(const ordered_json& table, const XtreamAPI* api) {
+    const QString provider = watch_provider_of(api);
+    if (provider.isEmpty() || !table.is_object()) return table;
+    ordered_json out = ordered_json::object();
+    for (auto it = table.begin(); it != table.end(); ++it)
+        if (record_of_provider(*it, provider)) out[it.key()] = *it;
+    return out;
+}
+
 // ---- kinds --------------------------------------------------------------------------------
 
 WatchKind watch_kind_of_type(const QString& type) {

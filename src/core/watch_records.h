@@ -33,6 +33,9 @@ struct WatchProgress {
 // passes over the records of other providers, while a record that names
 // none (earlier versions) stays everyone's, as it was.
 QString watch_provider_of(const XtreamAPI* api);
+// The records of |table| that |api|'s provider may see (its own and those that
+// name no provider), in table order; the whole table without a client.
+ordered_json watch_records_of_provider(const ordered_json& table, const XtreamAPI* api);
 
 // ---- keys ---------------------------------------------------------------------------
 

@@ -143,6 +143,11 @@ ordered_json WatchSync::watch_history_copy() const {
     return _watch_history;
 }
 
+ordered_json WatchSync::provider_records_copy() const {
+    std::lock_guard<std::recursive_mutex> guard(_watch_history_lock);
+    return watch_records_of_provider(_watch_history, _parts.api.get());
+}
+
 WatchProgress WatchSync::get_watch_progress(const ordered_json& item) const {
     try {
         std::lock_guard<std::recursive_mutex> guard(_watch_history_lock);

@@ -61,6 +61,8 @@ public:
     ordered_json& watch_history() { return _watch_history; }
     std::recursive_mutex& watch_history_lock() const { return _watch_history_lock; }
     ordered_json watch_history_copy() const;
+    // A copy of the records this sign-in's provider may see (the continue-watching rail's).
+    ordered_json provider_records_copy() const;
     // Atomic replace only: a failed write leaves the old file whole; |sync|: a sync follows.
     void _save_resume_state(bool sync = true);
     // resume_state.json could not be read: the records in memory are not the
