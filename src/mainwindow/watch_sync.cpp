@@ -121,19 +121,44 @@ void WatchSync::_save_resume_state(bool sync) {
             if (!saved.ok) {
                 std::fprintf(stderr, "[Player] resume_state.json not saved: %s\n", qPrintable(saved.error));
                 report_save_failure(path, saved.error);
-                return;
             }
-            if (!sync || !QCoreApplication::instance()) return;
+            if (!QCoreApplication::instance()) return;
             QMetaObject::invokeMethod(
                 QCoreApplication::instance(),
-                [self] {
-                    if (self) self->_schedule_orvu_sync();
+                [self, ok = saved.ok, sync] {
+                    if (!self) return;
+                    self->_resume_written(ok);
+                    if (ok && sync) self->_schedule_orvu_sync();
                 },
                 Qt::QueuedConnection);
         };
         shared_file_writer().write(std::move(w));
     } catch (...) {
     }
+}
+
+// Writes land in order: after a failed one (a full disk) the table is
+// written again a retry interval later, and again while it fails; the write
+// that lands ends the retries.
+void WatchSync::_resume_written(bool ok) {
+    if (ok) {
+        if (_resume_retry) _resume_retry->stop();
+        return;
+    }
+    if (!_resume_retry) {
+        _resume_retry = new QTimer(this);
+        _resume_retry->setSingleShot(true);
+        _resume_retry->setInterval(_resume_retry_ms);
+        connect(_resume_retry, &QTimer::timeout, this, [this] {
+            if (!closing()) _save_resume_state();
+        });
+    }
+    if (!_resume_retry->isActive()) _resume_retry->start();
+}
+
+void WatchSync::set_retry_interval_for_tests(int ms) {
+    _resume_retry_ms = ms;
+    if (_resume_retry) _resume_retry->setInterval(ms);
 }
 
 // ---- reading --------------------------------------------------------------------------------

@@ -33,6 +33,8 @@ public:
     static constexpr int ORVU_PERIODIC_MS = 300000;
     static constexpr int ORVU_FIRST_SYNC_MS = 3000;
     static constexpr int ORVU_SYNC_DELAY_MS = 12000;
+    // The pause before a failed save of the records is tried again.
+    static constexpr int RETRY_INTERVAL_MS = 10000;
 
     // What the window gives: its provider client (record keys), its stores
     // (their read state for the sync, reloaded after it), the dialogs seam.
@@ -90,6 +92,7 @@ public:
     void set_sync_engine_for_tests(std::shared_ptr<OrvuSync> engine) { _orvu_sync = std::move(engine); }
     QTimer* periodic_timer() const { return _orvu_periodic; }
     QTimer* sync_timer() const { return _orvu_sync_timer; }  // made on first use
+    void set_retry_interval_for_tests(int ms);
 
 private:
     // The records of resume_state.json; older keys are shortened and the
@@ -97,6 +100,8 @@ private:
     ordered_json _load_resume_state();
     void _init_account_objects(const QString& data_dir);
     bool closing() const { return _hooks.closing && _hooks.closing(); }
+    // A save of the records landed (|ok|) or failed: the retry stops or is armed.
+    void _resume_written(bool ok);
 
     Parts _parts;
     Hooks _hooks;
@@ -110,6 +115,8 @@ private:
     std::shared_ptr<OrvuSync> _orvu_sync;
     QTimer* _orvu_periodic = nullptr;
     QTimer* _orvu_sync_timer = nullptr;
+    QTimer* _resume_retry = nullptr;
+    int _resume_retry_ms = RETRY_INTERVAL_MS;
 };
 
 }  // namespace orvu

@@ -119,6 +119,26 @@ TEST_F(WatchSyncTest, AFailedSaveLeavesTheOldFileWhole) {
     EXPECT_TRUE(dir.read_file(QStringLiteral("resume_state.json")).contains("movie/2.mp4"));
 }
 
+// A full disk, then space again: the records are written by themselves
+// within the retry interval, without another change or a quit.
+TEST_F(WatchSyncTest, AFailedSaveIsWrittenAgainByItselfOnceSpaceIsBack) {
+    WatchSync* w = make_watch();
+    w->set_retry_interval_for_tests(40);
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("resume_state.json.tmp")));  // no room
+    w->set_item_watched_status({{"type", "vod"}, {"id", 5001}, {"ext", "mkv"}}, true);
+    shared_file_writer().flush();
+    QTest::qWait(150);  // retries that fail
+    EXPECT_FALSE(QFile::exists(dir.file_path(QStringLiteral("resume_state.json"))));
+    ASSERT_TRUE(QDir(dir.path()).rmdir(QStringLiteral("resume_state.json.tmp")));  // space is back
+    EXPECT_TRUE(test::wait_until([&] { return dir.read_file(QStringLiteral("resume_state.json")).contains("5001"); }));
+    // The write that landed ends the retries.
+    shared_file_writer().flush();
+    QApplication::processEvents();
+    const std::uint64_t writes = shared_file_writer().writes_done();
+    QTest::qWait(150);
+    EXPECT_EQ(shared_file_writer().writes_done(), writes);
+}
+
 TEST_F(MainWindowTest, CardsShowTheProgressOfTheirOwnItem) {
     // A film and an episode share id 55; the panel runs on 127.0.0.1, so a
     // substring scan would also hand film 127 the first record of the host.
