@@ -30,6 +30,17 @@ ordered_json parse_profiles(const QByteArray& bytes);
 // missing, unreadable, not JSON or not an object.
 ordered_json load_profiles();
 
+// What can still be kept of damaged profiles (|salvaged| read with the
+// profile objects' complete members, see salvage_json_object): every profile
+// whose url, username and password are whole, non-empty texts, with its other
+// whole fields; a cut user_info (the cached extras) is simply left out.
+void keep_whole_profiles(ordered_json& salvaged);
+// At load of a damaged profiles file (the caller holds profiles_file_mutex):
+// sets it aside and takes back its whole profiles (keep_whole_profiles),
+// reported as set_aside_unreadable_store does.
+struct StoreSalvage;
+StoreSalvage salvage_profiles_file(const QString& path, const char* who);
+
 // A ProviderProfile: name, url, username, password and, when |user_info| is a
 // non-empty object, user_info.
 ordered_json make_provider_profile(const QString& name, const QString& url, const QString& username,

@@ -264,7 +264,7 @@ SaveResult save_store_changes(const SaveTarget& t, ItemMap (&maps)[3], std::vect
 // (the first write over it tries again).
 bool restore_unreadable_store(const QString& path, const char* who, ItemMap (&maps)[3], TakeList take_list,
                               bool newest_first) {
-    const StoreSalvage salvage = set_aside_unreadable_store(path, 2, who);
+    const StoreSalvage salvage = set_aside_unreadable_store(path, 2, who, StoreEntries::InKinds);
     if (salvage.kept_as.isEmpty()) return false;
     for (int k = 0; k < 3; ++k) {
         ItemMap read_back;

@@ -131,7 +131,11 @@ _ProfilesBucket::_ProfilesBucket(const QString& data_dir)
 QString _ProfilesBucket::prefix() const { return QString::fromLatin1(PROFILE_PREFIX); }
 
 SyncFileRead SyncBucket::_restore_unreadable(int partial_levels, bool private_file) {
-    StoreSalvage salvage = set_aside_unreadable_store(_path, partial_levels, "[Sync] ");
+    // profiles.json: the profiles whose address, user name and password are
+    // whole (see salvage_profiles); the stores' files: whole items of each kind.
+    StoreSalvage salvage = private_file ? salvage_profiles_file(_path, "[Sync] ")
+                                        : set_aside_unreadable_store(_path, partial_levels, "[Sync] ",
+                                                                     StoreEntries::InKinds);
     if (salvage.kept_as.isEmpty() || !_write_json(_path, salvage.doc, private_file))
         return _read_json(_path, ordered_json::object());
     _set_aside = true;
