@@ -224,7 +224,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         _player->stop_timers();
         _search->stop_typing_pause();
         _grid->stop_filter_pause();
-        _watch->_stop_account_sync_timers();
+        _watch->stop_account_sync();
     });
     guarded([this] { _player->_release_engine(); });                    // 5
     event->accept();                                                    // 6

@@ -15,6 +15,8 @@
 #include <mutex>
 
 class QTimer;
+template <typename T>
+class QFutureWatcher;
 
 namespace orvu {
 
@@ -82,6 +84,10 @@ public:
     // shadow is emptied on a thread of its own once no run holds it.
     void _reset_orvu_sync();
     void _stop_account_sync_timers();
+    // At quit: the timers stop and a run under way is cancelled and waited
+    // for (its result is dropped). Also done by the destructor.
+    void stop_account_sync();
+    bool sync_running() const;
     // The account dialog; a sign-in syncs soon, a sign-out resets the sync.
     void open_orvu_account_dialog();
 
@@ -102,6 +108,15 @@ private:
     bool closing() const { return _hooks.closing && _hooks.closing(); }
     // A save of the records landed (|ok|) or failed: the retry stops or is armed.
     void _resume_written(bool ok);
+    // On the GUI thread, once a sync run has ended: its records merged, the
+    // stores reloaded when it rewrote their files.
+    void _take_sync_result();
+    struct SyncRunResult {
+        ordered_json before;   // the records the run started from
+        ordered_json records;  // what it made of them
+        bool changed = false;
+        bool buckets = false;
+    };
 
     Parts _parts;
     Hooks _hooks;
@@ -116,6 +131,8 @@ private:
     QTimer* _orvu_periodic = nullptr;
     QTimer* _orvu_sync_timer = nullptr;
     QTimer* _resume_retry = nullptr;
+    QFutureWatcher<SyncRunResult>* _sync_run = nullptr;  // the run under way (one at a time)
+    bool _sync_again = false;                            // a run was asked for while one went on
     int _resume_retry_ms = RETRY_INTERVAL_MS;
 };
 

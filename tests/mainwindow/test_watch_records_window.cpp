@@ -8,12 +8,15 @@
 #include "core/background_task.h"
 #include "core/watch_records.h"
 #include "mainwindow/watch_sync.h"
+#include "services/account/orvu_sync.h"
 
 #include <QAction>
 #include <QDir>
 #include <QListWidgetItem>
 #include <QMenu>
 #include <QTimer>
+#include <chrono>
+#include <condition_variable>
 
 using namespace orvu;
 using orvu::test::MainWindowTest;
@@ -117,6 +120,70 @@ TEST_F(WatchSyncTest, AFailedSaveLeavesTheOldFileWhole) {
     w->_save_resume_state(false);
     shared_file_writer().flush();  // saves are written on the writer's thread
     EXPECT_TRUE(dir.read_file(QStringLiteral("resume_state.json")).contains("movie/2.mp4"));
+}
+
+// A sync run that goes on until its requests are cancelled (a slow account service).
+class BlockingSync : public OrvuSync {
+public:
+    explicit BlockingSync(const QString& data_dir) : OrvuSync(data_dir, nullptr) {}
+    bool sync(ordered_json& records) override {
+        entered = true;
+        std::unique_lock<std::mutex> lock(_m);
+        _cv.wait_for(lock, std::chrono::seconds(20), [this] { return cancelled.load(); });
+        records["h/movie/9.mp4"] = 1000;  // a result nobody must take any more
+        returned = true;
+        return true;
+    }
+    void cancel_requests() override {
+        {
+            std::lock_guard<std::mutex> lock(_m);
+            cancelled = true;
+        }
+        _cv.notify_all();
+        OrvuSync::cancel_requests();
+    }
+    std::atomic<bool> entered{false};
+    std::atomic<bool> cancelled{false};
+    std::atomic<bool> returned{false};
+
+private:
+    std::mutex _m;
+    std::condition_variable _cv;
+};
+
+// Quitting while a sync run is under way: the run is cancelled and waited
+// for, its result is dropped, and nothing of it outlives the records' owner.
+TEST_F(WatchSyncTest, QuittingWhileASyncRunsCancelsItAndWaitsForIt) {
+    WatchSync* w = make_watch();
+    auto engine = std::make_shared<BlockingSync>(dir.path());
+    w->set_sync_engine_for_tests(engine);
+    w->_run_orvu_sync();
+    ASSERT_TRUE(test::wait_until([&] { return engine->entered.load(); }));
+    EXPECT_TRUE(w->sync_running());
+    w->_run_orvu_sync();  // one run at a time
+    QElapsedTimer clock;
+    clock.start();
+    watch.reset();  // the window's end
+    EXPECT_LT(clock.elapsed(), 5000);
+    EXPECT_TRUE(engine->cancelled);
+    EXPECT_TRUE(engine->returned);
+    QApplication::processEvents();
+    EXPECT_EQ(engine.use_count(), 1);  // the run holds nothing any more
+}
+
+TEST_F(MainWindowTest, ClosingTheWindowWhileASyncRunsEndsCleanly) {
+    MainWindow* w = build_shown();
+    auto engine = std::make_shared<BlockingSync>(dir.path());
+    w->watch()->set_sync_engine_for_tests(engine);
+    w->watch()->_run_orvu_sync();
+    ASSERT_TRUE(test::wait_until([&] { return engine->entered.load(); }));
+    EXPECT_TRUE(w->close());
+    EXPECT_EQ(quit_calls, 1);
+    EXPECT_TRUE(engine->returned);
+    EXPECT_FALSE(w->watch()->sync_running());
+    QApplication::processEvents();
+    // The cancelled run's records were not taken.
+    EXPECT_FALSE(dir.read_file(QStringLiteral("resume_state.json")).contains("movie/9.mp4"));
 }
 
 // A full disk, then space again: the records are written by themselves
