@@ -14,6 +14,9 @@ namespace orvu {
 
 namespace {
 
+// The record key of a stream address (see record_key_for_url).
+QString _record_key_for_url(const QString& url);
+
 // resume_state.json holds one small object per film or episode; anything far
 // larger or deeper is not ours.
 constexpr qsizetype kMaxFileBytes = 64 * 1024 * 1024;
@@ -303,6 +306,8 @@ bool watch_record_fits(const QString& key, const ordered_json& record, const ord
 
 // ---- keys ---------------------------------------------------------------------------------
 
+namespace {
+
 QString _record_key_for_url(const QString& url) {
     QStringList parts = url.split(QLatin1Char('/'));
     const int n = parts.size();
@@ -314,6 +319,10 @@ QString _record_key_for_url(const QString& url) {
     parts.removeAt(n - 3);
     return parts.join(QLatin1Char('/'));
 }
+
+}  // namespace
+
+QString record_key_for_url(const QString& url) { return _record_key_for_url(url); }
 
 bool key_holds_credentials(const QString& key, const QString& user, const QString& password) {
     QStringList secrets;
@@ -369,11 +378,20 @@ QString watch_stream_url(const XtreamAPI* api, const QString& type, const QStrin
     return {};
 }
 
+namespace {
+
 std::optional<QString> _find_watch_record_key(const ordered_json& table, const XtreamAPI* api, const QString& id,
                                               const QString& type, const QString& ext) {
     const RecordLookup found = find_record(table, api, id, type, ext);
     if (found.key.isEmpty()) return std::nullopt;
     return found.key;
+}
+
+}  // namespace
+
+std::optional<QString> find_watch_record_key(const ordered_json& table, const XtreamAPI* api, const QString& id,
+                                             const QString& type, const QString& ext) {
+    return _find_watch_record_key(table, api, id, type, ext);
 }
 
 // ---- reading ----------------------------------------------------------------------------------

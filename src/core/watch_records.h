@@ -43,7 +43,7 @@ ordered_json watch_records_of_provider(const ordered_json& table, const XtreamAP
 // last four path segments are S, A, B, L (S "movie", "series" or "live"; A, B,
 // L non-empty) the key is the address with "/A/B" taken out
 // (".../movie/55.mkv"); any other address is its own key.
-QString _record_key_for_url(const QString& url);
+QString record_key_for_url(const QString& url);
 
 // Whether |key| still names the user or the password: as user info, as a
 // whole path segment (plain or percent-encoded) or as a query value.
@@ -90,9 +90,9 @@ QString watch_stream_url(const XtreamAPI* api, const QString& type, const QStrin
 // has only the records of its own episodes: of the episode records that name
 // it in `series_id`, the one played last; none when no record names it (a
 // film, or an episode whose own id is the series' id, never counts).
-std::optional<QString> _find_watch_record_key(const ordered_json& table, const XtreamAPI* api, const QString& id,
-                                              const QString& type = QStringLiteral("episode"),
-                                              const QString& ext = QStringLiteral("mp4"));
+std::optional<QString> find_watch_record_key(const ordered_json& table, const XtreamAPI* api, const QString& id,
+                                             const QString& type = QStringLiteral("episode"),
+                                             const QString& ext = QStringLiteral("mp4"));
 
 // ---- reading ----------------------------------------------------------------------------
 
