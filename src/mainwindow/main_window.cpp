@@ -217,7 +217,7 @@ MainWindow::MainWindow(std::shared_ptr<XtreamAPI> api_, QWidget* parent) : QMain
 
 MainWindow::~MainWindow() {
     if (qApp) qApp->removeEventFilter(this);
-    if (_watch) _watch->_stop_account_sync_timers();
+    if (_watch) _watch->stop_sync_timers();
     // The engine is released, then the controller goes before the page (its host).
     delete _player;
     _player = nullptr;

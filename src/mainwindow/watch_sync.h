@@ -67,8 +67,9 @@ public:
     ordered_json watch_history_copy() const;
     // A copy of the records this sign-in's provider may see (the continue-watching rail's).
     ordered_json provider_records_copy() const;
-    // Atomic replace only: a failed write leaves the old file whole; |sync|: a sync follows.
-    void _save_resume_state(bool sync = true);
+    // Writes the records (atomic replace only: a failed write leaves the old
+    // file whole, and is tried again by itself); |sync|: a sync follows.
+    void save_records(bool sync = true) { _save_resume_state(sync); }
     // resume_state.json could not be read: the records in memory are not the
     // user's, so the account sync must not push them.
     bool resume_state_read_failed() const { return _resume_guard.read_failed(); }
@@ -78,12 +79,11 @@ public:
     int remove_from_continue_watching(const ordered_json& item);
 
     // ---- the account and its sync ----
-    void _schedule_orvu_sync(int delay_ms = ORVU_SYNC_DELAY_MS);
-    void _run_orvu_sync();
-    // After a sign-out: a run that is going stops at its next step, and the
-    // shadow is emptied on a thread of its own once no run holds it.
-    void _reset_orvu_sync();
-    void _stop_account_sync_timers();
+    // A sync run |delay_ms| from now (the timer restarts).
+    void schedule_sync(int delay_ms = ORVU_SYNC_DELAY_MS) { _schedule_orvu_sync(delay_ms); }
+    // A sync run now (after the run under way, when one is).
+    void run_sync_now() { _run_orvu_sync(); }
+    void stop_sync_timers() { _stop_account_sync_timers(); }
     // At quit: the timers stop and a run under way is cancelled and waited
     // for (its result is dropped). Also done by the destructor.
     void stop_account_sync();
@@ -103,6 +103,13 @@ public:
 private:
     // The records of resume_state.json; older keys are shortened and the
     // file written back at once.
+    void _save_resume_state(bool sync = true);
+    void _schedule_orvu_sync(int delay_ms = ORVU_SYNC_DELAY_MS);
+    void _run_orvu_sync();
+    // After a sign-out: a run that is going stops at its next step, and the
+    // shadow is emptied on a thread of its own once no run holds it.
+    void _reset_orvu_sync();
+    void _stop_account_sync_timers();
     ordered_json _load_resume_state();
     void _init_account_objects(const QString& data_dir);
     bool closing() const { return _hooks.closing && _hooks.closing(); }

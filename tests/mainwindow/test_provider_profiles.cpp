@@ -92,7 +92,7 @@ TEST_F(ProviderProfilesTest, NothingOfOneProviderIsOfferedForAnothersItemsOfTheS
         win->watch()->watch_history()[key.toStdString()] =
             tick_watch_record(600000, 5400000, kFilm, QDateTime::currentSecsSinceEpoch(), api.get());
     }
-    win->watch()->_save_resume_state(false);
+    win->watch()->save_records(false);
     history().add_to_history(QStringLiteral("vod"), kFilm);
     history().add_to_history(QStringLiteral("series"), kSeries);
     favorites().toggle_favorite(QStringLiteral("vod"), kFilm);

@@ -81,7 +81,7 @@ TEST_F(WatchSyncTest, TimersOfTheAccountSync) {
     EXPECT_TRUE(w->sync_timer()->isSingleShot());
     EXPECT_TRUE(w->sync_timer()->isActive());
     EXPECT_EQ(w->watch_history(), ordered_json::object());
-    w->_stop_account_sync_timers();
+    w->stop_sync_timers();
     EXPECT_FALSE(w->periodic_timer()->isActive());
     EXPECT_FALSE(w->sync_timer()->isActive());
 }
@@ -113,11 +113,11 @@ TEST_F(WatchSyncTest, AFailedSaveLeavesTheOldFileWhole) {
         std::lock_guard<std::recursive_mutex> guard(w->watch_history_lock());
         w->watch_history()["http://x/movie/2.mp4"] = 5000;
     }
-    w->_save_resume_state(false);
+    w->save_records(false);
     shared_file_writer().flush();  // saves are written on the writer's thread
     EXPECT_EQ(dir.read_file(QStringLiteral("resume_state.json")), before);
     QDir(dir.path()).rmdir(QStringLiteral("resume_state.json.tmp"));
-    w->_save_resume_state(false);
+    w->save_records(false);
     shared_file_writer().flush();  // saves are written on the writer's thread
     EXPECT_TRUE(dir.read_file(QStringLiteral("resume_state.json")).contains("movie/2.mp4"));
 }
@@ -157,10 +157,10 @@ TEST_F(WatchSyncTest, QuittingWhileASyncRunsCancelsItAndWaitsForIt) {
     WatchSync* w = make_watch();
     auto engine = std::make_shared<BlockingSync>(dir.path());
     w->set_sync_engine_for_tests(engine);
-    w->_run_orvu_sync();
+    w->run_sync_now();
     ASSERT_TRUE(test::wait_until([&] { return engine->entered.load(); }));
     EXPECT_TRUE(w->sync_running());
-    w->_run_orvu_sync();  // one run at a time
+    w->run_sync_now();  // one run at a time
     QElapsedTimer clock;
     clock.start();
     watch.reset();  // the window's end
@@ -175,7 +175,7 @@ TEST_F(MainWindowTest, ClosingTheWindowWhileASyncRunsEndsCleanly) {
     MainWindow* w = build_shown();
     auto engine = std::make_shared<BlockingSync>(dir.path());
     w->watch()->set_sync_engine_for_tests(engine);
-    w->watch()->_run_orvu_sync();
+    w->watch()->run_sync_now();
     ASSERT_TRUE(test::wait_until([&] { return engine->entered.load(); }));
     EXPECT_TRUE(w->close());
     EXPECT_EQ(quit_calls, 1);
