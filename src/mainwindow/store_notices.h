@@ -9,8 +9,8 @@ namespace orvu {
 
 // Tells the user over |window|, in one notice, of every store file found
 // damaged since the last telling: what was found before the window existed
-// as soon as the event loop runs, damage found later as it comes. Nothing is
-// told once |closing| returns true. Lives as long as |window|.
+// once the window shows, damage found later as it comes. Nothing is told
+// once |closing| returns true. Lives as long as |window|.
 void tell_store_damage_over(QWidget* window, std::function<bool()> closing);
 
 }  // namespace orvu

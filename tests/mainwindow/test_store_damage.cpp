@@ -141,7 +141,14 @@ TEST_F(StoreDamageTest, TheNoticeSpeaksTheInterfacesLanguage) {
 TEST_F(StoreDamageTest, EveryFileDamagedAtOneStartIsToldInOneNotice) {
     for (const FileCase& f : kFiles) ASSERT_TRUE(dir.write_file(QString::fromLatin1(f.name), f.truncated));
     load_profiles();  // the login window reads the profiles before the main window exists
-    build_shown();
+    build();
+    // As at start-up: laid out unseen first (nothing is told yet), then shown.
+    show_offscreen();
+    settle();
+    EXPECT_FALSE(win->findChild<ModernConfirmDialog*>(QStringLiteral("StoreDamageNotice")));
+    win->hide();
+    win->setAttribute(Qt::WA_DontShowOnScreen, false);
+    win->show();
     ASSERT_TRUE(wait_until([&] { return win->findChild<ModernConfirmDialog*>(QStringLiteral("StoreDamageNotice")); }));
     settle();
     const QList<ModernConfirmDialog*> notices = win->findChildren<ModernConfirmDialog*>(QStringLiteral("StoreDamageNotice"));
