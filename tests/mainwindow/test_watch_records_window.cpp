@@ -167,8 +167,8 @@ TEST_F(WatchSyncTest, QuittingWhileASyncRunsCancelsItAndWaitsForIt) {
     EXPECT_LT(clock.elapsed(), 5000);
     EXPECT_TRUE(engine->cancelled);
     EXPECT_TRUE(engine->returned);
-    QApplication::processEvents();
-    EXPECT_EQ(engine.use_count(), 1);  // the run holds nothing any more
+    // The run lets go of the engine once its task is gone from the pool.
+    EXPECT_TRUE(test::wait_until([&] { return engine.use_count() == 1; }));
 }
 
 TEST_F(MainWindowTest, ClosingTheWindowWhileASyncRunsEndsCleanly) {
