@@ -360,10 +360,17 @@ QString record_key_for_stream(const QString& url, const XtreamAPI* api, const QS
 QString record_key_for_stream(const QString& url, const XtreamAPI* api, const ordered_json& item,
                               const ordered_json& table) {
     const QString key = stream_record_key(url, api, item_id(item), watch_kind_of_item(item), &table);
-    if (key.isEmpty() || !table.is_object() || table.contains(key.toStdString())) return key;
+    if (key.isEmpty() || !table.is_object()) return key;
+    const QString provider = watch_provider_of(api);
+    if (const auto held = table.find(key.toStdString()); held != table.end()) {
+        // Another account on the same panel keeps its record: this one's goes
+        // beside it (the fragment leaves the address, and so the kind and id
+        // that the key tells, as they are).
+        if (!record_of_provider(*held, provider)) return key + QLatin1Char('#') + provider;
+        return key;
+    }
     // A panel that moved to another address: the provider's own record of
     // the item under the former address stays the one it plays on.
-    const QString provider = watch_provider_of(api);
     const QString type = field_text(item, "type");
     if (provider.isEmpty() || (type != QLatin1String("vod") && type != QLatin1String("episode"))) return key;
     const RecordLookup found = find_record(table, api, item_id(item), type, ext_or_mp4(item));

@@ -155,6 +155,15 @@ TEST(ProviderRecords, LookupsNeverCrossProvidersAndAMovedPanelKeepsItsRecords) {
     moved[key_a.toStdString()] = stamped;
     EXPECT_EQ(compute_watch_progress(moved, &a_moved, item).position_ms, 26000);
     EXPECT_EQ(record_key_for_stream(a_moved.get_vod_url(QStringLiteral("10002")), &a_moved, item, moved), key_a);
+    // Two accounts on one panel: the second's record goes beside the first's.
+    XtreamAPI a_second_user("http://127.0.0.1:1", "veli", "pw", ProviderCache::Paths{});
+    const QString key_second = record_key_for_stream(a_second_user.get_vod_url(QStringLiteral("10002")),
+                                                     &a_second_user, item, table);
+    EXPECT_NE(key_second, key_a);
+    table[key_second.toStdString()] = tick_watch_record(9000, 3600000, item, 1100, &a_second_user);
+    EXPECT_EQ(compute_watch_progress(table, &a, item).position_ms, 26000);
+    EXPECT_EQ(compute_watch_progress(table, &a_second_user, item).position_ms, 9000);
+    EXPECT_EQ(record_key_for_stream(a.get_vod_url(QStringLiteral("10002")), &a, item, table), key_a);
     // A record of an earlier version (no provider) is everyone's, as before.
     ordered_json old = ordered_json::object();
     old["http://127.0.0.1:9/movie/10002.mp4"] = {{"time", 5000}, {"duration", 3600000}, {"stream_id", "10002"}};
