@@ -69,7 +69,7 @@ ordered_json load_profiles() {
         // profiles that can still be read of the copy (whole ones only) are
         // written back as the file; the install copy is only read.
         if (path == profiles_file_path()) {
-            StoreSalvage salvage = set_aside_unreadable_store(path, 1, "[Profiles] ");
+            StoreSalvage salvage = salvage_profiles_file(path, "[Profiles] ");
             if (!salvage.kept_as.isEmpty()) {
                 const SaveResult saved = save_json_atomic(path, salvage.doc, 2, /*private_file=*/true);
                 if (!saved.ok)
@@ -79,6 +79,31 @@ ordered_json load_profiles() {
         }
     }
     return doc ? std::move(*doc) : ordered_json::object();
+}
+
+void keep_whole_profiles(ordered_json& salvaged) {
+    if (!salvaged.is_object()) {
+        salvaged = ordered_json::object();
+        return;
+    }
+    ordered_json kept = ordered_json::object();
+    for (auto it = salvaged.begin(); it != salvaged.end(); ++it) {
+        const ordered_json& p = it.value();
+        if (!p.is_object()) continue;
+        const auto whole = [&p](const char* key) {
+            const auto f = p.find(key);
+            return f != p.end() && f->is_string() && !QString::fromStdString(f->get<std::string>()).trimmed().isEmpty();
+        };
+        if (!whole("url") || !whole("username") || !whole("password")) continue;
+        kept[it.key()] = p;
+    }
+    salvaged = std::move(kept);
+}
+
+StoreSalvage salvage_profiles_file(const QString& path, const char* who) {
+    // Level 1 (each profile) keeps its complete members though the profile
+    // itself was cut; deeper values (user_info) count only when whole.
+    return set_aside_unreadable_store(path, 2, who, StoreEntries::Members, keep_whole_profiles);
 }
 
 ordered_json make_provider_profile(const QString& name, const QString& url, const QString& username,
@@ -128,6 +153,18 @@ QString profile_account_key(const ordered_json& profile) {
 std::string panel_account_digest(const QString& url, const QString& username) {
     const QByteArray text = QByteArrayLiteral("orvu-panel-account:1\n") + panel_account_key(url, username).toUtf8();
     return QCryptographicHash::hash(text, QCryptographicHash::Sha256).toHex().toStdString();
+}
+
+QString provider_identity(const QString& url, const QString& username, const ordered_json& user_info) {
+    const QString user = username.trimmed();
+    if (user.isEmpty())
+        return QString();
+    const QString created = profile_field(user_info, "created_at").trimmed();
+    const QString text = created.isEmpty() ? QStringLiteral("account\n") + panel_account_key(url, user)
+                                           : QStringLiteral("created\n") + user + QLatin1Char('\n') + created;
+    const QByteArray digest =
+        QCryptographicHash::hash(QByteArrayLiteral("orvu-provider:1\n") + text.toUtf8(), QCryptographicHash::Sha256);
+    return QStringLiteral("p") + QString::fromLatin1(digest.toHex().left(16));
 }
 
 std::optional<AutoLoginCandidate> _auto_login_candidate(const ordered_json& profiles,

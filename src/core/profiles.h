@@ -30,6 +30,17 @@ ordered_json parse_profiles(const QByteArray& bytes);
 // missing, unreadable, not JSON or not an object.
 ordered_json load_profiles();
 
+// What can still be kept of damaged profiles (|salvaged| read with the
+// profile objects' complete members, see salvage_json_object): every profile
+// whose url, username and password are whole, non-empty texts, with its other
+// whole fields; a cut user_info (the cached extras) is simply left out.
+void keep_whole_profiles(ordered_json& salvaged);
+// At load of a damaged profiles file (the caller holds profiles_file_mutex):
+// sets it aside and takes back its whole profiles (keep_whole_profiles),
+// reported as set_aside_unreadable_store does.
+struct StoreSalvage;
+StoreSalvage salvage_profiles_file(const QString& path, const char* who);
+
 // A ProviderProfile: name, url, username, password and, when |user_info| is a
 // non-empty object, user_info.
 ordered_json make_provider_profile(const QString& name, const QString& url, const QString& username,
@@ -49,6 +60,16 @@ QString profile_account_key(const ordered_json& profile);
 // The account key as a hex SHA-256 digest: how the offline cache records
 // whose catalogue it holds (an identity only, nothing to test a password with).
 std::string panel_account_digest(const QString& url, const QString& username);
+
+// Whose entries a favourite, a history entry or a watch record is: one
+// provider account as a short text. It is made of the user name and the
+// account's own creation stamp that the panel sends in user_info
+// (`created_at`), so a panel that moves to another address keeps its
+// entries while a second provider's account (another panel, or another
+// account on the same one) gets its own. A panel that sends no creation
+// stamp is named by its account key (address and user name) instead. No
+// password goes into it; "" without a user name.
+QString provider_identity(const QString& url, const QString& username, const ordered_json& user_info);
 
 // The profile that an automatic sign-in may use.
 struct AutoLoginCandidate {

@@ -1,5 +1,7 @@
 #include "core/settings_manager.h"
 
+#include <QTimer>
+
 #include "core/file_writer.h"
 #include "core/json_limits.h"
 #include "core/store_file.h"
@@ -235,6 +237,7 @@ std::shared_future<SaveResult> SettingsManager::_queue_save_locked() {
         if (!saved.ok) {
             _console(QString::fromUtf8("[SettingsManager] Ayarlar diske kaydedilemedi: ") + saved.error);
             report_save_failure(path, saved.error);
+            QMetaObject::invokeMethod(this, [this] { _arm_retry(); }, Qt::QueuedConnection);
         } else {
             std::unique_lock<std::shared_mutex> lock(_lock);
             _written = std::max(_written, carries);
@@ -243,6 +246,23 @@ std::shared_future<SaveResult> SettingsManager::_queue_save_locked() {
     };
     shared_file_writer().write(std::move(w));
     return result;
+}
+
+void SettingsManager::_arm_retry() {
+    if (!_retry_timer) {
+        _retry_timer = new QTimer(this);
+        _retry_timer->setSingleShot(true);
+        connect(_retry_timer, &QTimer::timeout, this, [this] {
+            if (has_unsaved_changes()) save_in_background();  // a failure arms the next try
+        });
+    }
+    _retry_timer->setInterval(_retry_interval_ms);
+    if (!_retry_timer->isActive()) _retry_timer->start();
+}
+
+void SettingsManager::set_retry_interval_for_tests(int ms) {
+    _retry_interval_ms = ms;
+    if (_retry_timer) _retry_timer->setInterval(ms);
 }
 
 SaveResult SettingsManager::save() {

@@ -14,6 +14,8 @@
 #include <future>
 #include <shared_mutex>
 
+class QTimer;
+
 namespace orvu {
 
 // The defaults tree, in the key order the file is written in.
@@ -60,6 +62,10 @@ public:
     // returns at once.
     void save_in_background();
     bool has_unsaved_changes() const;
+    // After a failed write (a full disk) the store tries again by itself
+    // every retry interval, on its own thread, until a write lands.
+    static constexpr int RETRY_INTERVAL_MS = 10000;
+    void set_retry_interval_for_tests(int ms);
 
     // Reads settings.json (data directory, else the install copy) over the defaults.
     void load();
@@ -87,6 +93,8 @@ private:
     bool _store_locked(const QString& dotted, const ordered_json& value);
     // Queues the tree's write (the lock held, so writes queue in the tree's order).
     std::shared_future<SaveResult> _queue_save_locked();
+    // On the store's thread: the retry of a failed write, armed once.
+    void _arm_retry();
 
     QString _settings_path;
     QString _fallback_path;
@@ -98,6 +106,8 @@ private:
     // not hold yet, also after a failed write, is unsaved.
     std::uint64_t _changes = 0;
     std::uint64_t _written = 0;
+    QTimer* _retry_timer = nullptr;
+    int _retry_interval_ms = RETRY_INTERVAL_MS;
 };
 
 // QVariant form of a JSON value (objects -> QVariantMap, arrays -> QVariantList).

@@ -1,10 +1,14 @@
 #include "core/store_file.h"
 
 #include "core/crash_log.h"
+#include "core/i18n.h"
 #include "core/json_limits.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringList>
+#include <QVariantMap>
 
 #include <cstdio>
 #include <string>
@@ -157,16 +161,34 @@ ordered_json salvage_json_object(const QByteArray& bytes, int partial_levels) {
     }
 }
 
-StoreSalvage set_aside_unreadable_store(const QString& path, int partial_levels, const char* who) {
+namespace {
+
+int count_entries(const ordered_json& doc, StoreEntries entries) {
+    if (!doc.is_object()) return 0;
+    if (entries == StoreEntries::Members) return int(doc.size());
+    int n = 0;
+    for (const auto& kind : doc)
+        if (kind.is_array() || kind.is_object()) n += int(kind.size());
+    return n;
+}
+
+}  // namespace
+
+StoreSalvage set_aside_unreadable_store(const QString& path, int partial_levels, const char* who,
+                                        StoreEntries entries, const std::function<void(ordered_json&)>& tidy) {
     StoreSalvage out;
     out.kept_as = keep_broken_copy_logged(path, who);
     if (out.kept_as.isEmpty()) return out;
     const LocalFile copy = read_local_file(out.kept_as);
     if (copy.outcome == LocalFileOutcome::Ok) out.doc = salvage_json_object(copy.bytes, partial_levels);
-    const QString line =
-        QStringLiteral("%1what could still be read of %2 is taken back").arg(QString::fromUtf8(who), out.kept_as);
+    if (tidy) tidy(out.doc);
+    const int recovered = count_entries(out.doc, entries);
+    const QString line = QStringLiteral("%1what could still be read of %2 is taken back (%3 entries)")
+                             .arg(QString::fromUtf8(who), out.kept_as)
+                             .arg(recovered);
     std::fprintf(stderr, "%s\n", line.toUtf8().constData());
     log_debug(line);
+    StoreDamageNotice::instance().report({path, out.kept_as, recovered});
     return out;
 }
 
@@ -207,6 +229,44 @@ bool SaveFailureNotice::claim_telling() { return _failed.load() && !_told.exchan
 void SaveFailureNotice::reset_for_tests() {
     _failed.store(false);
     _told.store(false);
+}
+
+StoreDamageNotice& StoreDamageNotice::instance() {
+    static StoreDamageNotice* notice = new StoreDamageNotice();  // lives for the whole process
+    return *notice;
+}
+
+void StoreDamageNotice::report(const StoreDamage& damage) {
+    {
+        std::lock_guard<std::mutex> g(_lock);
+        _reports.push_back(damage);
+    }
+    Q_EMIT damaged();
+}
+
+bool StoreDamageNotice::has_reports() const {
+    std::lock_guard<std::mutex> g(_lock);
+    return !_reports.empty();
+}
+
+std::vector<StoreDamage> StoreDamageNotice::take_reports() {
+    std::lock_guard<std::mutex> g(_lock);
+    std::vector<StoreDamage> out;
+    out.swap(_reports);
+    return out;
+}
+
+QString store_damage_message(const std::vector<StoreDamage>& reports) {
+    QStringList lines;
+    lines << t(QStringLiteral("store_damaged_intro"));
+    for (const StoreDamage& d : reports) {
+        QVariantMap args;
+        args.insert(QStringLiteral("file"), QFileInfo(d.path).fileName());
+        args.insert(QStringLiteral("count"), d.recovered);
+        args.insert(QStringLiteral("kept"), QDir::toNativeSeparators(d.kept_as));
+        lines << t(QStringLiteral("store_damaged_line"), args);
+    }
+    return lines.join(QLatin1Char('\n'));
 }
 
 }  // namespace orvu

@@ -22,6 +22,9 @@
 #include <QString>
 
 #include <atomic>
+#include <functional>
+#include <mutex>
+#include <vector>
 
 namespace orvu {
 
@@ -52,15 +55,24 @@ QString keep_broken_copy_logged(const QString& path, const char* who);
 // object when the text does not begin as an object. Never throws.
 ordered_json salvage_json_object(const QByteArray& bytes, int partial_levels);
 
+// How the entries of a store file are counted: its top-level members
+// (watch records, profiles), or the members of its top-level lists (the
+// favourites' and the history's kinds).
+enum class StoreEntries { Members, InKinds };
+
 struct StoreSalvage {
     QString kept_as;      // where the unreadable file now is; "" when it could not be moved
     ordered_json doc = ordered_json::object();  // what could be read of it (see salvage_json_object)
 };
 // At load: moves the unreadable file |path| aside at once (as
 // keep_broken_copy_logged, with |who|; the copy is kept, never deleted) and
-// reads what it can of the copy. The caller holds the file's lock and
-// writes the whole file again.
-StoreSalvage set_aside_unreadable_store(const QString& path, int partial_levels, const char* who);
+// reads what it can of the copy; |tidy| (when given) then drops what is
+// not whole enough to keep. The caller holds the file's lock and writes the
+// whole file again. The damage is reported to StoreDamageNotice with the
+// number of entries taken back (counted as |entries| says).
+StoreSalvage set_aside_unreadable_store(const QString& path, int partial_levels, const char* who,
+                                        StoreEntries entries = StoreEntries::Members,
+                                        const std::function<void(ordered_json&)>& tidy = {});
 
 // Per store: what the last load found, and the one move-aside before the
 // first write over a file that could not be read.
@@ -108,6 +120,41 @@ private:
     std::atomic<bool> _failed{false};
     std::atomic<bool> _told{false};
 };
+
+// One store file found damaged: which, where the damaged copy is kept and
+// how many entries could be taken back from it.
+struct StoreDamage {
+    QString path;
+    QString kept_as;
+    int recovered = 0;
+};
+
+// The process-wide report of store files found damaged (and set aside) since
+// the last telling. Any thread reports; the window that tells the user takes
+// every report at once, so damage found at one start is told in one notice.
+class StoreDamageNotice final : public QObject {
+    Q_OBJECT
+
+public:
+    static StoreDamageNotice& instance();
+
+    void report(const StoreDamage& damage);  // any thread; signals damaged()
+    bool has_reports() const;
+    std::vector<StoreDamage> take_reports();
+
+Q_SIGNALS:
+    void damaged();
+
+private:
+    StoreDamageNotice() = default;
+    mutable std::mutex _lock;
+    std::vector<StoreDamage> _reports;
+};
+
+// The notice's text for |reports| in the interface's language: one line per
+// file naming it, the number of entries recovered and where the damaged copy
+// is kept.
+QString store_damage_message(const std::vector<StoreDamage>& reports);
 
 inline void report_save_failure(const QString& path, const QString& error) {
     SaveFailureNotice::instance().report(path, error);

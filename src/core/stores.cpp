@@ -6,6 +6,7 @@
 #include "core/store_file.h"
 
 #include <QDateTime>
+#include <QTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -60,7 +61,7 @@ using TakeList = void (*)(const ordered_json& list, ItemMap& fresh);
 void take_favorites_list(const ordered_json& list, ItemMap& fresh) {
     for (const auto& entry : list) {
         if (!usable_item(entry)) continue;
-        const QString key = store_item_key(entry);
+        const QString key = store_entry_key(entry);
         if (!key.isEmpty()) fresh.put(key, entry);
     }
 }
@@ -71,7 +72,7 @@ void take_favorites_list(const ordered_json& list, ItemMap& fresh) {
 void take_history_list(const ordered_json& list, ItemMap& fresh) {
     for (auto e = list.rbegin(); e != list.rend(); ++e) {
         if (!usable_item(*e)) continue;
-        const QString key = store_item_key(*e);
+        const QString key = store_entry_key(*e);
         if (!key.isEmpty()) fresh.put_newest(key, *e);
     }
 }
@@ -263,7 +264,7 @@ SaveResult save_store_changes(const SaveTarget& t, ItemMap (&maps)[3], std::vect
 // (the first write over it tries again).
 bool restore_unreadable_store(const QString& path, const char* who, ItemMap (&maps)[3], TakeList take_list,
                               bool newest_first) {
-    const StoreSalvage salvage = set_aside_unreadable_store(path, 2, who);
+    const StoreSalvage salvage = set_aside_unreadable_store(path, 2, who, StoreEntries::InKinds);
     if (salvage.kept_as.isEmpty()) return false;
     for (int k = 0; k < 3; ++k) {
         ItemMap read_back;
@@ -324,6 +325,14 @@ QString store_item_key(const ordered_json& item) {
         if (!k.isEmpty()) return k;
     }
     return QString();
+}
+
+QString store_entry_key(const ordered_json& item) {
+    const QString key = store_item_key(item);
+    if (key.isEmpty()) return key;
+    const auto it = item.find("_provider");
+    if (it == item.end() || !it->is_string() || it->get_ref<const std::string&>().empty()) return key;
+    return key + QLatin1Char('@') + QString::fromStdString(it->get_ref<const std::string&>());
 }
 
 std::mutex& store_file_mutex(const QString& path) {
@@ -410,34 +419,126 @@ QStringList ItemMap::keys() const {
     return out;
 }
 
-// ---- FavoritesManager --------------------------------------------------------------
+// ---- ItemStore ------------------------------------------------------------------------
 
-FavoritesManager::FavoritesManager(QString file_path)
-    : _file_path(std::move(file_path)), _pending(std::make_shared<StorePending>()) {
-    load();
+ItemStore::ItemStore(QString file_path, Order order, const char* who)
+    : _file_path(std::move(file_path)), _order(order), _who(who), _pending(std::make_shared<StorePending>()) {}
+
+ItemStore::~ItemStore() = default;
+
+int ItemStore::kind_of(const QString& kind) { return kind_index(kind); }
+
+void ItemStore::load() {
+    const std::string error_prefix = std::string(_who) + "Load error: ";
+    // A map kind's stored order counts as oldest first.
+    load_store_kinds(_file_path, error_prefix.c_str(), _who, _maps, _guard, _writer,
+                     _order == Order::NewestFirst ? take_history_list : take_favorites_list,
+                     _order == Order::NewestFirst);
 }
 
-void FavoritesManager::load() {
-    load_store_kinds(_file_path, "[FavoritesManager] Load error: ", "[FavoritesManager] ", _favorites, _guard, _writer,
-                     take_favorites_list, false);
-}
+SaveResult ItemStore::_save(bool wait) { return _save_changes({}, wait); }
 
-SaveResult FavoritesManager::_save(bool wait) { return _save_changes({}, wait); }
+bool ItemStore::has_unsaved_changes() const { return _pending->unsaved(); }
 
-void FavoritesManager::save_pending() {
+void ItemStore::save_pending() {
     if (_pending->waiting()) _save(false);
 }
 
-SaveResult FavoritesManager::_save_changes(std::vector<StoreChange> changes, bool wait) {
-    const SaveTarget target{_file_path, _pending, take_favorites_list, false, "[FavoritesManager] "};
-    return save_store_changes(target, _favorites, std::move(changes), _writer, wait);
+SaveResult ItemStore::_save_changes(std::vector<StoreChange> changes, bool wait) {
+    const bool newest_first = _order == Order::NewestFirst;
+    const SaveTarget target{_file_path, _pending, newest_first ? take_history_list : take_favorites_list,
+                            newest_first, _who};
+    const SaveResult r = save_store_changes(target, _maps, std::move(changes), _writer, wait);
+    _arm_retry();
+    return r;
+}
+
+// The retry runs on the store's own thread: once a retry interval after
+// each save it looks whether the write left changes unsaved (a full disk
+// hands them back) and, if so, writes them again, until none are left. A
+// write still under way is looked at again an interval later.
+void ItemStore::_arm_retry() {
+    if (!_retry_timer) {
+        _retry_timer = std::make_unique<QTimer>();
+        _retry_timer->setSingleShot(true);
+        _retry_timer->setInterval(RETRY_INTERVAL_MS);
+        QObject::connect(_retry_timer.get(), &QTimer::timeout, [this] { _retry(); });
+    }
+    if (!_retry_timer->isActive()) _retry_timer->start();
+}
+
+void ItemStore::_retry() {
+    if (_pending->waiting()) {
+        _save(false);  // arms the next look
+    } else if (_pending->unsaved()) {
+        _arm_retry();
+    }
+}
+
+void ItemStore::set_retry_interval_for_tests(int ms) {
+    _arm_retry();
+    _retry_timer->stop();
+    _retry_timer->setInterval(ms);
+    if (_pending->unsaved()) _retry_timer->start();
+}
+
+QString ItemStore::own_key(const QString& item_id) const {
+    return _provider.isEmpty() ? item_id : item_id + QLatin1Char('@') + _provider;
+}
+
+bool ItemStore::shows(const ordered_json& item) const {
+    if (_provider.isEmpty() || !item.is_object()) return true;
+    const auto it = item.find("_provider");
+    if (it == item.end() || !it->is_string()) return true;
+    const std::string& own = it->get_ref<const std::string&>();
+    return own.empty() || QString::fromStdString(own) == _provider;
+}
+
+QString ItemStore::shown_key(int kind, const QString& item_id) const {
+    if (kind < 0 || item_id.isEmpty()) return QString();
+    const QString own = own_key(item_id);
+    if (const ordered_json* item = _maps[kind].find(own); item && shows(*item)) return own;
+    if (own != item_id)
+        if (const ordered_json* item = _maps[kind].find(item_id); item && shows(*item)) return item_id;
+    return QString();
+}
+
+ordered_json ItemStore::stamped(ordered_json item) const {
+    if (_provider.isEmpty())
+        item.erase("_provider");
+    else
+        item["_provider"] = _provider.toStdString();
+    return item;
+}
+
+std::vector<ordered_json> ItemStore::shown_items(int kind) const {
+    std::vector<ordered_json> items = _maps[kind].items();
+    items.erase(std::remove_if(items.begin(), items.end(), [this](const ordered_json& i) { return !shows(i); }),
+                items.end());
+    return items;
+}
+
+QStringList ItemStore::shown_keys(int kind) const {
+    QStringList out;
+    for (const QString& key : _maps[kind].keys())
+        if (const ordered_json* item = _maps[kind].find(key); item && shows(*item)) out << key;
+    return out;
+}
+
+void ItemStore::change(std::vector<StoreChange> changes) {
+    for (const StoreChange& c : changes) apply_change(_maps, c);
+    _save_changes(std::move(changes), false);
+}
+
+// ---- FavoritesManager --------------------------------------------------------------
+
+FavoritesManager::FavoritesManager(QString file_path)
+    : ItemStore(std::move(file_path), Order::OldestFirst, "[FavoritesManager] ") {
+    load();
 }
 
 bool FavoritesManager::is_favorite(const QString& kind, const QString& item_id) const {
-    const int k = kind_index(kind);
-    const QString key = id_normal_form(item_id);
-    if (k < 0 || key.isEmpty()) return false;
-    return _favorites[k].contains(key);
+    return !shown_key(kind_of(kind), id_normal_form(item_id)).isEmpty();
 }
 
 bool FavoritesManager::is_favorite(const QString& kind, const ordered_json& item_id) const {
@@ -445,88 +546,85 @@ bool FavoritesManager::is_favorite(const QString& kind, const ordered_json& item
 }
 
 bool FavoritesManager::toggle_favorite(const QString& kind, const ordered_json& item) {
-    const int k = kind_index(kind);
+    const int k = kind_of(kind);
     if (k < 0 || !usable_item(item)) return false;
-    const QString key = store_item_key(item);
-    if (key.isEmpty()) return false;
+    const QString id = store_item_key(item);
+    if (id.isEmpty()) return false;
     StoreChange change;
     change.kind = k;
-    change.key = key;
-    const bool now_favorite = !_favorites[k].contains(key);
+    const QString shown = shown_key(k, id);
+    const bool now_favorite = shown.isEmpty();
     if (now_favorite) {
         change.op = StoreChange::Op::Put;
-        change.item = item;
+        change.key = own_key(id);
+        change.item = stamped(item);
     } else {
         change.op = StoreChange::Op::Erase;
+        change.key = shown;
     }
-    apply_change(_favorites, change);
-    _save_changes({std::move(change)}, false);
+    std::vector<StoreChange> changes;
+    changes.push_back(std::move(change));
+    ItemStore::change(std::move(changes));
     return now_favorite;
 }
 
 std::vector<ordered_json> FavoritesManager::get_favorites(const QString& kind) const {
-    const int k = kind_index(kind);
-    return k < 0 ? std::vector<ordered_json>() : _favorites[k].items();
+    const int k = kind_of(kind);
+    return k < 0 ? std::vector<ordered_json>() : shown_items(k);
 }
 
 int FavoritesManager::get_favorites_count(const QString& kind) const {
-    const int k = kind_index(kind);
-    return k < 0 ? 0 : _favorites[k].size();
+    const int k = kind_of(kind);
+    return k < 0 ? 0 : int(shown_keys(k).size());
 }
 
 // ---- HistoryManager ----------------------------------------------------------------
 
 HistoryManager::HistoryManager(QString file_path, Clock clock)
-    : _file_path(std::move(file_path)), _clock(std::move(clock)), _pending(std::make_shared<StorePending>()) {
+    : ItemStore(std::move(file_path), Order::NewestFirst, "[HistoryManager] "), _clock(std::move(clock)) {
     if (!_clock) _clock = [] { return QDateTime::currentSecsSinceEpoch(); };
     load();
 }
 
-void HistoryManager::load() {
-    // A map kind's stored order counts as oldest first.
-    load_store_kinds(_file_path, "[HistoryManager] Load error: ", "[HistoryManager] ", _history, _guard, _writer,
-                     take_history_list, true);
-}
-
-SaveResult HistoryManager::_save(bool wait) { return _save_changes({}, wait); }
-
-bool HistoryManager::has_unsaved_changes() const { return _pending->unsaved(); }
-
-void HistoryManager::save_pending() {
-    if (_pending->waiting()) _save(false);
-}
-
-SaveResult HistoryManager::_save_changes(std::vector<StoreChange> changes, bool wait) {
-    const SaveTarget target{_file_path, _pending, take_history_list, true, "[HistoryManager] "};
-    return save_store_changes(target, _history, std::move(changes), _writer, wait);
-}
-
 void HistoryManager::add_to_history(const QString& kind, const ordered_json& item) {
-    const int k = kind_index(kind);
+    const int k = kind_of(kind);
     if (k < 0 || !usable_item(item)) return;
-    const QString key = store_item_key(item);
-    if (key.isEmpty()) return;
-    StoreChange change;
-    change.op = StoreChange::Op::PutNewest;
-    change.kind = k;
-    change.key = key;
-    change.item = item;
-    change.item["_watched_at"] = _clock();
-    change.cap = MAX_PER_MODE;
-    apply_change(_history, change);
-    _save_changes({std::move(change)}, false);
+    const QString id = store_item_key(item);
+    if (id.isEmpty()) return;
+    std::vector<StoreChange> changes;
+    const QString key = own_key(id);
+    // An entry of an earlier version (no provider) is the same item: the new one takes its place.
+    if (key != id && _maps[k].contains(id)) {
+        if (const ordered_json* old = _maps[k].find(id); old && shows(*old)) {
+            StoreChange erase;
+            erase.op = StoreChange::Op::Erase;
+            erase.kind = k;
+            erase.key = id;
+            changes.push_back(std::move(erase));
+        }
+    }
+    StoreChange put;
+    put.op = StoreChange::Op::PutNewest;
+    put.kind = k;
+    put.key = key;
+    put.item = stamped(item);
+    put.item["_watched_at"] = _clock();
+    put.cap = MAX_PER_MODE;
+    changes.push_back(std::move(put));
+    change(std::move(changes));
 }
 
 bool HistoryManager::remove_from_history(const QString& kind, const QString& item_id) {
-    const int k = kind_index(kind);
-    const QString key = id_normal_form(item_id);
-    if (k < 0 || key.isEmpty() || !_history[k].contains(key)) return false;
-    StoreChange change;
-    change.op = StoreChange::Op::Erase;
-    change.kind = k;
-    change.key = key;
-    apply_change(_history, change);
-    _save_changes({std::move(change)}, false);
+    const int k = kind_of(kind);
+    const QString key = shown_key(k, id_normal_form(item_id));
+    if (key.isEmpty()) return false;
+    StoreChange erase;
+    erase.op = StoreChange::Op::Erase;
+    erase.kind = k;
+    erase.key = key;
+    std::vector<StoreChange> changes;
+    changes.push_back(std::move(erase));
+    change(std::move(changes));
     return true;
 }
 
@@ -535,32 +633,33 @@ bool HistoryManager::remove_from_history(const QString& kind, const ordered_json
 }
 
 bool HistoryManager::clear_history(const QString& kind) {
-    const int k = kind_index(kind);
-    if (k < 0 || _history[k].empty()) return false;
+    const int k = kind_of(kind);
+    if (k < 0) return false;
+    const QStringList keys = shown_keys(k);
+    if (keys.isEmpty()) return false;
     std::vector<StoreChange> changes;
-    for (const QString& key : _history[k].keys()) {
-        StoreChange change;
-        change.op = StoreChange::Op::Erase;
-        change.kind = k;
-        change.key = key;
-        changes.push_back(std::move(change));
+    for (const QString& key : keys) {
+        StoreChange erase;
+        erase.op = StoreChange::Op::Erase;
+        erase.kind = k;
+        erase.key = key;
+        changes.push_back(std::move(erase));
     }
-    _history[k].clear();
-    _save_changes(std::move(changes), false);
+    change(std::move(changes));
     return true;
 }
 
 std::vector<ordered_json> HistoryManager::get_history(const QString& kind) const {
-    const int k = kind_index(kind);
+    const int k = kind_of(kind);
     if (k < 0) return {};
-    std::vector<ordered_json> items = _history[k].items();
+    std::vector<ordered_json> items = shown_items(k);
     std::reverse(items.begin(), items.end());
     return items;
 }
 
 int HistoryManager::get_history_count(const QString& kind) const {
-    const int k = kind_index(kind);
-    return k < 0 ? 0 : _history[k].size();
+    const int k = kind_of(kind);
+    return k < 0 ? 0 : int(shown_keys(k).size());
 }
 
 }  // namespace orvu

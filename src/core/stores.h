@@ -1,6 +1,6 @@
 #pragma once
 // The favourites and watch-history stores: per kind ("vod", "series", "live")
-// an insertion-ordered map from item key to a copy of the item, kept in
+// an insertion-ordered map from entry key to a copy of the item, kept in
 // favorites.json / history.json in the data directory. Used on the GUI thread
 // only. Every change rewrites the whole file through "<name>.tmp".
 //
@@ -26,6 +26,8 @@
 #include <utility>
 #include <vector>
 
+class QTimer;
+
 namespace orvu {
 
 class FileWriter;
@@ -40,6 +42,9 @@ const QStringList& store_kinds();
 // (id_normal_form: 200, "200", 200.0 and " 200.0 " all give "200").
 // "" when the item has none (or is not an object).
 QString store_item_key(const ordered_json& item);
+// The key of a stored entry: store_item_key, followed by "@" and the
+// provider the entry names (`_provider`) when it names one.
+QString store_entry_key(const ordered_json& item);
 // Text of an id as the stores compare it: 55, "55" and "55.0" give "55"; null gives "".
 QString store_id_text(const ordered_json& id);
 
@@ -78,11 +83,22 @@ private:
     QHash<QString, std::list<Entry>::iterator> _index;
 };
 
-class FavoritesManager final {
+// What the favourites and the history share: one file of three kinds, its
+// load and its saves under the file's lock, the retry of changes a failed
+// write left unsaved, and the provider whose entries it shows.
+//
+// Entries are filed per provider account (see provider_identity): while a
+// provider is set, a new entry names it (`_provider`) and every query sees
+// only that provider's entries and those that name none (files of earlier
+// versions), so an item of one provider is never offered for another's item
+// of the same id. Entries of other providers stay in the file untouched.
+class ItemStore {
 public:
-    explicit FavoritesManager(QString file_path);  // loads the file
-    FavoritesManager(const FavoritesManager&) = delete;
-    FavoritesManager& operator=(const FavoritesManager&) = delete;
+    // The pause before a failed write is tried again (and again, while it fails).
+    static constexpr int RETRY_INTERVAL_MS = 10000;
+
+    ItemStore(const ItemStore&) = delete;
+    ItemStore& operator=(const ItemStore&) = delete;
 
     const QString& file_path() const { return _file_path; }
 
@@ -91,7 +107,8 @@ public:
     // console and set aside at once (kept as "<name>.broken", see
     // store_file.h), memory keeps what it holds and takes the entries it
     // lacks from what can still be read of the copy, and that is written
-    // as the file at once (read_failed() then stays true for the sync).
+    // as the file at once (read_failed() then stays true for the sync; the
+    // damage is reported to StoreDamageNotice).
     void load();
     void reload() { load(); }
     // Saves all kinds; an unreadable file is first kept as "<name>.broken"
@@ -104,10 +121,63 @@ public:
     // The file could not be read at the last load: memory does not hold what
     // the user had, so the account sync must not push it.
     bool read_failed() const { return _guard.read_failed(); }
-    // A change whose write failed (a full disk) stays pending: the next save
-    // of the file writes it again, and so does save_pending (at quit), which
-    // queues a save when a change is pending (on the writer when one is set).
+    // A change no write has put in the file yet (also one a write is carrying).
+    bool has_unsaved_changes() const;
+    // A change whose write failed (a full disk) stays pending: the store
+    // tries it again by itself every retry interval until a write lands
+    // (as does the next change, and save_pending at quit), which queues a
+    // save when a change is pending (on the writer when one is set).
     void save_pending();
+
+    // The provider account whose entries the store shows and files new ones
+    // under ("" : none, every entry is shown and new ones name no provider).
+    void set_provider(const QString& provider) { _provider = provider; }
+    const QString& provider() const { return _provider; }
+
+    void set_retry_interval_for_tests(int ms);
+
+protected:
+    enum class Order { OldestFirst, NewestFirst };  // of each kind's list in the file
+    ItemStore(QString file_path, Order order, const char* who);
+    ~ItemStore();
+
+    // Index of a kind ("vod", "series", "live"), -1 for another.
+    static int kind_of(const QString& kind);
+    // The key under which the entry of |item_id| this store shows lives:
+    // the provider's own, else one that names no provider; "" when none.
+    QString shown_key(int kind, const QString& item_id) const;
+    // The key a new entry of |item_id| takes (the provider's own).
+    QString own_key(const QString& item_id) const;
+    // Whether an entry is one this store shows.
+    bool shows(const ordered_json& item) const;
+    // |item| as a new entry names the provider.
+    ordered_json stamped(ordered_json item) const;
+    std::vector<ordered_json> shown_items(int kind) const;  // oldest first
+    QStringList shown_keys(int kind) const;
+    // Applies |changes| to memory and saves them (queued on the writer).
+    void change(std::vector<StoreChange> changes);
+
+    ItemMap _maps[3];  // vod, series, live; oldest first
+
+private:
+    SaveResult _save(bool wait);
+    SaveResult _save_changes(std::vector<StoreChange> changes, bool wait);
+    void _arm_retry();
+    void _retry();
+
+    QString _file_path;
+    Order _order;
+    const char* _who;
+    StoreFileGuard _guard;
+    FileWriter* _writer = nullptr;
+    std::shared_ptr<StorePending> _pending;
+    QString _provider;
+    std::unique_ptr<QTimer> _retry_timer;
+};
+
+class FavoritesManager final : public ItemStore {
+public:
+    explicit FavoritesManager(QString file_path);  // loads the file
 
     bool is_favorite(const QString& kind, const ordered_json& item_id) const;
     bool is_favorite(const QString& kind, const QString& item_id) const;
@@ -116,61 +186,32 @@ public:
     bool toggle_favorite(const QString& kind, const ordered_json& item);
     std::vector<ordered_json> get_favorites(const QString& kind) const;  // oldest first
     int get_favorites_count(const QString& kind) const;
-
-private:
-    SaveResult _save(bool wait);
-    SaveResult _save_changes(std::vector<StoreChange> changes, bool wait);
-
-    QString _file_path;
-    StoreFileGuard _guard;
-    FileWriter* _writer = nullptr;
-    std::shared_ptr<StorePending> _pending;
-    ItemMap _favorites[3];  // vod, series, live
 };
 
-class HistoryManager final {
+class HistoryManager final : public ItemStore {
 public:
     static constexpr int MAX_PER_MODE = 300;
     using Clock = std::function<qint64()>;  // Unix seconds
 
     // Loads the file. |clock| stamps `_watched_at` (default: the system clock).
     explicit HistoryManager(QString file_path, Clock clock = {});
-    HistoryManager(const HistoryManager&) = delete;
-    HistoryManager& operator=(const HistoryManager&) = delete;
-
-    const QString& file_path() const { return _file_path; }
-
-    void load();
-    SaveResult save() { return _save(true); }  // newest first; as FavoritesManager::save
-    void set_writer(FileWriter* writer) { _writer = writer; }
-    bool read_failed() const { return _guard.read_failed(); }
-    // A change no write has put in the file yet (also one a write is carrying).
-    bool has_unsaved_changes() const;
-    void save_pending();  // as FavoritesManager's
 
     // Records the item as the newest entry of |kind| with `_watched_at`, drops
     // the least recently watched beyond MAX_PER_MODE and saves. Nothing for an empty item,
-    // another kind or an item without key.
+    // another kind or an item without key. It takes the place of an entry
+    // of the same item that names no provider.
     void add_to_history(const QString& kind, const ordered_json& item);
     bool remove_from_history(const QString& kind, const ordered_json& item_id);
     bool remove_from_history(const QString& kind, const QString& item_id);
-    // Empties the kind and saves, only when it had entries; true then. The
-    // save removes the entries the store held (an entry another writer added
-    // to the file since the store last read it stays).
+    // Empties the kind (of what the store shows) and saves, only when it had
+    // entries; true then. The save removes the entries the store held (an
+    // entry another writer added to the file since the store last read it stays).
     bool clear_history(const QString& kind);
     std::vector<ordered_json> get_history(const QString& kind) const;  // newest first
     int get_history_count(const QString& kind) const;
 
 private:
-    SaveResult _save(bool wait);
-    SaveResult _save_changes(std::vector<StoreChange> changes, bool wait);
-
-    QString _file_path;
-    StoreFileGuard _guard;
-    FileWriter* _writer = nullptr;
     Clock _clock;
-    std::shared_ptr<StorePending> _pending;
-    ItemMap _history[3];  // oldest first
 };
 
 }  // namespace orvu

@@ -2,6 +2,7 @@
 
 #include "core/api.h"
 #include "core/id_form.h"
+#include "core/profiles.h"
 
 #include <QStringList>
 #include <QUrl>
@@ -12,6 +13,9 @@
 namespace orvu {
 
 namespace {
+
+// The record key of a stream address (see record_key_for_url).
+QString _record_key_for_url(const QString& url);
 
 // resume_state.json holds one small object per film or episode; anything far
 // larger or deeper is not ours.
@@ -121,6 +125,20 @@ qint64 last_updated_of(const ordered_json& rec) {
     return rec.is_object() ? static_cast<qint64>(field_number(rec, "last_updated")) : 0;
 }
 
+// Whether |rec| may be one of |provider|'s: a record names the provider it
+// was written for (`provider`); one that names none (earlier versions, or
+// written without a client) belongs to every provider, as it always did.
+bool record_of_provider(const ordered_json& rec, const QString& provider) {
+    if (provider.isEmpty() || !rec.is_object()) return true;
+    const QString own = field_text(rec, "provider");
+    return own.isEmpty() || own == provider;
+}
+
+// Whether |rec| is a record |provider| wrote itself (not one of earlier versions).
+bool record_written_by(const ordered_json& rec, const QString& provider) {
+    return !provider.isEmpty() && rec.is_object() && field_text(rec, "provider") == provider;
+}
+
 // The kind an address names by its section: the later of "/movie/" and
 // "/series/" in its path.
 WatchKind kind_of_address(const QString& key) {
@@ -169,12 +187,13 @@ struct RecordLookup {
 // ones, in table order). Episode records of earlier versions name no series
 // and give none; neither a film nor an episode whose own id is the series'
 // id counts.
-RecordLookup find_series_record(const ordered_json& table, const QString& series_id) {
+RecordLookup find_series_record(const ordered_json& table, const QString& series_id, const QString& provider) {
     RecordLookup out;
     if (series_id.isEmpty() || !table.is_object()) return out;
     qint64 best_at = 0;
     for (auto it = table.begin(); it != table.end(); ++it) {
         if (!it->is_object() || id_field(*it, "series_id") != series_id) continue;
+        if (!record_of_provider(*it, provider)) continue;
         const QString key = QString::fromStdString(it.key());
         if (watch_record_kind(key, *it) != WatchKind::Episode) continue;
         const qint64 at = last_updated_of(*it);
@@ -188,13 +207,15 @@ RecordLookup find_series_record(const ordered_json& table, const QString& series
 RecordLookup find_record(const ordered_json& table, const XtreamAPI* api, const QString& id, const QString& type,
                          const QString& ext) {
     if (id.isEmpty()) return {};
-    if (type == QLatin1String("series")) return find_series_record(table, id);
+    if (type == QLatin1String("series")) return find_series_record(table, id, watch_provider_of(api));
     const WatchKind kind = watch_kind_of_type(type);
     const QString url = watch_stream_url(api, type, id, ext);
     const QString usual = url.isEmpty() ? QString() : stream_record_key(url, api, id, kind, &table);
     if (!table.is_object()) return {usual, false};
-    const auto of_kind = [kind](const QString& key, const ordered_json& rec) {
-        return watch_record_kind(key, rec) == kind;
+    // Another provider's film or episode of the same id is never this one's.
+    const QString provider = watch_provider_of(api);
+    const auto of_kind = [kind, &provider](const QString& key, const ordered_json& rec) {
+        return watch_record_kind(key, rec) == kind && record_of_provider(rec, provider);
     };
     if (!usual.isEmpty()) {
         const auto it = table.find(usual.toStdString());
@@ -227,7 +248,39 @@ void note_series_of(ordered_json& rec, const ordered_json& item) {
     if (!series.isEmpty()) rec["series_id"] = series.toStdString();
 }
 
+// The one form of a watch record: position and duration in ms, progress,
+// the finished flag, the item's id and type, its series (episodes), when it
+// changed and, with a known provider, whose it is.
+ordered_json make_record(qint64 time_ms, qint64 duration_ms, double progress, bool finished, const QString& id,
+                         const QString& type, const ordered_json& item, qint64 now_s, const QString& provider) {
+    ordered_json rec = ordered_json::object();
+    rec["time"] = time_ms;
+    rec["duration"] = duration_ms;
+    rec["progress"] = progress;
+    rec["finished"] = finished;
+    rec["stream_id"] = id.toStdString();
+    rec["type"] = type.toStdString();
+    note_series_of(rec, item);
+    rec["last_updated"] = now_s;
+    if (!provider.isEmpty()) rec["provider"] = provider.toStdString();
+    return rec;
+}
+
 }  // namespace
+
+QString watch_provider_of(const XtreamAPI* api) {
+    if (!api) return QString();
+    return provider_identity(api->base_url(), api->username(), api->user_info());
+}
+
+ordered_json watch_records_of_provider(const ordered_json& table, const XtreamAPI* api) {
+    const QString provider = watch_provider_of(api);
+    if (provider.isEmpty() || !table.is_object()) return table;
+    ordered_json out = ordered_json::object();
+    for (auto it = table.begin(); it != table.end(); ++it)
+        if (record_of_provider(*it, provider)) out[it.key()] = *it;
+    return out;
+}
 
 // ---- kinds --------------------------------------------------------------------------------
 
@@ -253,6 +306,8 @@ bool watch_record_fits(const QString& key, const ordered_json& record, const ord
 
 // ---- keys ---------------------------------------------------------------------------------
 
+namespace {
+
 QString _record_key_for_url(const QString& url) {
     QStringList parts = url.split(QLatin1Char('/'));
     const int n = parts.size();
@@ -264,6 +319,10 @@ QString _record_key_for_url(const QString& url) {
     parts.removeAt(n - 3);
     return parts.join(QLatin1Char('/'));
 }
+
+}  // namespace
+
+QString record_key_for_url(const QString& url) { return _record_key_for_url(url); }
 
 bool key_holds_credentials(const QString& key, const QString& user, const QString& password) {
     QStringList secrets;
@@ -300,7 +359,23 @@ QString record_key_for_stream(const QString& url, const XtreamAPI* api, const QS
 
 QString record_key_for_stream(const QString& url, const XtreamAPI* api, const ordered_json& item,
                               const ordered_json& table) {
-    return stream_record_key(url, api, item_id(item), watch_kind_of_item(item), &table);
+    const QString key = stream_record_key(url, api, item_id(item), watch_kind_of_item(item), &table);
+    if (key.isEmpty() || !table.is_object()) return key;
+    const QString provider = watch_provider_of(api);
+    if (const auto held = table.find(key.toStdString()); held != table.end()) {
+        // Another account on the same panel keeps its record: this one's goes
+        // beside it (the fragment leaves the address, and so the kind and id
+        // that the key tells, as they are).
+        if (!record_of_provider(*held, provider)) return key + QLatin1Char('#') + provider;
+        return key;
+    }
+    // A panel that moved to another address: the provider's own record of
+    // the item under the former address stays the one it plays on.
+    const QString type = field_text(item, "type");
+    if (provider.isEmpty() || (type != QLatin1String("vod") && type != QLatin1String("episode"))) return key;
+    const RecordLookup found = find_record(table, api, item_id(item), type, ext_or_mp4(item));
+    if (found.found && record_written_by(table.at(found.key.toStdString()), provider)) return found.key;
+    return key;
 }
 
 QString watch_stream_url(const XtreamAPI* api, const QString& type, const QString& id, const QString& ext) {
@@ -310,11 +385,20 @@ QString watch_stream_url(const XtreamAPI* api, const QString& type, const QStrin
     return {};
 }
 
+namespace {
+
 std::optional<QString> _find_watch_record_key(const ordered_json& table, const XtreamAPI* api, const QString& id,
                                               const QString& type, const QString& ext) {
     const RecordLookup found = find_record(table, api, id, type, ext);
     if (found.key.isEmpty()) return std::nullopt;
     return found.key;
+}
+
+}  // namespace
+
+std::optional<QString> find_watch_record_key(const ordered_json& table, const XtreamAPI* api, const QString& id,
+                                             const QString& type, const QString& ext) {
+    return _find_watch_record_key(table, api, id, type, ext);
 }
 
 // ---- reading ----------------------------------------------------------------------------------
@@ -358,21 +442,27 @@ WatchProgress compute_watch_progress(const ordered_json& table, const XtreamAPI*
 
 // ---- writing ------------------------------------------------------------------------------------
 
-bool touch_watch_record(ordered_json& table, const QString& record_key, const ordered_json& item, qint64 now_s) {
+bool touch_watch_record(ordered_json& table, const QString& record_key, const ordered_json& item, qint64 now_s,
+                        const XtreamAPI* api) {
     if (!item.is_object() || record_key.isEmpty() || !table.is_object()) return false;
     const QString type = field_text(item, "type");
     if (type != QLatin1String("vod") && type != QLatin1String("episode")) return false;
     const QString id = item_id(item);
     if (id.isEmpty()) return false;
+    const QString provider = watch_provider_of(api);
     const std::string key = record_key.toStdString();
     auto it = table.find(key);
-    // A record of the other kind under this key is not the item's to resume.
-    if (it != table.end() && !watch_record_fits(record_key, *it, item)) it = table.end();
+    // A record of the other kind, or another provider's, under this key is
+    // not the item's to resume.
+    if (it != table.end() && (!watch_record_fits(record_key, *it, item) || !record_of_provider(*it, provider)))
+        it = table.end();
     if (it != table.end() && it->is_object() && !field_flag(*it, "finished")) {
         (*it)["last_updated"] = now_s;
         if (!it->contains("stream_id")) (*it)["stream_id"] = id.toStdString();
         if (!it->contains("type")) (*it)["type"] = type.toStdString();
         if (!it->contains("series_id")) note_series_of(*it, item);
+        // A record of an earlier version becomes the provider's that plays it.
+        if (!provider.isEmpty() && !it->contains("provider")) (*it)["provider"] = provider.toStdString();
         return true;
     }
     qint64 position = 0;
@@ -382,36 +472,20 @@ bool touch_watch_record(ordered_json& table, const QString& record_key, const or
     const double progress = (position > 0 && duration > 0)
                                 ? std::min(1.0, static_cast<double>(position) / static_cast<double>(duration))
                                 : 0.0;
-    ordered_json rec = ordered_json::object();
-    rec["time"] = position;
-    rec["duration"] = duration;
-    rec["progress"] = progress;
-    rec["finished"] = false;
-    rec["stream_id"] = id.toStdString();
-    rec["type"] = type.toStdString();
-    note_series_of(rec, item);
-    rec["last_updated"] = now_s;
-    table[key] = std::move(rec);
+    table[key] = make_record(position, duration, progress, false, id, type, item, now_s, provider);
     return true;
 }
 
-ordered_json tick_watch_record(qint64 t_ms, qint64 d_ms, const ordered_json& item, qint64 now_s) {
+ordered_json tick_watch_record(qint64 t_ms, qint64 d_ms, const ordered_json& item, qint64 now_s,
+                               const XtreamAPI* api) {
     double progress = d_ms > 0 ? std::clamp(static_cast<double>(t_ms) / static_cast<double>(d_ms), 0.0, 1.0) : 0.0;
     bool finished = false;
     if (watch_is_finished(t_ms, d_ms)) {
         finished = true;
         progress = 1.0;
     }
-    ordered_json rec = ordered_json::object();
-    rec["time"] = t_ms;
-    rec["duration"] = d_ms;
-    rec["progress"] = progress;
-    rec["finished"] = finished;
-    rec["stream_id"] = item_id(item).toStdString();
-    rec["type"] = field_text(item, "type").toStdString();
-    note_series_of(rec, item);
-    rec["last_updated"] = now_s;
-    return rec;
+    return make_record(t_ms, d_ms, progress, finished, item_id(item), field_text(item, "type"), item, now_s,
+                       watch_provider_of(api));
 }
 
 bool set_item_watched_status(ordered_json& table, const XtreamAPI* api, const ordered_json& item, bool is_finished,
@@ -427,29 +501,23 @@ bool set_item_watched_status(ordered_json& table, const XtreamAPI* api, const or
         (found.key.isEmpty() ? item_key_for(table, id, watch_kind_of_type(type)) : found.key).toStdString();
     qint64 duration = static_cast<qint64>(std::max(0.0, field_number(item, "duration_secs")) * 1000.0);
     if (duration <= 0) duration = 3600000;
-    ordered_json rec = ordered_json::object();
-    rec["time"] = duration;
-    rec["duration"] = duration;
-    rec["progress"] = 1.0;
-    rec["finished"] = true;
-    rec["stream_id"] = id.toStdString();
-    rec["type"] = type.toStdString();
-    note_series_of(rec, item);
-    rec["last_updated"] = now_s;
-    table[key] = std::move(rec);
+    table[key] = make_record(duration, duration, 1.0, true, id, type, item, now_s, watch_provider_of(api));
     return true;
 }
 
-int remove_from_continue_watching(ordered_json& table, const ordered_json& item, qint64 now_s) {
+int remove_from_continue_watching(ordered_json& table, const ordered_json& item, qint64 now_s,
+                                  const XtreamAPI* api) {
     if (!item.is_object() || !table.is_object()) return 0;
     const QString type = field_text(item, "type");
     if (type != QLatin1String("vod") && type != QLatin1String("episode") && type != QLatin1String("series")) return 0;
     const QString id = item_id(item);
     if (id.isEmpty()) return 0;
     const WatchKind kind = watch_kind_of_type(type);
+    const QString provider = watch_provider_of(api);
     int marked = 0;
     for (auto it = table.begin(); it != table.end(); ++it) {
         if (!it->is_object() || id_field(*it, "stream_id") != id) continue;
+        if (!record_of_provider(*it, provider)) continue;
         if (watch_record_kind(QString::fromStdString(it.key()), *it) != kind) continue;
         (*it)["dismissed_at"] = std::max(now_s, last_updated_of(*it));
         ++marked;

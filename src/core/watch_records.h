@@ -25,13 +25,25 @@ struct WatchProgress {
     bool finished = false;
 };
 
+// ---- providers ------------------------------------------------------------------------
+
+// Whose records |api|'s sign-in writes and reads (provider_identity of its
+// address, user name and user_info); "" without a client. Every record these
+// functions write with a client names it (`provider`); a lookup with a client
+// passes over the records of other providers, while a record that names
+// none (earlier versions) stays everyone's, as it was.
+QString watch_provider_of(const XtreamAPI* api);
+// The records of |table| that |api|'s provider may see (its own and those that
+// name no provider), in table order; the whole table without a client.
+ordered_json watch_records_of_provider(const ordered_json& table, const XtreamAPI* api);
+
 // ---- keys ---------------------------------------------------------------------------
 
 // The stream address without the provider's user name and password: when the
 // last four path segments are S, A, B, L (S "movie", "series" or "live"; A, B,
 // L non-empty) the key is the address with "/A/B" taken out
 // (".../movie/55.mkv"); any other address is its own key.
-QString _record_key_for_url(const QString& url);
+QString record_key_for_url(const QString& url);
 
 // Whether |key| still names the user or the password: as user info, as a
 // whole path segment (plain or percent-encoded) or as a query value.
@@ -58,7 +70,9 @@ WatchKind watch_record_kind(const QString& key, const ordered_json& record);
 QString record_key_for_stream(const QString& url, const XtreamAPI* api, const QString& item_id);
 // The same for |item| over |table|: when its "item_" key already holds a
 // record of the other kind, the key names the kind too ("item_episode_" or
-// "item_vod_" + id), so the two items never share a record.
+// "item_vod_" + id), so the two items never share a record. When the table
+// holds nothing there but a record the client's provider wrote for the item
+// under another address (the panel moved), that record's key.
 QString record_key_for_stream(const QString& url, const XtreamAPI* api, const ordered_json& item,
                               const ordered_json& table);
 
@@ -76,9 +90,9 @@ QString watch_stream_url(const XtreamAPI* api, const QString& type, const QStrin
 // has only the records of its own episodes: of the episode records that name
 // it in `series_id`, the one played last; none when no record names it (a
 // film, or an episode whose own id is the series' id, never counts).
-std::optional<QString> _find_watch_record_key(const ordered_json& table, const XtreamAPI* api, const QString& id,
-                                              const QString& type = QStringLiteral("episode"),
-                                              const QString& ext = QStringLiteral("mp4"));
+std::optional<QString> find_watch_record_key(const ordered_json& table, const XtreamAPI* api, const QString& id,
+                                             const QString& type = QStringLiteral("episode"),
+                                             const QString& ext = QStringLiteral("mp4"));
 
 // ---- reading ----------------------------------------------------------------------------
 
@@ -99,14 +113,18 @@ bool watch_is_finished(qint64 position_ms, qint64 duration_ms);
 // item's kind gets `last_updated` (and `stream_id`/`type` when missing);
 // anything else is replaced by a fresh record (a bare position of the item's
 // kind kept). Returns whether the table changed.
-bool touch_watch_record(ordered_json& table, const QString& record_key, const ordered_json& item, qint64 now_s);
+// Another provider's record under the key counts as none; a record of an
+// earlier version is taken over by the client's provider.
+bool touch_watch_record(ordered_json& table, const QString& record_key, const ordered_json& item, qint64 now_s,
+                        const XtreamAPI* api = nullptr);
 
 // Every record these write for an episode names its series (`series_id`,
 // from the item's `series_id`, when it has one); records of earlier versions
 // without it stay readable and simply belong to no series card.
 
 // The record the playback tick stores for position |t_ms| of |d_ms|.
-ordered_json tick_watch_record(qint64 t_ms, qint64 d_ms, const ordered_json& item, qint64 now_s);
+ordered_json tick_watch_record(qint64 t_ms, qint64 d_ms, const ordered_json& item, qint64 now_s,
+                               const XtreamAPI* api = nullptr);
 
 // Marks the item watched (a record of its duration, one hour when unknown) or
 // deletes the record its lookup finds; records of the other kind stay as they
@@ -116,7 +134,8 @@ bool set_item_watched_status(ordered_json& table, const XtreamAPI* api, const or
 
 // Marks every record of the item (same stream_id and kind) dismissed from the
 // continue-watching rail; returns how many were marked.
-int remove_from_continue_watching(ordered_json& table, const ordered_json& item, qint64 now_s);
+int remove_from_continue_watching(ordered_json& table, const ordered_json& item, qint64 now_s,
+                                  const XtreamAPI* api = nullptr);
 
 // The watch entries of a film or episode card's context menu after "Play":
 // a finished item offers the reset; any other the mark and, once it has a

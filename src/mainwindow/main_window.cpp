@@ -1,5 +1,6 @@
 // The main window: state, construction, the task runner and the host interfaces.
 #include "mainwindow/main_window.h"
+#include "mainwindow/store_notices.h"
 
 #include "core/file_writer.h"
 
@@ -158,6 +159,8 @@ MainWindow::MainWindow(std::shared_ptr<XtreamAPI> api_, QWidget* parent) : QMain
             [this](const QString& path, const QString&) { _tell_save_failure(path); }, Qt::QueuedConnection);
     if (SaveFailureNotice::instance().has_failed())
         QTimer::singleShot(0, this, [this] { _tell_save_failure(QString()); });
+    // Store files found damaged at this start (or later) are told in one notice.
+    tell_store_damage_over(this, [this] { return _closing; });
 
     // 19. Artwork loader and watch records.
     artwork_loader = new ArtworkLoader(this);
@@ -213,7 +216,7 @@ MainWindow::MainWindow(std::shared_ptr<XtreamAPI> api_, QWidget* parent) : QMain
 
 MainWindow::~MainWindow() {
     if (qApp) qApp->removeEventFilter(this);
-    if (_watch) _watch->_stop_account_sync_timers();
+    if (_watch) _watch->stop_sync_timers();
     // The engine is released, then the controller goes before the page (its host).
     delete _player;
     _player = nullptr;

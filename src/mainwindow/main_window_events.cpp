@@ -215,7 +215,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     };
     guarded([this] { _player->_apply_volume_at_close(); });             // 1
     guarded([this] { _player->_stop_playback(); });                     // 2
-    guarded([this] { _watch->_save_resume_state(); });                  // 3
+    guarded([this] { _watch->save_records(); });                  // 3
     guarded([this] { save_pending_at_quit(); });
     // What the writer still holds reaches the disk before the program ends
     // (bounded: a stuck disk does not keep the program from quitting).
@@ -224,7 +224,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         _player->stop_timers();
         _search->stop_typing_pause();
         _grid->stop_filter_pause();
-        _watch->_stop_account_sync_timers();
+        _watch->stop_account_sync();
     });
     guarded([this] { _player->_release_engine(); });                    // 5
     event->accept();                                                    // 6

@@ -206,7 +206,7 @@ void PagesHost::toggle_favorite_item(const ordered_json& item, QListWidget* sour
 
 QWidget* PagesHost::host_widget() { return _shell.shell_widget(); }
 
-ordered_json PagesHost::page_watch_history() const { return _parts.watch->watch_history_copy(); }
+ordered_json PagesHost::page_watch_history() const { return _parts.watch->provider_records_copy(); }
 
 QStackedWidget* PagesHost::page_main_stack() const { return _shell.main_stack(); }
 

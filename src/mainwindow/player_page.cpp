@@ -177,7 +177,7 @@ void PlayerPage::_stop_playback() {
     if (_playback)
         _playback->_stop_playback();
     else if (WatchSync* watch = _shell.watch())
-        watch->_save_resume_state();
+        watch->save_records();
 }
 
 void PlayerPage::_exit_player_to_browse() {

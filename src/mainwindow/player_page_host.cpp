@@ -75,7 +75,7 @@ void PlayerPage::StreamHost::on_library_data_changed(const QString& kind) {
 }
 ordered_json& PlayerPage::StreamHost::watch_history() { return _p._shell.watch()->watch_history(); }
 std::recursive_mutex& PlayerPage::StreamHost::watch_history_lock() { return _p._shell.watch()->watch_history_lock(); }
-void PlayerPage::StreamHost::save_resume_state(bool sync) { _p._shell.watch()->_save_resume_state(sync); }
+void PlayerPage::StreamHost::save_resume_state(bool sync) { _p._shell.watch()->save_records(sync); }
 
 // ---- pages ----------------------------------------------------------------------------------
 

@@ -13,11 +13,12 @@
 #include <QDateTime>
 #include <QDialog>
 #include <QDir>
+#include <QFutureWatcher>
 #include <QPointer>
 #include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
 #include <cstdio>
 #include <stdexcept>
-#include <thread>
 
 namespace orvu {
 
@@ -33,6 +34,10 @@ void WatchSync::set_account_objects_fail_for_tests(bool fail) { g_account_object
 
 WatchSync::WatchSync(const QString& data_dir, Parts parts, Hooks hooks, QObject* parent)
     : QObject(parent), _parts(std::move(parts)), _hooks(std::move(hooks)) {
+    // The stores show what this sign-in's provider account watched and kept.
+    const QString provider = watch_provider_of(_parts.api.get());
+    if (_parts.favorites) _parts.favorites->set_provider(provider);
+    if (_parts.history) _parts.history->set_provider(provider);
     _resume_file = QDir(data_dir).filePath(QStringLiteral("resume_state.json"));
     shared_file_writer().flush(5000);  // a window before this one may still be saving it
     {
@@ -43,7 +48,7 @@ WatchSync::WatchSync(const QString& data_dir, Parts parts, Hooks hooks, QObject*
     _init_account_objects(data_dir);
 }
 
-WatchSync::~WatchSync() { _stop_account_sync_timers(); }
+WatchSync::~WatchSync() { stop_account_sync(); }
 
 void WatchSync::_init_account_objects(const QString& dir) {
     try {
@@ -117,13 +122,14 @@ void WatchSync::_save_resume_state(bool sync) {
             if (!saved.ok) {
                 std::fprintf(stderr, "[Player] resume_state.json not saved: %s\n", qPrintable(saved.error));
                 report_save_failure(path, saved.error);
-                return;
             }
-            if (!sync || !QCoreApplication::instance()) return;
+            if (!QCoreApplication::instance()) return;
             QMetaObject::invokeMethod(
                 QCoreApplication::instance(),
-                [self] {
-                    if (self) self->_schedule_orvu_sync();
+                [self, ok = saved.ok, sync] {
+                    if (!self) return;
+                    self->_resume_written(ok);
+                    if (ok && sync) self->_schedule_orvu_sync();
                 },
                 Qt::QueuedConnection);
         };
@@ -132,11 +138,40 @@ void WatchSync::_save_resume_state(bool sync) {
     }
 }
 
+// Writes land in order: after a failed one (a full disk) the table is
+// written again a retry interval later, and again while it fails; the write
+// that lands ends the retries.
+void WatchSync::_resume_written(bool ok) {
+    if (ok) {
+        if (_resume_retry) _resume_retry->stop();
+        return;
+    }
+    if (!_resume_retry) {
+        _resume_retry = new QTimer(this);
+        _resume_retry->setSingleShot(true);
+        _resume_retry->setInterval(_resume_retry_ms);
+        connect(_resume_retry, &QTimer::timeout, this, [this] {
+            if (!closing()) _save_resume_state();
+        });
+    }
+    if (!_resume_retry->isActive()) _resume_retry->start();
+}
+
+void WatchSync::set_retry_interval_for_tests(int ms) {
+    _resume_retry_ms = ms;
+    if (_resume_retry) _resume_retry->setInterval(ms);
+}
+
 // ---- reading --------------------------------------------------------------------------------
 
 ordered_json WatchSync::watch_history_copy() const {
     std::lock_guard<std::recursive_mutex> guard(_watch_history_lock);
     return _watch_history;
+}
+
+ordered_json WatchSync::provider_records_copy() const {
+    std::lock_guard<std::recursive_mutex> guard(_watch_history_lock);
+    return watch_records_of_provider(_watch_history, _parts.api.get());
 }
 
 WatchProgress WatchSync::get_watch_progress(const ordered_json& item) const {
@@ -167,7 +202,7 @@ int WatchSync::remove_from_continue_watching(const ordered_json& item) {
     int marked = 0;
     {
         std::lock_guard<std::recursive_mutex> guard(_watch_history_lock);
-        marked = orvu::remove_from_continue_watching(_watch_history, item, now_unix_s());
+        marked = orvu::remove_from_continue_watching(_watch_history, item, now_unix_s(), _parts.api.get());
     }
     if (marked > 0) _save_resume_state();
     return marked;
@@ -223,44 +258,67 @@ void WatchSync::_run_orvu_sync() {
     engine->set_bucket_blocked(QString::fromLatin1(FAV_PREFIX), favorites && favorites->read_failed());
     engine->set_bucket_blocked(QString::fromLatin1(HIST_PREFIX), history && history->read_failed());
     std::shared_ptr<OrvuAccount> account = _orvu_account;  // kept alive for the engine
-    QPointer<WatchSync> self(this);
-    // A short-lived thread that never keeps the process alive; its result is
-    // applied on the GUI thread only while the window still stands.
-    std::thread([engine, account, before, self]() mutable {
+    // One run at a time, on the pool; its result is applied on the GUI thread
+    // by the watcher, which dies with this object (a late result is dropped).
+    if (_sync_run && _sync_run->isRunning()) {
+        _sync_again = true;
+        return;
+    }
+    if (!_sync_run) {
+        _sync_run = new QFutureWatcher<SyncRunResult>(this);
+        connect(_sync_run, &QFutureWatcherBase::finished, this, [this] { _take_sync_result(); });
+    }
+    _sync_run->setFuture(QtConcurrent::run([engine, account, before = std::move(before)]() {
+        SyncRunResult out;
+        out.before = before;
+        out.records = before;
         try {
-            ordered_json records = before;
-            const bool changed = engine->sync(records);
-            const bool buckets = engine->last_buckets_changed();
-            if (!changed && !buckets) return;
-            QMetaObject::invokeMethod(
-                qApp,
-                [self, before = std::move(before), records = std::move(records), changed, buckets] {
-                    WatchSync* w = self.data();
-                    if (!w || w->closing()) return;
-                    if (changed) {
-                        bool taken = false;
-                        {
-                            // The player went on writing while the sync ran: per
-                            // record the later change stays, and what it wrote is
-                            // never removed.
-                            std::lock_guard<std::recursive_mutex> guard(w->_watch_history_lock);
-                            taken = merge_synced_records(w->_watch_history, before, records);
-                        }
-                        if (taken) w->_save_resume_state(false);
-                    }
-                    if (buckets) {
-                        QTimer::singleShot(0, w, [w] {
-                            if (w->_parts.favorites) w->_parts.favorites->load();
-                            if (w->_parts.history) w->_parts.history->load();
-                            // Hearts and library pages show the new state at once.
-                            if (w->_hooks.stores_reloaded) w->_hooks.stores_reloaded();
-                        });
-                    }
-                },
-                Qt::QueuedConnection);
+            out.changed = engine->sync(out.records);
+            out.buckets = engine->last_buckets_changed();
         } catch (...) {
+            out.changed = out.buckets = false;
         }
-    }).detach();
+        return out;
+    }));
+}
+
+void WatchSync::_take_sync_result() {
+    if (!_sync_run || !_sync_run->future().isFinished() || _sync_run->future().resultCount() == 0) return;
+    const SyncRunResult r = _sync_run->future().result();
+    if (closing()) return;
+    if (r.changed) {
+        bool taken = false;
+        {
+            // The player went on writing while the sync ran: per record the
+            // later change stays, and what it wrote is never removed.
+            std::lock_guard<std::recursive_mutex> guard(_watch_history_lock);
+            taken = merge_synced_records(_watch_history, r.before, r.records);
+        }
+        if (taken) _save_resume_state(false);
+    }
+    if (r.buckets) {
+        if (_parts.favorites) _parts.favorites->load();
+        if (_parts.history) _parts.history->load();
+        // Hearts and library pages show the new state at once.
+        if (_hooks.stores_reloaded) _hooks.stores_reloaded();
+    }
+    if (_sync_again) {
+        _sync_again = false;
+        _run_orvu_sync();
+    }
+}
+
+bool WatchSync::sync_running() const { return _sync_run && _sync_run->isRunning(); }
+
+void WatchSync::stop_account_sync() {
+    _stop_account_sync_timers();
+    _sync_again = false;
+    if (!sync_running()) return;
+    // The run's request is cancelled and it sends nothing more; the engine
+    // is not used again after this.
+    if (_orvu_sync) _orvu_sync->cancel_requests();
+    _sync_run->disconnect(this);
+    _sync_run->waitForFinished();
 }
 
 }  // namespace orvu

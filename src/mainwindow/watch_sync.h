@@ -15,6 +15,8 @@
 #include <mutex>
 
 class QTimer;
+template <typename T>
+class QFutureWatcher;
 
 namespace orvu {
 
@@ -33,6 +35,8 @@ public:
     static constexpr int ORVU_PERIODIC_MS = 300000;
     static constexpr int ORVU_FIRST_SYNC_MS = 3000;
     static constexpr int ORVU_SYNC_DELAY_MS = 12000;
+    // The pause before a failed save of the records is tried again.
+    static constexpr int RETRY_INTERVAL_MS = 10000;
 
     // What the window gives: its provider client (record keys), its stores
     // (their read state for the sync, reloaded after it), the dialogs seam.
@@ -61,8 +65,11 @@ public:
     ordered_json& watch_history() { return _watch_history; }
     std::recursive_mutex& watch_history_lock() const { return _watch_history_lock; }
     ordered_json watch_history_copy() const;
-    // Atomic replace only: a failed write leaves the old file whole; |sync|: a sync follows.
-    void _save_resume_state(bool sync = true);
+    // A copy of the records this sign-in's provider may see (the continue-watching rail's).
+    ordered_json provider_records_copy() const;
+    // Writes the records (atomic replace only: a failed write leaves the old
+    // file whole, and is tried again by itself); |sync|: a sync follows.
+    void save_records(bool sync = true) { _save_resume_state(sync); }
     // resume_state.json could not be read: the records in memory are not the
     // user's, so the account sync must not push them.
     bool resume_state_read_failed() const { return _resume_guard.read_failed(); }
@@ -72,12 +79,15 @@ public:
     int remove_from_continue_watching(const ordered_json& item);
 
     // ---- the account and its sync ----
-    void _schedule_orvu_sync(int delay_ms = ORVU_SYNC_DELAY_MS);
-    void _run_orvu_sync();
-    // After a sign-out: a run that is going stops at its next step, and the
-    // shadow is emptied on a thread of its own once no run holds it.
-    void _reset_orvu_sync();
-    void _stop_account_sync_timers();
+    // A sync run |delay_ms| from now (the timer restarts).
+    void schedule_sync(int delay_ms = ORVU_SYNC_DELAY_MS) { _schedule_orvu_sync(delay_ms); }
+    // A sync run now (after the run under way, when one is).
+    void run_sync_now() { _run_orvu_sync(); }
+    void stop_sync_timers() { _stop_account_sync_timers(); }
+    // At quit: the timers stop and a run under way is cancelled and waited
+    // for (its result is dropped). Also done by the destructor.
+    void stop_account_sync();
+    bool sync_running() const;
     // The account dialog; a sign-in syncs soon, a sign-out resets the sync.
     void open_orvu_account_dialog();
 
@@ -88,13 +98,32 @@ public:
     void set_sync_engine_for_tests(std::shared_ptr<OrvuSync> engine) { _orvu_sync = std::move(engine); }
     QTimer* periodic_timer() const { return _orvu_periodic; }
     QTimer* sync_timer() const { return _orvu_sync_timer; }  // made on first use
+    void set_retry_interval_for_tests(int ms);
 
 private:
     // The records of resume_state.json; older keys are shortened and the
     // file written back at once.
+    void _save_resume_state(bool sync = true);
+    void _schedule_orvu_sync(int delay_ms = ORVU_SYNC_DELAY_MS);
+    void _run_orvu_sync();
+    // After a sign-out: a run that is going stops at its next step, and the
+    // shadow is emptied on a thread of its own once no run holds it.
+    void _reset_orvu_sync();
+    void _stop_account_sync_timers();
     ordered_json _load_resume_state();
     void _init_account_objects(const QString& data_dir);
     bool closing() const { return _hooks.closing && _hooks.closing(); }
+    // A save of the records landed (|ok|) or failed: the retry stops or is armed.
+    void _resume_written(bool ok);
+    // On the GUI thread, once a sync run has ended: its records merged, the
+    // stores reloaded when it rewrote their files.
+    void _take_sync_result();
+    struct SyncRunResult {
+        ordered_json before;   // the records the run started from
+        ordered_json records;  // what it made of them
+        bool changed = false;
+        bool buckets = false;
+    };
 
     Parts _parts;
     Hooks _hooks;
@@ -108,6 +137,10 @@ private:
     std::shared_ptr<OrvuSync> _orvu_sync;
     QTimer* _orvu_periodic = nullptr;
     QTimer* _orvu_sync_timer = nullptr;
+    QTimer* _resume_retry = nullptr;
+    QFutureWatcher<SyncRunResult>* _sync_run = nullptr;  // the run under way (one at a time)
+    bool _sync_again = false;                            // a run was asked for while one went on
+    int _resume_retry_ms = RETRY_INTERVAL_MS;
 };
 
 }  // namespace orvu

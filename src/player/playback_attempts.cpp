@@ -233,7 +233,7 @@ void PlaybackController::_show_ended_state() {
         if (!key.isEmpty() && !is_live()) {
             std::lock_guard<std::recursive_mutex> guard(_host.watch_history_lock());
             _host.watch_history()[key.toStdString()] =
-                tick_watch_record(d, d, _playing.item, static_cast<qint64>(std::floor(now())));
+                tick_watch_record(d, d, _playing.item, static_cast<qint64>(std::floor(now())), _host.api());
         }
         guarded([this] { _host.save_resume_state(true); });
     }

@@ -152,7 +152,7 @@ void PlaybackController::_touch_watch_record(const QString& url) {
     const ordered_json& item = _playing.item;
     const QString key = url == _playing.url ? _playing.record_key : _record_key_for(url, item);
     std::lock_guard<std::recursive_mutex> guard(_host.watch_history_lock());
-    touch_watch_record(_host.watch_history(), key, item, static_cast<qint64>(std::floor(now())));
+    touch_watch_record(_host.watch_history(), key, item, static_cast<qint64>(std::floor(now())), _host.api());
 }
 
 // ---- start ---------------------------------------------------------------------------------
@@ -443,7 +443,8 @@ void PlaybackController::_update_seek_slider() {
             {
                 std::lock_guard<std::recursive_mutex> guard(_host.watch_history_lock());
                 _host.watch_history()[key.toStdString()] =
-                    tick_watch_record(t, std::max<qint64>(0, d), item, static_cast<qint64>(std::floor(now())));
+                    tick_watch_record(t, std::max<qint64>(0, d), item, static_cast<qint64>(std::floor(now())),
+                                      _host.api());
             }
             const double steady = steady_now();
             if (steady - _last_resume_flush >= _timings.flush_interval_s) {

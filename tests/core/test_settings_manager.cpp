@@ -2,6 +2,7 @@
 #include "core/json_io.h"
 #include "core/settings_manager.h"
 #include "support/temp_app_dir.h"
+#include "support/wait_until.h"
 
 #include <QDir>
 #include <QFile>
@@ -209,6 +210,26 @@ TEST_F(SettingsTest, ChangeWhoseWriteFailedStaysPendingUntilItLands) {
     const std::uint64_t writes = shared_file_writer().writes_done();
     store().save_in_background();
     shared_file_writer().flush();
+    EXPECT_EQ(shared_file_writer().writes_done(), writes);
+}
+
+// A full disk, then space again: the store writes the change by itself
+// within its retry interval, without another change or a quit.
+TEST_F(SettingsTest, ChangeWhoseWriteFailedIsWrittenByItselfOnceSpaceIsBack) {
+    store().set_retry_interval_for_tests(40);
+    ASSERT_TRUE(QDir(app.path()).mkpath("settings.json.tmp"));  // no room for the temporary file
+    EXPECT_TRUE(store().set("language", "en"));
+    shared_file_writer().flush();
+    QTest::qWait(150);  // a few retries, all failing
+    EXPECT_TRUE(store().has_unsaved_changes());
+    EXPECT_FALSE(QFileInfo::exists(settings_file()));
+    ASSERT_TRUE(QDir(app.path()).rmdir("settings.json.tmp"));  // space is back
+    EXPECT_TRUE(test::wait_until([&] { return QFileInfo::exists(settings_file()) && !store().has_unsaved_changes(); },
+                                 5000));
+    EXPECT_EQ(file_json().at("language"), "en");
+    // Once written, no more tries.
+    const std::uint64_t writes = shared_file_writer().writes_done();
+    QTest::qWait(150);
     EXPECT_EQ(shared_file_writer().writes_done(), writes);
 }
 

@@ -55,7 +55,7 @@ TEST(RecordKey, DropsUserAndPasswordSegments) {
         {"item_55", "item_55"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(_record_key_for_url(QString::fromLatin1(c.url)), QString::fromLatin1(c.key)) << c.url;
+        EXPECT_EQ(record_key_for_url(QString::fromLatin1(c.url)), QString::fromLatin1(c.key)) << c.url;
 }
 
 TEST(RecordKey, KeysThatStillHoldCredentialsFallBackToTheItem) {
@@ -96,8 +96,8 @@ TEST(FindRecord, TheUsualKeyComesBeforeAnyScan) {
     const WatchProgress e = compute_watch_progress(table, &panel.api, episode(55, "mp4"));
     EXPECT_EQ(e.position_ms, 120000);
     // Under another extension the scan finds the film's own record, never the episode's.
-    EXPECT_EQ(*_find_watch_record_key(table, &panel.api, "55", "vod", "mp4"), panel.film_key("55.mkv"));
-    EXPECT_EQ(*_find_watch_record_key(table, &panel.api, "55", "episode", "mkv"), panel.episode_key("55.mp4"));
+    EXPECT_EQ(*find_watch_record_key(table, &panel.api, "55", "vod", "mp4"), panel.film_key("55.mkv"));
+    EXPECT_EQ(*find_watch_record_key(table, &panel.api, "55", "episode", "mkv"), panel.episode_key("55.mp4"));
 }
 
 TEST(FindRecord, TheScanComparesWholeSegmentsNotTheHost) {
@@ -113,17 +113,17 @@ TEST(FindRecord, TheScanComparesWholeSegmentsNotTheHost) {
 
     // Segment, item_ fallback and stream_id matches still work.
     table["item_192"] = rec(700000, 0, "");
-    EXPECT_EQ(*_find_watch_record_key(table, &panel.api, "192", "vod", "avi"), QStringLiteral("item_192"));
+    EXPECT_EQ(*find_watch_record_key(table, &panel.api, "192", "vod", "avi"), QStringLiteral("item_192"));
     table["http://old.example/movie/192"] = rec(1, 0, "");
     ordered_json other = ordered_json::object();
     other["http://old.example/movie/192"] = rec(800000, 5400000, "");
     other["weird-key"] = rec(900000, 5400000, "3");
-    EXPECT_EQ(*_find_watch_record_key(other, &panel.api, "192", "vod", "avi"), QStringLiteral("http://old.example/movie/192"));
-    EXPECT_EQ(*_find_watch_record_key(other, &panel.api, "3", "vod", "avi"), QStringLiteral("weird-key"));
+    EXPECT_EQ(*find_watch_record_key(other, &panel.api, "192", "vod", "avi"), QStringLiteral("http://old.example/movie/192"));
+    EXPECT_EQ(*find_watch_record_key(other, &panel.api, "3", "vod", "avi"), QStringLiteral("weird-key"));
     // Nothing found: the usual key; no id: none; a series builds no address.
-    EXPECT_EQ(*_find_watch_record_key(other, &panel.api, "4", "vod", "avi"), panel.film_key("4.avi"));
-    EXPECT_FALSE(_find_watch_record_key(other, &panel.api, "", "vod", "avi"));
-    EXPECT_FALSE(_find_watch_record_key(other, &panel.api, "4", "series", "mp4"));
+    EXPECT_EQ(*find_watch_record_key(other, &panel.api, "4", "vod", "avi"), panel.film_key("4.avi"));
+    EXPECT_FALSE(find_watch_record_key(other, &panel.api, "", "vod", "avi"));
+    EXPECT_FALSE(find_watch_record_key(other, &panel.api, "4", "series", "mp4"));
 }
 
 // An id sent as "200.0" or " 205 " builds the plain address and finds the
@@ -203,7 +203,7 @@ TEST(WatchKinds, LookupMarkAndResetKeepToTheItemsKind) {
         const QString id = QStringLiteral("5003");
         const QString ext = QString::fromStdString(c.item.value("ext", std::string("mp4")));
 
-        const std::optional<QString> key = _find_watch_record_key(table, api, id, QString::fromStdString(type), ext);
+        const std::optional<QString> key = find_watch_record_key(table, api, id, QString::fromStdString(type), ext);
         if (c.found || c.client) {
             ASSERT_TRUE(key.has_value());
             EXPECT_EQ(*key, c.key);
@@ -251,7 +251,7 @@ TEST(SeriesCards, TakeProgressOnlyFromTheirOwnEpisodes) {
     EXPECT_EQ(none.ratio, 0.0);
     EXPECT_EQ(none.position_ms, 0);
     EXPECT_FALSE(none.finished);
-    EXPECT_FALSE(_find_watch_record_key(table, &panel.api, QStringLiteral("5003"), QStringLiteral("series")));
+    EXPECT_FALSE(find_watch_record_key(table, &panel.api, QStringLiteral("5003"), QStringLiteral("series")));
     // Series 77's card finds its episode; the episode and the film keep their own.
     EXPECT_EQ(compute_watch_progress(table, &panel.api, {{"type", "series"}, {"id", "77"}}).position_ms, 1350000);
     EXPECT_EQ(compute_watch_progress(table, &panel.api, episode(5003)).position_ms, 1350000);
@@ -271,7 +271,7 @@ TEST(SeriesCards, TakeProgressOnlyFromTheirOwnEpisodes) {
     EXPECT_EQ(p.position_ms, 540000);
     EXPECT_NEAR(p.ratio, 0.2, 1e-9);
     EXPECT_FALSE(p.finished);
-    EXPECT_EQ(*_find_watch_record_key(table, &panel.api, QStringLiteral("5003"), QStringLiteral("series")),
+    EXPECT_EQ(*find_watch_record_key(table, &panel.api, QStringLiteral("5003"), QStringLiteral("series")),
               panel.episode_key("9002.mp4"));
 
     // Every write for an episode names its series; a film's names none.

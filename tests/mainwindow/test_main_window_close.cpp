@@ -117,8 +117,8 @@ TEST_F(MainWindowTest, ClosingStopsEverythingAndQuits) {
     EXPECT_EQ((*saved)["http://x/movie/u/p/5001.mkv"]["time"], 42000);
 
     // A closed window never syncs, whatever asks it to.
-    w->watch()->_schedule_orvu_sync(0);
-    w->watch()->_run_orvu_sync();
+    w->watch()->schedule_sync(0);
+    w->watch()->run_sync_now();
     QTest::qWait(30);
     EXPECT_EQ(counting->calls, 0);
 }
@@ -172,11 +172,11 @@ TEST_F(MainWindowTest, SyncRunsOnItsOwnThreadWhileTheWindowStands) {
     MainWindow* w = build();
     auto counting = std::make_shared<CountingSync>(dir.path());
     w->watch()->set_sync_engine_for_tests(counting);
-    w->watch()->_run_orvu_sync();
+    w->watch()->run_sync_now();
     EXPECT_TRUE(wait_until([&] { return counting->calls == 1; }));
     // Requests in a burst restart one timer: only the last runs.
-    w->watch()->_schedule_orvu_sync(20);
-    w->watch()->_schedule_orvu_sync(20);
+    w->watch()->schedule_sync(20);
+    w->watch()->schedule_sync(20);
     EXPECT_TRUE(wait_until([&] { return counting->calls == 2; }));
     QTest::qWait(60);
     EXPECT_EQ(counting->calls, 2);
@@ -255,7 +255,7 @@ TEST_F(MainWindowTest, WithoutAccountObjectsNoSyncEverRuns) {
     w->set_account_dialog_runner_for_tests([&](OrvuAccount*) { return ++runs; });
     w->open_orvu_account_dialog();
     EXPECT_EQ(runs, 0);
-    w->watch()->_schedule_orvu_sync(0);
+    w->watch()->schedule_sync(0);
     EXPECT_EQ(w->watch()->sync_timer(), nullptr);
 }
 

@@ -206,7 +206,7 @@ TEST_F(PlaybackOwnershipTest, ASyncOverlappingTheTicksKeepsTheNewerRecord) {
             records[other_key] = remote_other;
         });
         w->watch()->set_sync_engine_for_tests(sync);
-        w->watch()->_run_orvu_sync();
+        w->watch()->run_sync_now();
         ASSERT_TRUE(wait_until([&] { return sync->entered.load(); })) << c.what;
         const qint64 at_start = recorded_time();
         ASSERT_TRUE(recorded_past(at_start)) << c.what << ": no tick while the sync ran";

@@ -54,7 +54,7 @@ TEST_F(MainWindowTest, SyncThatRewroteFavouritesRepaintsTheHomeHearts) {
                               {"updated_at", 5}}}));
     QApplication::processEvents();
     PaintCounter counter(card);
-    w->watch()->_run_orvu_sync();
+    w->watch()->run_sync_now();
     // No hover: the heart is painted filled once the store has reloaded.
     ASSERT_TRUE(wait_until([&] { return w->favorites_manager()->is_favorite(QStringLiteral("series"), id); }, 10000));
     EXPECT_TRUE(wait_until([&] { return counter.paints > 0; }));

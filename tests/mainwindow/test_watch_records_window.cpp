@@ -8,12 +8,15 @@
 #include "core/background_task.h"
 #include "core/watch_records.h"
 #include "mainwindow/watch_sync.h"
+#include "services/account/orvu_sync.h"
 
 #include <QAction>
 #include <QDir>
 #include <QListWidgetItem>
 #include <QMenu>
 #include <QTimer>
+#include <chrono>
+#include <condition_variable>
 
 using namespace orvu;
 using orvu::test::MainWindowTest;
@@ -78,7 +81,7 @@ TEST_F(WatchSyncTest, TimersOfTheAccountSync) {
     EXPECT_TRUE(w->sync_timer()->isSingleShot());
     EXPECT_TRUE(w->sync_timer()->isActive());
     EXPECT_EQ(w->watch_history(), ordered_json::object());
-    w->_stop_account_sync_timers();
+    w->stop_sync_timers();
     EXPECT_FALSE(w->periodic_timer()->isActive());
     EXPECT_FALSE(w->sync_timer()->isActive());
 }
@@ -110,13 +113,97 @@ TEST_F(WatchSyncTest, AFailedSaveLeavesTheOldFileWhole) {
         std::lock_guard<std::recursive_mutex> guard(w->watch_history_lock());
         w->watch_history()["http://x/movie/2.mp4"] = 5000;
     }
-    w->_save_resume_state(false);
+    w->save_records(false);
     shared_file_writer().flush();  // saves are written on the writer's thread
     EXPECT_EQ(dir.read_file(QStringLiteral("resume_state.json")), before);
     QDir(dir.path()).rmdir(QStringLiteral("resume_state.json.tmp"));
-    w->_save_resume_state(false);
+    w->save_records(false);
     shared_file_writer().flush();  // saves are written on the writer's thread
     EXPECT_TRUE(dir.read_file(QStringLiteral("resume_state.json")).contains("movie/2.mp4"));
+}
+
+// A sync run that goes on until its requests are cancelled (a slow account service).
+class BlockingSync : public OrvuSync {
+public:
+    explicit BlockingSync(const QString& data_dir) : OrvuSync(data_dir, nullptr) {}
+    bool sync(ordered_json& records) override {
+        entered = true;
+        std::unique_lock<std::mutex> lock(_m);
+        _cv.wait_for(lock, std::chrono::seconds(20), [this] { return cancelled.load(); });
+        records["h/movie/9.mp4"] = 1000;  // a result nobody must take any more
+        returned = true;
+        return true;
+    }
+    void cancel_requests() override {
+        {
+            std::lock_guard<std::mutex> lock(_m);
+            cancelled = true;
+        }
+        _cv.notify_all();
+        OrvuSync::cancel_requests();
+    }
+    std::atomic<bool> entered{false};
+    std::atomic<bool> cancelled{false};
+    std::atomic<bool> returned{false};
+
+private:
+    std::mutex _m;
+    std::condition_variable _cv;
+};
+
+// Quitting while a sync run is under way: the run is cancelled and waited
+// for, its result is dropped, and nothing of it outlives the records' owner.
+TEST_F(WatchSyncTest, QuittingWhileASyncRunsCancelsItAndWaitsForIt) {
+    WatchSync* w = make_watch();
+    auto engine = std::make_shared<BlockingSync>(dir.path());
+    w->set_sync_engine_for_tests(engine);
+    w->run_sync_now();
+    ASSERT_TRUE(test::wait_until([&] { return engine->entered.load(); }));
+    EXPECT_TRUE(w->sync_running());
+    w->run_sync_now();  // one run at a time
+    QElapsedTimer clock;
+    clock.start();
+    watch.reset();  // the window's end
+    EXPECT_LT(clock.elapsed(), 5000);
+    EXPECT_TRUE(engine->cancelled);
+    EXPECT_TRUE(engine->returned);
+    // The run lets go of the engine once its task is gone from the pool.
+    EXPECT_TRUE(test::wait_until([&] { return engine.use_count() == 1; }));
+}
+
+TEST_F(MainWindowTest, ClosingTheWindowWhileASyncRunsEndsCleanly) {
+    MainWindow* w = build_shown();
+    auto engine = std::make_shared<BlockingSync>(dir.path());
+    w->watch()->set_sync_engine_for_tests(engine);
+    w->watch()->run_sync_now();
+    ASSERT_TRUE(test::wait_until([&] { return engine->entered.load(); }));
+    EXPECT_TRUE(w->close());
+    EXPECT_EQ(quit_calls, 1);
+    EXPECT_TRUE(engine->returned);
+    EXPECT_FALSE(w->watch()->sync_running());
+    QApplication::processEvents();
+    // The cancelled run's records were not taken.
+    EXPECT_FALSE(dir.read_file(QStringLiteral("resume_state.json")).contains("movie/9.mp4"));
+}
+
+// A full disk, then space again: the records are written by themselves
+// within the retry interval, without another change or a quit.
+TEST_F(WatchSyncTest, AFailedSaveIsWrittenAgainByItselfOnceSpaceIsBack) {
+    WatchSync* w = make_watch();
+    w->set_retry_interval_for_tests(40);
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("resume_state.json.tmp")));  // no room
+    w->set_item_watched_status({{"type", "vod"}, {"id", 5001}, {"ext", "mkv"}}, true);
+    shared_file_writer().flush();
+    QTest::qWait(150);  // retries that fail
+    EXPECT_FALSE(QFile::exists(dir.file_path(QStringLiteral("resume_state.json"))));
+    ASSERT_TRUE(QDir(dir.path()).rmdir(QStringLiteral("resume_state.json.tmp")));  // space is back
+    EXPECT_TRUE(test::wait_until([&] { return dir.read_file(QStringLiteral("resume_state.json")).contains("5001"); }));
+    // The write that landed ends the retries.
+    shared_file_writer().flush();
+    QApplication::processEvents();
+    const std::uint64_t writes = shared_file_writer().writes_done();
+    QTest::qWait(150);
+    EXPECT_EQ(shared_file_writer().writes_done(), writes);
 }
 
 TEST_F(MainWindowTest, CardsShowTheProgressOfTheirOwnItem) {

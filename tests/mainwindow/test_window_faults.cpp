@@ -243,7 +243,7 @@ TEST_F(WindowFaultsTest, UnreadableStoreFilesDoNotStopTheWindowAndSurviveAsBroke
 
     win->favorites_manager()->toggle_favorite("vod", {{"id", 5}, {"name", "F"}});
     win->history_manager()->add_to_history("vod", {{"id", 5}, {"name", "F"}});
-    win->watch()->_save_resume_state(false);
+    win->watch()->save_records(false);
     win->browser()->save_counts();
     shared_file_writer().flush();  // saves are written on the writer's thread
     EXPECT_EQ(dir.read_file("favorites.json.broken"), contents[0]);
@@ -261,7 +261,7 @@ TEST_F(WindowFaultsTest, FailedSavesAreToldOnceInTheProgramsNotice) {
     win->favorites_manager()->toggle_favorite("vod", {{"id", 6}, {"name", "G"}});
     auto notices = [&] { return win->findChildren<QDialog*>(QStringLiteral("SaveFailureNotice")).size(); };
     ASSERT_TRUE(wait_until([&] { return notices() == 1; }));
-    win->watch()->_save_resume_state(false);  // works: nothing more
+    win->watch()->save_records(false);  // works: nothing more
     QTest::qWait(20);
     EXPECT_EQ(notices(), 1);
     SaveFailureNotice::instance().reset_for_tests();

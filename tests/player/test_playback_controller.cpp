@@ -60,7 +60,7 @@ protected:
         QTimer::singleShot(kResumeDelayMs, controller.get(), [passed] { *passed = true; });
         return test::wait_until([passed] { return *passed; });
     }
-    ordered_json record_of(const QString& url) { return host->records.value(_record_key_for_url(url).toStdString(), ordered_json()); }
+    ordered_json record_of(const QString& url) { return host->records.value(record_key_for_url(url).toStdString(), ordered_json()); }
 };
 
 }  // namespace
@@ -407,7 +407,7 @@ TEST_F(ControllerTest, ResumeOfferByMode) {
                            Row{"ask", 70'000, 100'000, 1, 1, 0}}) {
         set("playback_ux.resume_mode", row.mode);
         host->records = ordered_json::object();
-        host->records[_record_key_for_url(url).toStdString()] = {
+        host->records[record_key_for_url(url).toStdString()] = {
             {"time", row.position}, {"duration", row.duration}, {"progress", 0.4}, {"finished", false},
             {"stream_id", "55"},    {"type", "vod"},            {"last_updated", 1}};
         host->resume_questions.clear();
@@ -421,7 +421,7 @@ TEST_F(ControllerTest, ResumeOfferByMode) {
     }
     // The question and the toast show the point as a time.
     set("playback_ux.resume_mode", "always");
-    host->records[_record_key_for_url(url).toStdString()] = {{"time", 2'400'000}, {"duration", 5'400'000},
+    host->records[record_key_for_url(url).toStdString()] = {{"time", 2'400'000}, {"duration", 5'400'000},
                                                              {"stream_id", "55"}, {"type", "vod"}};
     host->toasts.clear();
     start(film());
@@ -433,7 +433,7 @@ TEST_F(ControllerTest, ResumeOfferByMode) {
 
 TEST_F(ControllerTest, AnOpenResumeQuestionKeepsTheStoredPosition) {
     const QString url = host->client->get_vod_url(QStringLiteral("55"), QStringLiteral("mkv"));
-    const std::string key = _record_key_for_url(url).toStdString();
+    const std::string key = record_key_for_url(url).toStdString();
     host->records[key] = {{"time", 2'400'000}, {"duration", 5'400'000}, {"finished", false},
                           {"stream_id", "55"}, {"type", "vod"}, {"last_updated", 1}};
     set("playback_ux.resume_mode", "ask");
@@ -478,7 +478,7 @@ TEST_F(ControllerTest, AKeyThatWouldHoldTheUserNameFallsBackToTheItem) {
 
 TEST_F(ControllerTest, ResumePointNeverReachesAnotherStream) {
     const QString url = host->client->get_vod_url(QStringLiteral("55"), QStringLiteral("mkv"));
-    host->records[_record_key_for_url(url).toStdString()] = {{"time", 600'000}, {"duration", 5'400'000},
+    host->records[record_key_for_url(url).toStdString()] = {{"time", 600'000}, {"duration", 5'400'000},
                                                              {"finished", false}, {"stream_id", "55"}, {"type", "vod"}};
     set("playback_ux.resume_mode", "always");
     start(film());

@@ -67,7 +67,7 @@ protected:
         const QString url = item["type"] == "live"
                                 ? host->client->get_stream_url(item_id_text(item), QStringLiteral("ts"))
                                 : host->client->get_vod_url(item_id_text(item), QStringLiteral("mp4"));
-        return _record_key_for_url(url);
+        return record_key_for_url(url);
     }
     ordered_json record_of(const ordered_json& item) {
         return host->records.value(record_key(item).toStdString(), ordered_json());

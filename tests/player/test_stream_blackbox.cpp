@@ -223,7 +223,7 @@ TEST_F(StreamBlackBoxTest, AFilmWithoutByteRangesRefusesTheSeekAndPlaysOn) {
     EXPECT_TRUE(time_moves(1000));
     EXPECT_EQ(engine->state(), EngineState::Playing);
     EXPECT_TRUE(host->failure_text.isEmpty());
-    const QString key = _record_key_for_url(host->client->get_vod_url(QStringLiteral("4001"), QStringLiteral("mp4")));
+    const QString key = record_key_for_url(host->client->get_vod_url(QStringLiteral("4001"), QStringLiteral("mp4")));
     ASSERT_TRUE(test::wait_until([&] { return host->records.contains(key.toStdString()); }, kWait));
     EXPECT_FALSE(host->records[key.toStdString()]["finished"].get<bool>()) << host->records[key.toStdString()].dump()
         << " length " << engine->length() << " time " << engine->time();

@@ -52,7 +52,7 @@ protected:
     }
     ordered_json record_of(const ordered_json& item) {
         const QString url = host->client->get_vod_url(item_id_text(item), QStringLiteral("mp4"));
-        return host->records.value(_record_key_for_url(url).toStdString(), ordered_json());
+        return host->records.value(record_key_for_url(url).toStdString(), ordered_json());
     }
     // Runs the event loop until a timer of |ms| started now has fired: every
     // timer of a shorter time started before it has fired too.
@@ -136,7 +136,7 @@ TEST_F(StreamFailureTest, StreamsThatPlayAreNeverReported) {
 
 TEST_F(StreamFailureTest, AnEarlyErrorOffersNoResume) {
     const QString url = host->client->get_vod_url(QStringLiteral("70"), QStringLiteral("mp4"));
-    host->records[_record_key_for_url(url).toStdString()] = {
+    host->records[record_key_for_url(url).toStdString()] = {
         {"time", 2400000}, {"duration", 5400000}, {"finished", false}, {"stream_id", "70"}, {"type", "vod"}};
     host->history->add_to_history(QStringLiteral("vod"), film(70));  // watched before
     engine->state_after_play = EngineState::Opening;

@@ -444,7 +444,7 @@ FakeResponse FakePanel::answer_ok(const std::string& action, const FakeRequest& 
                          {"exp_date", std::to_string(now + 86400LL * 180)},
                          {"is_trial", "0"},
                          {"active_cons", "0"},
-                         {"created_at", std::to_string(now - 86400LL * 200)},
+                         {"created_at", "1700000000"},  // the account's own stamp: the same at every sign-in
                          {"max_connections", "2"},
                          {"allowed_output_formats", panel_json::array({"m3u8", "ts"})}};
         panel_json si = {{"url", "127.0.0.1"},

@@ -48,6 +48,9 @@ public:
     // its next step (its request is cancelled and it sends nothing more, nor
     // saves its state), and the next run, or reset(), starts from nothing.
     void request_reset();
+    // At quit: the request under way is cancelled and the run that is going
+    // ends without sending anything more. The engine is not used again.
+    virtual void cancel_requests() { _cancel_requests = true; }
     // The sign-out's reset, for the GUI thread: request_reset, and the state
     // file says "nothing synchronised, for no account" before this returns,
     // so a quit right after the sign-out, or a run that was going, leaves

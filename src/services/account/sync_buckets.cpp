@@ -55,16 +55,10 @@ ordered_json _laid_over(const ordered_json& item, const ordered_json& wire_item)
     return out;
 }
 
+// The key the stores give the entry (store_entry_key): its id, and the
+// provider it names, so two providers' entries of one id stay two.
 QString _item_key(const ordered_json& item) {
-    for (const char* key : {"id", "stream_id", "series_id"}) {
-        const auto it = item.find(key);
-        if (it == item.end())
-            continue;
-        const QString text = id_normal_form(*it);
-        if (!text.isEmpty())
-            return text;
-    }
-    return QString();
+    return store_entry_key(item);
 }
 
 void _put(Group& group, const QString& key, ordered_json item) {
@@ -137,7 +131,11 @@ _ProfilesBucket::_ProfilesBucket(const QString& data_dir)
 QString _ProfilesBucket::prefix() const { return QString::fromLatin1(PROFILE_PREFIX); }
 
 SyncFileRead SyncBucket::_restore_unreadable(int partial_levels, bool private_file) {
-    StoreSalvage salvage = set_aside_unreadable_store(_path, partial_levels, "[Sync] ");
+    // profiles.json: the profiles whose address, user name and password are
+    // whole (see salvage_profiles); the stores' files: whole items of each kind.
+    StoreSalvage salvage = private_file ? salvage_profiles_file(_path, "[Sync] ")
+                                        : set_aside_unreadable_store(_path, partial_levels, "[Sync] ",
+                                                                     StoreEntries::InKinds);
     if (salvage.kept_as.isEmpty() || !_write_json(_path, salvage.doc, private_file))
         return _read_json(_path, ordered_json::object());
     _set_aside = true;
@@ -316,9 +314,10 @@ bool _ItemsBucket::apply_remote(const ordered_json& changes, const ordered_json*
             continue;
         _undecorate(local->item, *it);
         Group& group = groups.of_kind[_kind_index(local->kind)];
+        const QString entry_key = _item_key(local->item);  // the id and the provider the entry names
         int at = -1;
         for (int i = 0; i < int(group.size()); ++i) {
-            if (group[i].first == local->id) {
+            if (group[i].first == entry_key) {
                 at = i;
                 break;
             }
@@ -326,7 +325,7 @@ bool _ItemsBucket::apply_remote(const ordered_json& changes, const ordered_json*
         ordered_json item = at < 0 ? std::move(local->item) : _laid_over(group[at].second, local->item);
         if (at >= 0 && json_same(item, group[at].second))
             continue;
-        _place(group, at, local->id, std::move(item));
+        _place(group, at, entry_key, std::move(item));
         changed = true;
     }
     if (!changed)

@@ -285,6 +285,10 @@ ordered_json _item_to_wire(const QString& kind, const ordered_json& item) {
     w["backdrop"] = _field_text(item, "backdrop_url").toStdString();
     w["plot"] = _field_text(item, "plot").toStdString();
     w["series_id"] = _field_text(item, "series_id").toStdString();
+    // Whose entry it is (a device that does not know the field keeps it as an unknown one).
+    const QString provider = _field_text(item, "_provider");
+    if (!provider.isEmpty())
+        w["provider"] = provider.toStdString();
     return w;
 }
 
@@ -310,6 +314,11 @@ std::optional<WireItemLocal> _item_from_wire(const ordered_json& payload) {
     const QString series_id = _field_text(payload, "series_id");
     if (!series_id.isEmpty())
         item["series_id"] = _id_value(series_id);
+    // A provider's name is a short token (see provider_identity); anything else is dropped.
+    const QString provider = _field_text(payload, "provider").trimmed();
+    static const QRegularExpression provider_form(QStringLiteral("^[A-Za-z0-9_-]{1,64}$"));
+    if (provider_form.match(provider).hasMatch())
+        item["_provider"] = provider.toStdString();
     return WireItemLocal{kind, id, std::move(item)};
 }
 

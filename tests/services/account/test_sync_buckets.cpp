@@ -205,3 +205,37 @@ TEST(Buckets, AnEntryChangedSinceTheRunReadItIsLeftAsTheUserMadeIt) {
     EXPECT_FALSE(profiles.apply_remote(profile_changes, &seen_profiles));
     EXPECT_EQ(file_json(dir, "profiles.json")["Ev"]["password"], "new");
 }
+
+// Two provider accounts' favourites of the same id are two entries on the
+// wire, each carrying its provider, and come back as two; an entry that names
+// no provider (a file of an earlier version, or a device that does not know
+// the field) keeps today's key and form.
+TEST(ItemsBucket, EntriesOfTwoProvidersWithOneIdStayTwoAndCarryTheirProvider) {
+    ScopedAppDir dir;
+    ASSERT_TRUE(dir.write_file(QStringLiteral("favorites.json"), R"({"vod": [
+        {"id": 10002, "name": "A filmi", "_provider": "pa1"},
+        {"id": 10002, "name": "B filmi", "_provider": "pb2"},
+        {"id": 7, "name": "Eski"}], "series": [], "live": []})"));
+    _FavoritesBucket favs(dir.path());
+    const auto local = favs.read_local();
+    ASSERT_TRUE(local);
+    ASSERT_EQ(local->size(), 3u);
+    EXPECT_EQ((*local)["vod:10002@pa1"]["provider"], "pa1");
+    EXPECT_EQ((*local)["vod:10002@pb2"]["name"], "B filmi");
+    EXPECT_FALSE((*local)["vod:7"].contains("provider"));
+
+    // On another device: both arrive and stay two entries with their providers.
+    ScopedAppDir other;
+    _FavoritesBucket there(other.path());
+    EXPECT_TRUE(there.apply_remote(*local));
+    const ordered_json vod = file_json(other, "favorites.json")["vod"];
+    ASSERT_EQ(vod.size(), 3u);
+    EXPECT_EQ(vod[0]["_provider"], "pa1");
+    EXPECT_EQ(vod[1]["_provider"], "pb2");
+    EXPECT_FALSE(vod[2].contains("_provider"));
+    // A provider that is no short token is not taken.
+    ordered_json odd = ordered_json::object();
+    odd["vod:8@x"] = {{"id", "8"}, {"kind", "vod"}, {"name", "Tuhaf"}, {"provider", "a b/c"}};
+    EXPECT_TRUE(there.apply_remote(odd));
+    EXPECT_FALSE(file_json(other, "favorites.json")["vod"][3].contains("_provider"));
+}

@@ -1,0 +1,130 @@
+// Two provider profiles on two panels whose catalogues use the same ids: what
+// was watched, kept or stopped under one is never offered for the other's
+// item (continue-watching rail, library pages, hearts, progress and resume),
+// it is all there again after signing back in, and a panel that moved to
+// another address keeps its entries.
+#include "catalogue/continue_watching.h"
+#include "core/file_writer.h"
+#include "core/stores.h"
+#include "core/watch_records.h"
+#include "home/rail.h"
+#include "mainwindow/pages_host.h"
+#include "main_window_fixture.h"
+
+using namespace orvu;
+using namespace orvu::test;
+
+namespace {
+
+const ordered_json kFilm = {{"type", "vod"}, {"id", 5001}, {"stream_id", 5001}, {"name", "Kara Şövalye (2008)"},
+                            {"ext", "mkv"}, {"category_id", "12"}};
+const ordered_json kSeries = {{"type", "series"}, {"series_id", 7001}, {"name", "Uzak Şehir"}};
+
+class ProviderProfilesTest : public MainWindowTest {
+protected:
+    void SetUp() override {
+        MainWindowTest::SetUp();
+        // Two subscriptions with the same user name on two panels; each
+        // account has its own creation stamp, as real panels send it.
+        panel.set_user_info({{"created_at", "1650000000"}});
+        other.set_catalogue(small_catalogue());
+        other.set_user_info({{"created_at", "1690000000"}});
+        moved.set_catalogue(small_catalogue());
+        moved.set_user_info({{"created_at", "1650000000"}});
+    }
+
+    // Signs in to |p| (as the login window does) and opens the main window.
+    MainWindow* sign_in(FakePanel& p) {
+        if (win) {
+            win->hide();
+            win.reset();
+            QThreadPool::globalInstance()->waitForDone(10000);
+        }
+        shared_file_writer().flush();
+        api = std::make_shared<XtreamAPI>(QString::fromStdString(p.base_url()), QStringLiteral("demo"),
+                                          QStringLiteral("secret"));
+        EXPECT_TRUE(api->authenticate().ok);
+        win = std::make_unique<MainWindow>(api);
+        win->set_quit_function_for_tests([this] { ++quit_calls; });
+        show_offscreen();
+        settle();
+        return win.get();
+    }
+
+    PagesHost& pages() { return *win->pages(); }
+    FavoritesManager& favorites() { return *pages().page_favorites_manager(); }
+    HistoryManager& history() { return *pages().page_history_manager(); }
+    // The continue-watching rail's entries, from what the host hands the home page.
+    std::vector<ordered_json> continue_entries() {
+        return home::collect_continue(pages().page_watch_history(), history().get_history(QStringLiteral("vod")),
+                                      history().get_history(QStringLiteral("series")));
+    }
+
+    // What A watched, kept and stopped.
+    void expect_a_entries() {
+        EXPECT_TRUE(favorites().is_favorite(QStringLiteral("vod"), ordered_json(5001)));
+        EXPECT_TRUE(favorites().is_favorite(QStringLiteral("series"), ordered_json(7001)));
+        EXPECT_EQ(favorites().get_favorites_count(QStringLiteral("vod")), 1);
+        EXPECT_EQ(history().get_history_count(QStringLiteral("vod")), 1);
+        EXPECT_EQ(history().get_history_count(QStringLiteral("series")), 1);
+        EXPECT_EQ(win->watch()->get_watch_progress(kFilm).position_ms, 600000);
+        ASSERT_EQ(continue_entries().size(), 1u);
+        EXPECT_EQ(continue_entries()[0].value("name", std::string()), "Kara Şövalye (2008)");
+        ASSERT_TRUE(win->home_page() && win->home_page()->continue_rail());
+        win->home_page()->reload_continue();
+        EXPECT_TRUE(wait_until([&] { return win->home_page()->continue_rail()->cards().size() == 1; }));
+    }
+
+    FakePanel other;
+    FakePanel moved;
+};
+
+}  // namespace
+
+TEST_F(ProviderProfilesTest, NothingOfOneProviderIsOfferedForAnothersItemsOfTheSameIds) {
+    // Provider A: a film stopped at 10:00, two hearts, two history entries.
+    sign_in(panel);
+    {
+        std::lock_guard<std::recursive_mutex> guard(win->watch()->watch_history_lock());
+        const QString key =
+            record_key_for_stream(api->get_vod_url(QStringLiteral("5001"), QStringLiteral("mkv")), api.get(), kFilm,
+                                  win->watch()->watch_history());
+        win->watch()->watch_history()[key.toStdString()] =
+            tick_watch_record(600000, 5400000, kFilm, QDateTime::currentSecsSinceEpoch(), api.get());
+    }
+    win->watch()->save_records(false);
+    history().add_to_history(QStringLiteral("vod"), kFilm);
+    history().add_to_history(QStringLiteral("series"), kSeries);
+    favorites().toggle_favorite(QStringLiteral("vod"), kFilm);
+    favorites().toggle_favorite(QStringLiteral("series"), kSeries);
+    expect_a_entries();
+
+    // Provider B, whose film 5001 and series 7001 are other titles.
+    sign_in(other);
+    EXPECT_FALSE(favorites().is_favorite(QStringLiteral("vod"), ordered_json(5001)));
+    EXPECT_FALSE(favorites().is_favorite(QStringLiteral("series"), ordered_json(7001)));
+    EXPECT_TRUE(favorites().get_favorites(QStringLiteral("vod")).empty());
+    EXPECT_TRUE(favorites().get_favorites(QStringLiteral("series")).empty());
+    EXPECT_TRUE(history().get_history(QStringLiteral("vod")).empty());
+    EXPECT_TRUE(history().get_history(QStringLiteral("series")).empty());
+    const WatchProgress b_progress = win->watch()->get_watch_progress(kFilm);
+    EXPECT_EQ(b_progress.position_ms, 0);  // no progress bar, no resume offer
+    EXPECT_FALSE(b_progress.finished);
+    EXPECT_TRUE(pages().page_watch_history().empty());
+    EXPECT_TRUE(continue_entries().empty());
+    ASSERT_TRUE(win->home_page() && win->home_page()->continue_rail());
+    win->home_page()->reload_continue();
+    settle();
+    EXPECT_TRUE(win->home_page()->continue_rail()->cards().isEmpty());
+    // B's own heart on its film 5001 is B's alone.
+    favorites().toggle_favorite(QStringLiteral("vod"), {{"type", "vod"}, {"id", 5001}, {"name", "B'nin filmi"}});
+
+    // Back to A: everything is there, B's heart is not.
+    sign_in(panel);
+    expect_a_entries();
+    EXPECT_EQ(favorites().get_favorites(QStringLiteral("vod"))[0].value("name", std::string()), "Kara Şövalye (2008)");
+
+    // A's panel moved to another address (same account): its entries stay.
+    sign_in(moved);
+    expect_a_entries();
+}
