@@ -114,50 +114,53 @@ AppLogoBadge::AppLogoBadge(int size, QWidget* parent) : QWidget(parent) {
         _icon = QPixmap(path);
 }
 
-void AppLogoBadge::paintEvent(QPaintEvent*) {
-    QPainter p(this);
+namespace {
+
+// What both badges share: a rounded tile tinted with |tint| (its fill at
+// |fill_alpha|), |content| drawn on it, and the small dot of |dot| in the
+// top-right corner.
+template <class Content>
+void paint_badge(QWidget* badge, const QColor& tint, int fill_alpha, const QColor& dot, Content content) {
+    QPainter p(badge);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
-    const int size = width();
-    const QColor red(QStringLiteral("#ef4444"));
-    QColor fill = red, line = red;
-    fill.setAlpha(20);
+    const int size = badge->width();
+    QColor fill = tint, line = tint;
+    fill.setAlpha(fill_alpha);
     line.setAlpha(70);
     p.setPen(QPen(line, 1.2));
     p.setBrush(fill);
     p.drawRoundedRect(QRectF(1, 1, size - 2, size - 2), 12, 12);
-    if (!_icon.isNull()) {
-        const int target = static_cast<int>(size * 0.82);
-        const QPixmap scaled = _icon.scaled(target, target, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-        p.drawPixmap((size - scaled.width()) / 2, (size - scaled.height()) / 2, scaled);
-    } else {
-        p.setPen(Qt::NoPen);
-        p.setBrush(red);
-        p.drawEllipse(QRectF(12, 12, size - 24, size - 24));
-    }
+    content(p, size);
     p.setPen(QPen(QColor(QStringLiteral("#07090e")), 1.6));
-    p.setBrush(red);
+    p.setBrush(dot);
     p.drawEllipse(QRectF(size - 11, 3, 7, 7));
+}
+
+}  // namespace
+
+void AppLogoBadge::paintEvent(QPaintEvent*) {
+    const QColor red(QStringLiteral("#ef4444"));
+    paint_badge(this, red, 20, red, [this, &red](QPainter& p, int size) {
+        if (!_icon.isNull()) {
+            const int target = static_cast<int>(size * 0.82);
+            const QPixmap scaled = _icon.scaled(target, target, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+            p.drawPixmap((size - scaled.width()) / 2, (size - scaled.height()) / 2, scaled);
+        } else {
+            p.setPen(Qt::NoPen);
+            p.setBrush(red);
+            p.drawEllipse(QRectF(12, 12, size - 24, size - 24));
+        }
+    });
 }
 
 AnnouncementBadge::AnnouncementBadge(int size, QWidget* parent) : QWidget(parent) { setFixedSize(size, size); }
 
 void AnnouncementBadge::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const int size = width();
-    const QColor slate(QStringLiteral("#f1f5f9"));
-    QColor fill = slate, line = slate;
-    fill.setAlpha(22);
-    line.setAlpha(70);
-    p.setPen(QPen(line, 1.2));
-    p.setBrush(fill);
-    p.drawRoundedRect(QRectF(1, 1, size - 2, size - 2), 12, 12);
-    QSvgRenderer bell(create_bell_svg(QStringLiteral("#f1f5f9")).toUtf8());
-    bell.render(&p, QRectF((size - 20) / 2.0, (size - 20) / 2.0, 20, 20));
-    p.setPen(QPen(QColor(QStringLiteral("#07090e")), 1.6));
-    p.setBrush(Qt::white);
-    p.drawEllipse(QRectF(size - 11, 3, 7, 7));
+    paint_badge(this, QColor(QStringLiteral("#f1f5f9")), 22, Qt::white, [](QPainter& p, int size) {
+        QSvgRenderer bell(create_bell_svg(QStringLiteral("#f1f5f9")).toUtf8());
+        bell.render(&p, QRectF((size - 20) / 2.0, (size - 20) / 2.0, 20, 20));
+    });
 }
 
 // ---- the shared card ----------------------------------------------------------------------
