@@ -1,18 +1,16 @@
 // Page 6: the provider account of the signed-in client, refreshed once in the
 // background when the client holds no record yet.
 #include "core/api.h"
+#include "core/background_run.h"
 #include "core/i18n.h"
 #include "settings/settings_controls.h"
 #include "settings/settings_dialog.h"
 
-#include <QCoreApplication>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMetaObject>
 #include <QVBoxLayout>
-#include <thread>
 
 namespace orvu {
 
@@ -47,27 +45,22 @@ void ModernSettingsDialog::_load_user_info() {
     if (_refresh_started) return;
     _refresh_started = true;
     if (!api) return;  // the refresh would end at once
-    // The thread holds the client until its one request has returned; its
+    // The work holds the client until its one request has returned; its
     // result reaches the window on the GUI thread, only while it exists.
-    QPointer<ModernSettingsDialog> guard(this);
-    std::thread([client = api, guard]() mutable {
-        ordered_json record;
-        try {
-            const AuthResult result = client->authenticate();
-            if (!result.ok || !result.user_info.is_object()) return;
-            record = result.user_info;
-        } catch (...) {
-            return;
-        }
-        QCoreApplication* app = QCoreApplication::instance();
-        if (!app) return;
-        QMetaObject::invokeMethod(
-            app,
-            [guard = std::move(guard), record = std::move(record)] {
-                if (guard) Q_EMIT guard->_user_info_refreshed(record);
-            },
-            Qt::QueuedConnection);
-    }).detach();
+    run_in_background(
+        this,
+        [client = api]() -> ordered_json {
+            try {
+                const AuthResult result = client->authenticate();
+                if (!result.ok || !result.user_info.is_object()) return nullptr;
+                return result.user_info;
+            } catch (...) {
+                return nullptr;
+            }
+        },
+        [this](const ordered_json& record) {
+            if (record.is_object()) Q_EMIT _user_info_refreshed(record);
+        });
 }
 
 void ModernSettingsDialog::_on_user_info_refreshed(const ordered_json& record) {

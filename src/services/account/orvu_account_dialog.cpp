@@ -1,6 +1,7 @@
 #include "services/account/orvu_account_dialog.h"
 
 #include "services/account/orvu_account.h"
+#include "core/background_run.h"
 #include "ui/confirm_dialog.h"
 
 #include <QCheckBox>
@@ -168,8 +169,7 @@ OrvuAccountDialog::~OrvuAccountDialog() { _end_worker(); }
 void OrvuAccountDialog::_end_worker() {
     if (_cancel)
         _cancel->store(true);
-    if (_worker.joinable())
-        _worker.join();  // a cancelled transfer ends within a few ms
+    _worker.waitForFinished();  // a cancelled transfer ends within a few ms
 }
 
 void OrvuAccountDialog::done(int result) {
@@ -197,20 +197,22 @@ void OrvuAccountDialog::_start(AccountCall call, Reply then) {
     const unsigned id = ++_request_id;
     _cancel = std::make_shared<std::atomic<bool>>(false);
     call.request.cancel = _cancel.get();
-    _worker = std::thread([this, id, cancel = _cancel, call = std::move(call), then = std::move(then)]() mutable {
+    // The work never touches the dialog: its answer comes back through a
+    // watcher the dialog owns (whose destructor waits for the work first).
+    _worker = start_background([cancel = _cancel, call = std::move(call)]() -> std::pair<bool, ordered_json> {
         const auto [ok, reply] = OrvuAccount::run_call(call);
-        // Queued to the dialog: dropped by Qt if the dialog is gone by then
-        // (its destructor waits for this thread first, so |this| is alive here).
-        QMetaObject::invokeMethod(
-            this,
-            [this, id, ok = ok, reply = reply, then = std::move(then)] {
-                if (id != _request_id)
-                    return;
-                _set_waiting(false);
-                then(ok, reply);
-            },
-            Qt::QueuedConnection);
+        return {ok, reply};
     });
+    auto* watcher = new QFutureWatcher<std::pair<bool, ordered_json>>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, id, then = std::move(then)] {
+        watcher->deleteLater();
+        if (id != _request_id || background_work_stopped())
+            return;
+        const auto [ok, reply] = watcher->result();
+        _set_waiting(false);
+        then(ok, reply);
+    });
+    watcher->setFuture(_worker);
 }
 
 void OrvuAccountDialog::_submit() {

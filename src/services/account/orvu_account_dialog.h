@@ -6,12 +6,13 @@
 #include "core/json_io.h"
 
 #include <QDialog>
+#include <QFuture>
 #include <QString>
 
 #include <atomic>
 #include <functional>
 #include <memory>
-#include <thread>
+#include <utility>
 
 class QCheckBox;
 class QLabel;
@@ -71,7 +72,7 @@ private:
     bool _busy = false;
     unsigned _request_id = 0;  // a reply of an older id is dropped
     std::shared_ptr<std::atomic<bool>> _cancel;
-    std::thread _worker;
+    QFuture<std::pair<bool, ordered_json>> _worker;  // the running request, if any
 };
 
 }  // namespace orvu

@@ -47,7 +47,7 @@ StartupStatusCheck* StartupStatusCheck::start() {
     if (_started)
         return this;
     _started = true;
-    run_detached_within(
+    run_in_background_within(
         this, _fetch_limit_ms, _guarded(_fetch), [this](RemoteDocument document) { _on_done(document); },
         [this] { _on_done(std::nullopt); });
     return this;
@@ -116,7 +116,7 @@ void RemoteStatusWatcher::check_now() {
     if (is_shutting_down || _inflight)
         return;
     _inflight = true;
-    run_detached_within(
+    run_in_background_within(
         this, _fetch_limit_ms, _guarded(_fetch), [this](RemoteDocument document) { _on_fetched(document); },
         [this] { _inflight = false; });
 }
