@@ -128,11 +128,11 @@ QWidget* ModernSettingsDialog::_build_page_cache() {
 
 void ModernSettingsDialog::_start_cache_calc() {
     // A worker counts as running until its result has been handled here.
-    if (_calc_worker && (_calc_worker->isRunning() || _calc_pending)) return;
+    if (_calc_worker && (_calc_worker->is_running() || _calc_pending)) return;
     // The last one has ended (its result may still be on its way).
     if (_calc_worker) _calc_worker->deleteLater();
-    auto* worker = new CacheCalcWorker(cache_folder(), this);
-    connect(worker, &CacheCalcWorker::finished, this, &ModernSettingsDialog::_on_cache_calc_done);
+    auto* worker = new CacheJob(CacheJob::Kind::Measure, cache_folder(), this);
+    connect(worker, &CacheJob::finished, this, &ModernSettingsDialog::_on_cache_calc_done);
     _calc_worker = worker;
     _calc_pending = true;
     ++cache_calc_starts;
@@ -149,14 +149,14 @@ void ModernSettingsDialog::_on_cache_calc_done(const QString& text) {
 }
 
 void ModernSettingsDialog::_clear_cache() {
-    if (_clear_worker && (_clear_worker->isRunning() || _clear_pending)) return;
+    if (_clear_worker && (_clear_worker->is_running() || _clear_pending)) return;
     if (_clear_worker) _clear_worker->deleteLater();
     if (cache_size_lbl) {
         cache_size_lbl->setText(is_tr() ? QStringLiteral("Temizleniyor...") : QStringLiteral("Clearing..."));
         cache_size_lbl->setStyleSheet(QLatin1String(CLEARING_STYLE));
     }
-    auto* worker = new CacheClearWorker(cache_folder(), this);
-    connect(worker, &CacheClearWorker::finished, this, &ModernSettingsDialog::_on_cache_cleared);
+    auto* worker = new CacheJob(CacheJob::Kind::Clear, cache_folder(), this);
+    connect(worker, &CacheJob::finished, this, &ModernSettingsDialog::_on_cache_cleared);
     _clear_worker = worker;
     _clear_pending = true;
     worker->start();

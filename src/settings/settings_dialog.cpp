@@ -113,8 +113,8 @@ ModernSettingsDialog::ModernSettingsDialog(std::shared_ptr<XtreamAPI> client, QW
 
 ModernSettingsDialog::~ModernSettingsDialog() {
     // A worker still running outlives the window and deletes itself at its end.
-    detach_cache_worker(_calc_worker.data());
-    detach_cache_worker(_clear_worker.data());
+    if (_calc_worker) _calc_worker->detach();
+    if (_clear_worker) _clear_worker->detach();
 }
 
 void ModernSettingsDialog::_build_ui(int initial_tab) {
@@ -323,8 +323,8 @@ void ModernSettingsDialog::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void ModernSettingsDialog::closeEvent(QCloseEvent* event) {
-    if (_calc_worker && _calc_worker->isRunning()) _calc_worker->wait(500);
-    if (_clear_worker && _clear_worker->isRunning()) _clear_worker->wait(500);
+    if (_calc_worker && _calc_worker->is_running()) _calc_worker->wait(500);
+    if (_clear_worker && _clear_worker->is_running()) _clear_worker->wait(500);
     QDialog::closeEvent(event);
 }
 

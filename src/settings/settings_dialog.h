@@ -33,8 +33,7 @@ class QVBoxLayout;
 
 namespace orvu {
 
-class CacheCalcWorker;
-class CacheClearWorker;
+class CacheJob;
 class LanguageCardButton;
 class ModernSegmentedControl;
 class ModernStatusBadge;
@@ -97,8 +96,8 @@ public:
     bool _cache_ready = false;
     QString _cached_size_val;
     std::optional<QPoint> _drag_pos;
-    QPointer<CacheCalcWorker> _calc_worker;
-    QPointer<CacheClearWorker> _clear_worker;
+    QPointer<CacheJob> _calc_worker;
+    QPointer<CacheJob> _clear_worker;
     int cache_calc_starts = 0;  // measurements started (for the page-7 rules)
     bool _calc_pending = false;   // a measurement's result has not been handled yet
     bool _clear_pending = false;  // the same for a clearing

@@ -89,7 +89,7 @@ TEST_F(SettingsTest, CachePageMeasuresAndClears) {
         WorkerGate gate;
         QTest::mouseClick(d->cache_clear_btn, Qt::LeftButton);
         EXPECT_EQ(d->cache_size_lbl->text(), QStringLiteral("Temizleniyor..."));
-        QThread* first = d->_clear_worker.data();
+        CacheJob* first = d->_clear_worker.data();
         QTest::mouseClick(d->cache_clear_btn, Qt::LeftButton);
         EXPECT_EQ(d->_clear_worker.data(), first);
         ASSERT_TRUE(wait_until([&] { return gate.entered_count() == 1; }));
@@ -115,7 +115,7 @@ TEST_F(SettingsTest, MissingCacheFolderMeasuresZero) {
     // A clearing whose result has not arrived yet still counts as running,
     // however fast its thread ended.
     d->_clear_cache();
-    QThread* first = d->_clear_worker.data();
+    CacheJob* first = d->_clear_worker.data();
     ASSERT_TRUE(first->wait(5000));
     d->_clear_cache();
     EXPECT_EQ(d->_clear_worker.data(), first);
@@ -125,8 +125,8 @@ TEST_F(SettingsTest, MissingCacheFolderMeasuresZero) {
 // The window may go while its workers still run: they end on their own and
 // delete themselves afterwards; nothing reaches the gone window.
 TEST_F(SettingsTest, WorkersOutliveTheWindow) {
-    QPointer<QThread> calc;
-    QPointer<QThread> clear;
+    QPointer<CacheJob> calc;
+    QPointer<CacheJob> clear;
     auto gate = std::make_unique<WorkerGate>();
     {
         auto d = std::make_unique<Dialog>(nullptr, nullptr, Dialog::PAGE_CACHE);
@@ -140,8 +140,8 @@ TEST_F(SettingsTest, WorkersOutliveTheWindow) {
         d->close();  // waits up to 500 ms for each, then closes
         EXPECT_GE(closing.elapsed(), 900);
         EXPECT_FALSE(d->isVisible());
-        EXPECT_TRUE(calc->isRunning());
-        EXPECT_TRUE(clear->isRunning());
+        EXPECT_TRUE(calc->is_running());
+        EXPECT_TRUE(clear->is_running());
     }  // destroyed with both workers running
     ASSERT_FALSE(calc.isNull());
     ASSERT_FALSE(clear.isNull());
