@@ -128,13 +128,13 @@ OrvuAccountDialog::OrvuAccountDialog(OrvuAccount* account, QWidget* parent) : QD
     });
     connect(password_edit, &QLineEdit::returnPressed, this, [this] {
         if (!_signed_in_form)
-            _submit();
+            submit();
     });
     connect(submit_button, &QPushButton::clicked, this, [this] {
         if (_signed_in_form)
             _logout();
         else
-            _submit();
+            submit();
     });
 
     _notice = [](QWidget* parent_widget, const QString& notice_title, const QString& text) {
@@ -159,7 +159,7 @@ void OrvuAccountDialog::_show_logged_in() {
     submit_button->setText(QStringLiteral("Çıkış Yap"));
 }
 
-void OrvuAccountDialog::_show_error(const QString& code) {
+void OrvuAccountDialog::show_error(const QString& code) {
     status_label->setText(_message_for(code));
     status_label->show();
 }
@@ -215,7 +215,7 @@ void OrvuAccountDialog::_start(AccountCall call, Reply then) {
     watcher->setFuture(_worker);
 }
 
-void OrvuAccountDialog::_submit() {
+void OrvuAccountDialog::submit() {
     if (!_account || _busy || !submit_button->isEnabled())
         return;
     const QString email = email_edit->text().trimmed();
@@ -232,7 +232,7 @@ void OrvuAccountDialog::_submit() {
         if (signed_in)
             accept();
         else
-            _show_error(code);
+            show_error(code);
     });
 }
 

@@ -52,10 +52,10 @@ public:
     QPushButton* close_button = nullptr;
     QPushButton* submit_button = nullptr;
 
-    void _submit();
-    void _logout();
-    void _show_error(const QString& code);
-    void _show_logged_in();
+    // Signs in (or registers) with the form's values.
+    void submit();
+    // Shows the text of the service's error |code|.
+    void show_error(const QString& code);
 
 private:
     using Reply = std::function<void(bool ok, const ordered_json& reply)>;
@@ -65,6 +65,8 @@ private:
     void _start(AccountCall call, Reply then);
     void _set_waiting(bool waiting);
     void _end_worker();
+    void _logout();
+    void _show_logged_in();
 
     OrvuAccount* _account;
     bool _signed_in_form = false;

@@ -148,13 +148,13 @@ TEST_F(AccountRequests, DialogWaitsOffTheGuiThreadAndCloses) {
     dialog->password_edit->setText(PASSWORD);
     QElapsedTimer clock;
     clock.start();
-    dialog->_submit();
+    dialog->submit();
     EXPECT_LT(clock.elapsed(), 1000) << "the request does not block the GUI thread";
     EXPECT_TRUE(dialog->busy());
     EXPECT_EQ(dialog->submit_button->text(), QStringLiteral("Lütfen bekleyin..."));
     EXPECT_FALSE(dialog->submit_button->isEnabled());
     ASSERT_TRUE(test::wait_until([&] { return peer.count("/api/login") == 1; }, 3000));
-    dialog->_submit();  // a second submit while one runs
+    dialog->submit();  // a second submit while one runs
     QTest::qWait(200);
     EXPECT_EQ(peer.count("/api/login"), 1);
 
@@ -210,20 +210,20 @@ TEST_F(AccountRequests, DialogControlsStayPutForTheWaitingTextAndErrors) {
 
     // Every error message fits the room kept for it.
     for (const char* code : {"invalid_email", "email_taken", "rate_limited", "network", "other"}) {
-        dialog->_show_error(QString::fromLatin1(code));
+        dialog->show_error(QString::fromLatin1(code));
         EXPECT_LE(dialog->status_label->heightForWidth(dialog->status_label->width()), dialog->status_label->height())
             << code;
         EXPECT_EQ(geometries(), before) << code;
     }
     // The missing-fields line, then the waiting text.
-    dialog->_submit();
+    dialog->submit();
     EXPECT_FALSE(dialog->status_label->isHidden());
     EXPECT_EQ(geometries(), before);
     dialog->email_edit->setText(EMAIL);
     dialog->password_edit->setText(PASSWORD);
     dialog->register_check->setChecked(true);
     EXPECT_EQ(geometries(), before);
-    dialog->_submit();
+    dialog->submit();
     ASSERT_TRUE(dialog->busy());
     EXPECT_EQ(dialog->submit_button->text(), QStringLiteral("Lütfen bekleyin..."));
     EXPECT_EQ(geometries(), before);

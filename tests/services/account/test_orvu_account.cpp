@@ -203,12 +203,12 @@ TEST(OrvuAccountDialog, FormsAndSubmit) {
 
     // Empty password: a message and no request.
     dialog.email_edit->setText(QStringLiteral("a@b.c"));
-    dialog._submit();
+    dialog.submit();
     EXPECT_EQ(dialog.status_label->text(), QStringLiteral("E-posta ve şifre gerekli."));
     EXPECT_EQ(service.http().count("/api/login"), 0);
 
     dialog.password_edit->setText(QStringLiteral("wrong"));
-    dialog._submit();
+    dialog.submit();
     ASSERT_TRUE(orvu::test::wait_until([&] { return !dialog.busy(); }));
     EXPECT_EQ(dialog.status_label->text(), QStringLiteral("E-posta veya şifre hatalı."));
     EXPECT_FALSE(dialog.status_label->isHidden());
@@ -216,7 +216,7 @@ TEST(OrvuAccountDialog, FormsAndSubmit) {
     EXPECT_EQ(dialog.result(), 0);
 
     dialog.password_edit->setText(QStringLiteral("secret12"));
-    dialog._submit();
+    dialog.submit();
     ASSERT_TRUE(orvu::test::wait_until([&] { return !dialog.busy(); }));
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_TRUE(account->is_logged_in());
