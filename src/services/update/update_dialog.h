@@ -33,16 +33,14 @@ public:
                           QWidget* parent = nullptr);
     ~UpdateDialog() override;
 
-    void _proceed_once();
-    void _on_later_clicked();
-    void _on_exit_clicked();
-    void _on_browser_clicked();
-    void _on_download_clicked();
-    void _on_download_progress(qint64 downloaded, qint64 total, double pct);
-    void _on_download_completed(const QString& file_path);
-    void _on_download_failed(const QString& error_msg);
+    // "Later" (the close button's): the program goes on without the update.
+    void choose_later() { _on_later_clicked(); }
     // The apply button: checks the package, starts the applier and quits.
-    void _launch_update_and_quit();
+    void launch_update_and_quit() { _launch_update_and_quit(); }
+    // Test seam: the download's progress as the download reports it.
+    void show_download_progress_for_tests(qint64 downloaded, qint64 total, double pct) {
+        _on_download_progress(downloaded, total, pct);
+    }
 
     // Test seams: the download's trust root (a loopback peer's certificate),
     // the signing key in place of the build's, the process the applier waits
@@ -61,7 +59,6 @@ public:
     QStringList release_notes_items;
     bool mandatory = true;
     QString downloaded_file;
-    bool _user_postponed = false;
     bool proceeded() const { return _proceeded; }
 
     ModernUpdateIcon* hero_icon = nullptr;
@@ -84,6 +81,15 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
 
 private:
+    void _proceed_once();
+    void _on_later_clicked();
+    void _on_exit_clicked();
+    void _on_browser_clicked();
+    void _on_download_clicked();
+    void _on_download_progress(qint64 downloaded, qint64 total, double pct);
+    void _on_download_completed(const QString& file_path);
+    void _on_download_failed(const QString& error_msg);
+    void _launch_update_and_quit();
     void _build_ui();
     QWidget* _build_notes_box(QWidget* parent);
     void _set_status(const QString& text, const QString& style);
@@ -99,6 +105,7 @@ private:
     bool _proceeded = false;
     bool _closing_self = false;
     QPoint _drag_pos;
+    bool _user_postponed = false;
 };
 
 }  // namespace orvu

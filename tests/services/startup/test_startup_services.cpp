@@ -106,8 +106,8 @@ TEST_F(StartupServicesTest, AFailedCheckProceedsAndAnOfferedUpdateOpensTheWindow
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_EQ(dialog->new_version, QStringLiteral("9.0"));
     EXPECT_EQ(proceeds, 0);
-    dialog->_on_later_clicked();
-    dialog->_on_later_clicked();
+    dialog->choose_later();
+    dialog->choose_later();
     EXPECT_EQ(proceeds, 1);
 }
 

@@ -84,10 +84,10 @@ struct UpdateDialogTest : ::testing::Test {
 
 TEST_F(UpdateDialogTest, ProgressTexts) {
     auto d = dialog(manifest("/pkg"));
-    d->_on_download_progress(10800332, 25375539, 42.56);
+    d->show_download_progress_for_tests(10800332, 25375539, 42.56);
     EXPECT_EQ(d->status_lbl->text(), "İndiriliyor: %42.6 (10.3 MB / 24.2 MB)");
     EXPECT_EQ(d->progress_bar->value(), 42);
-    d->_on_download_progress(3 * 1048576 + 524288, 0, 0.0);
+    d->show_download_progress_for_tests(3 * 1048576 + 524288, 0, 0.0);
     EXPECT_EQ(d->status_lbl->text(), "İndiriliyor: 3.5 MB");
     EXPECT_EQ(d->progress_bar->value(), 0);
 }
@@ -162,7 +162,7 @@ TEST_F(UpdateDialogTest, ApplyRefusals) {
     }
     auto d = dialog(manifest("/none"));
     d->downloaded_file = app.file_path("gone.zip");
-    d->_launch_update_and_quit();
+    d->launch_update_and_quit();
     EXPECT_EQ(d->status_lbl->text(), "Hata: Güncelleme dosyası bulunamadı.");
 }
 
