@@ -59,7 +59,7 @@ void ModernSettingsDialog::_load_user_info() {
             }
         },
         [this](const ordered_json& record) {
-            if (record.is_object()) Q_EMIT _user_info_refreshed(record);
+            if (record.is_object()) _on_user_info_refreshed(record);
         });
 }
 

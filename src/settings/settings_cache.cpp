@@ -126,6 +126,10 @@ QWidget* ModernSettingsDialog::_build_page_cache() {
     return page_widget;
 }
 
+CacheJob* ModernSettingsDialog::calc_job_for_tests() const { return _calc_worker.data(); }
+
+CacheJob* ModernSettingsDialog::clear_job_for_tests() const { return _clear_worker.data(); }
+
 void ModernSettingsDialog::_start_cache_calc() {
     // A worker counts as running until its result has been handled here.
     if (_calc_worker && (_calc_worker->is_running() || _calc_pending)) return;

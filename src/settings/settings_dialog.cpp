@@ -98,7 +98,6 @@ ModernSettingsDialog::ModernSettingsDialog(std::shared_ptr<XtreamAPI> client, QW
     user_info = ordered_json::object();
     _cache_ready = false;
     _cached_size_val.clear();
-    connect(this, &ModernSettingsDialog::_user_info_refreshed, this, &ModernSettingsDialog::_on_user_info_refreshed);
     // 3. The account record.
     _load_user_info();
     // 4-5. The pages, then the first page.

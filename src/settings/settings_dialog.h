@@ -93,15 +93,9 @@ public:
     // ---- state --------------------------------------------------------------------
     std::shared_ptr<XtreamAPI> api;
     ordered_json user_info = ordered_json::object();
-    bool _cache_ready = false;
-    QString _cached_size_val;
-    std::optional<QPoint> _drag_pos;
-    QPointer<CacheJob> _calc_worker;
-    QPointer<CacheJob> _clear_worker;
     int cache_calc_starts = 0;  // measurements started (for the page-7 rules)
-    bool _calc_pending = false;   // a measurement's result has not been handled yet
-    bool _clear_pending = false;  // the same for a clearing
-    bool _refresh_started = false;
+    // The cache page's size has been measured (or cleared) at least once.
+    bool cache_ready() const { return _cache_ready; }
 
     // ---- widgets ------------------------------------------------------------------
     QVector<SettingsNavButton*> nav_buttons;
@@ -147,6 +141,29 @@ public:
     QLabel* about_copyright_val = nullptr;
 
     // ---- operations -----------------------------------------------------------------
+    // Shows page |index| (as its navigation button does).
+    void set_active_tab(int index) { _set_active_tab(index); }
+    void retranslate_ui();
+    // The cache page's clear button: empties the image cache in the background.
+    void clear_cache() { _clear_cache(); }
+
+    // Test seams: the cache page's current jobs, whether a clearing's result
+    // is still to be handled, and whether a window drag is under way.
+    CacheJob* calc_job_for_tests() const;
+    CacheJob* clear_job_for_tests() const;
+    bool clear_pending_for_tests() const { return _clear_pending; }
+    bool dragging_for_tests() const { return _drag_pos.has_value(); }
+
+Q_SIGNALS:
+    void logout_requested();
+    void resync_requested();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+
+private:
     void _set_active_tab(int index);
     void _on_sub_lang_changed(int row);
     void _on_sub_enable_toggled(bool on);
@@ -158,7 +175,6 @@ public:
     void _open_change_pin_dialog();
     void _update_lang_buttons();
     void _on_lang_changed(const QString& code);
-    void retranslate_ui();
     void _resync_data();
     void _handle_logout();
     SpecTile _make_spec_tile(const QString& icon_type, const QString& title, const QString& value,
@@ -173,17 +189,6 @@ public:
     void _clear_cache();
     void _on_cache_cleared(const QString& text);
 
-Q_SIGNALS:
-    void logout_requested();
-    void resync_requested();
-    void _user_info_refreshed(const orvu::ordered_json& record);
-
-protected:
-    void closeEvent(QCloseEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-
-private:
     void _build_ui(int initial_tab);
     QWidget* _build_page_general();
     QWidget* _build_preference_page(int page);
@@ -197,6 +202,14 @@ private:
     QString _server_state_text(bool tr, QString* colour) const;
     bool _ask_pin(const QString& mode);
 
+    bool _cache_ready = false;
+    QString _cached_size_val;
+    std::optional<QPoint> _drag_pos;
+    QPointer<CacheJob> _calc_worker;
+    QPointer<CacheJob> _clear_worker;
+    bool _calc_pending = false;   // a measurement's result has not been handled yet
+    bool _clear_pending = false;  // the same for a clearing
+    bool _refresh_started = false;
     std::map<QString, QWidget*> _controls;  // dotted key -> control
 };
 

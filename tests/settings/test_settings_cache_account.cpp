@@ -77,11 +77,11 @@ TEST_F(SettingsTest, CachePageMeasuresAndClears) {
     auto d = std::make_unique<Dialog>(nullptr, nullptr, Dialog::PAGE_CACHE);
     // Opening on page 7 starts one measurement only.
     EXPECT_EQ(d->cache_calc_starts, 1);
-    ASSERT_TRUE(wait_until([&] { return d->_cache_ready; }));
+    ASSERT_TRUE(wait_until([&] { return d->cache_ready(); }));
     EXPECT_EQ(d->cache_size_lbl->text(), QStringLiteral("3.0 KB"));
     // Page 7 again after a finished measurement measures nothing new.
-    d->_set_active_tab(0);
-    d->_set_active_tab(Dialog::PAGE_CACHE);
+    d->set_active_tab(0);
+    d->set_active_tab(Dialog::PAGE_CACHE);
     EXPECT_EQ(d->cache_calc_starts, 1);
 
     // Two quick clicks start one clearing.
@@ -89,9 +89,9 @@ TEST_F(SettingsTest, CachePageMeasuresAndClears) {
         WorkerGate gate;
         QTest::mouseClick(d->cache_clear_btn, Qt::LeftButton);
         EXPECT_EQ(d->cache_size_lbl->text(), QStringLiteral("Temizleniyor..."));
-        CacheJob* first = d->_clear_worker.data();
+        CacheJob* first = d->clear_job_for_tests();
         QTest::mouseClick(d->cache_clear_btn, Qt::LeftButton);
-        EXPECT_EQ(d->_clear_worker.data(), first);
+        EXPECT_EQ(d->clear_job_for_tests(), first);
         ASSERT_TRUE(wait_until([&] { return gate.entered_count() == 1; }));
     }
     ASSERT_TRUE(wait_until([&] { return d->cache_size_lbl->text().startsWith(QStringLiteral("0.0 KB (")); }));
@@ -110,16 +110,16 @@ TEST_F(SettingsTest, MissingCacheFolderMeasuresZero) {
     QDir(Dialog::cache_folder()).removeRecursively();
     auto d = std::make_unique<Dialog>(nullptr, nullptr, 0);
     EXPECT_EQ(d->cache_size_lbl->text(), QStringLiteral("Hesaplanıyor..."));
-    ASSERT_TRUE(wait_until([&] { return d->_cache_ready; }));
+    ASSERT_TRUE(wait_until([&] { return d->cache_ready(); }));
     EXPECT_EQ(d->cache_size_lbl->text(), QStringLiteral("0.0 KB"));
     // A clearing whose result has not arrived yet still counts as running,
     // however fast its thread ended.
-    d->_clear_cache();
-    CacheJob* first = d->_clear_worker.data();
+    d->clear_cache();
+    CacheJob* first = d->clear_job_for_tests();
     ASSERT_TRUE(first->wait(5000));
-    d->_clear_cache();
-    EXPECT_EQ(d->_clear_worker.data(), first);
-    ASSERT_TRUE(wait_until([&] { return !d->_clear_pending; }));
+    d->clear_cache();
+    EXPECT_EQ(d->clear_job_for_tests(), first);
+    ASSERT_TRUE(wait_until([&] { return !d->clear_pending_for_tests(); }));
 }
 
 // The window may go while its workers still run: they end on their own and
@@ -131,9 +131,9 @@ TEST_F(SettingsTest, WorkersOutliveTheWindow) {
     {
         auto d = std::make_unique<Dialog>(nullptr, nullptr, Dialog::PAGE_CACHE);
         d->show();
-        d->_clear_cache();
-        calc = d->_calc_worker.data();
-        clear = d->_clear_worker.data();
+        d->clear_cache();
+        calc = d->calc_job_for_tests();
+        clear = d->clear_job_for_tests();
         ASSERT_TRUE(wait_until([&] { return gate->entered_count() == 2; }));
         QElapsedTimer closing;
         closing.start();

@@ -263,10 +263,10 @@ TEST_F(SettingsTest, DragsWithTheLeftButtonOnly) {
     QWidget* title = d->title_lbl;
     const QPoint start = title->rect().center();
     QTest::mousePress(title, Qt::RightButton, Qt::NoModifier, start);
-    EXPECT_FALSE(d->_drag_pos.has_value());
+    EXPECT_FALSE(d->dragging_for_tests());
     QTest::mouseRelease(title, Qt::RightButton, Qt::NoModifier, start);
     QTest::mousePress(title, Qt::LeftButton, Qt::NoModifier, start);
-    ASSERT_TRUE(d->_drag_pos.has_value());
+    ASSERT_TRUE(d->dragging_for_tests());
     const QPoint before = d->pos();
     QMouseEvent move(QEvent::MouseMove, QPointF(start + QPoint(40, 25)),
                      QPointF(title->mapToGlobal(start + QPoint(40, 25))), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
@@ -277,8 +277,8 @@ TEST_F(SettingsTest, DragsWithTheLeftButtonOnly) {
                      Qt::LeftButton | Qt::RightButton, Qt::NoModifier);
     QApplication::sendEvent(title, &both);
     EXPECT_EQ(d->pos(), before + QPoint(40, 25));
-    // A press on a switch starts no drag.
-    d->_drag_pos.reset();
-    QTest::mousePress(d->switch_for(QStringLiteral("subtitles.enabled")), Qt::LeftButton);
-    EXPECT_FALSE(d->_drag_pos.has_value());
+    // A press on a switch starts no drag (in a window with no drag begun).
+    auto fresh = make();
+    QTest::mousePress(fresh->switch_for(QStringLiteral("subtitles.enabled")), Qt::LeftButton);
+    EXPECT_FALSE(fresh->dragging_for_tests());
 }
