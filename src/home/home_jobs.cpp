@@ -11,7 +11,7 @@ namespace {
 void stop_home_pool_at_app_end() { stop_home_pool(-1); }
 }  // namespace
 
-QThreadPool* _bg_pool() {
+QThreadPool* home_pool() {
     // Never destroyed; before the application object and the static objects
     // its work uses go (the parsers' patterns), its queued work is dropped
     // and its running work waited for.
@@ -26,7 +26,7 @@ QThreadPool* _bg_pool() {
 }
 
 bool stop_home_pool(int wait_ms) {
-    QThreadPool* pool = _bg_pool();
+    QThreadPool* pool = home_pool();
     pool->clear();  // a dropped task never reports
     return pool->waitForDone(wait_ms);
 }
@@ -56,7 +56,7 @@ void HomeTaskSet::add(TaskSignals* carrier) {
 void run_bg(QObject* owner, BackgroundTask* task, QThreadPool* pool) {
     if (!task) return;
     if (HomeTaskSet* set = HomeTaskSet::of(owner)) set->add(task->task_signals());
-    (pool ? pool : _bg_pool())->start(task);
+    (pool ? pool : home_pool())->start(task);
 }
 
 JobQueue::JobQueue(QObject* task_owner, int limit, QObject* parent)

@@ -20,7 +20,7 @@ inline constexpr int HOME_POOL_THREADS = 3;
 
 // The home worker pool, made at first use; stopped (stop_home_pool) before
 // the application object goes.
-QThreadPool* _bg_pool();
+QThreadPool* home_pool();
 
 // Quit: the home pool's queued work is dropped (it never reports) and its
 // running work waited for up to |wait_ms| (negative: for ever); true when

@@ -14,9 +14,9 @@
 using namespace orvu;
 
 TEST(HomeJobs, PoolHasThreeThreadsAndIsSeparate) {
-    EXPECT_EQ(_bg_pool()->maxThreadCount(), 3);
-    EXPECT_NE(_bg_pool(), QThreadPool::globalInstance());
-    EXPECT_EQ(_bg_pool(), _bg_pool());
+    EXPECT_EQ(home_pool()->maxThreadCount(), 3);
+    EXPECT_NE(home_pool(), QThreadPool::globalInstance());
+    EXPECT_EQ(home_pool(), home_pool());
 }
 
 TEST(HomeJobs, RunBgKeepsTheTaskUntilItReports) {
