@@ -21,7 +21,7 @@ namespace orvu {
 inline constexpr char SEALED_TOKEN_PREFIX[] = "sealed:";
 
 // Error codes and their messages, as the account dialog shows them.
-QString _message_for(const QString& code);
+QString account_message_for(const QString& code);
 
 // One request to the account service: built from the account's state on the
 // calling thread, then run on any thread (running it touches no account state).

@@ -160,7 +160,7 @@ void OrvuAccountDialog::_show_logged_in() {
 }
 
 void OrvuAccountDialog::show_error(const QString& code) {
-    status_label->setText(_message_for(code));
+    status_label->setText(account_message_for(code));
     status_label->show();
 }
 

@@ -148,7 +148,7 @@ TEST(OrvuAccount, ErrorCodesAndMessages) {
         const auto [ok, code] = account->register_account(QStringLiteral("x@y.z"), QStringLiteral("12345678"));
         EXPECT_FALSE(ok);
         EXPECT_EQ(code, QString::fromUtf8(c.code));
-        EXPECT_EQ(_message_for(code), QString::fromUtf8(c.message));
+        EXPECT_EQ(account_message_for(code), QString::fromUtf8(c.message));
     }
     EXPECT_FALSE(account->is_logged_in());  // failures leave the state alone
 
@@ -162,7 +162,7 @@ TEST(OrvuAccount, ErrorCodesAndMessages) {
     const auto [ok, code] = offline.login(QStringLiteral("a@b.c"), QStringLiteral("x"));
     EXPECT_FALSE(ok);
     EXPECT_EQ(code, QStringLiteral("network"));
-    EXPECT_EQ(_message_for(code), QStringLiteral("Sunucuya ulaşılamadı. İnternet bağlantınızı kontrol edin."));
+    EXPECT_EQ(account_message_for(code), QStringLiteral("Sunucuya ulaşılamadı. İnternet bağlantınızı kontrol edin."));
 }
 
 TEST(OrvuAccount, LogoutSendsTokenClearsAndKeepsDevice) {
