@@ -322,7 +322,7 @@ QWidget* UpdateDialog::_build_notes_box(QWidget* parent) {
         row->setSpacing(10);
         auto* icon = new QLabel(content);
         icon->setFixedSize(18, 18);
-        icon->setPixmap(_check_pixmap(18));
+        icon->setPixmap(check_pixmap(18));
         row->addWidget(icon, 0, Qt::AlignTop);
         QLabel* text = _label(note, QStringLiteral("color:#cbd5e1;font-size:12.5px;"), content);
         text->setWordWrap(true);
