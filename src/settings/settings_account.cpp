@@ -129,7 +129,7 @@ QWidget* ModernSettingsDialog::_build_page_account() {
     line->setFixedHeight(1);
     line->setStyleSheet(QStringLiteral("background-color: rgba(255, 255, 255, 0.08); border: none;"));
     box_col->addWidget(line);
-    const ExpiryInfo expiry = _format_expiry_info(account_expiry_raw(user_info), tr);
+    const ExpiryInfo expiry = format_expiry_info(account_expiry_raw(user_info), tr);
     acc_expiry_tile = _make_spec_tile(QStringLiteral("calendar"), t(QStringLiteral("settings_account_expiry")),
                                       expiry.date_text, expiry.badge_text, expiry.color);
     acc_conn_tile = _make_spec_tile(QStringLiteral("devices"), t(QStringLiteral("settings_account_max_conn")),
@@ -165,7 +165,7 @@ void ModernSettingsDialog::_update_user_info_labels() {
         if (status_it != user_info.end() && !status_it->is_string()) return;
         const bool tr = is_tr();
         if (acc_status_badge) acc_status_badge->set_look(account_status_look(user_info, tr));
-        const ExpiryInfo expiry = _format_expiry_info(account_expiry_raw(user_info), tr);
+        const ExpiryInfo expiry = format_expiry_info(account_expiry_raw(user_info), tr);
         if (acc_expiry_tile.value) acc_expiry_tile.value->setText(expiry.date_text);
         if (acc_expiry_tile.badge) {
             acc_expiry_tile.badge->setText(badge_line(expiry.badge_text));
@@ -179,7 +179,7 @@ void ModernSettingsDialog::_update_user_info_labels() {
 void ModernSettingsDialog::_retranslate_account_and_cache(bool tr) {
     // Page 6.
     if (acc_status_badge) acc_status_badge->set_look(account_status_look(user_info, tr));
-    const ExpiryInfo expiry = _format_expiry_info(account_expiry_raw(user_info), tr);
+    const ExpiryInfo expiry = format_expiry_info(account_expiry_raw(user_info), tr);
     if (acc_expiry_tile.title) acc_expiry_tile.title->setText(upper_title(t(QStringLiteral("settings_account_expiry"))));
     if (acc_expiry_tile.value) acc_expiry_tile.value->setText(expiry.date_text);
     if (acc_expiry_tile.badge) {
