@@ -159,8 +159,8 @@ TEST_F(StartupServicesTest, ThePollReachesTheMainWindowAndAShutdownOpensTheCount
     EXPECT_EQ(states.front(), (std::pair<bool, std::string>{true, "d1"}));
 
     maker.set_status_json(R"({"shutdown":"yes","countdown":5})");
-    ASSERT_TRUE(test::wait_until([&] { return services.remote_watcher()->active_dialog != nullptr; }));
-    auto* countdown = qobject_cast<ShutdownCountdownDialog*>(services.remote_watcher()->active_dialog);
+    ASSERT_TRUE(test::wait_until([&] { return services.remote_watcher()->active_dialog() != nullptr; }));
+    auto* countdown = qobject_cast<ShutdownCountdownDialog*>(services.remote_watcher()->active_dialog());
     ASSERT_NE(countdown, nullptr);
     EXPECT_TRUE(countdown->isVisible());
     EXPECT_EQ(countdown->countdown_remaining, 5);
