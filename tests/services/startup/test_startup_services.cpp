@@ -163,11 +163,11 @@ TEST_F(StartupServicesTest, ThePollReachesTheMainWindowAndAShutdownOpensTheCount
     auto* countdown = qobject_cast<ShutdownCountdownDialog*>(services.remote_watcher()->active_dialog());
     ASSERT_NE(countdown, nullptr);
     EXPECT_TRUE(countdown->isVisible());
-    EXPECT_EQ(countdown->countdown_remaining, 5);
+    EXPECT_EQ(countdown->seconds_left(), 5);
     const int polls = maker.status_requests();
     QTest::qWait(150);
     EXPECT_EQ(maker.status_requests(), polls);  // no further polls
     services.stop_remote_poll();
-    countdown->timer.stop();
+    countdown->stop_ticking_for_tests();
     delete countdown;
 }

@@ -56,17 +56,17 @@ TEST_F(StatusWindows, CountdownValuesAndTexts) {
 
     ShutdownCountdownDialog dialog({{"title", "Kapanış 🔧"}, {"message", "Bakım"}, {"countdown", 3}});
     EXPECT_EQ(pauses, 1);  // playback paused before the window is built
-    EXPECT_TRUE(dialog.timer.isActive());
-    EXPECT_EQ(dialog.timer.interval(), 1000);
-    EXPECT_EQ(dialog.t_sec->text(), QStringLiteral("3 sn"));
-    dialog.timer.stop();  // ticks driven by hand
+    EXPECT_TRUE(dialog.ticking());
+    EXPECT_EQ(dialog.tick_interval_ms(), 1000);
+    EXPECT_EQ(dialog.seconds_text(), QStringLiteral("3 sn"));
+    dialog.stop_ticking_for_tests();  // ticks driven by hand
     dialog.tick();
-    EXPECT_EQ(dialog.t_sec->text(), QStringLiteral("2 SN"));
+    EXPECT_EQ(dialog.seconds_text(), QStringLiteral("2 SN"));
     dialog.tick();
-    EXPECT_EQ(dialog.t_sec->text(), QStringLiteral("1 SN"));
+    EXPECT_EQ(dialog.seconds_text(), QStringLiteral("1 SN"));
     EXPECT_TRUE(ends.empty());
     dialog.tick();
-    EXPECT_EQ(dialog.t_sec->text(), QStringLiteral("0 SN"));
+    EXPECT_EQ(dialog.seconds_text(), QStringLiteral("0 SN"));
     EXPECT_EQ(ends, std::vector<int>{0});
     EXPECT_EQ(stops, 1);
 }
