@@ -268,15 +268,15 @@ PackageDownloadResult run_package_download(const QString& address_in, const Pack
 }
 
 UpdateDownloadThread::UpdateDownloadThread(const QString& url, const QString& destination, QObject* parent)
-    : QThread(parent), download_url(url.trimmed()), destination_path(destination) {}
+    : QThread(parent), _download_url(url.trimmed()), _destination_path(destination) {}
 
 void UpdateDownloadThread::run() {
     PackageDownloadOptions options;
-    options.destination_path = destination_path;
+    options.destination_path = _destination_path;
     options.ca_file = _ca_file;
     options.cancel = &_is_cancelled;
     options.progress = [this](qint64 done, qint64 total, double pct) { Q_EMIT progress(done, total, pct); };
-    const PackageDownloadResult r = run_package_download(download_url, options);
+    const PackageDownloadResult r = run_package_download(_download_url, options);
     if (r.cancelled || _is_cancelled.load())
         return;
     if (r.ok)

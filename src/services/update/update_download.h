@@ -71,9 +71,6 @@ public:
     // Tests: trust the loopback peer's certificate.
     void set_ca_file_for_tests(const QString& path) { _ca_file = path.toStdString(); }
 
-    QString download_url;
-    QString destination_path;
-
 Q_SIGNALS:
     void progress(qint64 downloaded, qint64 total, double pct);
     void completed(const QString& path);
@@ -83,6 +80,8 @@ protected:
     void run() override;
 
 private:
+    QString _download_url;
+    QString _destination_path;
     std::atomic<bool> _is_cancelled{false};
     std::string _ca_file;
 };
