@@ -104,7 +104,7 @@ TEST_F(StartupServicesTest, AFailedCheckProceedsAndAnOfferedUpdateOpensTheWindow
     auto* dialog = qobject_cast<UpdateDialog*>(services.update_dialog());
     ASSERT_NE(dialog, nullptr);
     EXPECT_TRUE(dialog->isVisible());
-    EXPECT_EQ(dialog->new_version, QStringLiteral("9.0"));
+    EXPECT_EQ(dialog->new_version(), QStringLiteral("9.0"));
     EXPECT_EQ(proceeds, 0);
     dialog->choose_later();
     dialog->choose_later();
