@@ -99,13 +99,13 @@ UpdateDialog::UpdateDialog(const ordered_json& data, std::function<void()> on_pr
 UpdateDownloadThread* UpdateDialog::download_thread() const { return _download_thread.data(); }
 
 UpdateDialog::~UpdateDialog() {
-    // A running download must not outlive its thread object: cancel it and
-    // wait briefly; one that does not end in time is left to finish (it
-    // deletes itself once done).
-    if (_download_thread && _download_thread->isRunning()) {
+    // A running download must not outlive its object: cancel it and wait
+    // briefly; one that does not end in time is left to finish (it deletes
+    // itself once done).
+    if (_download_thread && _download_thread->is_running()) {
         _download_thread->cancel();
         if (!_download_thread->wait(2000))
-            _download_thread->setParent(nullptr);
+            _download_thread->detach();
     }
 }
 
@@ -369,7 +369,7 @@ void UpdateDialog::_on_later_clicked() {
 }
 
 void UpdateDialog::_on_exit_clicked() {
-    if (_download_thread && _download_thread->isRunning()) {
+    if (_download_thread && _download_thread->is_running()) {
         _download_thread->cancel();
         _download_thread->wait(1000);
     }
@@ -393,7 +393,7 @@ void UpdateDialog::_on_download_clicked() {
         _set_status(QStringLiteral("Hata: İndirme bağlantısı bulunamadı."), QString::fromLatin1(STATUS_NORMAL));
         return;
     }
-    if (_download_thread && _download_thread->isRunning())
+    if (_download_thread && _download_thread->is_running())
         return;
     _download_btn->setEnabled(false);
     _download_btn->setText(QStringLiteral("İndiriliyor..."));
@@ -406,7 +406,6 @@ void UpdateDialog::_on_download_clicked() {
     connect(thread, &UpdateDownloadThread::progress, this, &UpdateDialog::_on_download_progress);
     connect(thread, &UpdateDownloadThread::completed, this, &UpdateDialog::_on_download_completed);
     connect(thread, &UpdateDownloadThread::failed, this, &UpdateDialog::_on_download_failed);
-    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
     thread->start();
 }
 

@@ -2,6 +2,7 @@
 // buttons in each state, and the whole road from an offered update to the
 // restarted new version against a loopback https peer and the real applier.
 #include "services/update/update_dialog.h"
+#include "core/background_run.h"
 #include "core/i18n.h"
 
 #include "services/update/applier/update_package.h"
@@ -198,4 +199,27 @@ TEST_F(UpdateDialogTest, DownloadVerifyApplyAndRestart) {
     EXPECT_EQ(app.read_file("restarted.txt"), "1.0.13\n");
     EXPECT_EQ(app.read_file("assets/new.png"), "added");
     EXPECT_TRUE(QFileInfo(app.file_path("orvu-update-applier")).isExecutable());
+}
+
+// The window closed (and gone) while its download still runs: the download
+// is cancelled and ends, nothing reaches the gone window, and no background
+// work is left.
+TEST_F(UpdateDialogTest, ClosingWhileTheDownloadRunsEndsCleanly) {
+    FakeResponse slow{200, std::string(64 * 1024, 'x')};
+    slow.chunked = true;
+    slow.chunk_bytes = 16;
+    slow.chunk_interval_ms = 50;
+    https.set_response("/slow", slow);
+    QPointer<UpdateDownloadThread> download;
+    {
+        auto d = dialog(manifest("/slow"));
+        d->download_btn()->click();
+        download = d->download_thread();
+        ASSERT_FALSE(download.isNull());
+        ASSERT_TRUE(test::wait_until([&] { return https.count("/slow") == 1; }));
+        EXPECT_TRUE(download->is_running());
+    }  // the window goes with its download under way
+    EXPECT_TRUE(test::wait_until([&] { return download.isNull(); }));
+    EXPECT_TRUE(wait_for_background_work(30000));
+    EXPECT_EQ(background_work_running(), 0);
 }
