@@ -112,7 +112,7 @@ double sign_in_to_first_view(const QString& data_dir) {
         test::wait_until([&] { return answered; }, 20000);
     }
     // Let the page's pool work finish before the next round.
-    _bg_pool()->waitForDone(10000);
+    home_pool()->waitForDone(10000);
     host.loader.img_pool()->waitForDone(10000);
     return elapsed;
 }

@@ -1,7 +1,9 @@
 #include "app/cleanup.h"
 
+#include "core/background_run.h"
 #include "core/crash_log.h"
 #include "core/file_writer.h"
+#include "home/home_jobs.h"
 #include "platform/platform.h"
 
 #include <QCoreApplication>
@@ -25,6 +27,10 @@ void Cleanup::run() {
         } catch (...) {
         }
     }
+    // Background work: what is still queued does not run, what runs may end
+    // before the process does (at most QUIT_WORK_WAIT_MS for each pool).
+    stop_home_pool(QUIT_WORK_WAIT_MS);
+    stop_background_work(QUIT_WORK_WAIT_MS);
     // What the release and the program before it queued on the file writer
     // (the playing film's last position, a save that failed before) lands
     // before the process ends: at most QUIT_SAVE_WAIT_MS more.

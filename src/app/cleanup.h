@@ -14,6 +14,8 @@ class Cleanup {
 public:
     // How long the end waits for the file writer's queued saves.
     static constexpr int QUIT_SAVE_WAIT_MS = 3000;
+    // How long the end waits for each pool's running background work.
+    static constexpr int QUIT_WORK_WAIT_MS = 1000;
 
     // Step 3 and 4 (status poll, playback); set once the chain exists.
     void set_release_resources(std::function<void()> release) { _release = std::move(release); }

@@ -22,7 +22,7 @@ QWidget* LoginWindowAdapter::window() {
 }
 
 void LoginWindowAdapter::set_logging_in(bool on) {
-    _window->_is_logging_in = on;
+    _window->set_logging_in(on);
 }
 
 void LoginWindowAdapter::try_auto_login_async(std::function<void(bool ok)> on_done) {

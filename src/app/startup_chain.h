@@ -35,7 +35,7 @@ public:
     virtual ~LoginWindowStep() = default;
     // The window; built hidden. The step owns it.
     virtual QWidget* window() = 0;
-    // The window's _is_logging_in flag: while false, closing it quits.
+    // The window's logging-in flag: while false, closing it quits.
     virtual void set_logging_in(bool on) = 0;
     // Automatic sign-in in the background; |on_done| gets the outcome on the
     // GUI thread, after the login-success callback on success.

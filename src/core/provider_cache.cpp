@@ -1,5 +1,7 @@
 #include "core/provider_cache.h"
 
+#include "core/background_run.h"
+
 #include "core/json_limits.h"
 #include "core/panel_parse.h"
 #include "core/store_file.h"
@@ -12,7 +14,6 @@
 #include <QFileInfo>
 
 #include <algorithm>
-#include <thread>
 
 namespace orvu {
 
@@ -288,13 +289,14 @@ void ProviderCache::_schedule_save() {
         std::lock_guard<std::mutex> g(_pending_mutex);
         ++_pending;
     }
+    // On the background pool, even when queued at quit: the quit waits for it.
     std::shared_ptr<ProviderCache> self = shared_from_this();
-    std::thread([self] {
+    start_background_write([self] {
         self->save_now();
         std::lock_guard<std::mutex> g(self->_pending_mutex);
         --self->_pending;
         self->_pending_cv.notify_all();
-    }).detach();
+    });
 }
 
 void ProviderCache::wait_for_saves() const {

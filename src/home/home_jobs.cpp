@@ -1,19 +1,34 @@
 #include "home/home_jobs.h"
 
+#include <QCoreApplication>
+
 #include <cstdio>
 #include <exception>
 
 namespace orvu {
 
-QThreadPool* _bg_pool() {
-    // Never destroyed: its threads may still finish work while the process ends.
+namespace {
+void stop_home_pool_at_app_end() { stop_home_pool(-1); }
+}  // namespace
+
+QThreadPool* home_pool() {
+    // Never destroyed; before the application object and the static objects
+    // its work uses go (the parsers' patterns), its queued work is dropped
+    // and its running work waited for.
     static QThreadPool* pool = [] {
         auto* p = new QThreadPool;
         p->setMaxThreadCount(HOME_POOL_THREADS);
         p->setObjectName(QStringLiteral("home_pool"));
+        qAddPostRoutine(stop_home_pool_at_app_end);
         return p;
     }();
     return pool;
+}
+
+bool stop_home_pool(int wait_ms) {
+    QThreadPool* pool = home_pool();
+    pool->clear();  // a dropped task never reports
+    return pool->waitForDone(wait_ms);
 }
 
 HomeTaskSet* HomeTaskSet::of(QObject* owner) {
@@ -41,7 +56,7 @@ void HomeTaskSet::add(TaskSignals* carrier) {
 void run_bg(QObject* owner, BackgroundTask* task, QThreadPool* pool) {
     if (!task) return;
     if (HomeTaskSet* set = HomeTaskSet::of(owner)) set->add(task->task_signals());
-    (pool ? pool : _bg_pool())->start(task);
+    (pool ? pool : home_pool())->start(task);
 }
 
 JobQueue::JobQueue(QObject* task_owner, int limit, QObject* parent)

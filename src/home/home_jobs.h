@@ -18,8 +18,14 @@ namespace orvu {
 
 inline constexpr int HOME_POOL_THREADS = 3;
 
-// The home worker pool, made at first use; lives as long as the process.
-QThreadPool* _bg_pool();
+// The home worker pool, made at first use; stopped (stop_home_pool) before
+// the application object goes.
+QThreadPool* home_pool();
+
+// Quit: the home pool's queued work is dropped (it never reports) and its
+// running work waited for up to |wait_ms| (negative: for ever); true when
+// none is left.
+bool stop_home_pool(int wait_ms);
 
 // The running home tasks of one host window (its `_home_tasks`): the signal
 // carriers of the tasks started through run_bg until they report.

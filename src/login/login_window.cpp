@@ -1,6 +1,7 @@
 #include "login/login_window.h"
 
 #include "core/api.h"
+#include "core/background_run.h"
 #include "core/background_task.h"
 #include "core/panel_text.h"
 #include "ui/confirm_dialog.h"
@@ -18,7 +19,6 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QThreadPool>
 
 #include <cstdio>
 #include <exception>
@@ -289,7 +289,7 @@ void LoginWindow::try_auto_login_async(std::function<void(bool)> on_done) {
         if (on_done)
             on_done(false);
     });
-    QThreadPool::globalInstance()->start(task);
+    start_background_task(task);
 }
 
 void LoginWindow::_finish_auto_login(const AutoLoginCandidate& c, std::shared_ptr<XtreamAPI> api, bool ok,

@@ -44,7 +44,7 @@ public:
     explicit LoginWindow(QWidget* parent = nullptr);
     ~LoginWindow() override;
 
-    // Signs in with the automatic sign-in profile on the global thread pool;
+    // Signs in with the automatic sign-in profile on the background pool;
     // |on_done| gets the outcome on the GUI thread (after login_success on
     // success). Without a usable profile it is called with false at once.
     void try_auto_login_async(std::function<void(bool)> on_done);
@@ -72,7 +72,8 @@ public:
 
     // Set by the start-up chain while it builds or shows the main window (and
     // cleared on logout): closing the window then does not quit.
-    bool _is_logging_in = false;
+    void set_logging_in(bool on) { _is_logging_in = on; }
+    bool is_logging_in() const { return _is_logging_in; }
 
     // Test seam: what a close does when it quits (default: QCoreApplication::quit).
     void set_quit_function_for_tests(std::function<void()> quit) { _quit = std::move(quit); }
@@ -136,6 +137,7 @@ private:
     bool _placed = false;  // centred on its screen at the first show
     QString _last_signed_in;  // profile key of this window's last sign-in
     std::function<void()> _quit;
+    bool _is_logging_in = false;
 };
 
 // The text of the window's title: APP_NAME followed by " - Giriş".

@@ -1,7 +1,10 @@
 #include "settings/cache_workers.h"
 
+#include "core/background_run.h"
 #include "settings/settings_logic.h"
 
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
 
 namespace orvu {
@@ -27,46 +30,87 @@ void run_hook() {
     if (h) h();
 }
 
+QString run_job(CacheJob::Kind kind, const QString& folder) {
+    run_hook();
+    if (kind == CacheJob::Kind::Measure) {
+        try {
+            return measure_cache_folder(folder);
+        } catch (...) {
+            return QStringLiteral("0.0 MB");
+        }
+    }
+    try {
+        clear_cache_folder(folder);
+    } catch (...) {
+    }
+    return QStringLiteral("0.0 KB");
+}
+
 }  // namespace
+
+// Whether the work has begun and ended; shared with the worker, which may
+// outlive the job.
+struct CacheJob::Progress {
+    mutable std::mutex mutex;
+    mutable std::condition_variable ended_cv;
+    bool started = false;
+    bool ended = false;
+};
 
 void set_cache_worker_hook_for_tests(std::function<void()> h) {
     std::lock_guard<std::mutex> lock(hook_mutex());
     hook() = std::move(h);
 }
 
-void CacheCalcWorker::run() {
-    run_hook();
-    QString text;
-    try {
-        text = measure_cache_folder(_folder);
-    } catch (...) {
-        text = QStringLiteral("0.0 MB");
-    }
-    Q_EMIT finished(text);
+CacheJob::CacheJob(Kind kind, const QString& folder, QObject* parent)
+    : QObject(parent), _kind(kind), _folder(folder), _progress(std::make_shared<Progress>()) {
+    connect(&_watcher, &QFutureWatcherBase::finished, this, [this] {
+        if (_detached) {
+            deleteLater();
+            return;
+        }
+        if (background_work_stopped()) return;
+        Q_EMIT finished(_watcher.result());
+    });
 }
 
-void CacheClearWorker::run() {
-    run_hook();
-    try {
-        clear_cache_folder(_folder);
-    } catch (...) {
+CacheJob::~CacheJob() = default;
+
+void CacheJob::start() {
+    {
+        std::lock_guard<std::mutex> lock(_progress->mutex);
+        if (_progress->started) return;
+        _progress->started = true;
     }
-    Q_EMIT finished(QStringLiteral("0.0 KB"));
+    _watcher.setFuture(start_background([kind = _kind, folder = _folder, progress = _progress] {
+        const QString text = run_job(kind, folder);
+        std::lock_guard<std::mutex> lock(progress->mutex);
+        progress->ended = true;
+        progress->ended_cv.notify_all();
+        return text;
+    }));
 }
 
-void detach_cache_worker(QThread* worker) {
-    if (!worker) return;
-    worker->disconnect();  // its results go nowhere now
-    if (!worker->isRunning()) {
-        worker->wait();
-        delete worker;
+bool CacheJob::is_running() const {
+    std::lock_guard<std::mutex> lock(_progress->mutex);
+    return _progress->started && !_progress->ended;
+}
+
+bool CacheJob::wait(int wait_ms) const {
+    std::unique_lock<std::mutex> lock(_progress->mutex);
+    if (!_progress->started) return true;
+    return _progress->ended_cv.wait_for(lock, std::chrono::milliseconds(wait_ms), [&] { return _progress->ended; });
+}
+
+void CacheJob::detach() {
+    disconnect();  // its results go nowhere now
+    if (!is_running()) {
+        delete this;
         return;
     }
-    worker->setParent(nullptr);
-    QObject::connect(worker, &QThread::finished, worker, &QObject::deleteLater);
-    // An end between the check above and the connection is caught here
-    // (deleteLater may safely be asked twice).
-    if (!worker->isRunning()) worker->deleteLater();
+    setParent(nullptr);
+    // The watcher's end comes after the work's, so it deletes the job.
+    _detached = true;
 }
 
 }  // namespace orvu

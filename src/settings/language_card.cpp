@@ -25,7 +25,7 @@ QPen square_pen(const QColor& color, double width) {
 
 }  // namespace
 
-void _draw_flag(QPainter& p, const QRectF& rect, const QString& lang_code, double radius) {
+void draw_flag(QPainter& p, const QRectF& rect, const QString& lang_code, double radius) {
     const double x = rect.x(), y = rect.y(), w = rect.width(), h = rect.height();
     p.save();
     QPainterPath clip;
@@ -141,7 +141,7 @@ void LanguageCardButton::paintEvent(QPaintEvent*) {
     }
     p.drawRoundedRect(card, 14, 14);
     const double mid = height() / 2.0;
-    _draw_flag(p, QRectF(14, mid - 17, 48, 34), _lang_code, 7);
+    draw_flag(p, QRectF(14, mid - 17, 48, 34), _lang_code, 7);
 
     p.setFont(settings_ui_font(11, QFont::Bold));
     p.setPen(Qt::white);

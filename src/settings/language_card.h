@@ -12,7 +12,7 @@ class QPainter;
 namespace orvu {
 
 // Paints the flag of |lang_code| ("tr": Turkey; any other: United Kingdom).
-void _draw_flag(QPainter& painter, const QRectF& rect, const QString& lang_code, double radius = 7);
+void draw_flag(QPainter& painter, const QRectF& rect, const QString& lang_code, double radius = 7);
 
 class LanguageCardButton final : public QPushButton {
     Q_OBJECT

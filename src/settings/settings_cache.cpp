@@ -62,10 +62,10 @@ QWidget* ModernSettingsDialog::_build_page_cache() {
     auto* box_col = new QVBoxLayout(box);
     box_col->setContentsMargins(20, 18, 20, 18);
     box_col->setSpacing(14);
-    cache_title_lbl = label(t(QStringLiteral("settings_cache_title")), heading_style(), box);
-    cache_desc_lbl = label(t(QStringLiteral("settings_cache_desc")), description_style(11.5), box, true);
-    box_col->addWidget(cache_title_lbl);
-    box_col->addWidget(cache_desc_lbl);
+    _cache_title_lbl = label(t(QStringLiteral("settings_cache_title")), heading_style(), box);
+    _cache_desc_lbl = label(t(QStringLiteral("settings_cache_desc")), description_style(11.5), box, true);
+    box_col->addWidget(_cache_title_lbl);
+    box_col->addWidget(_cache_desc_lbl);
 
     auto* size_tile = new QFrame(box);
     size_tile->setObjectName(QStringLiteral("SpecTile"));
@@ -77,29 +77,29 @@ QWidget* ModernSettingsDialog::_build_page_cache() {
     tile_row->addWidget(new ModernSpecIcon(QStringLiteral("storage"), size_tile), 0, Qt::AlignVCenter);
     auto* size_col = new QVBoxLayout();
     size_col->setSpacing(2);
-    cache_size_lbl = label(tr ? QStringLiteral("Hesaplanıyor...") : QStringLiteral("Calculating..."),
+    _cache_size_lbl = label(tr ? QStringLiteral("Hesaplanıyor...") : QStringLiteral("Calculating..."),
                            QLatin1String(SIZE_STYLE), size_tile);
-    cache_sub_lbl = label(tr ? QStringLiteral("Yerel Disk Önbelleği (Kapak Görselleri ve Meta Veriler)")
+    _cache_sub_lbl = label(tr ? QStringLiteral("Yerel Disk Önbelleği (Kapak Görselleri ve Meta Veriler)")
                              : QStringLiteral("Local Disk Cache (Cover Artwork & Metadata)"),
                           QStringLiteral("color: #94a3b8; font-size: 11.5px;"), size_tile);
-    size_col->addWidget(cache_size_lbl);
-    size_col->addWidget(cache_sub_lbl);
+    size_col->addWidget(_cache_size_lbl);
+    size_col->addWidget(_cache_sub_lbl);
     tile_row->addLayout(size_col, 1);
     box_col->addWidget(size_tile);
 
     auto* buttons = new QHBoxLayout();
     buttons->setSpacing(12);
-    cache_clear_btn = new QPushButton(t(QStringLiteral("settings_cache_clear_btn")), box);
-    resync_btn = new QPushButton(t(QStringLiteral("settings_resync_btn")), box);
-    cache_clear_btn->setStyleSheet(QLatin1String(CLEAR_QSS));
-    resync_btn->setStyleSheet(QLatin1String(RESYNC_QSS));
-    for (QPushButton* b : {cache_clear_btn, resync_btn}) {
+    _cache_clear_btn = new QPushButton(t(QStringLiteral("settings_cache_clear_btn")), box);
+    _resync_btn = new QPushButton(t(QStringLiteral("settings_resync_btn")), box);
+    _cache_clear_btn->setStyleSheet(QLatin1String(CLEAR_QSS));
+    _resync_btn->setStyleSheet(QLatin1String(RESYNC_QSS));
+    for (QPushButton* b : {_cache_clear_btn, _resync_btn}) {
         b->setFixedHeight(44);
         b->setCursor(Qt::PointingHandCursor);
         buttons->addWidget(b, 1);
     }
-    connect(cache_clear_btn, &QPushButton::clicked, this, &ModernSettingsDialog::_clear_cache);
-    connect(resync_btn, &QPushButton::clicked, this, &ModernSettingsDialog::_resync_data);
+    connect(_cache_clear_btn, &QPushButton::clicked, this, &ModernSettingsDialog::_clear_cache);
+    connect(_resync_btn, &QPushButton::clicked, this, &ModernSettingsDialog::_resync_data);
     box_col->addLayout(buttons);
     column->addWidget(box);
 
@@ -110,33 +110,37 @@ QWidget* ModernSettingsDialog::_build_page_cache() {
     auto* tip_head = new QHBoxLayout();
     tip_head->setSpacing(10);
     tip_head->addWidget(new ModernSpecIcon(QStringLiteral("protocol"), tip));
-    tip_title_lbl = label(tr ? QStringLiteral("Akıllı Senkronizasyon İpucu") : QStringLiteral("Smart Synchronization Tip"),
+    _tip_title_lbl = label(tr ? QStringLiteral("Akıllı Senkronizasyon İpucu") : QStringLiteral("Smart Synchronization Tip"),
                           QStringLiteral("color: #ffffff; font-size: 13px; font-weight: 700;"), tip);
-    tip_head->addWidget(tip_title_lbl, 1);
+    tip_head->addWidget(_tip_title_lbl, 1);
     tip_col->addLayout(tip_head);
-    tip_desc_lbl = label(
+    _tip_desc_lbl = label(
         tr ? QStringLiteral("Sunucunuza yeni bir film, dizi veya kanal eklendiğinde 'Tüm Verileri Yeniden Yükle' butonuna "
                             "basarak anında listeyi güncelleyebilirsiniz.")
            : QStringLiteral("When new content is added to your server, click 'Reload All Content Data' to instantly "
                             "synchronize the newest playlists."),
         QStringLiteral("color: #94a3b8; font-size: 11px; line-height: 1.4;"), tip, true);
-    tip_col->addWidget(tip_desc_lbl);
+    tip_col->addWidget(_tip_desc_lbl);
     column->addWidget(tip);
     // Keeps both boxes at their own height on the tall page.
     column->addStretch(1);
     return page_widget;
 }
 
+CacheJob* ModernSettingsDialog::calc_job_for_tests() const { return _calc_worker.data(); }
+
+CacheJob* ModernSettingsDialog::clear_job_for_tests() const { return _clear_worker.data(); }
+
 void ModernSettingsDialog::_start_cache_calc() {
     // A worker counts as running until its result has been handled here.
-    if (_calc_worker && (_calc_worker->isRunning() || _calc_pending)) return;
+    if (_calc_worker && (_calc_worker->is_running() || _calc_pending)) return;
     // The last one has ended (its result may still be on its way).
     if (_calc_worker) _calc_worker->deleteLater();
-    auto* worker = new CacheCalcWorker(cache_folder(), this);
-    connect(worker, &CacheCalcWorker::finished, this, &ModernSettingsDialog::_on_cache_calc_done);
+    auto* worker = new CacheJob(CacheJob::Kind::Measure, cache_folder(), this);
+    connect(worker, &CacheJob::finished, this, &ModernSettingsDialog::_on_cache_calc_done);
     _calc_worker = worker;
     _calc_pending = true;
-    ++cache_calc_starts;
+    ++_cache_calc_starts;
     worker->start();
 }
 
@@ -144,20 +148,20 @@ void ModernSettingsDialog::_on_cache_calc_done(const QString& text) {
     _calc_pending = false;
     _cache_ready = true;
     _cached_size_val = text;
-    if (!cache_size_lbl) return;
-    cache_size_lbl->setText(cache_size_text(text));
-    cache_size_lbl->setStyleSheet(QLatin1String(SIZE_STYLE));
+    if (!_cache_size_lbl) return;
+    _cache_size_lbl->setText(cache_size_text(text));
+    _cache_size_lbl->setStyleSheet(QLatin1String(SIZE_STYLE));
 }
 
 void ModernSettingsDialog::_clear_cache() {
-    if (_clear_worker && (_clear_worker->isRunning() || _clear_pending)) return;
+    if (_clear_worker && (_clear_worker->is_running() || _clear_pending)) return;
     if (_clear_worker) _clear_worker->deleteLater();
-    if (cache_size_lbl) {
-        cache_size_lbl->setText(is_tr() ? QStringLiteral("Temizleniyor...") : QStringLiteral("Clearing..."));
-        cache_size_lbl->setStyleSheet(QLatin1String(CLEARING_STYLE));
+    if (_cache_size_lbl) {
+        _cache_size_lbl->setText(is_tr() ? QStringLiteral("Temizleniyor...") : QStringLiteral("Clearing..."));
+        _cache_size_lbl->setStyleSheet(QLatin1String(CLEARING_STYLE));
     }
-    auto* worker = new CacheClearWorker(cache_folder(), this);
-    connect(worker, &CacheClearWorker::finished, this, &ModernSettingsDialog::_on_cache_cleared);
+    auto* worker = new CacheJob(CacheJob::Kind::Clear, cache_folder(), this);
+    connect(worker, &CacheJob::finished, this, &ModernSettingsDialog::_on_cache_cleared);
     _clear_worker = worker;
     _clear_pending = true;
     worker->start();
@@ -167,10 +171,10 @@ void ModernSettingsDialog::_on_cache_cleared(const QString& text) {
     _clear_pending = false;
     _cache_ready = true;
     _cached_size_val = text;
-    if (!cache_size_lbl) return;
-    cache_size_lbl->setText(cache_size_text(text) + QStringLiteral(" (") +
-                            t(QStringLiteral("settings_cache_cleared_msg")) + QLatin1Char(')'));
-    cache_size_lbl->setStyleSheet(QLatin1String(CLEARED_STYLE));
+    if (!_cache_size_lbl) return;
+    _cache_size_lbl->setText(cache_size_text(text) + QStringLiteral(" (") + t(QStringLiteral("settings_cache_cleared_msg")) +
+                            QLatin1Char(')'));
+    _cache_size_lbl->setStyleSheet(QLatin1String(CLEARED_STYLE));
 }
 
 }  // namespace orvu

@@ -87,7 +87,7 @@ QString app_info_text() {
 }  // namespace
 
 ModernSettingsDialog::ModernSettingsDialog(std::shared_ptr<XtreamAPI> client, QWidget* parent, int initial_tab)
-    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint), api(std::move(client)) {
+    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint), _api(std::move(client)) {
     // 1. The frame.
     setObjectName(QStringLiteral("ModernSettingsDialog"));
     setAttribute(Qt::WA_TranslucentBackground);
@@ -95,10 +95,9 @@ ModernSettingsDialog::ModernSettingsDialog(std::shared_ptr<XtreamAPI> client, QW
     resize(WIDTH, HEIGHT);
     setStyleSheet(DARK_STYLESHEET + transparent_window_rule(objectName()) + QLatin1String(SHELL_QSS));
     // 2. Account and cache state, and the refreshed record's way in.
-    user_info = ordered_json::object();
+    _user_info = ordered_json::object();
     _cache_ready = false;
     _cached_size_val.clear();
-    connect(this, &ModernSettingsDialog::_user_info_refreshed, this, &ModernSettingsDialog::_on_user_info_refreshed);
     // 3. The account record.
     _load_user_info();
     // 4-5. The pages, then the first page.
@@ -113,8 +112,8 @@ ModernSettingsDialog::ModernSettingsDialog(std::shared_ptr<XtreamAPI> client, QW
 
 ModernSettingsDialog::~ModernSettingsDialog() {
     // A worker still running outlives the window and deletes itself at its end.
-    detach_cache_worker(_calc_worker.data());
-    detach_cache_worker(_clear_worker.data());
+    if (_calc_worker) _calc_worker->detach();
+    if (_clear_worker) _clear_worker->detach();
 }
 
 void ModernSettingsDialog::_build_ui(int initial_tab) {
@@ -135,21 +134,21 @@ void ModernSettingsDialog::_build_ui(int initial_tab) {
     header->addWidget(new SettingsHeaderBadge(card));
     auto* titles = new QVBoxLayout();
     titles->setSpacing(2);
-    title_lbl = settings_ui::label(t(QStringLiteral("settings_title")),
+    _title_lbl = settings_ui::label(t(QStringLiteral("settings_title")),
                                    QStringLiteral("color: #ffffff; font-size: 20px; font-weight: 800; letter-spacing: -0.4px;"),
                                    card);
-    info_lbl = settings_ui::label(app_info_text(), QStringLiteral("color: #94a3b8; font-size: 11.5px;"), card);
-    titles->addWidget(title_lbl);
-    titles->addWidget(info_lbl);
+    _info_lbl = settings_ui::label(app_info_text(), QStringLiteral("color: #94a3b8; font-size: 11.5px;"), card);
+    titles->addWidget(_title_lbl);
+    titles->addWidget(_info_lbl);
     header->addLayout(titles);
     header->addStretch(1);
-    close_btn = new QPushButton(QStringLiteral("✕"), card);
-    close_btn->setFixedSize(30, 30);
-    close_btn->setCursor(Qt::PointingHandCursor);
-    close_btn->setStyleSheet(QLatin1String(CLOSE_QSS));
-    close_btn->setAccessibleName(t(QStringLiteral("settings_close")));
-    connect(close_btn, &QPushButton::clicked, this, &QWidget::close);
-    header->addWidget(close_btn, 0, Qt::AlignTop);
+    _close_btn = new QPushButton(QStringLiteral("✕"), card);
+    _close_btn->setFixedSize(30, 30);
+    _close_btn->setCursor(Qt::PointingHandCursor);
+    _close_btn->setStyleSheet(QLatin1String(CLOSE_QSS));
+    _close_btn->setAccessibleName(t(QStringLiteral("settings_close")));
+    connect(_close_btn, &QPushButton::clicked, this, &QWidget::close);
+    header->addWidget(_close_btn, 0, Qt::AlignTop);
     column->addLayout(header);
     column->addWidget(divider(card, false));
 
@@ -167,24 +166,24 @@ void ModernSettingsDialog::_build_ui(int initial_tab) {
         entry->setFixedHeight(40);
         connect(entry, &QPushButton::clicked, this, [this, i] { _set_active_tab(i); });
         nav_column->addWidget(entry);
-        nav_buttons.push_back(entry);
+        _nav_buttons.push_back(entry);
     }
     nav_column->addStretch(1);
-    logout_btn = new SettingsNavButton(QStringLiteral("logout"), t(QStringLiteral("settings_logout_btn")), nav);
-    logout_btn->setFixedHeight(40);
-    connect(logout_btn, &QPushButton::clicked, this, &ModernSettingsDialog::_handle_logout);
-    nav_column->addWidget(logout_btn);
+    _logout_btn = new SettingsNavButton(QStringLiteral("logout"), t(QStringLiteral("settings_logout_btn")), nav);
+    _logout_btn->setFixedHeight(40);
+    connect(_logout_btn, &QPushButton::clicked, this, &ModernSettingsDialog::_handle_logout);
+    nav_column->addWidget(_logout_btn);
     body->addWidget(nav);
     body->addWidget(divider(card, true));
 
-    stack = new QStackedWidget(card);
-    stack->addWidget(_build_page_general());
-    for (int page = PAGE_SUBTITLES; page <= PAGE_PLAYBACK; ++page) stack->addWidget(_build_preference_page(page));
-    stack->addWidget(_build_page_parental());
-    stack->addWidget(_build_page_account());
-    stack->addWidget(_build_page_cache());
-    stack->addWidget(_build_page_about());
-    body->addWidget(stack, 1);
+    _stack = new QStackedWidget(card);
+    _stack->addWidget(_build_page_general());
+    for (int page = PAGE_SUBTITLES; page <= PAGE_PLAYBACK; ++page) _stack->addWidget(_build_preference_page(page));
+    _stack->addWidget(_build_page_parental());
+    _stack->addWidget(_build_page_account());
+    _stack->addWidget(_build_page_cache());
+    _stack->addWidget(_build_page_about());
+    body->addWidget(_stack, 1);
     column->addLayout(body, 1);
 
     Q_UNUSED(initial_tab);
@@ -194,7 +193,7 @@ void ModernSettingsDialog::_build_ui(int initial_tab) {
     follow_compositor(this, card, QColor(0x07, 0x09, 0x0e));
 }
 
-int ModernSettingsDialog::current_page() const { return stack ? stack->currentIndex() : -1; }
+int ModernSettingsDialog::current_page() const { return _stack ? _stack->currentIndex() : -1; }
 
 QWidget* ModernSettingsDialog::control_for(const QString& key) const {
     const auto it = _controls.find(key);
@@ -218,9 +217,9 @@ SettingsHost* ModernSettingsDialog::host() const { return dynamic_cast<SettingsH
 // ---- navigation ------------------------------------------------------------------------------
 
 void ModernSettingsDialog::_set_active_tab(int index) {
-    if (!stack || index < 0 || index >= stack->count()) index = 0;
-    stack->setCurrentIndex(index);
-    for (int i = 0; i < nav_buttons.size(); ++i) nav_buttons[i]->set_active(i == index);
+    if (!_stack || index < 0 || index >= _stack->count()) index = 0;
+    _stack->setCurrentIndex(index);
+    for (int i = 0; i < _nav_buttons.size(); ++i) _nav_buttons[i]->set_active(i == index);
     if (index == PAGE_CACHE && !_cache_ready) _start_cache_calc();
 }
 
@@ -249,8 +248,8 @@ void ModernSettingsDialog::_resync_data() {
 
 void ModernSettingsDialog::_update_lang_buttons() {
     const QString lang = get_current_language();
-    if (card_tr) card_tr->set_selected(lang == QLatin1String("tr"));
-    if (card_en) card_en->set_selected(lang == QLatin1String("en"));
+    if (_card_tr) _card_tr->set_selected(lang == QLatin1String("tr"));
+    if (_card_en) _card_en->set_selected(lang == QLatin1String("en"));
 }
 
 void ModernSettingsDialog::_on_lang_changed(const QString&) {
@@ -264,42 +263,42 @@ void ModernSettingsDialog::retranslate_ui() {
         return QString::fromUtf8(tr ? turkish : english);
     };
     // 1. Title and information line.
-    if (title_lbl) title_lbl->setText(t(QStringLiteral("settings_title")));
-    if (info_lbl) info_lbl->setText(app_info_text());
+    if (_title_lbl) _title_lbl->setText(t(QStringLiteral("settings_title")));
+    if (_info_lbl) _info_lbl->setText(app_info_text());
     // 2. Navigation.
-    for (int i = 0; i < nav_buttons.size() && i < PAGE_COUNT; ++i)
-        nav_buttons[i]->set_text(t(QString::fromLatin1(NAV_ENTRIES[i].label_key)));
-    if (logout_btn) logout_btn->set_text(t(QStringLiteral("settings_logout_btn")));
+    for (int i = 0; i < _nav_buttons.size() && i < PAGE_COUNT; ++i)
+        _nav_buttons[i]->set_text(t(QString::fromLatin1(NAV_ENTRIES[i].label_key)));
+    if (_logout_btn) _logout_btn->set_text(t(QStringLiteral("settings_logout_btn")));
     // 3. Language box and cards.
-    if (lang_heading_lbl) lang_heading_lbl->setText(t(QStringLiteral("settings_language")));
-    if (lang_desc_lbl) lang_desc_lbl->setText(t(QStringLiteral("settings_language_desc")));
-    if (card_tr) card_tr->set_texts(QStringLiteral("Türkçe"), pick("Türkiye • Varsayılan", "Turkey • Default"));
-    if (card_en) card_en->set_texts(QStringLiteral("English"), pick("İngilizce (UK)", "United Kingdom"));
+    if (_lang_heading_lbl) _lang_heading_lbl->setText(t(QStringLiteral("settings_language")));
+    if (_lang_desc_lbl) _lang_desc_lbl->setText(t(QStringLiteral("settings_language_desc")));
+    if (_card_tr) _card_tr->set_texts(QStringLiteral("Türkçe"), pick("Türkiye • Varsayılan", "Turkey • Default"));
+    if (_card_en) _card_en->set_texts(QStringLiteral("English"), pick("İngilizce (UK)", "United Kingdom"));
     // 4. System box and its tiles.
-    if (sys_heading_lbl) sys_heading_lbl->setText(t(QStringLiteral("settings_sys_title")));
-    if (sys_desc_lbl) sys_desc_lbl->setText(t(QStringLiteral("settings_sys_desc")));
+    if (_sys_heading_lbl) _sys_heading_lbl->setText(t(QStringLiteral("settings_sys_title")));
+    if (_sys_desc_lbl) _sys_desc_lbl->setText(t(QStringLiteral("settings_sys_desc")));
     const char* tile_titles[3] = {"settings_sys_engine", "settings_sys_protocols", "settings_sys_network"};
     const QString badges[4] = {pick("Donanım Hızlandırma Aktif", "Hardware Decode Active"),
                                pick("Dinamik Adaptif Stream", "Dynamic Adaptive Stream"),
                                pick("Anti-Jitter Koruması Açık", "Anti-Jitter Protection On"),
                                pick("En Güncel Sürüm", "Up to date")};
     for (int i = 0; i < 4; ++i) {
-        SpecTile& tile = sys_tiles[i];
+        SpecTile& tile = _sys_tiles[i];
         if (i < 3 && tile.title) tile.title->setText(settings_ui::upper_title(t(QString::fromLatin1(tile_titles[i]))));
         if (tile.badge) tile.badge->setText(QStringLiteral("●  ") + badges[i]);
     }
-    if (sys_tiles[2].value) sys_tiles[2].value->setText(pick("Ultra Düşük Gecikme", "Ultra Low Latency"));
+    if (_sys_tiles[2].value) _sys_tiles[2].value->setText(pick("Ultra Düşük Gecikme", "Ultra Low Latency"));
     // 5. Pages 6 and 7.
     _retranslate_account_and_cache(tr);
     // 6. About page.
-    if (about_name_lbl) about_name_lbl->setText(QStringLiteral("orvu Player"));
-    if (about_version_lbl) about_version_lbl->setText(settings_ui::version_text());
-    if (about_tagline_lbl) about_tagline_lbl->setText(t(QStringLiteral("settings_about_tagline")));
+    if (_about_name_lbl) _about_name_lbl->setText(QStringLiteral("orvu Player"));
+    if (_about_version_lbl) _about_version_lbl->setText(settings_ui::version_text());
+    if (_about_tagline_lbl) _about_tagline_lbl->setText(t(QStringLiteral("settings_about_tagline")));
     const char* row_keys[3] = {"settings_about_publisher", "settings_about_engine", "settings_about_copyright"};
     for (int i = 0; i < 3; ++i)
-        if (about_row_labels[i]) about_row_labels[i]->setText(t(QString::fromLatin1(row_keys[i])));
-    if (about_copyright_val)
-        about_copyright_val->setText(pick("© 2026 orvu. Tüm hakları saklıdır.", "© 2026 orvu. All rights reserved."));
+        if (_about_row_labels[i]) _about_row_labels[i]->setText(t(QString::fromLatin1(row_keys[i])));
+    if (_about_copyright_val)
+        _about_copyright_val->setText(pick("© 2026 orvu. Tüm hakları saklıdır.", "© 2026 orvu. All rights reserved."));
 }
 
 // ---- dragging and closing --------------------------------------------------------------------
@@ -323,8 +322,8 @@ void ModernSettingsDialog::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void ModernSettingsDialog::closeEvent(QCloseEvent* event) {
-    if (_calc_worker && _calc_worker->isRunning()) _calc_worker->wait(500);
-    if (_clear_worker && _clear_worker->isRunning()) _clear_worker->wait(500);
+    if (_calc_worker && _calc_worker->is_running()) _calc_worker->wait(500);
+    if (_clear_worker && _clear_worker->is_running()) _clear_worker->wait(500);
     QDialog::closeEvent(event);
 }
 

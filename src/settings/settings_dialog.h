@@ -33,8 +33,7 @@ class QVBoxLayout;
 
 namespace orvu {
 
-class CacheCalcWorker;
-class CacheClearWorker;
+class CacheJob;
 class LanguageCardButton;
 class ModernSegmentedControl;
 class ModernStatusBadge;
@@ -92,62 +91,66 @@ public:
     static QString cache_folder() { return image_cache_folder(); }
 
     // ---- state --------------------------------------------------------------------
-    std::shared_ptr<XtreamAPI> api;
-    ordered_json user_info = ordered_json::object();
-    bool _cache_ready = false;
-    QString _cached_size_val;
-    std::optional<QPoint> _drag_pos;
-    QPointer<CacheCalcWorker> _calc_worker;
-    QPointer<CacheClearWorker> _clear_worker;
-    int cache_calc_starts = 0;  // measurements started (for the page-7 rules)
-    bool _calc_pending = false;   // a measurement's result has not been handled yet
-    bool _clear_pending = false;  // the same for a clearing
-    bool _refresh_started = false;
-
-    // ---- widgets ------------------------------------------------------------------
-    QVector<SettingsNavButton*> nav_buttons;
-    SettingsNavButton* logout_btn = nullptr;
-    QStackedWidget* stack = nullptr;
-    QPushButton* close_btn = nullptr;
-    QLabel* title_lbl = nullptr;
-    QLabel* info_lbl = nullptr;
-    // page 0
-    LanguageCardButton* card_tr = nullptr;
-    LanguageCardButton* card_en = nullptr;
-    QLabel* lang_heading_lbl = nullptr;
-    QLabel* lang_desc_lbl = nullptr;
-    QLabel* sys_heading_lbl = nullptr;
-    QLabel* sys_desc_lbl = nullptr;
-    SpecTile sys_tiles[4];
-    // page 1
-    SubtitleLivePreview* sub_live_preview = nullptr;
-    // page 5
-    ModernSwitchButton* par_enable_switch = nullptr;
-    ModernSwitchButton* par_hide_switch = nullptr;
-    ModernSwitchButton* par_lock_switch = nullptr;
-    QPushButton* change_pin_btn = nullptr;
-    // page 6
-    ModernStatusBadge* acc_status_badge = nullptr;
-    QLabel* acc_user_lbl = nullptr;
-    QLabel* acc_address_lbl = nullptr;
-    SpecTile acc_expiry_tile, acc_conn_tile, acc_server_tile, acc_source_tile;
-    // page 7
-    QLabel* cache_size_lbl = nullptr;
-    QLabel* cache_sub_lbl = nullptr;
-    QLabel* cache_title_lbl = nullptr;
-    QLabel* cache_desc_lbl = nullptr;
-    QLabel* tip_title_lbl = nullptr;
-    QLabel* tip_desc_lbl = nullptr;
-    QPushButton* cache_clear_btn = nullptr;
-    QPushButton* resync_btn = nullptr;
-    // page 8
-    QLabel* about_name_lbl = nullptr;
-    QLabel* about_version_lbl = nullptr;
-    QLabel* about_tagline_lbl = nullptr;
-    QLabel* about_row_labels[3] = {nullptr, nullptr, nullptr};
-    QLabel* about_copyright_val = nullptr;
+    // The cache page's size has been measured (or cleared) at least once.
+    bool cache_ready() const { return _cache_ready; }
 
     // ---- operations -----------------------------------------------------------------
+    // Shows page |index| (as its navigation button does).
+    void set_active_tab(int index) { _set_active_tab(index); }
+    void retranslate_ui();
+    // The cache page's clear button: empties the image cache in the background.
+    void clear_cache() { _clear_cache(); }
+
+    // Test seams: the cache page's current jobs, whether a clearing's result
+    // is still to be handled, and whether a window drag is under way.
+    CacheJob* calc_job_for_tests() const;
+    CacheJob* clear_job_for_tests() const;
+    bool clear_pending_for_tests() const { return _clear_pending; }
+    bool dragging_for_tests() const { return _drag_pos.has_value(); }
+
+    // The client, the account record, the measurements started (for the
+    // page-7 rules) and the window's widgets.
+    const std::shared_ptr<XtreamAPI>& api() const { return _api; }
+    const ordered_json& user_info() const { return _user_info; }
+    int cache_calc_starts() const { return _cache_calc_starts; }
+    const QVector<SettingsNavButton*>& nav_buttons() const { return _nav_buttons; }
+    SettingsNavButton* logout_btn() const { return _logout_btn; }
+    QStackedWidget* stack() const { return _stack; }
+    QPushButton* close_btn() const { return _close_btn; }
+    QLabel* title_lbl() const { return _title_lbl; }
+    QLabel* info_lbl() const { return _info_lbl; }
+    LanguageCardButton* card_tr() const { return _card_tr; }
+    LanguageCardButton* card_en() const { return _card_en; }
+    SubtitleLivePreview* sub_live_preview() const { return _sub_live_preview; }
+    ModernSwitchButton* par_enable_switch() const { return _par_enable_switch; }
+    QPushButton* change_pin_btn() const { return _change_pin_btn; }
+    ModernStatusBadge* acc_status_badge() const { return _acc_status_badge; }
+    QLabel* acc_user_lbl() const { return _acc_user_lbl; }
+    QLabel* acc_address_lbl() const { return _acc_address_lbl; }
+    QLabel* cache_size_lbl() const { return _cache_size_lbl; }
+    QLabel* cache_title_lbl() const { return _cache_title_lbl; }
+    QLabel* tip_title_lbl() const { return _tip_title_lbl; }
+    QPushButton* cache_clear_btn() const { return _cache_clear_btn; }
+    QPushButton* resync_btn() const { return _resync_btn; }
+    // The general page's tiles (0 to 3) and the about page's row labels (0 to 2).
+    const SpecTile& sys_tile(int i) const { return _sys_tiles[i]; }
+    QLabel* about_row_label(int i) const { return _about_row_labels[i]; }
+    // The account page's four tiles.
+    const SpecTile& acc_expiry_tile() const { return _acc_expiry_tile; }
+    const SpecTile& acc_conn_tile() const { return _acc_conn_tile; }
+    const SpecTile& acc_server_tile() const { return _acc_server_tile; }
+    const SpecTile& acc_source_tile() const { return _acc_source_tile; }
+
+Q_SIGNALS:
+    void logout_requested();
+    void resync_requested();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+
+private:
     void _set_active_tab(int index);
     void _on_sub_lang_changed(int row);
     void _on_sub_enable_toggled(bool on);
@@ -159,7 +162,6 @@ public:
     void _open_change_pin_dialog();
     void _update_lang_buttons();
     void _on_lang_changed(const QString& code);
-    void retranslate_ui();
     void _resync_data();
     void _handle_logout();
     SpecTile _make_spec_tile(const QString& icon_type, const QString& title, const QString& value,
@@ -174,17 +176,6 @@ public:
     void _clear_cache();
     void _on_cache_cleared(const QString& text);
 
-Q_SIGNALS:
-    void logout_requested();
-    void resync_requested();
-    void _user_info_refreshed(const orvu::ordered_json& record);
-
-protected:
-    void closeEvent(QCloseEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-
-private:
     void _build_ui(int initial_tab);
     QWidget* _build_page_general();
     QWidget* _build_preference_page(int page);
@@ -198,7 +189,53 @@ private:
     QString _server_state_text(bool tr, QString* colour) const;
     bool _ask_pin(const QString& mode);
 
+    bool _cache_ready = false;
+    QString _cached_size_val;
+    std::optional<QPoint> _drag_pos;
+    QPointer<CacheJob> _calc_worker;
+    QPointer<CacheJob> _clear_worker;
+    bool _calc_pending = false;   // a measurement's result has not been handled yet
+    bool _clear_pending = false;  // the same for a clearing
+    bool _refresh_started = false;
     std::map<QString, QWidget*> _controls;  // dotted key -> control
+    std::shared_ptr<XtreamAPI> _api;
+    ordered_json _user_info = ordered_json::object();
+    int _cache_calc_starts = 0;
+    QVector<SettingsNavButton*> _nav_buttons;
+    SettingsNavButton* _logout_btn = nullptr;
+    QStackedWidget* _stack = nullptr;
+    QPushButton* _close_btn = nullptr;
+    QLabel* _title_lbl = nullptr;
+    QLabel* _info_lbl = nullptr;
+    LanguageCardButton* _card_tr = nullptr;
+    LanguageCardButton* _card_en = nullptr;
+    QLabel* _lang_heading_lbl = nullptr;
+    QLabel* _lang_desc_lbl = nullptr;
+    QLabel* _sys_heading_lbl = nullptr;
+    QLabel* _sys_desc_lbl = nullptr;
+    SubtitleLivePreview* _sub_live_preview = nullptr;
+    ModernSwitchButton* _par_enable_switch = nullptr;
+    ModernSwitchButton* _par_hide_switch = nullptr;
+    ModernSwitchButton* _par_lock_switch = nullptr;
+    QPushButton* _change_pin_btn = nullptr;
+    ModernStatusBadge* _acc_status_badge = nullptr;
+    QLabel* _acc_user_lbl = nullptr;
+    QLabel* _acc_address_lbl = nullptr;
+    QLabel* _cache_size_lbl = nullptr;
+    QLabel* _cache_sub_lbl = nullptr;
+    QLabel* _cache_title_lbl = nullptr;
+    QLabel* _cache_desc_lbl = nullptr;
+    QLabel* _tip_title_lbl = nullptr;
+    QLabel* _tip_desc_lbl = nullptr;
+    QPushButton* _cache_clear_btn = nullptr;
+    QPushButton* _resync_btn = nullptr;
+    QLabel* _about_name_lbl = nullptr;
+    QLabel* _about_version_lbl = nullptr;
+    QLabel* _about_tagline_lbl = nullptr;
+    QLabel* _about_copyright_val = nullptr;
+    SpecTile _sys_tiles[4];
+    SpecTile _acc_expiry_tile, _acc_conn_tile, _acc_server_tile, _acc_source_tile;
+    QLabel* _about_row_labels[3] = {nullptr, nullptr, nullptr};
 };
 
 // Helpers shared by the page files.

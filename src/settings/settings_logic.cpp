@@ -205,7 +205,7 @@ QDateTime expiry_moment(const ordered_json& raw) {
 
 }  // namespace
 
-ExpiryInfo _format_expiry_info(const ordered_json& raw, bool is_tr, const QDateTime& now_in) {
+ExpiryInfo format_expiry_info(const ordered_json& raw, bool is_tr, const QDateTime& now_in) {
     static const QString green = QStringLiteral("#34d399");
     static const QString amber = QStringLiteral("#f59e0b");
     static const QString red = QStringLiteral("#ef4444");

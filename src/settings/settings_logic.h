@@ -62,7 +62,7 @@ struct ExpiryInfo {
 // The expiry tile's (date text, badge text, colour) for the panel's `exp_date`
 // value: no limit, a Unix time in seconds or milliseconds, or a date text.
 // |now| is the local time to count from (current time when invalid).
-ExpiryInfo _format_expiry_info(const ordered_json& raw, bool is_tr = true, const QDateTime& now = QDateTime());
+ExpiryInfo format_expiry_info(const ordered_json& raw, bool is_tr = true, const QDateTime& now = QDateTime());
 
 // The panel address as the header line shows it: no scheme, no trailing "/",
 // no final ":80" (or else ":443").

@@ -144,17 +144,17 @@ QWidget* ModernSettingsDialog::_build_page_general() {
     lang_col->setContentsMargins(18, 14, 18, 16);
     lang_col->setSpacing(12);
     lang_col->addLayout(heading_row(lang_box, t(QStringLiteral("settings_language")),
-                                    t(QStringLiteral("settings_language_desc")), 12, &lang_heading_lbl, &lang_desc_lbl));
+                                    t(QStringLiteral("settings_language_desc")), 12, &_lang_heading_lbl, &_lang_desc_lbl));
     auto* cards = new QHBoxLayout();
     cards->setSpacing(12);
-    card_tr = new LanguageCardButton(QStringLiteral("tr"), QStringLiteral("Türkçe"), QStringLiteral("Türkiye • Varsayılan"),
+    _card_tr = new LanguageCardButton(QStringLiteral("tr"), QStringLiteral("Türkçe"), QStringLiteral("Türkiye • Varsayılan"),
                                      lang_box);
-    card_en = new LanguageCardButton(QStringLiteral("en"), QStringLiteral("English"), QStringLiteral("United Kingdom"),
+    _card_en = new LanguageCardButton(QStringLiteral("en"), QStringLiteral("English"), QStringLiteral("United Kingdom"),
                                      lang_box);
-    connect(card_tr, &QPushButton::clicked, this, [] { set_language(QStringLiteral("tr")); });
-    connect(card_en, &QPushButton::clicked, this, [] { set_language(QStringLiteral("en")); });
-    cards->addWidget(card_tr);
-    cards->addWidget(card_en);
+    connect(_card_tr, &QPushButton::clicked, this, [] { set_language(QStringLiteral("tr")); });
+    connect(_card_en, &QPushButton::clicked, this, [] { set_language(QStringLiteral("en")); });
+    cards->addWidget(_card_tr);
+    cards->addWidget(_card_en);
     lang_col->addLayout(cards);
     column->addWidget(lang_box);
 
@@ -163,21 +163,21 @@ QWidget* ModernSettingsDialog::_build_page_general() {
     sys_col->setContentsMargins(18, 14, 18, 16);
     sys_col->setSpacing(12);
     sys_col->addLayout(heading_row(sys_box, t(QStringLiteral("settings_sys_title")), t(QStringLiteral("settings_sys_desc")),
-                                   12, &sys_heading_lbl, &sys_desc_lbl));
+                                   12, &_sys_heading_lbl, &_sys_desc_lbl));
     auto* grid = new QGridLayout();
     grid->setSpacing(10);
-    sys_tiles[0] = _make_spec_tile(QStringLiteral("engine"), t(QStringLiteral("settings_sys_engine")),
+    _sys_tiles[0] = _make_spec_tile(QStringLiteral("engine"), t(QStringLiteral("settings_sys_engine")),
                                    QStringLiteral("VLC Media Core"),
                                    pick("Donanım Hızlandırma Aktif", "Hardware Decode Active"));
-    sys_tiles[1] = _make_spec_tile(QStringLiteral("protocol"), t(QStringLiteral("settings_sys_protocols")),
+    _sys_tiles[1] = _make_spec_tile(QStringLiteral("protocol"), t(QStringLiteral("settings_sys_protocols")),
                                    QStringLiteral("HLS / MPEG-TS / MP4"),
                                    pick("Dinamik Adaptif Stream", "Dynamic Adaptive Stream"));
-    sys_tiles[2] = _make_spec_tile(QStringLiteral("latency"), t(QStringLiteral("settings_sys_network")),
+    _sys_tiles[2] = _make_spec_tile(QStringLiteral("latency"), t(QStringLiteral("settings_sys_network")),
                                    pick("Ultra Düşük Gecikme", "Ultra Low Latency"),
                                    pick("Anti-Jitter Koruması Açık", "Anti-Jitter Protection On"));
-    sys_tiles[3] = _make_spec_tile(QStringLiteral("rocket"), QStringLiteral("ORVU PLAYER PRO"),
+    _sys_tiles[3] = _make_spec_tile(QStringLiteral("rocket"), QStringLiteral("ORVU PLAYER PRO"),
                                    QStringLiteral("Sürüm ") + version_text(), pick("En Güncel Sürüm", "Up to date"));
-    for (int i = 0; i < 4; ++i) grid->addWidget(sys_tiles[i].frame, i / 2, i % 2);
+    for (int i = 0; i < 4; ++i) grid->addWidget(_sys_tiles[i].frame, i / 2, i % 2);
     sys_col->addLayout(grid);
     column->addWidget(sys_box);
     // Keeps both boxes at their own height on the tall page.
@@ -283,11 +283,11 @@ QWidget* ModernSettingsDialog::_build_preference_page(int page_index) {
         int size_px = size.toInt(&size_ok);
         if (!size_ok) size_px = static_cast<int>(size.toDouble(&size_ok));
         if (!size_ok) size_px = 24;
-        sub_live_preview = new SubtitleLivePreview(size_px,
+        _sub_live_preview = new SubtitleLivePreview(size_px,
                                                    s.get_string(QStringLiteral("subtitles.color"), QStringLiteral("#ffffff")),
                                                    s.get_string(QStringLiteral("subtitles.outline"), QStringLiteral("thick")),
                                                    box);
-        box_col->addWidget(sub_live_preview);
+        box_col->addWidget(_sub_live_preview);
     }
     column->addWidget(box);
     column->addStretch(1);
@@ -323,21 +323,21 @@ void ModernSettingsDialog::_on_preference_changed(const PreferenceControl& c, co
 void ModernSettingsDialog::_on_sub_size_changed(const QVariant& size) {
     const int px = size.toInt();
     SettingsManager::instance().set(QStringLiteral("subtitles.font_size"), px);
-    if (sub_live_preview) sub_live_preview->set_style(px);
+    if (_sub_live_preview) _sub_live_preview->set_style(px);
     if (SettingsHost* h = host()) h->settings_apply_subtitle_styles_live();
 }
 
 void ModernSettingsDialog::_on_sub_color_changed(const QVariant& colour) {
     const QString text = colour.toString();
     SettingsManager::instance().set(QStringLiteral("subtitles.color"), text.toStdString());
-    if (sub_live_preview) sub_live_preview->set_style(std::nullopt, text);
+    if (_sub_live_preview) _sub_live_preview->set_style(std::nullopt, text);
     if (SettingsHost* h = host()) h->settings_apply_subtitle_styles_live();
 }
 
 void ModernSettingsDialog::_on_sub_outline_changed(const QVariant& outline) {
     const QString text = outline.toString();
     SettingsManager::instance().set(QStringLiteral("subtitles.outline"), text.toStdString());
-    if (sub_live_preview) sub_live_preview->set_style(std::nullopt, std::nullopt, text);
+    if (_sub_live_preview) _sub_live_preview->set_style(std::nullopt, std::nullopt, text);
     if (SettingsHost* h = host()) h->settings_apply_subtitle_styles_live();
 }
 
@@ -387,12 +387,12 @@ QWidget* ModernSettingsDialog::_build_page_about() {
     auto* logo = new UltraSidebarLogo(brand, 76);
     brand_col->addWidget(logo, 0, Qt::AlignHCenter);
     brand_col->addSpacing(10);
-    about_name_lbl = label(QStringLiteral("orvu Player"),
+    _about_name_lbl = label(QStringLiteral("orvu Player"),
                            QStringLiteral("color: #ffffff; font-size: 19px; font-weight: 800; letter-spacing: -0.3px;"), brand);
-    about_version_lbl = label(version_text(), QStringLiteral("color: #94a3b8; font-size: 12px; font-weight: 600;"), brand);
-    about_tagline_lbl = label(t(QStringLiteral("settings_about_tagline")),
+    _about_version_lbl = label(version_text(), QStringLiteral("color: #94a3b8; font-size: 12px; font-weight: 600;"), brand);
+    _about_tagline_lbl = label(t(QStringLiteral("settings_about_tagline")),
                               QStringLiteral("color: #cbd5e1; font-size: 12px; margin-top: 8px;"), brand, true);
-    for (QLabel* l : {about_name_lbl, about_version_lbl, about_tagline_lbl}) {
+    for (QLabel* l : {_about_name_lbl, _about_version_lbl, _about_tagline_lbl}) {
         l->setAlignment(Qt::AlignHCenter);
         brand_col->addWidget(l);
     }
@@ -414,12 +414,12 @@ QWidget* ModernSettingsDialog::_build_page_about() {
             info_col->addWidget(line);
         }
         auto* row = new QHBoxLayout();
-        about_row_labels[i] = label(t(QString::fromLatin1(keys[i])),
+        _about_row_labels[i] = label(t(QString::fromLatin1(keys[i])),
                                     QStringLiteral("color: #94a3b8; font-size: 12px; font-weight: 600;"), info);
         QLabel* value = label(values[i], QStringLiteral("color: #e2e8f0; font-size: 12px; font-weight: 700;"), info);
         value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        if (i == 2) about_copyright_val = value;
-        row->addWidget(about_row_labels[i]);
+        if (i == 2) _about_copyright_val = value;
+        row->addWidget(_about_row_labels[i]);
         row->addStretch(1);
         row->addWidget(value);
         info_col->addLayout(row);

@@ -55,9 +55,9 @@ QWidget* ModernSettingsDialog::_build_page_parental() {
     box_col->setContentsMargins(18, 14, 18, 14);
     box_col->setSpacing(14);
 
-    par_enable_switch = new ModernSwitchButton(s.get_bool(KEY_ENABLED, false), box);
-    par_enable_switch->setObjectName(KEY_ENABLED);
-    _controls[KEY_ENABLED] = par_enable_switch;
+    _par_enable_switch = new ModernSwitchButton(s.get_bool(KEY_ENABLED, false), box);
+    _par_enable_switch->setObjectName(KEY_ENABLED);
+    _controls[KEY_ENABLED] = _par_enable_switch;
     auto* heading = new QHBoxLayout();
     heading->setSpacing(14);
     auto* texts = new QVBoxLayout();
@@ -65,26 +65,26 @@ QWidget* ModernSettingsDialog::_build_page_parental() {
     texts->addWidget(label(t(QStringLiteral("settings_parental_title")), heading_style(), box));
     texts->addWidget(label(t(QStringLiteral("settings_parental_desc")), description_style(11.5), box, true));
     heading->addLayout(texts, 1);
-    heading->addWidget(par_enable_switch, 0, Qt::AlignVCenter);
+    heading->addWidget(_par_enable_switch, 0, Qt::AlignVCenter);
     box_col->addLayout(heading);
 
     auto* grid = new QGridLayout();
     grid->setHorizontalSpacing(14);
     grid->setVerticalSpacing(12);
     grid->setColumnStretch(1, 1);
-    change_pin_btn = new QPushButton(t(QStringLiteral("settings_parental_change_pin")), box);
-    change_pin_btn->setFixedHeight(32);
-    change_pin_btn->setCursor(Qt::PointingHandCursor);
-    change_pin_btn->setStyleSheet(QLatin1String(CHANGE_PIN_QSS));
-    par_hide_switch = new ModernSwitchButton(s.get_bool(KEY_HIDE, false), box);
-    par_hide_switch->setObjectName(KEY_HIDE);
-    _controls[KEY_HIDE] = par_hide_switch;
-    par_lock_switch = new ModernSwitchButton(s.get_bool(KEY_LOCK, true), box);
-    par_lock_switch->setObjectName(KEY_LOCK);
-    _controls[KEY_LOCK] = par_lock_switch;
-    const std::pair<const char*, QWidget*> rows[] = {{"settings_parental_pin", change_pin_btn},
-                                                     {"settings_parental_hide_adult", par_hide_switch},
-                                                     {"settings_parental_lock_adult", par_lock_switch}};
+    _change_pin_btn = new QPushButton(t(QStringLiteral("settings_parental_change_pin")), box);
+    _change_pin_btn->setFixedHeight(32);
+    _change_pin_btn->setCursor(Qt::PointingHandCursor);
+    _change_pin_btn->setStyleSheet(QLatin1String(CHANGE_PIN_QSS));
+    _par_hide_switch = new ModernSwitchButton(s.get_bool(KEY_HIDE, false), box);
+    _par_hide_switch->setObjectName(KEY_HIDE);
+    _controls[KEY_HIDE] = _par_hide_switch;
+    _par_lock_switch = new ModernSwitchButton(s.get_bool(KEY_LOCK, true), box);
+    _par_lock_switch->setObjectName(KEY_LOCK);
+    _controls[KEY_LOCK] = _par_lock_switch;
+    const std::pair<const char*, QWidget*> rows[] = {{"settings_parental_pin", _change_pin_btn},
+                                                     {"settings_parental_hide_adult", _par_hide_switch},
+                                                     {"settings_parental_lock_adult", _par_lock_switch}};
     int row = 0;
     for (const auto& [key, control] : rows) {
         grid->addWidget(label(t(QString::fromLatin1(key)), row_label_style(12), box, true), row, 0, Qt::AlignVCenter);
@@ -95,12 +95,12 @@ QWidget* ModernSettingsDialog::_build_page_parental() {
     column->addWidget(box);
     column->addStretch(1);
 
-    connect(par_enable_switch, &ModernSwitchButton::toggled, this, &ModernSettingsDialog::_on_parental_enabled_toggled);
-    connect(par_hide_switch, &ModernSwitchButton::toggled, this,
-            [this](bool on) { _on_adult_switch_toggled(par_hide_switch, KEY_HIDE, on); });
-    connect(par_lock_switch, &ModernSwitchButton::toggled, this,
-            [this](bool on) { _on_adult_switch_toggled(par_lock_switch, KEY_LOCK, on); });
-    connect(change_pin_btn, &QPushButton::clicked, this, &ModernSettingsDialog::_open_change_pin_dialog);
+    connect(_par_enable_switch, &ModernSwitchButton::toggled, this, &ModernSettingsDialog::_on_parental_enabled_toggled);
+    connect(_par_hide_switch, &ModernSwitchButton::toggled, this,
+            [this](bool on) { _on_adult_switch_toggled(_par_hide_switch, KEY_HIDE, on); });
+    connect(_par_lock_switch, &ModernSwitchButton::toggled, this,
+            [this](bool on) { _on_adult_switch_toggled(_par_lock_switch, KEY_LOCK, on); });
+    connect(_change_pin_btn, &QPushButton::clicked, this, &ModernSettingsDialog::_open_change_pin_dialog);
     return page_widget;
 }
 
@@ -118,8 +118,8 @@ void ModernSettingsDialog::_on_parental_enabled_toggled(bool on) {
         const bool chosen = !needs_pin || _ask_pin(QStringLiteral("set"));
         if (!self) return;
         if (!chosen) {
-            QSignalBlocker block(par_enable_switch);
-            par_enable_switch->setChecked(false);
+            QSignalBlocker block(_par_enable_switch);
+            _par_enable_switch->setChecked(false);
             return;
         }
         SettingsManager::instance().set(KEY_ENABLED, true);
@@ -133,8 +133,8 @@ void ModernSettingsDialog::_on_parental_enabled_toggled(bool on) {
         SettingsManager::instance().set(KEY_ENABLED, false);
         return;
     }
-    QSignalBlocker block(par_enable_switch);
-    par_enable_switch->setChecked(true);
+    QSignalBlocker block(_par_enable_switch);
+    _par_enable_switch->setChecked(true);
 }
 
 void ModernSettingsDialog::_on_adult_switch_toggled(ModernSwitchButton* sw, const QString& key, bool on) {

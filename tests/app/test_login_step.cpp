@@ -35,9 +35,9 @@ TEST(LoginStep, BuildsTheHiddenLoginWindowAndPassesTheSignInOn) {
     EXPECT_FALSE(login->isVisible());
 
     step->set_logging_in(true);
-    EXPECT_TRUE(login->_is_logging_in);
+    EXPECT_TRUE(login->is_logging_in());
     step->set_logging_in(false);
-    EXPECT_FALSE(login->_is_logging_in);
+    EXPECT_FALSE(login->is_logging_in());
 
     auto done = std::make_shared<std::optional<bool>>();
     step->try_auto_login_async([done, &events](bool ok) {

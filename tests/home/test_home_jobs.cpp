@@ -14,9 +14,9 @@
 using namespace orvu;
 
 TEST(HomeJobs, PoolHasThreeThreadsAndIsSeparate) {
-    EXPECT_EQ(_bg_pool()->maxThreadCount(), 3);
-    EXPECT_NE(_bg_pool(), QThreadPool::globalInstance());
-    EXPECT_EQ(_bg_pool(), _bg_pool());
+    EXPECT_EQ(home_pool()->maxThreadCount(), 3);
+    EXPECT_NE(home_pool(), QThreadPool::globalInstance());
+    EXPECT_EQ(home_pool(), home_pool());
 }
 
 TEST(HomeJobs, RunBgKeepsTheTaskUntilItReports) {
@@ -85,4 +85,30 @@ TEST(HomeJobs, HandlersOfADestroyedTargetAreSkipped) {
     target.reset();
     EXPECT_TRUE(test::wait_until([&] { return other && queue.running() == 0; }));
     EXPECT_FALSE(called);
+}
+
+// The quit while the home pool parses: its queued tasks never run nor
+// report, and the stop returns only once the running ones have ended.
+TEST(HomeJobs, StopDropsQueuedTasksAndWaitsForTheRunningOnes) {
+    QObject owner;
+    std::atomic<bool> release{false};
+    std::atomic<int> ended{0};
+    std::atomic<int> began{0};
+    int reports = 0;
+    for (int i = 0; i < HOME_POOL_THREADS + 2; ++i) {
+        auto* task = new BackgroundTask([&] {
+            ++began;
+            while (!release) QThread::msleep(1);
+            ++ended;
+        });
+        QObject::connect(task->task_signals(), &TaskSignals::result, &owner, [&reports] { ++reports; });
+        run_bg(&owner, task);
+    }
+    ASSERT_TRUE(test::wait_until([&] { return began == HOME_POOL_THREADS; }));
+    EXPECT_FALSE(stop_home_pool(20));  // the running ones cannot end yet
+    release = true;
+    EXPECT_TRUE(stop_home_pool(-1));
+    EXPECT_EQ(ended.load(), HOME_POOL_THREADS);  // the two queued never ran
+    EXPECT_TRUE(test::wait_until([&] { return reports == HOME_POOL_THREADS; }));
+    EXPECT_EQ(began.load(), HOME_POOL_THREADS);
 }

@@ -533,11 +533,11 @@ TEST_F(LoginWindowTest, ClosingQuitsUnlessASignInIsBeingHandedOver) {
     int quits = 0;
     w.set_quit_function_for_tests([&] { ++quits; });
     w.show();
-    w._is_logging_in = true;
+    w.set_logging_in(true);
     w.close();
     EXPECT_EQ(quits, 0);
     w.show();
-    w._is_logging_in = false;
+    w.set_logging_in(false);
     w.btn_close->click();
     EXPECT_EQ(quits, 1);
     EXPECT_FALSE(w.isVisible());

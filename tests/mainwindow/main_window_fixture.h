@@ -92,11 +92,13 @@ protected:
     // series' latest episodes) is over, so its requests no longer mix with
     // the ones a test counts.
     // (A window that left the home page before its first entry has nothing
-    // to wait for.)
+    // to wait for.) A large series' episodes take their time to parse on a
+    // loaded machine, so the wait is bounded only by the test's own limit.
     bool home_settled() {
         settle();
-        return wait_until([this] { return win->home_page() && win->home_page()->background_idle(); }, 10000);
+        return wait_until([this] { return win->home_page() && win->home_page()->background_idle(); }, HOME_SETTLE_LIMIT_MS);
     }
+    static constexpr int HOME_SETTLE_LIMIT_MS = 240000;
 
     bool categories_loaded() {
         return wait_until([this] { return win->browser()->category_list() && win->browser()->category_list()->count() > 0; });

@@ -219,7 +219,7 @@ TEST_F(PlayerControlsTest, TheSettingsWindowOverTheFilmKeepsItsKeys) {
     bool open_after_esc = true;
     test::when_modal<ModernSettingsDialog>([&](ModernSettingsDialog* d) {
         ran = true;
-        SettingsNavButton* nav = d->nav_buttons[ModernSettingsDialog::PAGE_PLAYBACK];
+        SettingsNavButton* nav = d->nav_buttons()[ModernSettingsDialog::PAGE_PLAYBACK];
         nav->setFocus();
         QTest::keyClick(nav, Qt::Key_Space);
         page = d->current_page();

@@ -33,7 +33,7 @@ TEST_F(MainWindowTest, SidebarOpensTheSettingsWindow) {
         page = d->current_page();
         parent = d->parentWidget();
         EXPECT_TRUE(d->isModal());
-        QTest::mouseClick(d->close_btn, Qt::LeftButton);
+        QTest::mouseClick(d->close_btn(), Qt::LeftButton);
     });
     QTest::mouseClick(w->settings_button_for_tests(), Qt::LeftButton);
     EXPECT_EQ(page, 0);
@@ -54,7 +54,7 @@ TEST_F(MainWindowTest, SettingsLogoutReachesTheWindow) {
     QSignalSpy logout(w, &MainWindow::logout_requested);
     when_settings_open([](ModernSettingsDialog* d) {
         test::when_modal<ModernConfirmDialog>([](ModernConfirmDialog* c) { c->accept(); });
-        QTest::mouseClick(d->logout_btn, Qt::LeftButton);
+        QTest::mouseClick(d->logout_btn(), Qt::LeftButton);
     });
     w->open_settings_dialog(0);
     EXPECT_EQ(logout.count(), 1);
@@ -66,7 +66,7 @@ TEST_F(MainWindowTest, SettingsReloadAsksThePanelAgain) {
     w->switch_mode(QStringLiteral("vod"));
     ASSERT_TRUE(wait_until([&] { return panel.action_count("get_vod_categories") >= 1; }));
     const int before = panel.action_count("get_vod_categories");
-    when_settings_open([](ModernSettingsDialog* d) { QTest::mouseClick(d->resync_btn, Qt::LeftButton); });
+    when_settings_open([](ModernSettingsDialog* d) { QTest::mouseClick(d->resync_btn(), Qt::LeftButton); });
     w->open_settings_dialog(ModernSettingsDialog::PAGE_CACHE);
     ASSERT_TRUE(wait_until([&] { return panel.action_count("get_vod_categories") > before; }));
 }

@@ -76,72 +76,72 @@ TEST_F(SettingsTest, CachePageMeasuresAndClears) {
     ASSERT_TRUE(write_bytes(folder + QStringLiteral("/x/b.png"), 1024));
     auto d = std::make_unique<Dialog>(nullptr, nullptr, Dialog::PAGE_CACHE);
     // Opening on page 7 starts one measurement only.
-    EXPECT_EQ(d->cache_calc_starts, 1);
-    ASSERT_TRUE(wait_until([&] { return d->_cache_ready; }));
-    EXPECT_EQ(d->cache_size_lbl->text(), QString::fromUtf8("Mevcut Önbellek Boyutu: 3.0 KB"));
+    EXPECT_EQ(d->cache_calc_starts(), 1);
+    ASSERT_TRUE(wait_until([&] { return d->cache_ready(); }));
+    EXPECT_EQ(d->cache_size_lbl()->text(), QString::fromUtf8("Mevcut Önbellek Boyutu: 3.0 KB"));
     // Page 7 again after a finished measurement measures nothing new.
-    d->_set_active_tab(0);
-    d->_set_active_tab(Dialog::PAGE_CACHE);
-    EXPECT_EQ(d->cache_calc_starts, 1);
+    d->set_active_tab(0);
+    d->set_active_tab(Dialog::PAGE_CACHE);
+    EXPECT_EQ(d->cache_calc_starts(), 1);
 
     // Two quick clicks start one clearing.
     {
         WorkerGate gate;
-        QTest::mouseClick(d->cache_clear_btn, Qt::LeftButton);
-        EXPECT_EQ(d->cache_size_lbl->text(), QStringLiteral("Temizleniyor..."));
-        QThread* first = d->_clear_worker.data();
-        QTest::mouseClick(d->cache_clear_btn, Qt::LeftButton);
-        EXPECT_EQ(d->_clear_worker.data(), first);
+        QTest::mouseClick(d->cache_clear_btn(), Qt::LeftButton);
+        EXPECT_EQ(d->cache_size_lbl()->text(), QStringLiteral("Temizleniyor..."));
+        CacheJob* first = d->clear_job_for_tests();
+        QTest::mouseClick(d->cache_clear_btn(), Qt::LeftButton);
+        EXPECT_EQ(d->clear_job_for_tests(), first);
         ASSERT_TRUE(wait_until([&] { return gate.entered_count() == 1; }));
     }
-    ASSERT_TRUE(wait_until([&] { return d->cache_size_lbl->text().startsWith(QString::fromUtf8("Mevcut Önbellek Boyutu: 0.0 KB (")); }));
-    EXPECT_EQ(d->cache_size_lbl->text(), QString::fromUtf8("Mevcut Önbellek Boyutu: 0.0 KB (Önbellek başarıyla temizlendi!)"));
+    ASSERT_TRUE(wait_until([&] { return d->cache_size_lbl()->text().startsWith(QString::fromUtf8("Mevcut Önbellek Boyutu: 0.0 KB (")); }));
+    EXPECT_EQ(d->cache_size_lbl()->text(), QString::fromUtf8("Mevcut Önbellek Boyutu: 0.0 KB (Önbellek başarıyla temizlendi!)"));
     EXPECT_FALSE(QFile::exists(folder + QStringLiteral("/a.png")));
     EXPECT_TRUE(QFileInfo(folder + QStringLiteral("/x")).isDir());
     // A language change shows the size alone, in the green style.
     set_language(QStringLiteral("en"));
-    EXPECT_EQ(d->cache_size_lbl->text(), QStringLiteral("Current Cache Size: 0.0 KB"));
-    EXPECT_TRUE(d->cache_size_lbl->styleSheet().contains(QStringLiteral("#34d399")));
-    EXPECT_EQ(d->cache_title_lbl->text(), QStringLiteral("Image & Data Cache"));
-    EXPECT_EQ(d->tip_title_lbl->text(), QStringLiteral("Smart Synchronization Tip"));
+    EXPECT_EQ(d->cache_size_lbl()->text(), QStringLiteral("Current Cache Size: 0.0 KB"));
+    EXPECT_TRUE(d->cache_size_lbl()->styleSheet().contains(QStringLiteral("#34d399")));
+    EXPECT_EQ(d->cache_title_lbl()->text(), QStringLiteral("Image & Data Cache"));
+    EXPECT_EQ(d->tip_title_lbl()->text(), QStringLiteral("Smart Synchronization Tip"));
 }
 
 TEST_F(SettingsTest, MissingCacheFolderMeasuresZero) {
     QDir(Dialog::cache_folder()).removeRecursively();
     auto d = std::make_unique<Dialog>(nullptr, nullptr, 0);
-    EXPECT_EQ(d->cache_size_lbl->text(), QStringLiteral("Hesaplanıyor..."));
-    ASSERT_TRUE(wait_until([&] { return d->_cache_ready; }));
-    EXPECT_EQ(d->cache_size_lbl->text(), QString::fromUtf8("Mevcut Önbellek Boyutu: 0.0 KB"));
+    EXPECT_EQ(d->cache_size_lbl()->text(), QStringLiteral("Hesaplanıyor..."));
+    ASSERT_TRUE(wait_until([&] { return d->cache_ready(); }));
+    EXPECT_EQ(d->cache_size_lbl()->text(), QString::fromUtf8("Mevcut Önbellek Boyutu: 0.0 KB"));
     // A clearing whose result has not arrived yet still counts as running,
     // however fast its thread ended.
-    d->_clear_cache();
-    QThread* first = d->_clear_worker.data();
+    d->clear_cache();
+    CacheJob* first = d->clear_job_for_tests();
     ASSERT_TRUE(first->wait(5000));
-    d->_clear_cache();
-    EXPECT_EQ(d->_clear_worker.data(), first);
-    ASSERT_TRUE(wait_until([&] { return !d->_clear_pending; }));
+    d->clear_cache();
+    EXPECT_EQ(d->clear_job_for_tests(), first);
+    ASSERT_TRUE(wait_until([&] { return !d->clear_pending_for_tests(); }));
 }
 
 // The window may go while its workers still run: they end on their own and
 // delete themselves afterwards; nothing reaches the gone window.
 TEST_F(SettingsTest, WorkersOutliveTheWindow) {
-    QPointer<QThread> calc;
-    QPointer<QThread> clear;
+    QPointer<CacheJob> calc;
+    QPointer<CacheJob> clear;
     auto gate = std::make_unique<WorkerGate>();
     {
         auto d = std::make_unique<Dialog>(nullptr, nullptr, Dialog::PAGE_CACHE);
         d->show();
-        d->_clear_cache();
-        calc = d->_calc_worker.data();
-        clear = d->_clear_worker.data();
+        d->clear_cache();
+        calc = d->calc_job_for_tests();
+        clear = d->clear_job_for_tests();
         ASSERT_TRUE(wait_until([&] { return gate->entered_count() == 2; }));
         QElapsedTimer closing;
         closing.start();
         d->close();  // waits up to 500 ms for each, then closes
         EXPECT_GE(closing.elapsed(), 900);
         EXPECT_FALSE(d->isVisible());
-        EXPECT_TRUE(calc->isRunning());
-        EXPECT_TRUE(clear->isRunning());
+        EXPECT_TRUE(calc->is_running());
+        EXPECT_TRUE(clear->is_running());
     }  // destroyed with both workers running
     ASSERT_FALSE(calc.isNull());
     ASSERT_FALSE(clear.isNull());
@@ -153,18 +153,18 @@ TEST_F(SettingsTest, WorkersOutliveTheWindow) {
 
 TEST_F(SettingsTest, AccountPageWithoutAClient) {
     auto d = std::make_unique<Dialog>(nullptr, nullptr, Dialog::PAGE_ACCOUNT);
-    EXPECT_EQ(d->acc_user_lbl->text(), QStringLiteral("-"));
-    EXPECT_EQ(d->acc_address_lbl->text(), QStringLiteral("Xtream Codes v2  •  -"));
-    EXPECT_EQ(d->acc_server_tile.value->text(), QStringLiteral("-"));
-    EXPECT_EQ(d->acc_server_tile.badge->text(), QStringLiteral("●  Çevrimiçi & Aktif"));
-    EXPECT_EQ(d->acc_source_tile.value->text(), QStringLiteral("Canlı Sunucu"));
-    EXPECT_EQ(d->acc_source_tile.badge->text(), QStringLiteral("●  Tarih: Aktif"));
-    EXPECT_TRUE(d->acc_status_badge->is_active());
-    EXPECT_EQ(d->acc_status_badge->text(), QStringLiteral("Aktif / Geçerli"));
-    EXPECT_EQ(d->acc_expiry_tile.value->text(), QStringLiteral("Sınırsız"));
-    EXPECT_EQ(d->acc_expiry_tile.badge->text(), QStringLiteral("●  Süre Kısıtlaması Yok"));
-    EXPECT_EQ(d->acc_conn_tile.value->text(), QStringLiteral("1 Eşzamanlı Oturum"));
-    EXPECT_EQ(d->acc_expiry_tile.title->text(), QStringLiteral("BİTİŞ TARİHİ:"));
+    EXPECT_EQ(d->acc_user_lbl()->text(), QStringLiteral("-"));
+    EXPECT_EQ(d->acc_address_lbl()->text(), QStringLiteral("Xtream Codes v2  •  -"));
+    EXPECT_EQ(d->acc_server_tile().value->text(), QStringLiteral("-"));
+    EXPECT_EQ(d->acc_server_tile().badge->text(), QStringLiteral("●  Çevrimiçi & Aktif"));
+    EXPECT_EQ(d->acc_source_tile().value->text(), QStringLiteral("Canlı Sunucu"));
+    EXPECT_EQ(d->acc_source_tile().badge->text(), QStringLiteral("●  Tarih: Aktif"));
+    EXPECT_TRUE(d->acc_status_badge()->is_active());
+    EXPECT_EQ(d->acc_status_badge()->text(), QStringLiteral("Aktif / Geçerli"));
+    EXPECT_EQ(d->acc_expiry_tile().value->text(), QStringLiteral("Sınırsız"));
+    EXPECT_EQ(d->acc_expiry_tile().badge->text(), QStringLiteral("●  Süre Kısıtlaması Yok"));
+    EXPECT_EQ(d->acc_conn_tile().value->text(), QStringLiteral("1 Eşzamanlı Oturum"));
+    EXPECT_EQ(d->acc_expiry_tile().title->text(), QStringLiteral("BİTİŞ TARİHİ:"));
 }
 
 TEST_F(SettingsTest, AccountRecordIsRefreshedInTheBackground) {
@@ -175,23 +175,23 @@ TEST_F(SettingsTest, AccountRecordIsRefreshedInTheBackground) {
                                            QStringLiteral("demo"), QStringLiteral("secret"));
     ASSERT_TRUE(api->user_info().empty());
     auto d = std::make_unique<Dialog>(api, nullptr, Dialog::PAGE_ACCOUNT);
-    EXPECT_EQ(d->acc_user_lbl->text(), QStringLiteral("demo"));
+    EXPECT_EQ(d->acc_user_lbl()->text(), QStringLiteral("demo"));
     const QString host = QString::fromStdString(panel.base_url()).mid(7);  // without "http://"
-    EXPECT_EQ(d->acc_address_lbl->text(), QStringLiteral("Xtream Codes v2  •  ") + host);
-    EXPECT_EQ(d->acc_server_tile.value->text(), api->base_url());
-    ASSERT_TRUE(wait_until([&] { return !d->acc_status_badge->is_active(); }));
-    EXPECT_EQ(d->acc_status_badge->text(), QStringLiteral("Süresi Doldu"));  // in the interface's language
-    EXPECT_EQ(d->acc_status_badge->tone(), AccountTone::Bad);
-    EXPECT_EQ(d->acc_conn_tile.value->text(), QStringLiteral("3 Eşzamanlı Oturum"));
-    EXPECT_EQ(d->acc_expiry_tile.value->text(),
+    EXPECT_EQ(d->acc_address_lbl()->text(), QStringLiteral("Xtream Codes v2  •  ") + host);
+    EXPECT_EQ(d->acc_server_tile().value->text(), api->base_url());
+    ASSERT_TRUE(wait_until([&] { return !d->acc_status_badge()->is_active(); }));
+    EXPECT_EQ(d->acc_status_badge()->text(), QStringLiteral("Süresi Doldu"));  // in the interface's language
+    EXPECT_EQ(d->acc_status_badge()->tone(), AccountTone::Bad);
+    EXPECT_EQ(d->acc_conn_tile().value->text(), QStringLiteral("3 Eşzamanlı Oturum"));
+    EXPECT_EQ(d->acc_expiry_tile().value->text(),
               QDateTime::fromSecsSinceEpoch(expiry).toString(QStringLiteral("dd.MM.yyyy HH:mm")));
-    EXPECT_TRUE(d->acc_expiry_tile.badge->text().endsWith(QStringLiteral("Gün Kaldı")));
-    EXPECT_EQ(d->user_info["max_connections"], "3");
+    EXPECT_TRUE(d->acc_expiry_tile().badge->text().endsWith(QStringLiteral("Gün Kaldı")));
+    EXPECT_EQ(d->user_info()["max_connections"], "3");
     EXPECT_EQ(api->user_info()["status"], "Expired");
     EXPECT_EQ(panel.action_count(""), 1);
     // A client that holds a record is not asked again.
     auto e = std::make_unique<Dialog>(api, nullptr, Dialog::PAGE_ACCOUNT);
-    EXPECT_EQ(e->acc_status_badge->text(), QStringLiteral("Süresi Doldu"));
+    EXPECT_EQ(e->acc_status_badge()->text(), QStringLiteral("Süresi Doldu"));
     QTest::qWait(50);
     EXPECT_EQ(panel.action_count(""), 1);
 }
@@ -223,8 +223,8 @@ TEST_F(SettingsTest, ExpiredOrDisabledAccountIsNeverShownActive) {
                                                QStringLiteral("secret"));
         ASSERT_TRUE(api->authenticate().ok);
         auto d = std::make_unique<Dialog>(api, nullptr, Dialog::PAGE_ACCOUNT);
-        EXPECT_EQ(d->acc_status_badge->text(), QString::fromUtf8(c.badge));
-        EXPECT_EQ(d->acc_status_badge->tone(), AccountTone::Bad);
+        EXPECT_EQ(d->acc_status_badge()->text(), QString::fromUtf8(c.badge));
+        EXPECT_EQ(d->acc_status_badge()->tone(), AccountTone::Bad);
         const QString shots = qEnvironmentVariable("ORVU_SHOT_DIR");  // to look at
         if (!shots.isEmpty()) {
             QDir().mkpath(shots);
@@ -233,13 +233,13 @@ TEST_F(SettingsTest, ExpiredOrDisabledAccountIsNeverShownActive) {
             QApplication::processEvents();
             d->grab().save(QDir(shots).filePath(QStringLiteral("account_%1_%2.png").arg(c.status, c.lang)));
         }
-        if (c.expiry_badge) EXPECT_EQ(d->acc_expiry_tile.badge->text(), QString::fromUtf8(c.expiry_badge));
+        if (c.expiry_badge) EXPECT_EQ(d->acc_expiry_tile().badge->text(), QString::fromUtf8(c.expiry_badge));
         // A language change says it again in the new language.
         set_language(QString::fromLatin1(std::string(c.lang) == "tr" ? "en" : "tr"));
         d->retranslate_ui();
-        EXPECT_EQ(d->acc_status_badge->tone(), AccountTone::Bad);
-        EXPECT_NE(d->acc_status_badge->text(), QStringLiteral("Aktif / Geçerli"));
-        EXPECT_NE(d->acc_status_badge->text(), QStringLiteral("Active / Valid"));
+        EXPECT_EQ(d->acc_status_badge()->tone(), AccountTone::Bad);
+        EXPECT_NE(d->acc_status_badge()->text(), QStringLiteral("Aktif / Geçerli"));
+        EXPECT_NE(d->acc_status_badge()->text(), QStringLiteral("Active / Valid"));
     }
     set_language(QStringLiteral("tr"));
 }

@@ -169,7 +169,7 @@ TEST(LanguageCard, FlagsAndSelection) {
         QImage image(48, 34, QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::black);
         QPainter p(&image);
-        _draw_flag(p, QRectF(0, 0, 48, 34), code);
+        draw_flag(p, QRectF(0, 0, 48, 34), code);
         p.end();
         return image.pixelColor(4, 10);  // off the crosses: red for Turkey, blue for the UK
     };

@@ -35,18 +35,18 @@ TEST_F(SettingsTest, OpensOnTheGivenPageWithItsEntryMarked) {
     for (int page : {0, 1, 2, 8}) {
         auto d = make(nullptr, page);
         EXPECT_EQ(d->current_page(), page);
-        ASSERT_EQ(d->nav_buttons.size(), 9);
-        for (int i = 0; i < 9; ++i) EXPECT_EQ(d->nav_buttons[i]->is_active(), i == page) << page << " " << i;
-        EXPECT_FALSE(d->logout_btn->is_active());
-        EXPECT_EQ(d->stack->count(), 9);
+        ASSERT_EQ(d->nav_buttons().size(), 9);
+        for (int i = 0; i < 9; ++i) EXPECT_EQ(d->nav_buttons()[i]->is_active(), i == page) << page << " " << i;
+        EXPECT_FALSE(d->logout_btn()->is_active());
+        EXPECT_EQ(d->stack()->count(), 9);
     }
     auto d = make();
     EXPECT_EQ(d->size(), QSize(Dialog::WIDTH, Dialog::HEIGHT));
     EXPECT_TRUE(d->windowFlags() & Qt::FramelessWindowHint);
-    QTest::mouseClick(d->nav_buttons[4], Qt::LeftButton);
+    QTest::mouseClick(d->nav_buttons()[4], Qt::LeftButton);
     EXPECT_EQ(d->current_page(), 4);
-    EXPECT_TRUE(d->nav_buttons[4]->is_active());
-    EXPECT_FALSE(d->nav_buttons[0]->is_active());
+    EXPECT_TRUE(d->nav_buttons()[4]->is_active());
+    EXPECT_FALSE(d->nav_buttons()[0]->is_active());
 }
 
 // Every preference control, changed by the user, stores its key with its type.
@@ -108,7 +108,7 @@ TEST_F(SettingsTest, StoredValuesThatMatchNoOptionAreLeftAlone) {
     EXPECT_EQ(d->segments_for(QStringLiteral("subtitles.color"))->selected_index(), -1);
     EXPECT_EQ(d->combo_for(QStringLiteral("audio.default_lang"))->currentIndex(), 0);
     EXPECT_EQ(settings().get(QStringLiteral("audio.default_lang")), ordered_json("xx"));  // building stores nothing
-    EXPECT_EQ(d->sub_live_preview->font_size(), 24);
+    EXPECT_EQ(d->sub_live_preview()->font_size(), 24);
     // Choosing Normal stores the whole number 24.
     QTest::mouseClick(size->buttons()[1], Qt::LeftButton);
     EXPECT_EQ(settings().get(QStringLiteral("subtitles.font_size")), ordered_json(24));
@@ -120,16 +120,16 @@ TEST_F(SettingsTest, SubtitleStyleUpdatesThePreviewAndThePlayer) {
     QTest::mouseClick(d->segments_for(QStringLiteral("subtitles.font_size"))->buttons()[3], Qt::LeftButton);
     QTest::mouseClick(d->segments_for(QStringLiteral("subtitles.color"))->buttons()[1], Qt::LeftButton);
     QTest::mouseClick(d->segments_for(QStringLiteral("subtitles.outline"))->buttons()[2], Qt::LeftButton);
-    EXPECT_EQ(d->sub_live_preview->font_size(), 36);
-    EXPECT_EQ(d->sub_live_preview->color_hex(), QStringLiteral("#facc15"));
-    EXPECT_EQ(d->sub_live_preview->outline_style(), QStringLiteral("box"));
+    EXPECT_EQ(d->sub_live_preview()->font_size(), 36);
+    EXPECT_EQ(d->sub_live_preview()->color_hex(), QStringLiteral("#facc15"));
+    EXPECT_EQ(d->sub_live_preview()->outline_style(), QStringLiteral("box"));
     EXPECT_EQ(host.calls, QStringList({QStringLiteral("restyle"), QStringLiteral("restyle"), QStringLiteral("restyle")}));
 
     // Without a host the values are still stored and the preview follows.
     auto alone = make(nullptr, 1);
     QTest::mouseClick(alone->segments_for(QStringLiteral("subtitles.font_size"))->buttons()[0], Qt::LeftButton);
     EXPECT_EQ(settings().get_int(QStringLiteral("subtitles.font_size")), 18);
-    EXPECT_EQ(alone->sub_live_preview->font_size(), 18);
+    EXPECT_EQ(alone->sub_live_preview()->font_size(), 18);
 }
 
 TEST_F(SettingsTest, SubtitleLanguageAndSwitchReachTheTracks) {
@@ -176,35 +176,35 @@ TEST_F(SettingsTest, SubtitleLanguageAndSwitchReachTheTracks) {
 TEST_F(SettingsTest, LanguageCardsSwitchTheInterface) {
     set_language(QStringLiteral("tr"));
     auto d = make();
-    EXPECT_TRUE(d->card_tr->is_selected());
-    EXPECT_FALSE(d->card_en->is_selected());
+    EXPECT_TRUE(d->card_tr()->is_selected());
+    EXPECT_FALSE(d->card_en()->is_selected());
     QSignalSpy changed(&LanguageManager::instance(), &LanguageManager::language_changed);
-    QTest::mouseClick(d->card_tr, Qt::LeftButton);
+    QTest::mouseClick(d->card_tr(), Qt::LeftButton);
     EXPECT_EQ(changed.count(), 0);
 
-    const QString page1_heading = d->stack->widget(1)->findChildren<QLabel*>().first()->text();
-    QTest::mouseClick(d->card_en, Qt::LeftButton);
+    const QString page1_heading = d->stack()->widget(1)->findChildren<QLabel*>().first()->text();
+    QTest::mouseClick(d->card_en(), Qt::LeftButton);
     EXPECT_EQ(get_current_language(), QStringLiteral("en"));
-    EXPECT_TRUE(d->card_en->is_selected());
-    EXPECT_FALSE(d->card_tr->is_selected());
-    EXPECT_EQ(d->title_lbl->text(), QStringLiteral("Settings"));
-    EXPECT_EQ(d->nav_buttons[0]->btn_text(), QStringLiteral("General & Language"));
-    EXPECT_EQ(d->logout_btn->btn_text(), QStringLiteral("Log Out"));
-    EXPECT_EQ(d->card_tr->sub_text(), QStringLiteral("Turkey • Default"));
-    EXPECT_EQ(d->sys_tiles[0].title->text(), QStringLiteral("VIDEO PLAYER ENGINE"));
-    EXPECT_EQ(d->sys_tiles[3].badge->text(), QStringLiteral("●  Up to date"));
-    EXPECT_EQ(d->about_row_labels[0]->text(), QStringLiteral("Publisher"));
-    EXPECT_TRUE(d->info_lbl->text().contains(QStringLiteral("v") + QString::fromLatin1(APP_VERSION)));
+    EXPECT_TRUE(d->card_en()->is_selected());
+    EXPECT_FALSE(d->card_tr()->is_selected());
+    EXPECT_EQ(d->title_lbl()->text(), QStringLiteral("Settings"));
+    EXPECT_EQ(d->nav_buttons()[0]->btn_text(), QStringLiteral("General & Language"));
+    EXPECT_EQ(d->logout_btn()->btn_text(), QStringLiteral("Log Out"));
+    EXPECT_EQ(d->card_tr()->sub_text(), QStringLiteral("Turkey • Default"));
+    EXPECT_EQ(d->sys_tile(0).title->text(), QStringLiteral("VIDEO PLAYER ENGINE"));
+    EXPECT_EQ(d->sys_tile(3).badge->text(), QStringLiteral("●  Up to date"));
+    EXPECT_EQ(d->about_row_label(0)->text(), QStringLiteral("Publisher"));
+    EXPECT_TRUE(d->info_lbl()->text().contains(QStringLiteral("v") + QString::fromLatin1(APP_VERSION)));
     // Pages 1 to 5 keep the language they were built in.
-    EXPECT_EQ(d->stack->widget(1)->findChildren<QLabel*>().first()->text(), page1_heading);
+    EXPECT_EQ(d->stack()->widget(1)->findChildren<QLabel*>().first()->text(), page1_heading);
 }
 
 TEST_F(SettingsTest, TileTitlesUpperCaseWithoutTheLocale) {
     set_language(QStringLiteral("tr"));
     auto d = make();
     // "Video Oynatıcı" -> "VIDEO OYNATICI": the dotless ı maps to I, "i" to I.
-    EXPECT_EQ(d->sys_tiles[0].title->text(), QStringLiteral("VİDEO OYNATICI"));
-    EXPECT_EQ(d->sys_tiles[1].title->text(), QStringLiteral("PROTOKOL DESTEĞİ"));
+    EXPECT_EQ(d->sys_tile(0).title->text(), QStringLiteral("VİDEO OYNATICI"));
+    EXPECT_EQ(d->sys_tile(1).title->text(), QStringLiteral("PROTOKOL DESTEĞİ"));
 }
 
 TEST_F(SettingsTest, LogoutAsksFirst) {
@@ -218,7 +218,7 @@ TEST_F(SettingsTest, LogoutAsksFirst) {
             EXPECT_EQ(c->btn_confirm()->text(), QStringLiteral("Oturumu Kapat"));
             c->reject();
         });
-        QTest::mouseClick(d->logout_btn, Qt::LeftButton);
+        QTest::mouseClick(d->logout_btn(), Qt::LeftButton);
         EXPECT_EQ(spy.count(), 0);
         EXPECT_TRUE(d->isVisible());
         EXPECT_EQ(settings().get(QStringLiteral("auth.active_profile")), ordered_json("Ev"));
@@ -233,7 +233,7 @@ TEST_F(SettingsTest, LogoutAsksFirst) {
     });
     QTimer::singleShot(0, [&] {
         when_modal<ModernConfirmDialog>([](ModernConfirmDialog* c) { c->accept(); });
-        QTest::mouseClick(d->logout_btn, Qt::LeftButton);
+        QTest::mouseClick(d->logout_btn(), Qt::LeftButton);
     });
     d->exec_();
     EXPECT_EQ(profile_at_signal, ordered_json(""));
@@ -244,13 +244,13 @@ TEST_F(SettingsTest, LogoutAsksFirst) {
 TEST_F(SettingsTest, ReloadAsksTheMainWindowAndCloses) {
     auto d = make(nullptr, Dialog::PAGE_CACHE);
     QSignalSpy spy(d.get(), &Dialog::resync_requested);
-    QTimer::singleShot(0, [&] { QTest::mouseClick(d->resync_btn, Qt::LeftButton); });
+    QTimer::singleShot(0, [&] { QTest::mouseClick(d->resync_btn(), Qt::LeftButton); });
     d->exec_();
     EXPECT_EQ(spy.count(), 1);
     EXPECT_FALSE(d->isVisible());
     // The close button closes too.
     auto e = make();
-    QTimer::singleShot(0, [&] { QTest::mouseClick(e->close_btn, Qt::LeftButton); });
+    QTimer::singleShot(0, [&] { QTest::mouseClick(e->close_btn(), Qt::LeftButton); });
     e->exec_();
     EXPECT_FALSE(e->isVisible());
 }
@@ -260,13 +260,13 @@ TEST_F(SettingsTest, DragsWithTheLeftButtonOnly) {
     d->move(100, 100);
     d->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(d.get()));
-    QWidget* title = d->title_lbl;
+    QWidget* title = d->title_lbl();
     const QPoint start = title->rect().center();
     QTest::mousePress(title, Qt::RightButton, Qt::NoModifier, start);
-    EXPECT_FALSE(d->_drag_pos.has_value());
+    EXPECT_FALSE(d->dragging_for_tests());
     QTest::mouseRelease(title, Qt::RightButton, Qt::NoModifier, start);
     QTest::mousePress(title, Qt::LeftButton, Qt::NoModifier, start);
-    ASSERT_TRUE(d->_drag_pos.has_value());
+    ASSERT_TRUE(d->dragging_for_tests());
     const QPoint before = d->pos();
     QMouseEvent move(QEvent::MouseMove, QPointF(start + QPoint(40, 25)),
                      QPointF(title->mapToGlobal(start + QPoint(40, 25))), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
@@ -277,8 +277,8 @@ TEST_F(SettingsTest, DragsWithTheLeftButtonOnly) {
                      Qt::LeftButton | Qt::RightButton, Qt::NoModifier);
     QApplication::sendEvent(title, &both);
     EXPECT_EQ(d->pos(), before + QPoint(40, 25));
-    // A press on a switch starts no drag.
-    d->_drag_pos.reset();
-    QTest::mousePress(d->switch_for(QStringLiteral("subtitles.enabled")), Qt::LeftButton);
-    EXPECT_FALSE(d->_drag_pos.has_value());
+    // A press on a switch starts no drag (in a window with no drag begun).
+    auto fresh = make();
+    QTest::mousePress(fresh->switch_for(QStringLiteral("subtitles.enabled")), Qt::LeftButton);
+    EXPECT_FALSE(fresh->dragging_for_tests());
 }

@@ -30,10 +30,10 @@ bool write_bytes(const QString& path, int size) {
 TEST(ExpiryInfo, NoLimitValues) {
     const ordered_json values[] = {nullptr, "", 0, 0.0, false, "UNLIMITED", "Null", "none", "-", "0", "unlimited"};
     for (const ordered_json& v : values) {
-        EXPECT_EQ(_format_expiry_info(v, true, NOW),
+        EXPECT_EQ(format_expiry_info(v, true, NOW),
                   (ExpiryInfo{QStringLiteral("Sınırsız"), QStringLiteral("Süre Kısıtlaması Yok"), QStringLiteral("#34d399")}))
             << v.dump();
-        EXPECT_EQ(_format_expiry_info(v, false, NOW),
+        EXPECT_EQ(format_expiry_info(v, false, NOW),
                   (ExpiryInfo{QStringLiteral("Unlimited"), QStringLiteral("No Time Limit"), QStringLiteral("#34d399")}))
             << v.dump();
     }
@@ -82,23 +82,23 @@ TEST(ExpiryInfo, Table) {
         {"2026-02-30", true, {QStringLiteral("2026-02-30"), QStringLiteral("Aktif Abonelik"), green}},
         {"99999999999999999999999", true, {QStringLiteral("99999999999999999999999"), QStringLiteral("Aktif Abonelik"), green}},
     };
-    for (const Case& c : cases) EXPECT_EQ(_format_expiry_info(c.raw, c.tr, NOW), c.want) << c.raw.dump();
+    for (const Case& c : cases) EXPECT_EQ(format_expiry_info(c.raw, c.tr, NOW), c.want) << c.raw.dump();
 }
 
 TEST(ExpiryInfo, ExactlyTheLimitIsSeconds) {
     // 100000000000 s lies in the year 5138; read as milliseconds it would be 1973.
-    const ExpiryInfo info = _format_expiry_info(100000000000LL, true, NOW);
+    const ExpiryInfo info = format_expiry_info(100000000000LL, true, NOW);
     EXPECT_TRUE(info.date_text.endsWith(QStringLiteral("5138")) || info.date_text.contains(QStringLiteral(".5138 ")))
         << info.date_text.toStdString();
     EXPECT_EQ(info.color, QStringLiteral("#34d399"));
-    const ExpiryInfo ms = _format_expiry_info(100000000001LL, true, NOW);
+    const ExpiryInfo ms = format_expiry_info(100000000001LL, true, NOW);
     EXPECT_TRUE(ms.date_text.contains(QStringLiteral("1973"))) << ms.date_text.toStdString();
     EXPECT_EQ(ms.badge_text, QStringLiteral("Süresi Doldu"));
 }
 
 TEST(ExpiryInfo, SecondsAndMillisecondsGiveTheSameDate) {
     const qint64 secs = secs_from_now(40 * 86400 + 3723);
-    EXPECT_EQ(_format_expiry_info(secs, true, NOW), _format_expiry_info(std::to_string(secs * 1000), true, NOW));
+    EXPECT_EQ(format_expiry_info(secs, true, NOW), format_expiry_info(std::to_string(secs * 1000), true, NOW));
 }
 
 TEST(AccountTexts, PanelAddressInTheHeader) {
@@ -233,7 +233,7 @@ TEST(AccountStatusBadge, StatusesByDates) {
         }
     }
     // The expiry tile agrees with the badge on a passed date.
-    EXPECT_EQ(_format_expiry_info(past, true, NOW).badge_text, QStringLiteral("Süresi Doldu"));
+    EXPECT_EQ(format_expiry_info(past, true, NOW).badge_text, QStringLiteral("Süresi Doldu"));
 }
 
 // The GPU decoder choice keeps its stored value "dxva2" and is named after

@@ -55,7 +55,7 @@ TEST_F(SettingsTest, MainSwitchAsksOnlyWhenTurnedOff) {
     choose_pin(QStringLiteral("7391"));
     auto d = std::make_unique<Dialog>(nullptr, nullptr, Dialog::PAGE_PARENTAL);
     d->show();
-    ModernSwitchButton* sw = d->par_enable_switch;
+    ModernSwitchButton* sw = d->par_enable_switch();
     ASSERT_FALSE(sw->isChecked());
     // On: no PIN.
     QTest::mousePress(sw, Qt::LeftButton);
@@ -120,7 +120,7 @@ TEST_F(SettingsTest, ChangingThePin) {
     // The current PIN is asked even while the lock is off; refusing it ends there.
     QStringList modes;
     answer_pin(QString(), &modes);
-    QTest::mouseClick(d->change_pin_btn, Qt::LeftButton);
+    QTest::mouseClick(d->change_pin_btn(), Qt::LeftButton);
     EXPECT_EQ(modes, QStringList{QStringLiteral("verify")});
     // Refusing the new PIN changes nothing and shows no message.
     modes.clear();
@@ -130,7 +130,7 @@ TEST_F(SettingsTest, ChangingThePin) {
         v->pin_input()->setText(QStringLiteral("7391"));
         v->validate_and_accept();
     });
-    QTest::mouseClick(d->change_pin_btn, Qt::LeftButton);
+    QTest::mouseClick(d->change_pin_btn(), Qt::LeftButton);
     EXPECT_EQ(modes, QStringList({QStringLiteral("verify"), QStringLiteral("set")}));
     EXPECT_TRUE(pin_matches(QStringLiteral("7391"), stored_parental_pin()));
     // Both answered: the new PIN is stored and the success is shown.
@@ -148,7 +148,7 @@ TEST_F(SettingsTest, ChangingThePin) {
         v->pin_input()->setText(QStringLiteral("7391"));
         v->validate_and_accept();
     });
-    QTest::mouseClick(d->change_pin_btn, Qt::LeftButton);
+    QTest::mouseClick(d->change_pin_btn(), Qt::LeftButton);
     EXPECT_EQ(message, t(QStringLiteral("parental_pin_set_success")));
     EXPECT_TRUE(pin_matches(QStringLiteral("2468"), stored_parental_pin()));
     EXPECT_FALSE(pin_matches(QStringLiteral("7391"), stored_parental_pin()));
@@ -157,7 +157,7 @@ TEST_F(SettingsTest, ChangingThePin) {
     auto e = std::make_unique<Dialog>(nullptr, nullptr, Dialog::PAGE_PARENTAL);
     e->show();
     answer_pin(QStringLiteral("2468"));
-    QTest::mousePress(e->par_enable_switch, Qt::LeftButton);
+    QTest::mousePress(e->par_enable_switch(), Qt::LeftButton);
     EXPECT_FALSE(enabled());
 }
 
@@ -193,7 +193,7 @@ TEST_F(SettingsTest, PinThatCouldNotBeSavedIsAFailure) {
         v->pin_input()->setText(QStringLiteral("7391"));
         v->validate_and_accept();
     });
-    QTest::mouseClick(d->change_pin_btn, Qt::LeftButton);
+    QTest::mouseClick(d->change_pin_btn(), Qt::LeftButton);
     QTest::qWait(100);
     EXPECT_TRUE(stayed_open);
     EXPECT_EQ(error_text, ParentalPinDialog::save_error_text());
@@ -213,9 +213,9 @@ TEST_F(SettingsTest, WithNoPinChosenTheNewPinIsAskedTwice) {
         d->show();
         auto use = [&] {
             if (control == Control::LockSwitch)
-                QTest::mousePress(d->par_enable_switch, Qt::LeftButton);
+                QTest::mousePress(d->par_enable_switch(), Qt::LeftButton);
             else
-                QTest::mouseClick(d->change_pin_btn, Qt::LeftButton);
+                QTest::mouseClick(d->change_pin_btn(), Qt::LeftButton);
         };
         const int at = control == Control::LockSwitch ? 0 : 1;
 
@@ -224,7 +224,7 @@ TEST_F(SettingsTest, WithNoPinChosenTheNewPinIsAskedTwice) {
         use();
         EXPECT_EQ(modes, QStringList{QStringLiteral("set")}) << at;
         EXPECT_FALSE(enabled()) << at;
-        EXPECT_FALSE(d->par_enable_switch->isChecked()) << at;
+        EXPECT_FALSE(d->par_enable_switch()->isChecked()) << at;
         EXPECT_FALSE(pin_was_chosen(stored_parental_pin())) << at;
 
         modes.clear();
@@ -243,12 +243,12 @@ TEST_F(SettingsTest, WithNoPinChosenTheNewPinIsAskedTwice) {
         EXPECT_TRUE(pin_matches(QStringLiteral("5802"), stored_parental_pin())) << at;
         EXPECT_FALSE(pin_matches(QStringLiteral("7391"), stored_parental_pin())) << at;
         EXPECT_EQ(enabled(), control == Control::LockSwitch) << at;
-        EXPECT_EQ(d->par_enable_switch->isChecked(), control == Control::LockSwitch) << at;
+        EXPECT_EQ(d->par_enable_switch()->isChecked(), control == Control::LockSwitch) << at;
 
         // From now on the chosen PIN is asked first.
         modes.clear();
         answer_pin(QString(), &modes);
-        QTest::mouseClick(d->change_pin_btn, Qt::LeftButton);
+        QTest::mouseClick(d->change_pin_btn(), Qt::LeftButton);
         EXPECT_EQ(modes, QStringList{QStringLiteral("verify")}) << at;
     }
 }
@@ -258,11 +258,11 @@ TEST_F(SettingsTest, PlainPinOfAnEarlierVersionIsKept) {
     auto d = std::make_unique<Dialog>(nullptr, nullptr, Dialog::PAGE_PARENTAL);
     d->show();
     // Turning the lock on asks nothing; changing the PIN asks for 2580 first.
-    QTest::mousePress(d->par_enable_switch, Qt::LeftButton);
+    QTest::mousePress(d->par_enable_switch(), Qt::LeftButton);
     EXPECT_TRUE(enabled());
     QStringList modes;
     answer_pin(QString(), &modes);
-    QTest::mouseClick(d->change_pin_btn, Qt::LeftButton);
+    QTest::mouseClick(d->change_pin_btn(), Qt::LeftButton);
     EXPECT_EQ(modes, QStringList{QStringLiteral("verify")});
     EXPECT_EQ(stored_parental_pin(), ordered_json("2580"));
 }
@@ -278,7 +278,7 @@ TEST_F(SettingsTest, WhileTheLockIsOnTheBuiltInPinIsAskedBeforeANewOne) {
     // Without the PIN in force no new one can be set.
     QStringList modes;
     answer_pin(QString(), &modes);
-    QTest::mouseClick(d->change_pin_btn, Qt::LeftButton);
+    QTest::mouseClick(d->change_pin_btn(), Qt::LeftButton);
     EXPECT_EQ(modes, QStringList{QStringLiteral("verify")});
     EXPECT_EQ(stored_parental_pin(), ordered_json(DEFAULT_PARENTAL_PIN));
     // A wrong PIN is not taken for it: the dialog stays, and nothing changes.
@@ -289,7 +289,7 @@ TEST_F(SettingsTest, WhileTheLockIsOnTheBuiltInPinIsAskedBeforeANewOne) {
         refused = v->isVisible() && v->mode() == QLatin1String("verify");
         v->reject();
     });
-    QTest::mouseClick(d->change_pin_btn, Qt::LeftButton);
+    QTest::mouseClick(d->change_pin_btn(), Qt::LeftButton);
     EXPECT_TRUE(refused);
     EXPECT_EQ(stored_parental_pin(), ordered_json(DEFAULT_PARENTAL_PIN));
     // The lock still holds against any PIN but the one in force.
@@ -301,7 +301,7 @@ TEST_F(SettingsTest, WhileTheLockIsOnTheBuiltInPinIsAskedBeforeANewOne) {
         });
     };
     answer_wrong(QStringLiteral("1111"));
-    QTest::mousePress(d->par_enable_switch, Qt::LeftButton);
+    QTest::mousePress(d->par_enable_switch(), Qt::LeftButton);
     EXPECT_TRUE(enabled());
 
     // With the built-in PIN entered first, the new one is set and then guards the lock.
@@ -322,13 +322,13 @@ TEST_F(SettingsTest, WhileTheLockIsOnTheBuiltInPinIsAskedBeforeANewOne) {
         v->pin_input()->setText(QString::fromLatin1(DEFAULT_PARENTAL_PIN));
         v->validate_and_accept();
     });
-    QTest::mouseClick(d->change_pin_btn, Qt::LeftButton);
+    QTest::mouseClick(d->change_pin_btn(), Qt::LeftButton);
     EXPECT_EQ(modes, QStringList({QStringLiteral("verify"), QStringLiteral("set")}));
     EXPECT_TRUE(pin_matches(QStringLiteral("2468"), stored_parental_pin()));
     answer_wrong(QString::fromLatin1(DEFAULT_PARENTAL_PIN));
-    QTest::mousePress(d->par_enable_switch, Qt::LeftButton);
+    QTest::mousePress(d->par_enable_switch(), Qt::LeftButton);
     ASSERT_TRUE(enabled());
     answer_pin(QStringLiteral("2468"));
-    QTest::mousePress(d->par_enable_switch, Qt::LeftButton);
+    QTest::mousePress(d->par_enable_switch(), Qt::LeftButton);
     EXPECT_FALSE(enabled());
 }

@@ -33,7 +33,7 @@ ordered_json _network_error(const QString& detail) {
 
 }  // namespace
 
-QString _message_for(const QString& code) {
+QString account_message_for(const QString& code) {
     static const std::pair<const char*, const char*> errors[] = {
         {"invalid_email", "Geçerli bir e-posta adresi girin."},
         {"weak_password", "Şifre en az 8 karakter olmalı."},

@@ -21,7 +21,7 @@ namespace orvu {
 inline constexpr char SEALED_TOKEN_PREFIX[] = "sealed:";
 
 // Error codes and their messages, as the account dialog shows them.
-QString _message_for(const QString& code);
+QString account_message_for(const QString& code);
 
 // One request to the account service: built from the account's state on the
 // calling thread, then run on any thread (running it touches no account state).
@@ -59,10 +59,6 @@ public:
     // Ends the sign-in on the service (outcome ignored) and here; the device id stays.
     void logout();
 
-    // POST |operation| with a JSON body (and the Bearer token when asked and
-    // held): (reply ok, reply object). Failures give {"error": "network", ...}.
-    std::pair<bool, ordered_json> _post(const QString& operation, const ordered_json& body, bool with_token);
-
     // The same in three steps, so that the request may run off the GUI
     // thread: the call of a sign-in (login / register), running any call,
     // and taking a sign-in reply into the account.
@@ -90,6 +86,9 @@ public:
     static QString device_label();
 
 private:
+    // POST |operation| with a JSON body (and the Bearer token when asked and
+    // held): (reply ok, reply object). Failures give {"error": "network", ...}.
+    std::pair<bool, ordered_json> _post(const QString& operation, const ordered_json& body, bool with_token);
     std::pair<bool, QString> _sign_in(const QString& operation, const QString& email, const QString& password);
     void _load();
     void _save_locked() const;

@@ -1,6 +1,7 @@
 #include "services/account/orvu_account_dialog.h"
 
 #include "services/account/orvu_account.h"
+#include "core/background_run.h"
 #include "ui/confirm_dialog.h"
 
 #include <QCheckBox>
@@ -73,67 +74,67 @@ OrvuAccountDialog::OrvuAccountDialog(OrvuAccount* account, QWidget* parent) : QD
     column->addWidget(description);
     column->addSpacing(6);
 
-    email_edit = new QLineEdit(this);
-    email_edit->setPlaceholderText(QStringLiteral("E-posta adresiniz"));
-    email_edit->setMinimumHeight(38);
-    column->addWidget(email_edit);
+    _email_edit = new QLineEdit(this);
+    _email_edit->setPlaceholderText(QStringLiteral("E-posta adresiniz"));
+    _email_edit->setMinimumHeight(38);
+    column->addWidget(_email_edit);
 
-    password_edit = new QLineEdit(this);
-    password_edit->setPlaceholderText(QStringLiteral("Şifreniz"));
-    password_edit->setEchoMode(QLineEdit::Password);
-    password_edit->setMinimumHeight(38);
-    column->addWidget(password_edit);
+    _password_edit = new QLineEdit(this);
+    _password_edit->setPlaceholderText(QStringLiteral("Şifreniz"));
+    _password_edit->setEchoMode(QLineEdit::Password);
+    _password_edit->setMinimumHeight(38);
+    column->addWidget(_password_edit);
 
-    register_check = new QCheckBox(QStringLiteral("Yeni hesap oluştur"), this);
-    column->addWidget(register_check);
+    _register_check = new QCheckBox(QStringLiteral("Yeni hesap oluştur"), this);
+    column->addWidget(_register_check);
 
-    status_label = new QLabel(this);
-    status_label->setTextFormat(Qt::PlainText);
-    status_label->setWordWrap(true);
-    status_label->setStyleSheet(QStringLiteral("font-size: 12px; color: #ff8a80;"));
-    status_label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    _status_label = new QLabel(this);
+    _status_label->setTextFormat(Qt::PlainText);
+    _status_label->setWordWrap(true);
+    _status_label->setStyleSheet(QStringLiteral("font-size: 12px; color: #ff8a80;"));
+    _status_label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     // The error line has its room kept, shown or not (two lines, the longest
     // message's), so that it never moves or squeezes the controls around it.
-    status_label->ensurePolished();
-    status_label->setFixedHeight(2 * status_label->fontMetrics().lineSpacing());
-    QSizePolicy keep_room = status_label->sizePolicy();
+    _status_label->ensurePolished();
+    _status_label->setFixedHeight(2 * _status_label->fontMetrics().lineSpacing());
+    QSizePolicy keep_room = _status_label->sizePolicy();
     keep_room.setRetainSizeWhenHidden(true);
-    status_label->setSizePolicy(keep_room);
-    status_label->hide();
-    column->addWidget(status_label);
+    _status_label->setSizePolicy(keep_room);
+    _status_label->hide();
+    column->addWidget(_status_label);
     column->addSpacing(4);
 
     auto* buttons = new QHBoxLayout();
     buttons->addStretch(1);
-    close_button = new QPushButton(QStringLiteral("Kapat"), this);
-    close_button->setAutoDefault(false);
-    close_button->setMinimumHeight(36);
-    submit_button = new QPushButton(QStringLiteral("Giriş Yap"), this);
-    submit_button->setDefault(true);
-    submit_button->setMinimumHeight(36);
+    _close_button = new QPushButton(QStringLiteral("Kapat"), this);
+    _close_button->setAutoDefault(false);
+    _close_button->setMinimumHeight(36);
+    _submit_button = new QPushButton(QStringLiteral("Giriş Yap"), this);
+    _submit_button->setDefault(true);
+    _submit_button->setMinimumHeight(36);
     // Fixed widths: the submit button fits the longest of its texts, so the
     // waiting text neither widens it nor moves "Kapat".
-    fix_button_width(close_button, {close_button->text()});
-    fix_button_width(submit_button, {QStringLiteral("Giriş Yap"), QStringLiteral("Hesap Oluştur"),
+    fix_button_width(_close_button, {_close_button->text()});
+    fix_button_width(_submit_button, {QStringLiteral("Giriş Yap"), QStringLiteral("Hesap Oluştur"),
                                      QStringLiteral("Çıkış Yap"), QStringLiteral("Lütfen bekleyin...")});
-    buttons->addWidget(close_button);
-    buttons->addWidget(submit_button);
+    buttons->addWidget(_close_button);
+    buttons->addWidget(_submit_button);
     column->addLayout(buttons);
 
-    connect(close_button, &QPushButton::clicked, this, &QDialog::reject);
-    connect(register_check, &QCheckBox::toggled, this, [this] {
+    connect(_close_button, &QPushButton::clicked, this, &QDialog::reject);
+    connect(_register_check, &QCheckBox::toggled, this, [this] {
         if (!_signed_in_form)
-            submit_button->setText(_idle_button_text());
+            _submit_button->setText(_idle_button_text());
     });
-    connect(password_edit, &QLineEdit::returnPressed, this, [this] {
+    connect(_password_edit, &QLineEdit::returnPressed, this, [this] {
         if (!_signed_in_form)
-            _submit();
+            submit();
     });
-    connect(submit_button, &QPushButton::clicked, this, [this] {
+    connect(_submit_button, &QPushButton::clicked, this, [this] {
         if (_signed_in_form)
             _logout();
         else
-            _submit();
+            submit();
     });
 
     _notice = [](QWidget* parent_widget, const QString& notice_title, const QString& text) {
@@ -144,23 +145,23 @@ OrvuAccountDialog::OrvuAccountDialog(OrvuAccount* account, QWidget* parent) : QD
 }
 
 QString OrvuAccountDialog::_idle_button_text() const {
-    return register_check->isChecked() ? QStringLiteral("Hesap Oluştur") : QStringLiteral("Giriş Yap");
+    return _register_check->isChecked() ? QStringLiteral("Hesap Oluştur") : QStringLiteral("Giriş Yap");
 }
 
 int OrvuAccountDialog::exec_() { return exec() == QDialog::Accepted ? 1 : 0; }
 
 void OrvuAccountDialog::_show_logged_in() {
     _signed_in_form = true;
-    email_edit->setText(_account ? _account->email() : QString());
-    email_edit->setEnabled(false);
-    password_edit->hide();
-    register_check->hide();
-    submit_button->setText(QStringLiteral("Çıkış Yap"));
+    _email_edit->setText(_account ? _account->email() : QString());
+    _email_edit->setEnabled(false);
+    _password_edit->hide();
+    _register_check->hide();
+    _submit_button->setText(QStringLiteral("Çıkış Yap"));
 }
 
-void OrvuAccountDialog::_show_error(const QString& code) {
-    status_label->setText(_message_for(code));
-    status_label->show();
+void OrvuAccountDialog::show_error(const QString& code) {
+    _status_label->setText(account_message_for(code));
+    _status_label->show();
 }
 
 OrvuAccountDialog::~OrvuAccountDialog() { _end_worker(); }
@@ -168,8 +169,7 @@ OrvuAccountDialog::~OrvuAccountDialog() { _end_worker(); }
 void OrvuAccountDialog::_end_worker() {
     if (_cancel)
         _cancel->store(true);
-    if (_worker.joinable())
-        _worker.join();  // a cancelled transfer ends within a few ms
+    _worker.waitForFinished();  // a cancelled transfer ends within a few ms
 }
 
 void OrvuAccountDialog::done(int result) {
@@ -184,11 +184,11 @@ void OrvuAccountDialog::done(int result) {
 
 void OrvuAccountDialog::_set_waiting(bool waiting) {
     _busy = waiting;
-    submit_button->setEnabled(!waiting);
+    _submit_button->setEnabled(!waiting);
     if (waiting)
-        submit_button->setText(QStringLiteral("Lütfen bekleyin..."));
+        _submit_button->setText(QStringLiteral("Lütfen bekleyin..."));
     else
-        submit_button->setText(_signed_in_form ? QStringLiteral("Çıkış Yap") : _idle_button_text());
+        _submit_button->setText(_signed_in_form ? QStringLiteral("Çıkış Yap") : _idle_button_text());
 }
 
 void OrvuAccountDialog::_start(AccountCall call, Reply then) {
@@ -197,40 +197,42 @@ void OrvuAccountDialog::_start(AccountCall call, Reply then) {
     const unsigned id = ++_request_id;
     _cancel = std::make_shared<std::atomic<bool>>(false);
     call.request.cancel = _cancel.get();
-    _worker = std::thread([this, id, cancel = _cancel, call = std::move(call), then = std::move(then)]() mutable {
+    // The work never touches the dialog: its answer comes back through a
+    // watcher the dialog owns (whose destructor waits for the work first).
+    _worker = start_background([cancel = _cancel, call = std::move(call)]() -> std::pair<bool, ordered_json> {
         const auto [ok, reply] = OrvuAccount::run_call(call);
-        // Queued to the dialog: dropped by Qt if the dialog is gone by then
-        // (its destructor waits for this thread first, so |this| is alive here).
-        QMetaObject::invokeMethod(
-            this,
-            [this, id, ok = ok, reply = reply, then = std::move(then)] {
-                if (id != _request_id)
-                    return;
-                _set_waiting(false);
-                then(ok, reply);
-            },
-            Qt::QueuedConnection);
+        return {ok, reply};
     });
+    auto* watcher = new QFutureWatcher<std::pair<bool, ordered_json>>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, id, then = std::move(then)] {
+        watcher->deleteLater();
+        if (id != _request_id || background_work_stopped())
+            return;
+        const auto [ok, reply] = watcher->result();
+        _set_waiting(false);
+        then(ok, reply);
+    });
+    watcher->setFuture(_worker);
 }
 
-void OrvuAccountDialog::_submit() {
-    if (!_account || _busy || !submit_button->isEnabled())
+void OrvuAccountDialog::submit() {
+    if (!_account || _busy || !_submit_button->isEnabled())
         return;
-    const QString email = email_edit->text().trimmed();
-    const QString password = password_edit->text();
+    const QString email = _email_edit->text().trimmed();
+    const QString password = _password_edit->text();
     if (email.isEmpty() || password.isEmpty()) {
-        status_label->setText(QStringLiteral("E-posta ve şifre gerekli."));
-        status_label->show();
+        _status_label->setText(QStringLiteral("E-posta ve şifre gerekli."));
+        _status_label->show();
         return;
     }
-    status_label->hide();
-    const QString operation = register_check->isChecked() ? QStringLiteral("register") : QStringLiteral("login");
+    _status_label->hide();
+    const QString operation = _register_check->isChecked() ? QStringLiteral("register") : QStringLiteral("login");
     _start(_account->sign_in_call(operation, email, password), [this](bool ok, const ordered_json& reply) {
         const auto [signed_in, code] = _account->finish_sign_in(ok, reply);
         if (signed_in)
             accept();
         else
-            _show_error(code);
+            show_error(code);
     });
 }
 

@@ -18,8 +18,8 @@
 
 namespace orvu {
 
-using sync_run::_log;
-using sync_run::_member;
+using sync_run::sync_log;
+using sync_run::sync_member;
 using sync_run::WrongShape;
 
 namespace {
@@ -119,7 +119,7 @@ void OrvuSync::_load_fingerprint_key() {
         std::fprintf(stderr, "[Sync] orvu_sync.key not saved (this run keeps its own): %s\n", qPrintable(saved.error));
 }
 
-QString OrvuSync::_fingerprint_of(const ordered_json& payload) const { return _fingerprint(payload, _fingerprint_key); }
+QString OrvuSync::_fingerprint_of(const ordered_json& payload) const { return item_fingerprint(payload, _fingerprint_key); }
 
 qint64 OrvuSync::_now() const { return _clock ? _clock() : QDateTime::currentMSecsSinceEpoch(); }
 
@@ -145,7 +145,7 @@ void OrvuSync::_adopt_account_locked() {
         return;
     const bool had_state = _cursor != 0 || !_shadow.empty() || !_bucket_shadow.empty();
     if (had_state)
-        _log(QStringLiteral("[Sync] the sync state was made for %1: it is reset before this account's first run")
+        sync_log(QStringLiteral("[Sync] the sync state was made for %1: it is reset before this account's first run")
                  .arg(_state_account.isEmpty() ? QStringLiteral("no account") : QStringLiteral("another account")));
     _reset_locked(false);
     _state_account = signed_in;
@@ -179,25 +179,25 @@ void OrvuSync::_load_shadow() {
     // A file an older version wrote for everyone to read is closed now.
     if (QFileInfo(_shadow_path).isFile())
         QFile::setPermissions(_shadow_path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    const SyncFileRead read = _read_json(_shadow_path, ordered_json::object());
+    const SyncFileRead read = read_sync_json(_shadow_path, ordered_json::object());
     if (read.state == SyncFileState::Missing)
         return;
     const ordered_json& doc = read.data;
-    const ordered_json& items = _member(doc, "items");
-    const ordered_json& buckets = _member(doc, "buckets");
-    const ordered_json& recover = _member(doc, "recover");
-    const std::optional<qint64> cursor = sync_whole_number(_member(doc, "cursor"));
+    const ordered_json& items = sync_member(doc, "items");
+    const ordered_json& buckets = sync_member(doc, "buckets");
+    const ordered_json& recover = sync_member(doc, "recover");
+    const std::optional<qint64> cursor = sync_whole_number(sync_member(doc, "cursor"));
     if (read.state != SyncFileState::Read || !doc.is_object() || (!items.is_null() && !items.is_object()) ||
         (!buckets.is_null() && !buckets.is_object()) || !cursor) {
         // Never replaced unseen: kept aside, and the runs start from nothing,
         // which deletes nothing here or on the account.
         keep_broken_copy_logged(_shadow_path, "[Sync] ");
-        _log(QStringLiteral("[Sync] no readable record of the last sync: the next run merges this device with "
+        sync_log(QStringLiteral("[Sync] no readable record of the last sync: the next run merges this device with "
                             "the account; an entry removed here since the last good run may come back"));
         return;
     }
     _shadow_saved_ms = QFileInfo(_shadow_path).lastModified().toMSecsSinceEpoch();
-    const ordered_json& account = _member(doc, "account");
+    const ordered_json& account = sync_member(doc, "account");
     _state_account = account.is_string() ? QString::fromStdString(account.get<std::string>()) : QString();
     _shadow = items.is_object() ? _normal_keys(items) : ordered_json::object();
     _bucket_shadow = buckets.is_object() ? _normal_keys(buckets) : ordered_json::object();
@@ -279,15 +279,15 @@ std::optional<ordered_json> OrvuSync::_fetch_page(qint64 since) {
     std::optional<ordered_json> reply = parse_json(QByteArray::fromStdString(resp.body));
     if (!reply || !reply->is_object())
         throw WrongShape("sync_pull reply is not an object");
-    if (!json_truthy(_member(*reply, "ok")))
+    if (!json_truthy(sync_member(*reply, "ok")))
         return std::nullopt;
-    const ordered_json& items = _member(*reply, "items");
+    const ordered_json& items = sync_member(*reply, "items");
     if (!items.is_null() && !items.is_array())
         throw WrongShape("items is not a list");
     for (const ordered_json& record : items.is_array() ? items : ordered_json::array()) {
         if (!record.is_object())
             throw WrongShape("record is not an object");
-        if (!_member(record, "key").is_string())
+        if (!sync_member(record, "key").is_string())
             throw WrongShape("record key is not a text");
     }
     return reply;
@@ -347,18 +347,18 @@ OrvuSync::PullOutcome OrvuSync::_pull(ordered_json* table, std::recursive_mutex*
             const std::optional<ordered_json> reply = _fetch_page(page_cursor);
             if (!reply)
                 break;
-            const ordered_json& items = _member(*reply, "items");
+            const ordered_json& items = sync_member(*reply, "items");
             std::vector<ordered_json> page = changes;
             for (const ordered_json& record : items.is_array() ? items : ordered_json::array()) {
-                const std::string key = normal_sync_key(_member(record, "key").get<std::string>());
-                const bool deleted = json_truthy(_member(record, "deleted"));
-                const ordered_json& payload = _member(record, "payload");
+                const std::string key = normal_sync_key(sync_member(record, "key").get<std::string>());
+                const bool deleted = json_truthy(sync_member(record, "deleted"));
+                const ordered_json& payload = sync_member(record, "payload");
                 if (key.rfind(RESUME_PREFIX, 0) == 0) {
                     if (!table)
                         continue;  // the start-up pull passes resume points over
-                    const qint64 changed_at = _whole(_member(record, "updated_at"));
+                    const qint64 changed_at = _whole(sync_member(record, "updated_at"));
                     const auto known = _shadow.find(key);
-                    if (known != _shadow.end() && sync_whole_number(_member(*known, "t")).value_or(0) >= changed_at)
+                    if (known != _shadow.end() && sync_whole_number(sync_member(*known, "t")).value_or(0) >= changed_at)
                         continue;
                     if (deleted) {
                         std::lock_guard<std::recursive_mutex> guard(*table_lock);
@@ -373,10 +373,10 @@ OrvuSync::PullOutcome OrvuSync::_pull(ordered_json* table, std::recursive_mutex*
                         _shadow.erase(key);
                         continue;
                     }
-                    const qint64 position = payload.is_object() ? _whole(_member(payload, "p")) : 0;
+                    const qint64 position = payload.is_object() ? _whole(sync_member(payload, "p")) : 0;
                     if (position <= 0)
                         continue;
-                    const qint64 duration = payload.is_object() ? _whole(_member(payload, "d")) : 0;
+                    const qint64 duration = payload.is_object() ? _whole(sync_member(payload, "d")) : 0;
                     {
                         std::lock_guard<std::recursive_mutex> guard(*table_lock);
                         for (auto it = table->begin(); it != table->end(); ++it) {
@@ -413,10 +413,10 @@ OrvuSync::PullOutcome OrvuSync::_pull(ordered_json* table, std::recursive_mutex*
             }
             changes = std::move(page);
             const qint64 asked_since = page_cursor;
-            const std::optional<qint64> next = sync_whole_number(_member(*reply, "cursor"));
+            const std::optional<qint64> next = sync_whole_number(sync_member(*reply, "cursor"));
             if (next && *next != 0)
                 page_cursor = *next;
-            if (!json_truthy(_member(*reply, "has_more")))
+            if (!json_truthy(sync_member(*reply, "has_more")))
                 break;
             if (page_cursor <= asked_since)
                 throw WrongShape("sync_pull has more pages but its cursor does not move forward");
@@ -457,7 +457,7 @@ bool OrvuSync::_push(ordered_json& table, std::recursive_mutex& table_lock, cons
         const qint64 stamp = e.changed_ms ? e.changed_ms : now;
         const std::string key = e.key.toStdString();
         const auto known = work_shadow.find(key);
-        if (known != work_shadow.end() && sync_whole_number(_member(*known, "p")) == e.position_ms)
+        if (known != work_shadow.end() && sync_whole_number(sync_member(*known, "p")) == e.position_ms)
             continue;
         outgoing.push_back(ordered_json{{"key", key},
                                         {"payload",

@@ -11,8 +11,8 @@
 
 namespace orvu {
 
-using sync_run::_log;
-using sync_run::_member;
+using sync_run::sync_log;
+using sync_run::sync_member;
 using sync_run::WrongShape;
 
 std::set<QString> OrvuSync::recovering_buckets() const {
@@ -64,7 +64,7 @@ void OrvuSync::_note_lost(const SyncBucket& bucket, const BucketView& view, cons
     if (!why)
         return;
     _recover_prefixes.insert(prefix);
-    _log(QStringLiteral("[Sync] %1 %2: its entries are not taken for removed, and the account's are brought back")
+    sync_log(QStringLiteral("[Sync] %1 %2: its entries are not taken for removed, and the account's are brought back")
              .arg(bucket.path(), QString::fromLatin1(why)));
 }
 
@@ -83,23 +83,23 @@ void OrvuSync::_recover(std::vector<BucketView>& views) {
             const std::optional<ordered_json> reply = _fetch_page(since);
             if (!reply)
                 return;  // tried again by the next run
-            const ordered_json& items = _member(*reply, "items");
+            const ordered_json& items = sync_member(*reply, "items");
             for (const ordered_json& record : items.is_array() ? items : ordered_json::array()) {
-                const std::string key = normal_sync_key(_member(record, "key").get<std::string>());
+                const std::string key = normal_sync_key(sync_member(record, "key").get<std::string>());
                 for (size_t b : lost) {
                     const std::string prefix = views[b].bucket->prefix().toStdString();
                     if (key.compare(0, prefix.size(), prefix) != 0 || key.size() == prefix.size())
                         continue;
-                    const ordered_json& payload = _member(record, "payload");
-                    if (json_truthy(_member(record, "deleted")))
+                    const ordered_json& payload = sync_member(record, "payload");
+                    if (json_truthy(sync_member(record, "deleted")))
                         held[b][key.substr(prefix.size())] = nullptr;
                     else if (payload.is_object())
                         held[b][key.substr(prefix.size())] = payload;
                     break;
                 }
             }
-            const std::optional<qint64> next = sync_whole_number(_member(*reply, "cursor"));
-            if (!json_truthy(_member(*reply, "has_more")))
+            const std::optional<qint64> next = sync_whole_number(sync_member(*reply, "cursor"));
+            if (!json_truthy(sync_member(*reply, "has_more")))
                 break;
             if (!next || *next <= since)
                 throw WrongShape("sync_pull has more pages but its cursor does not move forward");
@@ -130,7 +130,7 @@ void OrvuSync::_recover(std::vector<BucketView>& views) {
         for (const std::string& key : gone)
             _bucket_shadow.erase(key);
         _recover_prefixes.erase(view.bucket->prefix());
-        _log(QStringLiteral("[Sync] %1: %2 entries of the account brought back")
+        sync_log(QStringLiteral("[Sync] %1: %2 entries of the account brought back")
                  .arg(view.bucket->path())
                  .arg(missing.size()));
     }

@@ -98,7 +98,7 @@ Groups _load_groups(const ordered_json& doc) {
 
 }  // namespace
 
-SyncFileRead _read_json(const QString& path, const ordered_json& fallback) {
+SyncFileRead read_sync_json(const QString& path, const ordered_json& fallback) {
     SyncFileRead out;
     out.data = fallback;
     const LocalFile file = read_local_file(path);
@@ -115,7 +115,7 @@ SyncFileRead _read_json(const QString& path, const ordered_json& fallback) {
     return out;
 }
 
-bool _write_json(const QString& path, const ordered_json& data, bool private_file) {
+bool write_sync_json(const QString& path, const ordered_json& data, bool private_file) {
     try {
         return save_json_atomic(path, data, 2, private_file).ok;
     } catch (...) {
@@ -136,8 +136,8 @@ SyncFileRead SyncBucket::_restore_unreadable(int partial_levels, bool private_fi
     StoreSalvage salvage = private_file ? salvage_profiles_file(_path, "[Sync] ")
                                         : set_aside_unreadable_store(_path, partial_levels, "[Sync] ",
                                                                      StoreEntries::InKinds);
-    if (salvage.kept_as.isEmpty() || !_write_json(_path, salvage.doc, private_file))
-        return _read_json(_path, ordered_json::object());
+    if (salvage.kept_as.isEmpty() || !write_sync_json(_path, salvage.doc, private_file))
+        return read_sync_json(_path, ordered_json::object());
     _set_aside = true;
     // The file now holds what was written: no need to read it back.
     SyncFileRead read;
@@ -151,7 +151,7 @@ std::optional<ordered_json> _ProfilesBucket::read_local() {
     _set_aside = false;
     {
         std::lock_guard<std::mutex> guard(profiles_file_mutex());
-        read = _read_json(_path, ordered_json::object());
+        read = read_sync_json(_path, ordered_json::object());
         if (read.state == SyncFileState::Unreadable)
             read = _restore_unreadable(1, true);
     }
@@ -184,7 +184,7 @@ bool _ProfilesBucket::apply_remote(const ordered_json& changes, const ordered_js
     if (!changes.is_object() || changes.empty())
         return false;
     std::lock_guard<std::mutex> guard(profiles_file_mutex());
-    SyncFileRead read = _read_json(_path, ordered_json::object());
+    SyncFileRead read = read_sync_json(_path, ordered_json::object());
     if (read.state == SyncFileState::Unreadable) {
         _apply_failed = true;
         return false;
@@ -228,7 +228,7 @@ bool _ProfilesBucket::apply_remote(const ordered_json& changes, const ordered_js
     if (!changed)
         return false;
     // A failed write changed nothing on disk, so it is not reported as a change.
-    _apply_failed = !_write_json(_path, profiles, true);
+    _apply_failed = !write_sync_json(_path, profiles, true);
     return !_apply_failed;
 }
 
@@ -242,7 +242,7 @@ std::optional<ordered_json> _ItemsBucket::read_local() {
     _set_aside = false;
     {
         std::lock_guard<std::mutex> guard(store_file_mutex(_path));
-        read = _read_json(_path, ordered_json::object());
+        read = read_sync_json(_path, ordered_json::object());
         if (read.state == SyncFileState::Unreadable)
             read = _restore_unreadable(2, false);
     }
@@ -254,7 +254,7 @@ std::optional<ordered_json> _ItemsBucket::read_local() {
     for (int i = 0; i < 3; ++i) {
         const QString& kind = sync_kinds()[i];
         for (const auto& [key, item] : groups.of_kind[i]) {
-            ordered_json wire = _item_to_wire(kind, item);
+            ordered_json wire = item_to_wire(kind, item);
             _decorate(wire, item);
             out[(kind + QLatin1Char(':') + key).toStdString()] = std::move(wire);
         }
@@ -269,7 +269,7 @@ bool _ItemsBucket::apply_remote(const ordered_json& changes, const ordered_json*
         return false;
     shared_file_writer().flush();
     std::lock_guard<std::mutex> guard(store_file_mutex(_path));
-    SyncFileRead read = _read_json(_path, ordered_json::object());
+    SyncFileRead read = read_sync_json(_path, ordered_json::object());
     if (read.state == SyncFileState::Unreadable) {
         _apply_failed = true;
         return false;
@@ -291,7 +291,7 @@ bool _ItemsBucket::apply_remote(const ordered_json& changes, const ordered_json*
             for (const auto& [key, item] : groups.of_kind[kind_index]) {
                 if (key != id)
                     continue;
-                current = _item_to_wire(sync_kinds()[kind_index], item);
+                current = item_to_wire(sync_kinds()[kind_index], item);
                 _decorate(current, item);
                 break;
             }
@@ -309,7 +309,7 @@ bool _ItemsBucket::apply_remote(const ordered_json& changes, const ordered_json*
             }
             continue;
         }
-        std::optional<WireItemLocal> local = _item_from_wire(*it);
+        std::optional<WireItemLocal> local = item_from_wire(*it);
         if (!local)
             continue;
         _undecorate(local->item, *it);
@@ -337,7 +337,7 @@ bool _ItemsBucket::apply_remote(const ordered_json& changes, const ordered_json*
             list.push_back(item);
         doc[sync_kinds()[i].toStdString()] = std::move(list);
     }
-    _apply_failed = !_write_json(_path, doc);
+    _apply_failed = !write_sync_json(_path, doc);
     return !_apply_failed;
 }
 

@@ -25,9 +25,9 @@ struct SyncFileRead {
 
 // Reads |path|: the default for a missing file, and also (marked Unreadable)
 // for one that exists but cannot be read or parsed.
-SyncFileRead _read_json(const QString& path, const ordered_json& fallback);
+SyncFileRead read_sync_json(const QString& path, const ordered_json& fallback);
 // Writes through "<path>.tmp" and a rename; false leaves the target untouched.
-bool _write_json(const QString& path, const ordered_json& data, bool private_file = false);
+bool write_sync_json(const QString& path, const ordered_json& data, bool private_file = false);
 
 class SyncBucket {
 public:

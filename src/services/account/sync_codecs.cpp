@@ -255,7 +255,7 @@ std::optional<std::string> spaced_json(const ordered_json& value, int max_depth)
     return _dump(value, false, max_depth);
 }
 
-QString _fingerprint(const ordered_json& payload, const QByteArray& key) {
+QString item_fingerprint(const ordered_json& payload, const QByteArray& key) {
     const auto text = canonical_json(payload);
     if (!text)
         return QString();
@@ -264,7 +264,7 @@ QString _fingerprint(const ordered_json& payload, const QByteArray& key) {
     return QString::fromLatin1(digest.toHex().left(12));
 }
 
-ordered_json _item_to_wire(const QString& kind, const ordered_json& item) {
+ordered_json item_to_wire(const QString& kind, const ordered_json& item) {
     const auto id_field = [&](const char* key) {
         const auto it = item.is_object() ? item.find(key) : item.end();
         return it == item.end() ? QString() : id_normal_form(*it);
@@ -292,7 +292,7 @@ ordered_json _item_to_wire(const QString& kind, const ordered_json& item) {
     return w;
 }
 
-std::optional<WireItemLocal> _item_from_wire(const ordered_json& payload) {
+std::optional<WireItemLocal> item_from_wire(const ordered_json& payload) {
     if (!payload.is_object())
         return std::nullopt;
     const QString id = id_normal_form(payload.value("id", ordered_json()));

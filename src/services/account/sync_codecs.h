@@ -57,10 +57,10 @@ std::optional<std::string> spaced_json(const ordered_json& value, int max_depth 
 // this installation's secret |key| (a profile's payload holds its password: an
 // unkeyed digest kept on disk would let anyone test password guesses against
 // it); "" when the text cannot be written.
-QString _fingerprint(const ordered_json& payload, const QByteArray& key);
+QString item_fingerprint(const ordered_json& payload, const QByteArray& key);
 
 // A favourite or history item in its wire form (every field a text), without `at`.
-ordered_json _item_to_wire(const QString& kind, const ordered_json& item);
+ordered_json item_to_wire(const QString& kind, const ordered_json& item);
 
 struct WireItemLocal {
     QString kind;
@@ -68,7 +68,7 @@ struct WireItemLocal {
     ordered_json item;
 };
 // The local item of a wire payload; nothing for an empty id or an unknown kind.
-std::optional<WireItemLocal> _item_from_wire(const ordered_json& payload);
+std::optional<WireItemLocal> item_from_wire(const ordered_json& payload);
 
 // A whole number read from a JSON value (numbers truncated toward zero, numeric
 // texts parsed); nullopt when the value is no number. |unset| for null.

@@ -6,7 +6,7 @@
 
 namespace orvu::sync_run {
 
-const ordered_json& _member(const ordered_json& obj, const char* key) {
+const ordered_json& sync_member(const ordered_json& obj, const char* key) {
     static const ordered_json null_value;
     if (!obj.is_object())
         return null_value;
@@ -14,7 +14,7 @@ const ordered_json& _member(const ordered_json& obj, const char* key) {
     return it == obj.end() ? null_value : *it;
 }
 
-void _log(const QString& line) {
+void sync_log(const QString& line) {
     std::fprintf(stderr, "%s\n", line.toUtf8().constData());
     log_debug(line);
 }

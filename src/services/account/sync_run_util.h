@@ -13,9 +13,9 @@ struct WrongShape : std::runtime_error {
 };
 
 // |key| of |obj|, or null when |obj| is no object or lacks it.
-const ordered_json& _member(const ordered_json& obj, const char* key);
+const ordered_json& sync_member(const ordered_json& obj, const char* key);
 
 // One line on the console and in the debug log.
-void _log(const QString& line);
+void sync_log(const QString& line);
 
 }  // namespace orvu::sync_run

@@ -147,16 +147,16 @@ void OrvuStartupServices::start_remote_controller() {
 
 void OrvuStartupServices::stop_remote_poll() {
     if (_watcher)
-        _watcher->timer.stop();
+        _watcher->stop_polling();
 }
 
 void OrvuStartupServices::_on_shutdown(const ordered_json& info) {
     if (!_watcher)
         return;
-    if (auto* previous = qobject_cast<QDialog*>(_watcher->active_dialog))
+    if (auto* previous = qobject_cast<QDialog*>(_watcher->active_dialog()))
         previous->reject();
     auto* dialog = new ShutdownCountdownDialog(info, QApplication::activeWindow());
-    _watcher->active_dialog = dialog;
+    _watcher->set_active_dialog(dialog);
     dialog->setWindowModality(Qt::ApplicationModal);
     dialog->show();
     dialog->raise();

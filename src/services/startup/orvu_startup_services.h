@@ -64,12 +64,12 @@ public:
     // The account steps are the interface's own (the maker account over the data directory).
 
     // ---- what the application object keeps ----
-    UpdateSplash* _update_splash() const { return _splash.data(); }
-    UpdateCheckThread* _update_thread() const { return _check.data(); }
-    QWidget* _update_dialog() const { return _dialog.data(); }
-    StartupStatusCheck* _startup_status() const { return _status.data(); }
-    QDialog* _maintenance_dialog() const { return _lock.data(); }
-    RemoteStatusWatcher* _remote_watcher() const { return _watcher.data(); }
+    UpdateSplash* update_splash() const { return _splash.data(); }
+    UpdateCheckThread* update_thread() const { return _check.data(); }
+    QWidget* update_dialog() const { return _dialog.data(); }
+    StartupStatusCheck* startup_status() const { return _status.data(); }
+    QDialog* maintenance_dialog() const { return _lock.data(); }
+    RemoteStatusWatcher* remote_watcher() const { return _watcher.data(); }
     const UpdateTransitionGate* update_gate() const { return _gate.get(); }
 
 private:

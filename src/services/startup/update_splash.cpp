@@ -123,7 +123,7 @@ double splash_scale() {
     return splash_scale_for(screen->logicalDotsPerInch(), screen->devicePixelRatio());
 }
 
-QString _splash_logo_path() {
+QString splash_logo_path() {
     const QDir dir(get_app_dir());
     for (const char* name : {"assets/logo.png", "logo.png"}) {
         const QString path = dir.filePath(QString::fromLatin1(name));
@@ -140,7 +140,7 @@ std::optional<QPixmap> splash_logo_pixmap(int width, double dpr) {
     if (hit != cache.constEnd())
         return *hit;
     std::optional<QPixmap> result;
-    const QString path = _splash_logo_path();
+    const QString path = splash_logo_path();
     if (!path.isEmpty()) {
         QImageReader reader(path);
         const QSize size = reader.size();
@@ -164,7 +164,7 @@ std::optional<QPixmap> splash_logo_pixmap(int width, double dpr) {
     return result;
 }
 
-void _splash_log(const QString& message) {
+void splash_log(const QString& message) {
     try {
         append_local_file(QDir(get_user_data_dir()).filePath(QString::fromLatin1(CRASH_LOG_FILE_NAME)),
                           (QStringLiteral("SPLASH: ") + message + QLatin1Char('\n')).toUtf8());
@@ -283,7 +283,7 @@ UpdateSplash::UpdateSplash(QWidget* parent)
     anim_timer.start();
 
     QString exe = QCoreApplication::applicationFilePath();
-    _splash_log(QStringLiteral("dosya=%1 | yazi=%2px (taban 18 x olcek %3) | cizgi=%4px | pencere=%5x%6 | ekran "
+    splash_log(QStringLiteral("dosya=%1 | yazi=%2px (taban 18 x olcek %3) | cizgi=%4px | pencere=%5x%6 | ekran "
                                "dpr=%7 dpi=%8")
                     .arg(exe)
                     .arg(_font.pixelSize())
@@ -337,7 +337,7 @@ void UpdateSplash::_build_shadow_pixmap(double dpr) {
         _shadow_pm = pm;
     } catch (const std::exception& e) {
         _shadow_pm.reset();
-        _splash_log(QStringLiteral("golge uretilemedi: ") + QString::fromUtf8(e.what()));
+        splash_log(QStringLiteral("golge uretilemedi: ") + QString::fromUtf8(e.what()));
     }
 }
 

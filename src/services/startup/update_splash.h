@@ -28,11 +28,11 @@ double splash_scale();
 double splash_scale_for(double logical_dpi, double device_pixel_ratio);
 
 // "logo.png" in assets/ of the install directory, else beside the program; empty when none.
-QString _splash_logo_path();
+QString splash_logo_path();
 // The trimmed, scaled logo |width| logical pixels wide, cached per (width, dpr); none without a file.
 std::optional<QPixmap> splash_logo_pixmap(int width, double dpr = 1.0);
 // Appends "SPLASH: " + |message| to debug_crash.log; failures ignored.
-void _splash_log(const QString& message);
+void splash_log(const QString& message);
 
 // The pixels a text really covers: (left, top, right, bottom) relative to the
 // drawing origin and the baseline (top negative above the baseline).

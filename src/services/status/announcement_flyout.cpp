@@ -21,11 +21,11 @@ namespace orvu {
 
 AnnouncementFlyout::AnnouncementFlyout(const AnnouncementInfo& info, QWidget* anchor, QWidget* parent)
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint),
-      data(info.is_object() ? info : ordered_json::object()),
-      anchor_widget(anchor) {
+      _data(info.is_object() ? info : ordered_json::object()),
+      _anchor_widget(anchor) {
     setAttribute(Qt::WA_DeleteOnClose);
-    if (data.contains("id") && !data["id"].is_null())
-        ann_id = json_as_text(data["id"]);
+    if (_data.contains("id") && !_data["id"].is_null())
+        _ann_id = json_as_text(_data["id"]);
 
     StatusCard card = build_status_card(this, QStringLiteral("FlyoutCard"), QStringLiteral("rgba(241,245,249,0.28)"),
                                         new AnnouncementBadge(42), QStringLiteral("Yönetici Duyurusu"),
@@ -33,7 +33,7 @@ AnnouncementFlyout::AnnouncementFlyout(const AnnouncementInfo& info, QWidget* an
                                         QStringLiteral("#f1f5f9"));
     _close_btn = card.close_btn;
 
-    QString title = data.contains("title") ? json_as_text(data["title"]) : QString();
+    QString title = _data.contains("title") ? json_as_text(_data["title"]) : QString();
     if (title.isEmpty())
         title = QString::fromUtf8(DEFAULT_ANNOUNCEMENT_TITLE);
     _title = new QLabel(strip_emojis(title), card.card);
@@ -46,12 +46,12 @@ AnnouncementFlyout::AnnouncementFlyout(const AnnouncementInfo& info, QWidget* an
     _title->setFont(tf);
     _title->setStyleSheet(QStringLiteral("color:#f8fafc;background:transparent;border:none;"));
     card.body->addWidget(_title);
-    const QString message = data.contains("message") ? strip_emojis(json_as_text(data["message"])) : QString();
+    const QString message = _data.contains("message") ? strip_emojis(json_as_text(_data["message"])) : QString();
     if (!message.isEmpty())
         card.body->addWidget(make_status_message(message, card.card));
     card.body->addSpacing(4);
 
-    const ordered_json link = data.contains("link") ? data["link"] : ordered_json();
+    const ordered_json link = _data.contains("link") ? _data["link"] : ordered_json();
     if (is_web_link(link)) {
         _link_btn = new QPushButton(QStringLiteral("Detayları Gör  ↗"), card.card);
         _link_btn->setFixedHeight(36);
@@ -116,8 +116,8 @@ QPoint AnnouncementFlyout::compute_target_pos() {
     adjustSize();
     const int h = height();
     std::optional<QRect> anchor, parent;
-    if (anchor_widget && anchor_widget->isVisible())
-        anchor = QRect(anchor_widget->mapToGlobal(QPoint(0, 0)), anchor_widget->size());
+    if (_anchor_widget && _anchor_widget->isVisible())
+        anchor = QRect(_anchor_widget->mapToGlobal(QPoint(0, 0)), _anchor_widget->size());
     if (QWidget* p = parentWidget())
         parent = QRect(p->mapToGlobal(QPoint(0, 0)), p->size());
     QScreen* screen = QGuiApplication::primaryScreen();
@@ -185,7 +185,7 @@ void AnnouncementFlyout::smooth_close() {
 void AnnouncementFlyout::acknowledge() {
     if (_is_closing)
         return;
-    mark_announcement_seen(ann_id);
+    mark_announcement_seen(_ann_id);
     smooth_close();
 }
 
@@ -207,7 +207,7 @@ bool AnnouncementFlyout::eventFilter(QObject* watched, QEvent* event) {
             return false;
         const QPoint global = static_cast<QMouseEvent*>(event)->globalPos();
         const bool inside = frameGeometry().contains(global) || w == this || isAncestorOf(w);
-        const bool on_anchor = anchor_widget && (w == anchor_widget || anchor_widget->isAncestorOf(w));
+        const bool on_anchor = _anchor_widget && (w == _anchor_widget || _anchor_widget->isAncestorOf(w));
         if (!inside && !on_anchor)
             smooth_close();
     }

@@ -39,9 +39,6 @@ public:
     // True when |link| is a text with the http or https scheme (any case).
     static bool is_web_link(const ordered_json& link);
 
-    AnnouncementInfo data;
-    QString ann_id;
-    QPointer<QWidget> anchor_widget;
     QPushButton* link_btn() const { return _link_btn; }
     QPushButton* ok_btn() const { return _ok_btn; }
     QPushButton* close_btn() const { return _close_btn; }
@@ -52,6 +49,9 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    AnnouncementInfo _data;
+    QString _ann_id;
+    QPointer<QWidget> _anchor_widget;
     bool _is_closing = false;
     int _target_x = 0;
     int _target_y = 0;

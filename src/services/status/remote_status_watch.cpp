@@ -47,7 +47,7 @@ StartupStatusCheck* StartupStatusCheck::start() {
     if (_started)
         return this;
     _started = true;
-    run_detached_within(
+    run_in_background_within(
         this, _fetch_limit_ms, _guarded(_fetch), [this](RemoteDocument document) { _on_done(document); },
         [this] { _on_done(std::nullopt); });
     return this;
@@ -98,39 +98,39 @@ void StartupStatusCheck::when_done(Callback callback) {
 
 RemoteStatusWatcher::RemoteStatusWatcher(int check_interval_sec, QObject* parent, RemoteFetchFunction fetch)
     : QObject(parent), _fetch(_default_fetch(std::move(fetch))) {
-    timer.setInterval(check_interval_sec * 1000);
-    connect(&timer, &QTimer::timeout, this, &RemoteStatusWatcher::check_now);
+    _timer.setInterval(check_interval_sec * 1000);
+    connect(&_timer, &QTimer::timeout, this, &RemoteStatusWatcher::check_now);
 }
 
 void RemoteStatusWatcher::set_intervals_for_tests(int first_check_ms, int interval_ms) {
     _first_check_ms = first_check_ms;
-    timer.setInterval(interval_ms);
+    _timer.setInterval(interval_ms);
 }
 
 void RemoteStatusWatcher::start() {
     QTimer::singleShot(_first_check_ms, this, &RemoteStatusWatcher::check_now);
-    timer.start();
+    _timer.start();
 }
 
 void RemoteStatusWatcher::check_now() {
-    if (is_shutting_down || _inflight)
+    if (_is_shutting_down || _inflight)
         return;
     _inflight = true;
-    run_detached_within(
+    run_in_background_within(
         this, _fetch_limit_ms, _guarded(_fetch), [this](RemoteDocument document) { _on_fetched(document); },
         [this] { _inflight = false; });
 }
 
 void RemoteStatusWatcher::_on_fetched(const RemoteDocument& document) {
     _inflight = false;
-    if (is_shutting_down)
+    if (_is_shutting_down)
         return;
     if (!document || !document->is_object() || document->empty())
         return;
     const RemoteControlData data = parse_remote_control_data(document);
     if (data.is_shutdown) {
-        is_shutting_down = true;
-        timer.stop();
+        _is_shutting_down = true;
+        _timer.stop();
         Q_EMIT shutdown_received(data.shutdown_info);
         return;
     }

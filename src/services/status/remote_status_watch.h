@@ -4,6 +4,7 @@
 #include "services/status/remote_status.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QTimer>
 
 #include <functional>
@@ -67,9 +68,15 @@ public:
     // Nothing while shutting down or while a fetch is in flight.
     void check_now();
 
-    QTimer timer;
-    bool is_shutting_down = false;
-    QObject* active_dialog = nullptr;
+    // The repeating poll stops (a later start() begins it again).
+    void stop_polling() { _timer.stop(); }
+    bool polling() const { return _timer.isActive(); }
+    // A shutdown has been received: no more polls.
+    bool shutting_down() const { return _is_shutting_down; }
+    // The status window shown for the last shutdown or lock (kept by the
+    // start-up services, which replace it with the next one).
+    QObject* active_dialog() const { return _active_dialog.data(); }
+    void set_active_dialog(QObject* dialog) { _active_dialog = dialog; }
     bool inflight() const { return _inflight; }
 
 Q_SIGNALS:
@@ -78,6 +85,10 @@ Q_SIGNALS:
 
 private:
     void _on_fetched(const RemoteDocument& document);
+
+    QTimer _timer;
+    bool _is_shutting_down = false;
+    QPointer<QObject> _active_dialog;
 
     RemoteFetchFunction _fetch;
     bool _inflight = false;

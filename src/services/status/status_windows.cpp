@@ -114,50 +114,53 @@ AppLogoBadge::AppLogoBadge(int size, QWidget* parent) : QWidget(parent) {
         _icon = QPixmap(path);
 }
 
-void AppLogoBadge::paintEvent(QPaintEvent*) {
-    QPainter p(this);
+namespace {
+
+// What both badges share: a rounded tile tinted with |tint| (its fill at
+// |fill_alpha|), |content| drawn on it, and the small dot of |dot| in the
+// top-right corner.
+template <class Content>
+void paint_badge(QWidget* badge, const QColor& tint, int fill_alpha, const QColor& dot, Content content) {
+    QPainter p(badge);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
-    const int size = width();
-    const QColor red(QStringLiteral("#ef4444"));
-    QColor fill = red, line = red;
-    fill.setAlpha(20);
+    const int size = badge->width();
+    QColor fill = tint, line = tint;
+    fill.setAlpha(fill_alpha);
     line.setAlpha(70);
     p.setPen(QPen(line, 1.2));
     p.setBrush(fill);
     p.drawRoundedRect(QRectF(1, 1, size - 2, size - 2), 12, 12);
-    if (!_icon.isNull()) {
-        const int target = static_cast<int>(size * 0.82);
-        const QPixmap scaled = _icon.scaled(target, target, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-        p.drawPixmap((size - scaled.width()) / 2, (size - scaled.height()) / 2, scaled);
-    } else {
-        p.setPen(Qt::NoPen);
-        p.setBrush(red);
-        p.drawEllipse(QRectF(12, 12, size - 24, size - 24));
-    }
+    content(p, size);
     p.setPen(QPen(QColor(QStringLiteral("#07090e")), 1.6));
-    p.setBrush(red);
+    p.setBrush(dot);
     p.drawEllipse(QRectF(size - 11, 3, 7, 7));
+}
+
+}  // namespace
+
+void AppLogoBadge::paintEvent(QPaintEvent*) {
+    const QColor red(QStringLiteral("#ef4444"));
+    paint_badge(this, red, 20, red, [this, &red](QPainter& p, int size) {
+        if (!_icon.isNull()) {
+            const int target = static_cast<int>(size * 0.82);
+            const QPixmap scaled = _icon.scaled(target, target, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+            p.drawPixmap((size - scaled.width()) / 2, (size - scaled.height()) / 2, scaled);
+        } else {
+            p.setPen(Qt::NoPen);
+            p.setBrush(red);
+            p.drawEllipse(QRectF(12, 12, size - 24, size - 24));
+        }
+    });
 }
 
 AnnouncementBadge::AnnouncementBadge(int size, QWidget* parent) : QWidget(parent) { setFixedSize(size, size); }
 
 void AnnouncementBadge::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const int size = width();
-    const QColor slate(QStringLiteral("#f1f5f9"));
-    QColor fill = slate, line = slate;
-    fill.setAlpha(22);
-    line.setAlpha(70);
-    p.setPen(QPen(line, 1.2));
-    p.setBrush(fill);
-    p.drawRoundedRect(QRectF(1, 1, size - 2, size - 2), 12, 12);
-    QSvgRenderer bell(create_bell_svg(QStringLiteral("#f1f5f9")).toUtf8());
-    bell.render(&p, QRectF((size - 20) / 2.0, (size - 20) / 2.0, 20, 20));
-    p.setPen(QPen(QColor(QStringLiteral("#07090e")), 1.6));
-    p.setBrush(Qt::white);
-    p.drawEllipse(QRectF(size - 11, 3, 7, 7));
+    paint_badge(this, QColor(QStringLiteral("#f1f5f9")), 22, Qt::white, [](QPainter& p, int size) {
+        QSvgRenderer bell(create_bell_svg(QStringLiteral("#f1f5f9")).toUtf8());
+        bell.render(&p, QRectF((size - 20) / 2.0, (size - 20) / 2.0, 20, 20));
+    });
 }
 
 // ---- the shared card ----------------------------------------------------------------------
@@ -254,18 +257,18 @@ QPushButton* make_red_button(const QString& text, QWidget* parent) {
 
 MaintenanceLockDialog::MaintenanceLockDialog(const ordered_json& lock_data, QWidget* parent)
     : QDialog(parent, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
-      data(lock_data.is_object() ? lock_data : ordered_json::object()) {
+      _data(lock_data.is_object() ? lock_data : ordered_json::object()) {
     configure_window_branding(this, QString::fromUtf8(APP_NAME));
-    const QString title = _text_or(data, "title", QString::fromUtf8(DEFAULT_SHUTDOWN_TITLE), true);
+    const QString title = _text_or(_data, "title", QString::fromUtf8(DEFAULT_SHUTDOWN_TITLE), true);
     const QString subtitle = QString::fromUtf8(APP_NAME) + QStringLiteral(" • ") +
-                             _text_or(data, "subtitle", QStringLiteral("Sunucu Bakım Modu"), false);
+                             _text_or(_data, "subtitle", QStringLiteral("Sunucu Bakım Modu"), false);
     _card = build_status_card(this, QStringLiteral("MaintCard"), QStringLiteral("rgba(239,68,68,0.32)"),
                               new AppLogoBadge(42), title, subtitle, QStringLiteral("#ef4444"));
     _card.close_btn->setStyleSheet(QString::fromLatin1(LOCK_CLOSE_BTN_STYLE));
-    _message = make_status_message(_text_or(data, "message", QString::fromUtf8(DEFAULT_SHUTDOWN_MESSAGE), true),
+    _message = make_status_message(_text_or(_data, "message", QString::fromUtf8(DEFAULT_SHUTDOWN_MESSAGE), true),
                                    _card.card);
     _card.body->addWidget(_message);
-    _action = make_red_button(_text_or(data, "btn_text", QStringLiteral("Programı Kapat"), false), _card.card);
+    _action = make_red_button(_text_or(_data, "btn_text", QStringLiteral("Programı Kapat"), false), _card.card);
     _card.buttons->addWidget(_action);
     connect(_action, &QPushButton::clicked, this, &MaintenanceLockDialog::_end_program);
     connect(_card.close_btn, &QPushButton::clicked, this, &MaintenanceLockDialog::_end_program);
@@ -317,10 +320,12 @@ int ShutdownCountdownDialog::countdown_seconds(const ordered_json& value) {
     return static_cast<int>(std::min<long long>(n, 24LL * 3600));
 }
 
+QString ShutdownCountdownDialog::seconds_text() const { return _t_sec ? _t_sec->text() : QString(); }
+
 ShutdownCountdownDialog::ShutdownCountdownDialog(const ordered_json& info, QWidget* parent)
     : QDialog(parent, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
-      data(info.is_object() ? info : ordered_json::object()) {
-    countdown_remaining = countdown_seconds(data.is_object() && data.contains("countdown") ? data["countdown"]
+      _data(info.is_object() ? info : ordered_json::object()) {
+    _countdown_remaining = countdown_seconds(_data.is_object() && _data.contains("countdown") ? _data["countdown"]
                                                                                             : ordered_json(10));
     try {
         if (playback_shutdown_hooks().pause_all)
@@ -329,13 +334,13 @@ ShutdownCountdownDialog::ShutdownCountdownDialog(const ordered_json& info, QWidg
     }
 
     configure_window_branding(this, QString::fromUtf8(APP_NAME));
-    const QString title = _text_or(data, "title", QString::fromUtf8(DEFAULT_SHUTDOWN_TITLE), true);
+    const QString title = _text_or(_data, "title", QString::fromUtf8(DEFAULT_SHUTDOWN_TITLE), true);
     _card = build_status_card(this, QStringLiteral("ShutdownCard"), QStringLiteral("rgba(239,68,68,0.32)"),
                               new AppLogoBadge(42), title,
                               QString::fromUtf8(APP_NAME) + QStringLiteral(" • Sunucu Bakım Modu"),
                               QStringLiteral("#ef4444"));
     _card.body->addWidget(
-        make_status_message(_text_or(data, "message", QString::fromUtf8(DEFAULT_SHUTDOWN_MESSAGE), true), _card.card));
+        make_status_message(_text_or(_data, "message", QString::fromUtf8(DEFAULT_SHUTDOWN_MESSAGE), true), _card.card));
 
     auto* strip = new QFrame(_card.card);
     strip->setObjectName(QStringLiteral("CountdownStrip"));
@@ -349,13 +354,13 @@ ShutdownCountdownDialog::ShutdownCountdownDialog(const ordered_json& info, QWidg
     auto* label = new QLabel(QStringLiteral("Otomatik Kapanmaya Kalan Süre"), strip);
     label->setStyleSheet(
         QStringLiteral("color:#fca5a5;font-size:13px;font-weight:600;background:transparent;border:none;"));
-    t_sec = new QLabel(QString::number(countdown_remaining) + QStringLiteral(" sn"), strip);
-    t_sec->setStyleSheet(QStringLiteral("color:#ffffff;font-size:14px;font-weight:800;background:rgba(239,68,68,0.35);"
+    _t_sec = new QLabel(QString::number(_countdown_remaining) + QStringLiteral(" sn"), strip);
+    _t_sec->setStyleSheet(QStringLiteral("color:#ffffff;font-size:14px;font-weight:800;background:rgba(239,68,68,0.35);"
                                         "border-radius:7px;padding:3px 10px;border:none;"));
     row->addWidget(dot);
     row->addWidget(label);
     row->addStretch(1);
-    row->addWidget(t_sec);
+    row->addWidget(_t_sec);
     _card.body->addWidget(strip);
     _card.body->addSpacing(2);
 
@@ -365,19 +370,19 @@ ShutdownCountdownDialog::ShutdownCountdownDialog(const ordered_json& info, QWidg
     connect(_card.close_btn, &QPushButton::clicked, this, [] { force_program_end(); });
     adjustSize();
 
-    timer.setInterval(1000);
-    connect(&timer, &QTimer::timeout, this, &ShutdownCountdownDialog::tick);
-    timer.start();
+    _timer.setInterval(1000);
+    connect(&_timer, &QTimer::timeout, this, &ShutdownCountdownDialog::tick);
+    _timer.start();
 }
 
 void ShutdownCountdownDialog::tick() {
-    countdown_remaining -= 1;
-    if (countdown_remaining > 0) {
-        t_sec->setText(QString::number(countdown_remaining) + QStringLiteral(" SN"));
+    _countdown_remaining -= 1;
+    if (_countdown_remaining > 0) {
+        _t_sec->setText(QString::number(_countdown_remaining) + QStringLiteral(" SN"));
         return;
     }
-    timer.stop();
-    t_sec->setText(QStringLiteral("0 SN"));
+    _timer.stop();
+    _t_sec->setText(QStringLiteral("0 SN"));
     force_program_end();
 }
 

@@ -83,7 +83,6 @@ class MaintenanceLockDialog final : public QDialog {
 public:
     explicit MaintenanceLockDialog(const ordered_json& data, QWidget* parent = nullptr);
 
-    ordered_json data;
     QPushButton* action_btn() const { return _action; }
     QPushButton* close_btn() const { return _card.close_btn; }
     QString title_text() const;
@@ -98,6 +97,7 @@ protected:
 private:
     void _end_program();
 
+    ordered_json _data;
     StatusCard _card;
     QLabel* _message = nullptr;
     QPushButton* _action = nullptr;
@@ -115,10 +115,14 @@ public:
     // digits read; 0 or less, and anything unreadable, give 10.
     static int countdown_seconds(const ordered_json& value);
 
-    ordered_json data;
-    int countdown_remaining = 10;
-    QTimer timer;
-    QLabel* t_sec = nullptr;
+    // The seconds still to count, and their text in the window.
+    int seconds_left() const { return _countdown_remaining; }
+    QString seconds_text() const;
+    // The countdown's timer runs (one tick a tick_interval_ms()).
+    bool ticking() const { return _timer.isActive(); }
+    int tick_interval_ms() const { return _timer.interval(); }
+    // Test seam: the timer stops, so that a test drives the ticks itself.
+    void stop_ticking_for_tests() { _timer.stop(); }
     QPushButton* action_btn() const { return _action; }
     QPushButton* close_btn() const { return _card.close_btn; }
     // One countdown step (the timer's tick).
@@ -132,6 +136,10 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
 
 private:
+    ordered_json _data;
+    int _countdown_remaining = 10;
+    QTimer _timer;
+    QLabel* _t_sec = nullptr;
     StatusCard _card;
     QPushButton* _action = nullptr;
     QPoint _drag_pos;

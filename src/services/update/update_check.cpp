@@ -350,7 +350,7 @@ void UpdateCheckThread::start() {
         Q_EMIT check_failed(QStringLiteral("Bağlantı hatası: ") +
                             QStringLiteral("no answer within %1 ms").arg(limit));
     };
-    run_detached_within(this, _limit_ms, _check, [this](UpdateCheckResult result) {
+    run_in_background_within(this, _limit_ms, _check, [this](UpdateCheckResult result) {
         switch (result.kind) {
         case UpdateCheckResult::Kind::Found:
             Q_EMIT update_found(result.manifest);

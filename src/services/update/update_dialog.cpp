@@ -73,15 +73,15 @@ constexpr const char* STATUS_ERROR = "color:#ef4444;font-size:12px;font-weight:6
 
 UpdateDialog::UpdateDialog(const ordered_json& data, std::function<void()> on_proceed_callback, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
-      update_data(data.is_object() ? data : ordered_json::object()),
+      _update_data(data.is_object() ? data : ordered_json::object()),
       _on_proceed(std::move(on_proceed_callback)) {
-    if (update_data.contains("version"))
-        new_version = json_as_text_for_update(update_data["version"]);
-    if (update_data.contains("download_url") && update_data["download_url"].is_string())
-        download_url = QString::fromStdString(update_data["download_url"].get<std::string>()).trimmed();
-    release_notes_items =
-        parse_release_notes(update_data.contains("release_notes") ? update_data["release_notes"] : ordered_json());
-    mandatory = to_bool(update_data.contains("mandatory") ? &update_data["mandatory"] : nullptr, true);
+    if (_update_data.contains("version"))
+        _new_version = json_as_text_for_update(_update_data["version"]);
+    if (_update_data.contains("download_url") && _update_data["download_url"].is_string())
+        _download_url = QString::fromStdString(_update_data["download_url"].get<std::string>()).trimmed();
+    _release_notes_items =
+        parse_release_notes(_update_data.contains("release_notes") ? _update_data["release_notes"] : ordered_json());
+    _mandatory = to_bool(_update_data.contains("mandatory") ? &_update_data["mandatory"] : nullptr, true);
 
     setAttribute(Qt::WA_TranslucentBackground);
     setWindowTitle(t(QStringLiteral("update_window_title")));
@@ -96,14 +96,16 @@ UpdateDialog::UpdateDialog(const ordered_json& data, std::function<void()> on_pr
     center_widget(this);
 }
 
+UpdateDownloadThread* UpdateDialog::download_thread() const { return _download_thread.data(); }
+
 UpdateDialog::~UpdateDialog() {
-    // A running download must not outlive its thread object: cancel it and
-    // wait briefly; one that does not end in time is left to finish (it
-    // deletes itself once done).
-    if (download_thread && download_thread->isRunning()) {
-        download_thread->cancel();
-        if (!download_thread->wait(2000))
-            download_thread->setParent(nullptr);
+    // A running download must not outlive its object: cancel it and wait
+    // briefly; one that does not end in time is left to finish (it deletes
+    // itself once done).
+    if (_download_thread && _download_thread->is_running()) {
+        _download_thread->cancel();
+        if (!_download_thread->wait(2000))
+            _download_thread->detach();
     }
 }
 
@@ -126,16 +128,16 @@ void UpdateDialog::_build_ui() {
     top->addWidget(_label(display_upper(QString::fromUtf8(APP_NAME)),
                           QStringLiteral("color:#64748b;font-size:11px;font-weight:700;"), card, 1.2));
     top->addStretch(1);
-    if (!mandatory) {
-        close_x_btn = new QPushButton(QStringLiteral("✕"), card);
-        close_x_btn->setFixedSize(30, 30);
-        close_x_btn->setCursor(Qt::PointingHandCursor);
-        close_x_btn->setStyleSheet(QStringLiteral(
+    if (!_mandatory) {
+        _close_x_btn = new QPushButton(QStringLiteral("✕"), card);
+        _close_x_btn->setFixedSize(30, 30);
+        _close_x_btn->setCursor(Qt::PointingHandCursor);
+        _close_x_btn->setStyleSheet(QStringLiteral(
             "QPushButton{background:rgba(255,255,255,0.05);color:#94a3b8;border:1px solid rgba(255,255,255,0.08);"
             "border-radius:15px;font-size:13px;font-weight:bold;}"
             "QPushButton:hover{background:rgba(255,255,255,0.12);color:#f1f5f9;}"));
-        connect(close_x_btn, &QPushButton::clicked, this, &UpdateDialog::_on_later_clicked);
-        top->addWidget(close_x_btn);
+        connect(_close_x_btn, &QPushButton::clicked, this, &UpdateDialog::_on_later_clicked);
+        top->addWidget(_close_x_btn);
     } else {
         top->addSpacing(30);
     }
@@ -144,12 +146,12 @@ void UpdateDialog::_build_ui() {
     // Hero.
     auto* hero = new QVBoxLayout;
     hero->setSpacing(8);
-    hero_icon = new ModernUpdateIcon(66, QStringLiteral("ready"), card);
-    hero->addWidget(hero_icon, 0, Qt::AlignHCenter);
+    _hero_icon = new ModernUpdateIcon(66, QStringLiteral("ready"), card);
+    hero->addWidget(_hero_icon, 0, Qt::AlignHCenter);
     hero->addWidget(_label(t(QStringLiteral("update_available_title")),
                            QStringLiteral("color:#f8fafc;font-size:19px;font-weight:700;"), card, -0.3),
                     0, Qt::AlignHCenter);
-    QLabel* badge = mandatory
+    QLabel* badge = _mandatory
                         ? _label(t(QStringLiteral("update_mandatory_badge")),
                                  QStringLiteral("background:rgba(245,158,11,0.10);color:#f59e0b;"
                                                 "border:1px solid rgba(245,158,11,0.22);"),
@@ -162,7 +164,7 @@ void UpdateDialog::_build_ui() {
     badge->setStyleSheet(badge->styleSheet().replace(QStringLiteral("background:transparent;border:none;"), QString()) +
                          QStringLiteral("font-size:10px;font-weight:700;padding:3px 12px;border-radius:9px;"));
     hero->addWidget(badge, 0, Qt::AlignHCenter);
-    QLabel* desc = _label(t(mandatory ? QStringLiteral("update_mandatory_desc") : QStringLiteral("update_optional_desc")),
+    QLabel* desc = _label(t(_mandatory ? QStringLiteral("update_mandatory_desc") : QStringLiteral("update_optional_desc")),
                           QStringLiteral("color:#94a3b8;font-size:12.5px;"), card);
     desc->setWordWrap(true);
     desc->setAlignment(Qt::AlignHCenter);
@@ -194,7 +196,7 @@ void UpdateDialog::_build_ui() {
     auto* right = new QVBoxLayout;
     QLabel* new_head = _label(display_upper(t(QStringLiteral("update_new_ver"))),
                               QStringLiteral("color:#7dd3fc;font-size:9.5px;font-weight:700;"), versions, 0.5);
-    QLabel* new_ver = _label(QStringLiteral("v") + new_version,
+    QLabel* new_ver = _label(QStringLiteral("v") + _new_version,
                              QStringLiteral("color:#38bdf8;font-size:16px;font-weight:700;"), versions);
     new_head->setAlignment(Qt::AlignRight);
     new_ver->setAlignment(Qt::AlignRight);
@@ -206,81 +208,81 @@ void UpdateDialog::_build_ui() {
     // Notes.
     rows->addWidget(_label(t(QStringLiteral("update_changelog_title")),
                            QStringLiteral("color:#64748b;font-size:10.5px;font-weight:700;"), card, 0.6));
-    notes_box = _build_notes_box(card);
-    rows->addWidget(notes_box);
+    _notes_box = _build_notes_box(card);
+    rows->addWidget(_notes_box);
 
     // Progress area: hidden, its space kept.
-    progress_container = new QWidget(card);
-    auto* prog = new QVBoxLayout(progress_container);
+    _progress_container = new QWidget(card);
+    auto* prog = new QVBoxLayout(_progress_container);
     prog->setContentsMargins(0, 0, 0, 0);
     prog->setSpacing(6);
-    status_lbl = _label(QString(), QString::fromLatin1(STATUS_NORMAL), progress_container);
-    status_lbl->setWordWrap(true);
-    progress_bar = new QProgressBar(progress_container);
-    progress_bar->setRange(0, 100);
-    progress_bar->setValue(0);
-    progress_bar->setTextVisible(false);
-    progress_bar->setFixedHeight(6);
-    progress_bar->setStyleSheet(QStringLiteral("QProgressBar{background:rgba(255,255,255,0.06);border:none;"
+    _status_lbl = _label(QString(), QString::fromLatin1(STATUS_NORMAL), _progress_container);
+    _status_lbl->setWordWrap(true);
+    _progress_bar = new QProgressBar(_progress_container);
+    _progress_bar->setRange(0, 100);
+    _progress_bar->setValue(0);
+    _progress_bar->setTextVisible(false);
+    _progress_bar->setFixedHeight(6);
+    _progress_bar->setStyleSheet(QStringLiteral("QProgressBar{background:rgba(255,255,255,0.06);border:none;"
                                                "border-radius:3px;}QProgressBar::chunk{background:#0071e3;"
                                                "border-radius:3px;}"));
-    prog->addWidget(status_lbl);
-    prog->addWidget(progress_bar);
-    QSizePolicy keep = progress_container->sizePolicy();
+    prog->addWidget(_status_lbl);
+    prog->addWidget(_progress_bar);
+    QSizePolicy keep = _progress_container->sizePolicy();
     keep.setRetainSizeWhenHidden(true);
-    progress_container->setSizePolicy(keep);
-    progress_container->hide();
-    rows->addWidget(progress_container);
+    _progress_container->setSizePolicy(keep);
+    _progress_container->hide();
+    rows->addWidget(_progress_container);
 
     // Buttons.
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(12);
-    exit_btn = new QPushButton(t(mandatory ? QStringLiteral("update_btn_exit") : QStringLiteral("update_btn_later")), card);
-    exit_btn->setFixedSize(122, 46);
-    exit_btn->setCursor(Qt::PointingHandCursor);
-    exit_btn->setStyleSheet(
+    _exit_btn = new QPushButton(t(_mandatory ? QStringLiteral("update_btn_exit") : QStringLiteral("update_btn_later")), card);
+    _exit_btn->setFixedSize(122, 46);
+    _exit_btn->setCursor(Qt::PointingHandCursor);
+    _exit_btn->setStyleSheet(
         QStringLiteral("QPushButton{background:transparent;color:#94a3b8;border:1px solid rgba(255,255,255,0.10);"
                        "border-radius:12px;font-size:13px;font-weight:600;}") +
-        (mandatory ? QStringLiteral("QPushButton:hover{background:rgba(239,68,68,0.14);color:#f87171;"
+        (_mandatory ? QStringLiteral("QPushButton:hover{background:rgba(239,68,68,0.14);color:#f87171;"
                                     "border:1px solid rgba(239,68,68,0.35);}")
                    : QStringLiteral("QPushButton:hover{background:rgba(255,255,255,0.08);color:#f1f5f9;"
                                     "border:1px solid rgba(255,255,255,0.18);}")));
-    connect(exit_btn, &QPushButton::clicked, this, [this] {
-        if (mandatory)
+    connect(_exit_btn, &QPushButton::clicked, this, [this] {
+        if (_mandatory)
             _on_exit_clicked();
         else
             _on_later_clicked();
     });
-    download_btn = new QPushButton(t(QStringLiteral("update_btn_download")), card);
-    download_btn->setMinimumWidth(260);
-    download_btn->setFixedHeight(46);
-    download_btn->setCursor(Qt::PointingHandCursor);
-    download_btn->setStyleSheet(download_button_style());
-    auto* glow = new QGraphicsDropShadowEffect(download_btn);
+    _download_btn = new QPushButton(t(QStringLiteral("update_btn_download")), card);
+    _download_btn->setMinimumWidth(260);
+    _download_btn->setFixedHeight(46);
+    _download_btn->setCursor(Qt::PointingHandCursor);
+    _download_btn->setStyleSheet(download_button_style());
+    auto* glow = new QGraphicsDropShadowEffect(_download_btn);
     glow->setBlurRadius(26);
     glow->setOffset(0, 5);
     glow->setColor(QColor(10, 132, 255, 95));
-    download_btn->setGraphicsEffect(glow);
-    connect(download_btn, &QPushButton::clicked, this, &UpdateDialog::_on_download_clicked);
-    buttons->addWidget(exit_btn);
-    buttons->addWidget(download_btn, 1);
+    _download_btn->setGraphicsEffect(glow);
+    connect(_download_btn, &QPushButton::clicked, this, &UpdateDialog::_on_download_clicked);
+    buttons->addWidget(_exit_btn);
+    buttons->addWidget(_download_btn, 1);
     rows->addLayout(buttons);
 
-    if (!download_url.isEmpty()) {
+    if (!_download_url.isEmpty()) {
         auto* line = new QHBoxLayout;
         line->addStretch(1);
         QLabel* hint = _label(t(QStringLiteral("update_browser_hint")), QStringLiteral("color:#64748b;font-size:11.5px;"),
                               card);
         line->addWidget(hint);
         _browser_line << hint;
-        browser_btn = new QPushButton(t(QStringLiteral("update_btn_browser")), card);
-        browser_btn->setCursor(Qt::PointingHandCursor);
-        browser_btn->setFlat(true);
-        browser_btn->setStyleSheet(QStringLiteral("QPushButton{color:#60a5fa;font-size:11.5px;font-weight:600;"
+        _browser_btn = new QPushButton(t(QStringLiteral("update_btn_browser")), card);
+        _browser_btn->setCursor(Qt::PointingHandCursor);
+        _browser_btn->setFlat(true);
+        _browser_btn->setStyleSheet(QStringLiteral("QPushButton{color:#60a5fa;font-size:11.5px;font-weight:600;"
                                                   "background:transparent;border:none;text-decoration:none;}"));
-        connect(browser_btn, &QPushButton::clicked, this, &UpdateDialog::_on_browser_clicked);
-        line->addWidget(browser_btn);
-        _browser_line << browser_btn;
+        connect(_browser_btn, &QPushButton::clicked, this, &UpdateDialog::_on_browser_clicked);
+        line->addWidget(_browser_btn);
+        _browser_line << _browser_btn;
         line->addStretch(1);
         rows->addLayout(line);
     }
@@ -314,7 +316,7 @@ QWidget* UpdateDialog::_build_notes_box(QWidget* parent) {
     auto* list = new QVBoxLayout(content);
     list->setContentsMargins(12, 10, 10, 10);
     list->setSpacing(9);
-    QStringList notes = release_notes_items;
+    QStringList notes = _release_notes_items;
     if (notes.isEmpty())
         notes << t(QStringLiteral("update_notes_default"));
     for (const QString& note : notes) {
@@ -322,7 +324,7 @@ QWidget* UpdateDialog::_build_notes_box(QWidget* parent) {
         row->setSpacing(10);
         auto* icon = new QLabel(content);
         icon->setFixedSize(18, 18);
-        icon->setPixmap(_check_pixmap(18));
+        icon->setPixmap(check_pixmap(18));
         row->addWidget(icon, 0, Qt::AlignTop);
         QLabel* text = _label(note, QStringLiteral("color:#cbd5e1;font-size:12.5px;"), content);
         text->setWordWrap(true);
@@ -343,9 +345,9 @@ QWidget* UpdateDialog::_build_notes_box(QWidget* parent) {
 }
 
 void UpdateDialog::_set_status(const QString& text, const QString& style) {
-    status_lbl->setStyleSheet(style + QStringLiteral("background:transparent;border:none;"));
-    status_lbl->setText(text);
-    progress_container->show();
+    _status_lbl->setStyleSheet(style + QStringLiteral("background:transparent;border:none;"));
+    _status_lbl->setText(text);
+    _progress_container->show();
 }
 
 void UpdateDialog::_proceed_once() {
@@ -367,9 +369,9 @@ void UpdateDialog::_on_later_clicked() {
 }
 
 void UpdateDialog::_on_exit_clicked() {
-    if (download_thread && download_thread->isRunning()) {
-        download_thread->cancel();
-        download_thread->wait(1000);
+    if (_download_thread && _download_thread->is_running()) {
+        _download_thread->cancel();
+        _download_thread->wait(1000);
     }
     if (_exit_fn) {
         _exit_fn();
@@ -380,60 +382,59 @@ void UpdateDialog::_on_exit_clicked() {
     QTimer::singleShot(400, [] { exit_process_now(0); });
 }
 
-void UpdateDialog::_on_browser_clicked() { open_web_link(QUrl(download_url)); }
+void UpdateDialog::_on_browser_clicked() { open_web_link(QUrl(_download_url)); }
 
 void UpdateDialog::_on_download_clicked() {
     if (_apply_mode) {
         _launch_update_and_quit();
         return;
     }
-    if (download_url.isEmpty()) {
+    if (_download_url.isEmpty()) {
         _set_status(QStringLiteral("Hata: İndirme bağlantısı bulunamadı."), QString::fromLatin1(STATUS_NORMAL));
         return;
     }
-    if (download_thread && download_thread->isRunning())
+    if (_download_thread && _download_thread->is_running())
         return;
-    download_btn->setEnabled(false);
-    download_btn->setText(QStringLiteral("İndiriliyor..."));
-    hero_icon->set_state(QStringLiteral("downloading"));
+    _download_btn->setEnabled(false);
+    _download_btn->setText(QStringLiteral("İndiriliyor..."));
+    _hero_icon->set_state(QStringLiteral("downloading"));
     _set_status(QStringLiteral("Sunucuya bağlanılıyor ve indirme başlatılıyor..."), QString::fromLatin1(STATUS_NORMAL));
-    progress_bar->setValue(0);
-    auto* thread = new UpdateDownloadThread(download_url, QString(), this);
+    _progress_bar->setValue(0);
+    auto* thread = new UpdateDownloadThread(_download_url, QString(), this);
     thread->set_ca_file_for_tests(_ca_file);
-    download_thread = thread;
+    _download_thread = thread;
     connect(thread, &UpdateDownloadThread::progress, this, &UpdateDialog::_on_download_progress);
     connect(thread, &UpdateDownloadThread::completed, this, &UpdateDialog::_on_download_completed);
     connect(thread, &UpdateDownloadThread::failed, this, &UpdateDialog::_on_download_failed);
-    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
     thread->start();
 }
 
 void UpdateDialog::_on_download_progress(qint64 downloaded, qint64 total, double pct) {
-    progress_bar->setValue(static_cast<int>(pct));
+    _progress_bar->setValue(static_cast<int>(pct));
     constexpr double MB = 1048576.0;
     if (total > 0)
-        status_lbl->setText(QStringLiteral("İndiriliyor: %%1 (%2 MB / %3 MB)")
+        _status_lbl->setText(QStringLiteral("İndiriliyor: %%1 (%2 MB / %3 MB)")
                                 .arg(pct, 0, 'f', 1)
                                 .arg(downloaded / MB, 0, 'f', 1)
                                 .arg(total / MB, 0, 'f', 1));
     else
-        status_lbl->setText(QStringLiteral("İndiriliyor: %1 MB").arg(downloaded / MB, 0, 'f', 1));
+        _status_lbl->setText(QStringLiteral("İndiriliyor: %1 MB").arg(downloaded / MB, 0, 'f', 1));
 }
 
 void UpdateDialog::_on_download_completed(const QString& file_path) {
-    downloaded_file = file_path;
-    progress_bar->setValue(100);
-    progress_bar->setStyleSheet(QStringLiteral("QProgressBar{background:rgba(255,255,255,0.06);border:none;"
+    _downloaded_file = file_path;
+    _progress_bar->setValue(100);
+    _progress_bar->setStyleSheet(QStringLiteral("QProgressBar{background:rgba(255,255,255,0.06);border:none;"
                                                "border-radius:3px;}QProgressBar::chunk{background:#10b981;"
                                                "border-radius:3px;}"));
-    hero_icon->set_state(QStringLiteral("completed"));
+    _hero_icon->set_state(QStringLiteral("completed"));
     for (QWidget* w : _browser_line)
         w->hide();
     _set_status(QStringLiteral("✓  İndirme tamamlandı. Aşağıdaki butona basarak güncellemeyi uygulayabilirsiniz."),
                 QStringLiteral("color:#22c55e;font-size:12.5px;font-weight:700;"));
-    download_btn->setEnabled(true);
-    download_btn->setText(QStringLiteral("🔄  Güncelle ve Yeniden Başlat"));
-    download_btn->setStyleSheet(QStringLiteral(
+    _download_btn->setEnabled(true);
+    _download_btn->setText(QStringLiteral("🔄  Güncelle ve Yeniden Başlat"));
+    _download_btn->setStyleSheet(QStringLiteral(
         "QPushButton{background:#10b981;color:#ffffff;border:1px solid rgba(255,255,255,0.20);border-radius:10px;"
         "font-size:13.5px;font-weight:700;padding:0 20px;}"
         "QPushButton:hover{background:#059669;}"
@@ -442,23 +443,23 @@ void UpdateDialog::_on_download_completed(const QString& file_path) {
 }
 
 void UpdateDialog::_launch_update_and_quit() {
-    if (downloaded_file.isEmpty() || !QFileInfo(downloaded_file).isFile()) {
+    if (_downloaded_file.isEmpty() || !QFileInfo(_downloaded_file).isFile()) {
         _set_status(QStringLiteral("Hata: Güncelleme dosyası bulunamadı."), QString::fromLatin1(STATUS_ERROR));
         return;
     }
     _set_status(QStringLiteral("Güncelleme başlatılıyor, uygulama kapatılıyor..."), QString::fromLatin1(STATUS_NORMAL));
-    download_btn->setEnabled(false);
+    _download_btn->setEnabled(false);
     QPointer<UpdateDialog> self(this);
     QCoreApplication::processEvents();
     if (!self)
         return;
     const QString signature =
-        update_data.contains("signature") && update_data["signature"].is_string()
-            ? QString::fromStdString(update_data["signature"].get<std::string>())
+        _update_data.contains("signature") && _update_data["signature"].is_string()
+            ? QString::fromStdString(_update_data["signature"].get<std::string>())
             : QString();
     const QByteArray key = _public_key.isEmpty() ? update_public_key() : _public_key;
     const qint64 pid = _wait_pid >= 0 ? _wait_pid : QCoreApplication::applicationPid();
-    const UpdateLaunch launch = prepare_update_launch(downloaded_file, signature, new_version, key, pid);
+    const UpdateLaunch launch = prepare_update_launch(_downloaded_file, signature, _new_version, key, pid);
     QString error = launch.error_line;
     if (launch.ok && !start_applier(launch, &error))
         error = QStringLiteral("Güncelleme başlatılamadı: ") + error;
@@ -466,14 +467,14 @@ void UpdateDialog::_launch_update_and_quit() {
         error.clear();
     if (!error.isEmpty()) {
         _set_status(error, QString::fromLatin1(STATUS_ERROR));
-        download_btn->setEnabled(true);
+        _download_btn->setEnabled(true);
         // A refused package is removed with its folder: the button offers a
         // new download instead of applying a file that is gone.
-        if (!QFileInfo(downloaded_file).isFile()) {
-            downloaded_file.clear();
+        if (!QFileInfo(_downloaded_file).isFile()) {
+            _downloaded_file.clear();
             _apply_mode = false;
-            download_btn->setText(t(QStringLiteral("update_btn_download")));
-            download_btn->setStyleSheet(download_button_style());
+            _download_btn->setText(t(QStringLiteral("update_btn_download")));
+            _download_btn->setStyleSheet(download_button_style());
         }
         return;
     }
@@ -489,12 +490,12 @@ void UpdateDialog::_launch_update_and_quit() {
 void UpdateDialog::_on_download_failed(const QString& error_msg) {
     _set_status(t(QStringLiteral("update_status_error"), {{QStringLiteral("error"), error_msg}}),
                 QString::fromLatin1(STATUS_ERROR));
-    download_btn->setEnabled(true);
-    download_btn->setText(t(QStringLiteral("update_btn_download")));
+    _download_btn->setEnabled(true);
+    _download_btn->setText(t(QStringLiteral("update_btn_download")));
 }
 
 void UpdateDialog::reject() {
-    if (mandatory)
+    if (_mandatory)
         return;
     _on_later_clicked();
 }
@@ -504,7 +505,7 @@ void UpdateDialog::closeEvent(QCloseEvent* event) {
         QWidget::closeEvent(event);
         return;
     }
-    if (_user_postponed || !downloaded_file.isEmpty() || !mandatory) {
+    if (_user_postponed || !_downloaded_file.isEmpty() || !_mandatory) {
         event->accept();
         QWidget::closeEvent(event);
         _proceed_once();

@@ -33,16 +33,14 @@ public:
                           QWidget* parent = nullptr);
     ~UpdateDialog() override;
 
-    void _proceed_once();
-    void _on_later_clicked();
-    void _on_exit_clicked();
-    void _on_browser_clicked();
-    void _on_download_clicked();
-    void _on_download_progress(qint64 downloaded, qint64 total, double pct);
-    void _on_download_completed(const QString& file_path);
-    void _on_download_failed(const QString& error_msg);
+    // "Later" (the close button's): the program goes on without the update.
+    void choose_later() { _on_later_clicked(); }
     // The apply button: checks the package, starts the applier and quits.
-    void _launch_update_and_quit();
+    void launch_update_and_quit() { _launch_update_and_quit(); }
+    // Test seam: the download's progress as the download reports it.
+    void show_download_progress_for_tests(qint64 downloaded, qint64 total, double pct) {
+        _on_download_progress(downloaded, total, pct);
+    }
 
     // Test seams: the download's trust root (a loopback peer's certificate),
     // the signing key in place of the build's, the process the applier waits
@@ -55,25 +53,22 @@ public:
     // Test seam: what the exit path calls instead of quitting and ending the process.
     void set_exit_function_for_tests(std::function<void()> exit_fn) { _exit_fn = std::move(exit_fn); }
 
-    ordered_json update_data;
-    QString new_version;
-    QString download_url;
-    QStringList release_notes_items;
-    bool mandatory = true;
-    QString downloaded_file;
-    bool _user_postponed = false;
     bool proceeded() const { return _proceeded; }
 
-    ModernUpdateIcon* hero_icon = nullptr;
-    QWidget* progress_container = nullptr;
-    QLabel* status_lbl = nullptr;
-    QProgressBar* progress_bar = nullptr;
-    QPushButton* exit_btn = nullptr;
-    QPushButton* download_btn = nullptr;
-    QPushButton* browser_btn = nullptr;
-    QPushButton* close_x_btn = nullptr;
-    QWidget* notes_box = nullptr;
-    QPointer<UpdateDownloadThread> download_thread;
+    // The offered version, the download, and the window's widgets.
+    QString new_version() const { return _new_version; }
+    // The downloaded package (empty until a download has completed).
+    QString downloaded_file() const { return _downloaded_file; }
+    // Test seam: a package in place of a download.
+    void set_downloaded_file_for_tests(const QString& path) { _downloaded_file = path; }
+    ModernUpdateIcon* hero_icon() const { return _hero_icon; }
+    QLabel* status_lbl() const { return _status_lbl; }
+    QProgressBar* progress_bar() const { return _progress_bar; }
+    QPushButton* download_btn() const { return _download_btn; }
+    QPushButton* browser_btn() const { return _browser_btn; }
+    QWidget* notes_box() const { return _notes_box; }
+    // The running download, if any.
+    UpdateDownloadThread* download_thread() const;
 
 public Q_SLOTS:
     void reject() override;
@@ -84,10 +79,20 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
 
 private:
+    void _proceed_once();
+    void _on_later_clicked();
+    void _on_exit_clicked();
+    void _on_browser_clicked();
+    void _on_download_clicked();
+    void _on_download_progress(qint64 downloaded, qint64 total, double pct);
+    void _on_download_completed(const QString& file_path);
+    void _on_download_failed(const QString& error_msg);
+    void _launch_update_and_quit();
     void _build_ui();
     QWidget* _build_notes_box(QWidget* parent);
     void _set_status(const QString& text, const QString& style);
 
+    ordered_json _update_data;
     std::function<void()> _on_proceed;
     std::function<void()> _exit_fn;
     std::function<void()> _quit_fn;
@@ -99,6 +104,22 @@ private:
     bool _proceeded = false;
     bool _closing_self = false;
     QPoint _drag_pos;
+    bool _user_postponed = false;
+    QString _new_version;
+    QString _download_url;
+    QStringList _release_notes_items;
+    bool _mandatory = true;
+    QString _downloaded_file;
+    ModernUpdateIcon* _hero_icon = nullptr;
+    QWidget* _progress_container = nullptr;
+    QLabel* _status_lbl = nullptr;
+    QProgressBar* _progress_bar = nullptr;
+    QPushButton* _exit_btn = nullptr;
+    QPushButton* _download_btn = nullptr;
+    QPushButton* _browser_btn = nullptr;
+    QPushButton* _close_x_btn = nullptr;
+    QWidget* _notes_box = nullptr;
+    QPointer<UpdateDownloadThread> _download_thread;
 };
 
 }  // namespace orvu

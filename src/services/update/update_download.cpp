@@ -1,5 +1,7 @@
 #include "services/update/update_download.h"
 
+#include "core/background_run.h"
+
 #include "core/http_client.h"
 #include "core/version.h"
 #include "services/update/applier/update_package.h"
@@ -9,6 +11,10 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QUrl>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 
 
 namespace orvu {
@@ -267,16 +273,71 @@ PackageDownloadResult run_package_download(const QString& address_in, const Pack
     return out;
 }
 
-UpdateDownloadThread::UpdateDownloadThread(const QString& url, const QString& destination, QObject* parent)
-    : QThread(parent), download_url(url.trimmed()), destination_path(destination) {}
+// Whether the work has begun and ended; shared with the worker.
+struct UpdateDownloadThread::Progress {
+    mutable std::mutex mutex;
+    mutable std::condition_variable ended_cv;
+    bool started = false;
+    bool ended = false;
+};
 
-void UpdateDownloadThread::run() {
+UpdateDownloadThread::UpdateDownloadThread(const QString& url, const QString& destination, QObject* parent)
+    : QObject(parent), _download_url(url.trimmed()), _destination_path(destination),
+      _state(std::make_shared<Progress>()) {
+    // Its work done, the download goes (a holder's QPointer turns null).
+    connect(&_watcher, &QFutureWatcherBase::finished, this, &QObject::deleteLater);
+}
+
+UpdateDownloadThread::~UpdateDownloadThread() {
+    // Never while the work runs (the owner waits or detaches first); should
+    // it, the object stays until the work no longer uses it.
+    std::unique_lock<std::mutex> lock(_state->mutex);
+    _state->ended_cv.wait(lock, [&] { return !_state->started || _state->ended; });
+}
+
+void UpdateDownloadThread::start() {
+    {
+        std::lock_guard<std::mutex> lock(_state->mutex);
+        if (_state->started) return;
+        _state->started = true;
+    }
+    _watcher.setFuture(start_background([this, state = _state] {
+        _run();
+        std::lock_guard<std::mutex> lock(state->mutex);
+        state->ended = true;
+        state->ended_cv.notify_all();
+    }));
+}
+
+bool UpdateDownloadThread::is_running() const {
+    std::lock_guard<std::mutex> lock(_state->mutex);
+    return _state->started && !_state->ended;
+}
+
+bool UpdateDownloadThread::wait(int wait_ms) const {
+    std::unique_lock<std::mutex> lock(_state->mutex);
+    if (!_state->started) return true;
+    return _state->ended_cv.wait_for(lock, std::chrono::milliseconds(wait_ms), [&] { return _state->ended; });
+}
+
+void UpdateDownloadThread::detach() {
+    disconnect();  // its results go nowhere now
+    setParent(nullptr);
+    bool started = false;
+    {
+        std::lock_guard<std::mutex> lock(_state->mutex);
+        started = _state->started;
+    }
+    if (!started) deleteLater();  // else the watcher's end deletes it
+}
+
+void UpdateDownloadThread::_run() {
     PackageDownloadOptions options;
-    options.destination_path = destination_path;
+    options.destination_path = _destination_path;
     options.ca_file = _ca_file;
     options.cancel = &_is_cancelled;
     options.progress = [this](qint64 done, qint64 total, double pct) { Q_EMIT progress(done, total, pct); };
-    const PackageDownloadResult r = run_package_download(download_url, options);
+    const PackageDownloadResult r = run_package_download(_download_url, options);
     if (r.cancelled || _is_cancelled.load())
         return;
     if (r.ok)

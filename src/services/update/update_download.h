@@ -4,12 +4,15 @@
 // requests, the file name from Content-Disposition reduced to a safe base
 // name, progress and cancel. The package lands in a private 0700 folder.
 #include <QString>
-#include <QThread>
+#include <QFutureWatcher>
+#include <QObject>
 #include <QVector>
 
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <string>
 #include <utility>
 
 namespace orvu {
@@ -58,33 +61,47 @@ struct PackageDownloadResult {
 // Blocking; runs on the download thread.
 PackageDownloadResult run_package_download(const QString& address, const PackageDownloadOptions& options);
 
-class UpdateDownloadThread final : public QThread {
+// The update window's download, once, on the process's background pool
+// (core/background_run.h). Its signals come from the worker and reach their
+// receivers queued, on the GUI thread. It deletes itself once its work has
+// ended; the object never goes while the work runs.
+class UpdateDownloadThread final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(UpdateDownloadThread)
 
 public:
     explicit UpdateDownloadThread(const QString& download_url, const QString& destination_path = QString(),
                                   QObject* parent = nullptr);
+    ~UpdateDownloadThread() override;
 
+    void start();
     void cancel() { _is_cancelled.store(true); }
     bool is_cancelled() const { return _is_cancelled.load(); }
+    // True from start() until the work itself has ended.
+    bool is_running() const;
+    // Waits up to |wait_ms| for the work to end; true when it has.
+    bool wait(int wait_ms) const;
+    // Lets a still running download outlive its owner: it loses its parent
+    // and its receivers (it deletes itself at its end either way).
+    void detach();
     // Tests: trust the loopback peer's certificate.
     void set_ca_file_for_tests(const QString& path) { _ca_file = path.toStdString(); }
-
-    QString download_url;
-    QString destination_path;
 
 Q_SIGNALS:
     void progress(qint64 downloaded, qint64 total, double pct);
     void completed(const QString& path);
     void failed(const QString& message);
 
-protected:
-    void run() override;
-
 private:
+    void _run();
+
+    struct Progress;
+    QString _download_url;
+    QString _destination_path;
     std::atomic<bool> _is_cancelled{false};
     std::string _ca_file;
+    std::shared_ptr<Progress> _state;
+    QFutureWatcher<void> _watcher;
 };
 
 }  // namespace orvu

@@ -78,7 +78,7 @@ void ModernUpdateIcon::paintEvent(QPaintEvent*) {
     p.drawLine(QPointF(cx - 8, cy + 8.5), QPointF(cx + 8, cy + 8.5));
 }
 
-QPixmap _check_pixmap(int size, const QString& color) {
+QPixmap check_pixmap(int size, const QString& color) {
     QPixmap pm(size * 2, size * 2);
     pm.fill(Qt::transparent);
     pm.setDevicePixelRatio(2.0);

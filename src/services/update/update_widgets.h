@@ -20,6 +20,6 @@ private:
     QString _state;
 };
 
-QPixmap _check_pixmap(int size = 18, const QString& color = QStringLiteral("#22c55e"));
+QPixmap check_pixmap(int size = 18, const QString& color = QStringLiteral("#22c55e"));
 
 }  // namespace orvu

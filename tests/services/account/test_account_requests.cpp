@@ -144,21 +144,21 @@ TEST_F(AccountRequests, DialogWaitsOffTheGuiThreadAndCloses) {
     account->set_request_timeout_ms(20000);
     auto dialog = std::make_unique<OrvuAccountDialog>(account.get());
     dialog->show();
-    dialog->email_edit->setText(EMAIL);
-    dialog->password_edit->setText(PASSWORD);
+    dialog->email_edit()->setText(EMAIL);
+    dialog->password_edit()->setText(PASSWORD);
     QElapsedTimer clock;
     clock.start();
-    dialog->_submit();
+    dialog->submit();
     EXPECT_LT(clock.elapsed(), 1000) << "the request does not block the GUI thread";
     EXPECT_TRUE(dialog->busy());
-    EXPECT_EQ(dialog->submit_button->text(), QStringLiteral("Lütfen bekleyin..."));
-    EXPECT_FALSE(dialog->submit_button->isEnabled());
+    EXPECT_EQ(dialog->submit_button()->text(), QStringLiteral("Lütfen bekleyin..."));
+    EXPECT_FALSE(dialog->submit_button()->isEnabled());
     ASSERT_TRUE(test::wait_until([&] { return peer.count("/api/login") == 1; }, 3000));
-    dialog->_submit();  // a second submit while one runs
+    dialog->submit();  // a second submit while one runs
     QTest::qWait(200);
     EXPECT_EQ(peer.count("/api/login"), 1);
 
-    dialog->close_button->click();
+    dialog->close_button()->click();
     EXPECT_EQ(dialog->result(), QDialog::Rejected);
     EXPECT_FALSE(dialog->busy());
     clock.restart();
@@ -175,7 +175,7 @@ TEST_F(AccountRequests, SignOutTakesEffectAtOnceAndSurvivesClosingTheDialog) {
     auto dialog = std::make_unique<OrvuAccountDialog>(account.get());
     dialog->set_notice_runner([](QWidget*, const QString&, const QString&) {});
     dialog->show();
-    dialog->submit_button->click();
+    dialog->submit_button()->click();
     // Signed out here before the service has answered; the service is still
     // told with the token that was held.
     EXPECT_FALSE(account->is_logged_in());
@@ -183,7 +183,7 @@ TEST_F(AccountRequests, SignOutTakesEffectAtOnceAndSurvivesClosingTheDialog) {
     ASSERT_TRUE(test::wait_until([&] { return peer.count("/api/logout") == 1; }, 3000));
     EXPECT_EQ(peer.requests_for("/api/logout")[0].header("Authorization"), "Bearer " + token.toStdString());
 
-    dialog->close_button->click();
+    dialog->close_button()->click();
     EXPECT_EQ(dialog->result(), QDialog::Rejected);
     dialog.reset();
     EXPECT_FALSE(account->is_logged_in());
@@ -197,8 +197,8 @@ TEST_F(AccountRequests, DialogControlsStayPutForTheWaitingTextAndErrors) {
     auto dialog = std::make_unique<OrvuAccountDialog>(account.get());
     dialog->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
-    const std::vector<QWidget*> controls = {dialog->email_edit, dialog->password_edit, dialog->register_check,
-                                            dialog->close_button, dialog->submit_button};
+    const std::vector<QWidget*> controls = {dialog->email_edit(), dialog->password_edit(), dialog->register_check(),
+                                            dialog->close_button(), dialog->submit_button()};
     auto geometries = [&] {
         QApplication::processEvents();
         std::vector<QRect> out;
@@ -210,24 +210,24 @@ TEST_F(AccountRequests, DialogControlsStayPutForTheWaitingTextAndErrors) {
 
     // Every error message fits the room kept for it.
     for (const char* code : {"invalid_email", "email_taken", "rate_limited", "network", "other"}) {
-        dialog->_show_error(QString::fromLatin1(code));
-        EXPECT_LE(dialog->status_label->heightForWidth(dialog->status_label->width()), dialog->status_label->height())
+        dialog->show_error(QString::fromLatin1(code));
+        EXPECT_LE(dialog->status_label()->heightForWidth(dialog->status_label()->width()), dialog->status_label()->height())
             << code;
         EXPECT_EQ(geometries(), before) << code;
     }
     // The missing-fields line, then the waiting text.
-    dialog->_submit();
-    EXPECT_FALSE(dialog->status_label->isHidden());
+    dialog->submit();
+    EXPECT_FALSE(dialog->status_label()->isHidden());
     EXPECT_EQ(geometries(), before);
-    dialog->email_edit->setText(EMAIL);
-    dialog->password_edit->setText(PASSWORD);
-    dialog->register_check->setChecked(true);
+    dialog->email_edit()->setText(EMAIL);
+    dialog->password_edit()->setText(PASSWORD);
+    dialog->register_check()->setChecked(true);
     EXPECT_EQ(geometries(), before);
-    dialog->_submit();
+    dialog->submit();
     ASSERT_TRUE(dialog->busy());
-    EXPECT_EQ(dialog->submit_button->text(), QStringLiteral("Lütfen bekleyin..."));
+    EXPECT_EQ(dialog->submit_button()->text(), QStringLiteral("Lütfen bekleyin..."));
     EXPECT_EQ(geometries(), before);
-    const QFontMetrics metrics(dialog->submit_button->font());
-    EXPECT_LT(metrics.horizontalAdvance(dialog->submit_button->text()), dialog->submit_button->width());
-    dialog->close_button->click();
+    const QFontMetrics metrics(dialog->submit_button()->font());
+    EXPECT_LT(metrics.horizontalAdvance(dialog->submit_button()->text()), dialog->submit_button()->width());
+    dialog->close_button()->click();
 }

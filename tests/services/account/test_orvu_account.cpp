@@ -148,7 +148,7 @@ TEST(OrvuAccount, ErrorCodesAndMessages) {
         const auto [ok, code] = account->register_account(QStringLiteral("x@y.z"), QStringLiteral("12345678"));
         EXPECT_FALSE(ok);
         EXPECT_EQ(code, QString::fromUtf8(c.code));
-        EXPECT_EQ(_message_for(code), QString::fromUtf8(c.message));
+        EXPECT_EQ(account_message_for(code), QString::fromUtf8(c.message));
     }
     EXPECT_FALSE(account->is_logged_in());  // failures leave the state alone
 
@@ -162,7 +162,7 @@ TEST(OrvuAccount, ErrorCodesAndMessages) {
     const auto [ok, code] = offline.login(QStringLiteral("a@b.c"), QStringLiteral("x"));
     EXPECT_FALSE(ok);
     EXPECT_EQ(code, QStringLiteral("network"));
-    EXPECT_EQ(_message_for(code), QStringLiteral("Sunucuya ulaşılamadı. İnternet bağlantınızı kontrol edin."));
+    EXPECT_EQ(account_message_for(code), QStringLiteral("Sunucuya ulaşılamadı. İnternet bağlantınızı kontrol edin."));
 }
 
 TEST(OrvuAccount, LogoutSendsTokenClearsAndKeepsDevice) {
@@ -196,42 +196,42 @@ TEST(OrvuAccountDialog, FormsAndSubmit) {
     OrvuAccountDialog dialog(account.get());
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Orvu Hesabı"));
     EXPECT_GE(dialog.minimumWidth(), 420);
-    EXPECT_EQ(dialog.submit_button->text(), QStringLiteral("Giriş Yap"));
-    dialog.register_check->setChecked(true);
-    EXPECT_EQ(dialog.submit_button->text(), QStringLiteral("Hesap Oluştur"));
-    dialog.register_check->setChecked(false);
+    EXPECT_EQ(dialog.submit_button()->text(), QStringLiteral("Giriş Yap"));
+    dialog.register_check()->setChecked(true);
+    EXPECT_EQ(dialog.submit_button()->text(), QStringLiteral("Hesap Oluştur"));
+    dialog.register_check()->setChecked(false);
 
     // Empty password: a message and no request.
-    dialog.email_edit->setText(QStringLiteral("a@b.c"));
-    dialog._submit();
-    EXPECT_EQ(dialog.status_label->text(), QStringLiteral("E-posta ve şifre gerekli."));
+    dialog.email_edit()->setText(QStringLiteral("a@b.c"));
+    dialog.submit();
+    EXPECT_EQ(dialog.status_label()->text(), QStringLiteral("E-posta ve şifre gerekli."));
     EXPECT_EQ(service.http().count("/api/login"), 0);
 
-    dialog.password_edit->setText(QStringLiteral("wrong"));
-    dialog._submit();
+    dialog.password_edit()->setText(QStringLiteral("wrong"));
+    dialog.submit();
     ASSERT_TRUE(orvu::test::wait_until([&] { return !dialog.busy(); }));
-    EXPECT_EQ(dialog.status_label->text(), QStringLiteral("E-posta veya şifre hatalı."));
-    EXPECT_FALSE(dialog.status_label->isHidden());
-    EXPECT_EQ(dialog.password_edit->text(), QStringLiteral("wrong"));  // fields stay as typed
+    EXPECT_EQ(dialog.status_label()->text(), QStringLiteral("E-posta veya şifre hatalı."));
+    EXPECT_FALSE(dialog.status_label()->isHidden());
+    EXPECT_EQ(dialog.password_edit()->text(), QStringLiteral("wrong"));  // fields stay as typed
     EXPECT_EQ(dialog.result(), 0);
 
-    dialog.password_edit->setText(QStringLiteral("secret12"));
-    dialog._submit();
+    dialog.password_edit()->setText(QStringLiteral("secret12"));
+    dialog.submit();
     ASSERT_TRUE(orvu::test::wait_until([&] { return !dialog.busy(); }));
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_TRUE(account->is_logged_in());
-    EXPECT_EQ(dialog.submit_button->text(), QStringLiteral("Giriş Yap"));
-    EXPECT_TRUE(dialog.submit_button->isEnabled());
+    EXPECT_EQ(dialog.submit_button()->text(), QStringLiteral("Giriş Yap"));
+    EXPECT_TRUE(dialog.submit_button()->isEnabled());
 
     // Opened again while signed in: the sign-out form.
     OrvuAccountDialog signed_in(account.get());
     QString notice;
     signed_in.set_notice_runner([&notice](QWidget*, const QString&, const QString& text) { notice = text; });
-    EXPECT_EQ(signed_in.submit_button->text(), QStringLiteral("Çıkış Yap"));
-    EXPECT_EQ(signed_in.email_edit->text(), QStringLiteral("a@b.c"));
-    EXPECT_FALSE(signed_in.email_edit->isEnabled());
-    EXPECT_TRUE(signed_in.password_edit->isHidden());
-    signed_in.submit_button->click();
+    EXPECT_EQ(signed_in.submit_button()->text(), QStringLiteral("Çıkış Yap"));
+    EXPECT_EQ(signed_in.email_edit()->text(), QStringLiteral("a@b.c"));
+    EXPECT_FALSE(signed_in.email_edit()->isEnabled());
+    EXPECT_TRUE(signed_in.password_edit()->isHidden());
+    signed_in.submit_button()->click();
     ASSERT_TRUE(orvu::test::wait_until([&] { return !notice.isEmpty(); }));
     EXPECT_EQ(notice, QStringLiteral("Çıkış yapıldı."));
     EXPECT_EQ(signed_in.result(), QDialog::Accepted);

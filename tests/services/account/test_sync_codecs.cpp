@@ -90,21 +90,21 @@ TEST(Fingerprint, CanonicalText) {
     EXPECT_EQ(*canonical_json(ordered_json{{"b", 1}, {"a", "ş\"x"}}), std::string("{\"a\": \"ş\\\"x\", \"b\": 1}"));
     // Member order does not change the fingerprint; values and the key do.
     const QByteArray key("installation-secret");
-    const QString f1 = _fingerprint(ordered_json{{"x", "1"}, {"y", "2"}}, key);
+    const QString f1 = item_fingerprint(ordered_json{{"x", "1"}, {"y", "2"}}, key);
     EXPECT_EQ(f1.size(), 12);
-    EXPECT_EQ(f1, _fingerprint(ordered_json{{"y", "2"}, {"x", "1"}}, key));
-    EXPECT_NE(f1, _fingerprint(ordered_json{{"x", "1"}, {"y", "3"}}, key));
-    EXPECT_NE(f1, _fingerprint(ordered_json{{"x", "1"}, {"y", "2"}}, QByteArray("another-secret")));
+    EXPECT_EQ(f1, item_fingerprint(ordered_json{{"y", "2"}, {"x", "1"}}, key));
+    EXPECT_NE(f1, item_fingerprint(ordered_json{{"x", "1"}, {"y", "3"}}, key));
+    EXPECT_NE(f1, item_fingerprint(ordered_json{{"x", "1"}, {"y", "2"}}, QByteArray("another-secret")));
     // Python's hmac.new(b'installation-secret', b'{"a": 1}', sha1).hexdigest()[:12]
-    EXPECT_EQ(_fingerprint(ordered_json{{"a", 1}}, key), QStringLiteral("3f9580ad86fa"));
+    EXPECT_EQ(item_fingerprint(ordered_json{{"a", 1}}, key), QStringLiteral("3f9580ad86fa"));
     // Text that is not UTF-8 cannot be written: empty fingerprint.
-    EXPECT_EQ(_fingerprint(ordered_json{{"a", std::string("\xff\xfe")}}, key), QString());
+    EXPECT_EQ(item_fingerprint(ordered_json{{"a", std::string("\xff\xfe")}}, key), QString());
 }
 
 TEST(WireItems, ToAndFromWire) {
     const ordered_json local{{"id", 123}, {"name", "Film"}, {"artwork_url", "http://i/p.jpg"}, {"category_id", 4},
                              {"ext", "mkv"}, {"rating", 7.5}, {"backdrop_url", ""}, {"plot", "P"}};
-    const ordered_json wire = _item_to_wire(QStringLiteral("vod"), local);
+    const ordered_json wire = item_to_wire(QStringLiteral("vod"), local);
     EXPECT_EQ(wire["id"], "123");
     EXPECT_EQ(wire["kind"], "vod");
     EXPECT_EQ(wire["icon"], "http://i/p.jpg");
@@ -112,7 +112,7 @@ TEST(WireItems, ToAndFromWire) {
     EXPECT_EQ(wire["rating"], "7.5");
     EXPECT_EQ(wire["series_id"], "");
 
-    const auto back = _item_from_wire(wire);
+    const auto back = item_from_wire(wire);
     ASSERT_TRUE(back);
     EXPECT_EQ(back->kind, QStringLiteral("vod"));
     EXPECT_EQ(back->id, QStringLiteral("123"));
@@ -122,12 +122,12 @@ TEST(WireItems, ToAndFromWire) {
     EXPECT_FALSE(back->item.contains("series_id"));  // only when non-empty
 
     // stream_id / series_id stand in for a missing id; a text id stays text.
-    EXPECT_EQ(_item_to_wire(QStringLiteral("series"), ordered_json{{"series_id", 9}})["id"], "9");
-    const auto text_id = _item_from_wire(ordered_json{{"id", "ab1"}, {"kind", "live"}, {"series_id", "77"}});
+    EXPECT_EQ(item_to_wire(QStringLiteral("series"), ordered_json{{"series_id", 9}})["id"], "9");
+    const auto text_id = item_from_wire(ordered_json{{"id", "ab1"}, {"kind", "live"}, {"series_id", "77"}});
     ASSERT_TRUE(text_id);
     EXPECT_EQ(text_id->item["id"], "ab1");
     EXPECT_EQ(text_id->item["series_id"], 77);
-    EXPECT_FALSE(_item_from_wire(ordered_json{{"id", " "}, {"kind", "vod"}}));
-    EXPECT_FALSE(_item_from_wire(ordered_json{{"id", "1"}, {"kind", "radio"}}));
-    EXPECT_FALSE(_item_from_wire(ordered_json("x")));
+    EXPECT_FALSE(item_from_wire(ordered_json{{"id", " "}, {"kind", "vod"}}));
+    EXPECT_FALSE(item_from_wire(ordered_json{{"id", "1"}, {"kind", "radio"}}));
+    EXPECT_FALSE(item_from_wire(ordered_json("x")));
 }

@@ -78,7 +78,7 @@ TEST_F(StartupServicesTest, UpToDateWaitsOutTheHoldAndKeepsTheSplash) {
         EXPECT_GE(since_before, std::max(c.answer_ms, c.hold_ms));
         EXPECT_LT(since_after, std::max(c.answer_ms, c.hold_ms) + 1500);
         EXPECT_TRUE(services.splash_visible());  // hold_splash: it stays up behind start-up
-        EXPECT_EQ(services._update_splash()->status_text(), orvu::t(QStringLiteral("startup_preparing")));
+        EXPECT_EQ(services.update_splash()->status_text(), orvu::t(QStringLiteral("startup_preparing")));
         QTest::qWait(50);
         EXPECT_EQ(calls, 1);
     }
@@ -99,15 +99,15 @@ TEST_F(StartupServicesTest, AFailedCheckProceedsAndAnOfferedUpdateOpensTheWindow
     services.set_update_check_function(answer_after(0, {UpdateCheckResult::Kind::Found, manifest, {}}));
     int proceeds = 0;
     services.check_updates_and_run([&] { ++proceeds; }, true);
-    ASSERT_TRUE(test::wait_until([&] { return services._update_dialog() != nullptr; }, 3000));
+    ASSERT_TRUE(test::wait_until([&] { return services.update_dialog() != nullptr; }, 3000));
     EXPECT_FALSE(services.splash_visible());  // faded out before the window opened
-    auto* dialog = qobject_cast<UpdateDialog*>(services._update_dialog());
+    auto* dialog = qobject_cast<UpdateDialog*>(services.update_dialog());
     ASSERT_NE(dialog, nullptr);
     EXPECT_TRUE(dialog->isVisible());
-    EXPECT_EQ(dialog->new_version, QStringLiteral("9.0"));
+    EXPECT_EQ(dialog->new_version(), QStringLiteral("9.0"));
     EXPECT_EQ(proceeds, 0);
-    dialog->_on_later_clicked();
-    dialog->_on_later_clicked();
+    dialog->choose_later();
+    dialog->choose_later();
     EXPECT_EQ(proceeds, 1);
 }
 
@@ -131,7 +131,7 @@ TEST_F(StartupServicesTest, TheGateFailsClosedIntoTheLockWindow) {
 
     int closed = 0;
     services.show_maintenance_lock(lock, [&] { ++closed; });
-    auto* dialog = qobject_cast<MaintenanceLockDialog*>(services._maintenance_dialog());
+    auto* dialog = qobject_cast<MaintenanceLockDialog*>(services.maintenance_dialog());
     ASSERT_NE(dialog, nullptr);
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_EQ(dialog->windowModality(), Qt::ApplicationModal);
@@ -159,15 +159,15 @@ TEST_F(StartupServicesTest, ThePollReachesTheMainWindowAndAShutdownOpensTheCount
     EXPECT_EQ(states.front(), (std::pair<bool, std::string>{true, "d1"}));
 
     maker.set_status_json(R"({"shutdown":"yes","countdown":5})");
-    ASSERT_TRUE(test::wait_until([&] { return services._remote_watcher()->active_dialog != nullptr; }));
-    auto* countdown = qobject_cast<ShutdownCountdownDialog*>(services._remote_watcher()->active_dialog);
+    ASSERT_TRUE(test::wait_until([&] { return services.remote_watcher()->active_dialog() != nullptr; }));
+    auto* countdown = qobject_cast<ShutdownCountdownDialog*>(services.remote_watcher()->active_dialog());
     ASSERT_NE(countdown, nullptr);
     EXPECT_TRUE(countdown->isVisible());
-    EXPECT_EQ(countdown->countdown_remaining, 5);
+    EXPECT_EQ(countdown->seconds_left(), 5);
     const int polls = maker.status_requests();
     QTest::qWait(150);
     EXPECT_EQ(maker.status_requests(), polls);  // no further polls
     services.stop_remote_poll();
-    countdown->timer.stop();
+    countdown->stop_ticking_for_tests();
     delete countdown;
 }

@@ -107,7 +107,7 @@ TEST(BoundedWaits, WatcherPollsAgainAfterAFetchItGaveUpOn) {
     QObject::connect(&watcher, &RemoteStatusWatcher::shutdown_received, [&] { ++shutdowns; });
     watcher.start();
     ASSERT_TRUE(test::wait_until([&] { return shutdowns == 1; }, 5000)) << "polls: " << calls.load();
-    EXPECT_TRUE(watcher.is_shutting_down);
+    EXPECT_TRUE(watcher.shutting_down());
     EXPECT_GE(calls.load(), 2);
 }
 

@@ -118,7 +118,7 @@ TEST(RemoteStatusWatcher, PollsAtTheIntervalWithoutOverlap) {
     watcher.start();
     EXPECT_EQ(maker.status_requests(), 0);
     ASSERT_TRUE(test::wait_until([&] { return states >= 4; }));
-    watcher.timer.stop();
+    watcher.stop_polling();
     ASSERT_TRUE(test::wait_until([&] { return !watcher.inflight(); }));
     EXPECT_EQ(maker.max_concurrent_status(), 1);
     const auto times = maker.status_times();
@@ -160,8 +160,8 @@ TEST(RemoteStatusWatcher, InvalidAnswersChangeNothingAndAShutdownEndsPolling) {
     phase = 2;
     ASSERT_TRUE(test::wait_until([&] { return shutdowns.size() == 1; }));
     EXPECT_EQ(shutdowns[0]["countdown"], 3);
-    EXPECT_TRUE(watcher.is_shutting_down);
-    EXPECT_FALSE(watcher.timer.isActive());
+    EXPECT_TRUE(watcher.shutting_down());
+    EXPECT_FALSE(watcher.polling());
     const int after = fetches;
     watcher.check_now();
     QTest::qWait(80);

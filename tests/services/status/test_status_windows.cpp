@@ -9,6 +9,9 @@
 #include "support/wait_until.h"
 
 #include <QApplication>
+#include <QImage>
+#include <functional>
+#include <memory>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -53,17 +56,17 @@ TEST_F(StatusWindows, CountdownValuesAndTexts) {
 
     ShutdownCountdownDialog dialog({{"title", "Kapanış 🔧"}, {"message", "Bakım"}, {"countdown", 3}});
     EXPECT_EQ(pauses, 1);  // playback paused before the window is built
-    EXPECT_TRUE(dialog.timer.isActive());
-    EXPECT_EQ(dialog.timer.interval(), 1000);
-    EXPECT_EQ(dialog.t_sec->text(), QStringLiteral("3 sn"));
-    dialog.timer.stop();  // ticks driven by hand
+    EXPECT_TRUE(dialog.ticking());
+    EXPECT_EQ(dialog.tick_interval_ms(), 1000);
+    EXPECT_EQ(dialog.seconds_text(), QStringLiteral("3 sn"));
+    dialog.stop_ticking_for_tests();  // ticks driven by hand
     dialog.tick();
-    EXPECT_EQ(dialog.t_sec->text(), QStringLiteral("2 SN"));
+    EXPECT_EQ(dialog.seconds_text(), QStringLiteral("2 SN"));
     dialog.tick();
-    EXPECT_EQ(dialog.t_sec->text(), QStringLiteral("1 SN"));
+    EXPECT_EQ(dialog.seconds_text(), QStringLiteral("1 SN"));
     EXPECT_TRUE(ends.empty());
     dialog.tick();
-    EXPECT_EQ(dialog.t_sec->text(), QStringLiteral("0 SN"));
+    EXPECT_EQ(dialog.seconds_text(), QStringLiteral("0 SN"));
     EXPECT_EQ(ends, std::vector<int>{0});
     EXPECT_EQ(stops, 1);
 }
@@ -179,3 +182,33 @@ TEST_F(StatusWindows, FlyoutAcknowledgesByButtonsAndKeysButNotByOutsidePress) {
     EXPECT_TRUE(test::wait_until([&] { return guard.isNull(); }, 3000));
     EXPECT_FALSE(read_seen_announcements().contains(QStringLiteral("outside")));
 }
+
+// Both badges: a tinted rounded tile, their own content, and the corner dot
+// (red on the logo badge, white on the bell badge), over a transparent
+// corner outside the tile.
+TEST(StatusBadges, TileAndCornerDotPerBadge) {
+    struct Case {
+        const char* name;
+        std::function<QWidget*()> make;
+        QColor dot;
+    };
+    const std::vector<Case> cases = {
+        {"logo", [] { return new AppLogoBadge(42); }, QColor(QStringLiteral("#ef4444"))},
+        {"bell", [] { return new AnnouncementBadge(42); }, QColor(Qt::white)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<QWidget> badge(c.make());
+        QImage image(badge->size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        badge->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        // The dot's middle is its own colour.
+        EXPECT_EQ(QColor(image.pixel(42 - 11 + 3, 3 + 3)).rgb(), c.dot.rgb());
+        // Outside the rounded corner nothing is painted; inside, the faint tint.
+        EXPECT_EQ(qAlpha(image.pixel(0, 0)), 0);
+        const QRgb tile = image.pixel(6, 21);
+        EXPECT_GT(qAlpha(tile), 0);
+        EXPECT_LT(qAlpha(tile), 40);
+    }
+}
+

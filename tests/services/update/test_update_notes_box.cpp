@@ -33,16 +33,16 @@ TEST(UpdateNotesBox, ScrollBarOnlyWhenTheNotesDoNotFit) {
         SCOPED_TRACE(row.what);
         UpdateDialog d(ordered_json{{"version", "1.0.13"}, {"release_notes", row.notes}, {"mandatory", false}});
         d.show();
-        auto* scroll = d.notes_box->findChild<QScrollArea*>();
+        auto* scroll = d.notes_box()->findChild<QScrollArea*>();
         ASSERT_NE(scroll, nullptr);
         // As soon as the window shows (a picture taken now is what a first
         // frame may look like), and once its layout has settled.
         EXPECT_EQ(scroll->verticalScrollBar()->isVisible(), row.scrolls) << "on show";
         QApplication::processEvents();
-        EXPECT_GE(d.notes_box->height(), 58);
-        EXPECT_LE(d.notes_box->height(), 120);
+        EXPECT_GE(d.notes_box()->height(), 58);
+        EXPECT_LE(d.notes_box()->height(), 120);
         EXPECT_EQ(scroll->verticalScrollBar()->isVisible(), row.scrolls)
-            << "box " << d.notes_box->height() << ", content " << scroll->widget()->height() << " in viewport "
+            << "box " << d.notes_box()->height() << ", content " << scroll->widget()->height() << " in viewport "
             << scroll->viewport()->height();
         if (!row.scrolls) {
             EXPECT_GE(scroll->viewport()->height(), scroll->widget()->heightForWidth(scroll->viewport()->width()))
