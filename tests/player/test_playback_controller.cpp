@@ -452,9 +452,52 @@ TEST_F(ControllerTest, AnOpenResumeQuestionKeepsTheStoredPosition) {
     ASSERT_TRUE(past_resume_offer());
     ASSERT_EQ(host->resume_questions.size(), 1);
     EXPECT_EQ(held, 2'400'000) << "the tick overwrote the position before the answer";
-    // Started over: the next tick records the new position.
+    // Started over (from 0, then played on): the next tick records the new position.
+    engine->set_time_ms(8'000);
     controller->_update_seek_slider();
     EXPECT_EQ(host->records[key]["time"], 8'000);
+}
+
+TEST_F(ControllerTest, TheResumeAnswerStartsWhereItSaysAndTheFilmWaitsForIt) {
+    const QString url = host->client->get_vod_url(QStringLiteral("55"), QStringLiteral("mkv"));
+    const std::string key = _record_key_for_url(url).toStdString();
+    set("playback_ux.resume_mode", "ask");
+    struct Row {
+        bool resume;        // the answer: go on, or start over
+        bool late_picture;  // the picture comes after the offer's delay (the question follows it)
+        qint64 to;
+        const char* label;
+    };
+    for (const Row& row : {Row{true, false, 2'400'000, "40:00"}, Row{false, false, 0, "00:00"},
+                           Row{false, true, 0, "00:00"}}) {
+        SCOPED_TRACE(testing::Message() << row.resume << row.late_picture);
+        host->records = ordered_json::object();
+        host->records[key] = {{"time", 2'400'000}, {"duration", 5'400'000}, {"finished", false},
+                              {"stream_id", "55"}, {"type", "vod"}, {"last_updated", 1}};
+        host->resume_questions.clear();
+        host->answer_resume = row.resume;
+        EngineState during = EngineState::Idle;
+        bool under_delivery = true;
+        host->while_asking = [&] {
+            during = engine->state();
+            under_delivery = engine->delivering();
+        };
+        engine->picture_on_play = !row.late_picture;
+        start(film());
+        settle();
+        ASSERT_TRUE(past_resume_offer());
+        if (row.late_picture) {
+            EXPECT_TRUE(host->resume_questions.isEmpty()) << "no question before the picture";
+            engine->show_picture();
+        }
+        ASSERT_TRUE(test::wait_until([&] { return host->resume_questions.size() == 1; }));
+        EXPECT_EQ(during, EngineState::Paused) << "the film ran on behind the question";
+        EXPECT_FALSE(under_delivery) << "the modal question runs inside the engine's event delivery";
+        EXPECT_TRUE(engine->calls.contains(QStringLiteral("set_time %1").arg(row.to))) << engine->calls.join(" | ").toStdString();
+        EXPECT_EQ(engine->state(), EngineState::Playing);
+        EXPECT_EQ(host->current_time_text, QString::fromLatin1(row.label));
+        controller->_stop_playback();
+    }
 }
 
 TEST_F(ControllerTest, AKeyThatWouldHoldTheUserNameFallsBackToTheItem) {
