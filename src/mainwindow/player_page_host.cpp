@@ -109,7 +109,10 @@ void PlayerPage::StreamHost::reset_fullscreen_button() {
 // ---- the video page -----------------------------------------------------------------------------
 
 quintptr PlayerPage::StreamHost::video_window_id() { return _p._video_page ? _p._video_page->video_window_id() : 0; }
-QSize PlayerPage::StreamHost::video_page_size() const { return _p._video_page ? _p._video_page->size() : QSize(); }
+QSize PlayerPage::StreamHost::video_page_size() const {
+    // The area the picture is drawn in (it leaves room for the bars while they show).
+    return _p._video_page ? _p._video_page->picture_area().size() : QSize();
+}
 void PlayerPage::StreamHost::set_aspect_ratio_mode(const QString& mode) {
     if (_p._video_page)
         _p._video_page->set_aspect_ratio_mode(mode, _p._playback ? _p._playback->shared_engine() : nullptr);

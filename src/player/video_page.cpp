@@ -71,6 +71,24 @@ VideoPlayerContainer::~VideoPlayerContainer() = default;
 void VideoPlayerContainer::setup_overlays(QWidget* header, QWidget* controls) {
     header_bar = header;
     controls_widget = controls;
+    // The picture makes room for the bars while they show.
+    if (controls_widget) controls_widget->installEventFilter(this);
+}
+
+bool VideoPlayerContainer::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == controls_widget && (event->type() == QEvent::Show || event->type() == QEvent::Hide))
+        update_video_frame_geometry();
+    return QWidget::eventFilter(watched, event);
+}
+
+QRect VideoPlayerContainer::picture_area() const {
+    const int w = width();
+    const int h = height();
+    const bool bars = controls_widget && controls_widget->isVisible();
+    const int room = HUD_HEADER_H + HUD_CONTROL_OFFSET;
+    // A page too small to leave a picture between the bars keeps it whole.
+    if (!bars || h - room < h / 3) return QRect(0, 0, w, h);
+    return QRect(0, HUD_HEADER_H, w, h - room);
 }
 
 VideoPageHost* VideoPlayerContainer::_host() const {
@@ -129,7 +147,10 @@ void VideoPlayerContainer::set_aspect_ratio_mode(const QString& mode, const std:
 }
 
 QString VideoPlayerContainer::engine_aspect_ratio() const {
-    if (_aspect_ratio_mode == QLatin1String("fill")) return QStringLiteral("%1:%2").arg(width()).arg(height());
+    if (_aspect_ratio_mode == QLatin1String("fill")) {
+        const QRect area = picture_area();
+        return QStringLiteral("%1:%2").arg(std::max(1, area.width())).arg(std::max(1, area.height()));
+    }
     if (_aspect_ratio_mode == QLatin1String("default")) return {};
     return _aspect_ratio_mode;
 }
@@ -139,8 +160,11 @@ void VideoPlayerContainer::update_video_frame_geometry() {
     const int h = height();
     if (w <= 0 || h <= 0) return;
     // The frame is a native child: Qt moves and sizes its X window with it.
-    video_frame->setGeometry(0, 0, w, h);
-    for (VideoClickFrame* frame : _spare_frames) frame->setGeometry(0, 0, w, h);
+    const QRect area = picture_area();
+    if (video_frame->geometry() != area) {
+        video_frame->setGeometry(area);
+        for (VideoClickFrame* frame : _spare_frames) frame->setGeometry(area);
+    }
     if (const std::shared_ptr<PlaybackEngine> engine = _engine.lock()) engine->set_aspect_ratio(engine_aspect_ratio());
 }
 

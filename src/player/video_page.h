@@ -74,6 +74,11 @@ public:
     // The engine ratio text for the mode at the page's size ("" = the source's).
     QString engine_aspect_ratio() const;
     void update_video_frame_geometry();
+    // Where the picture is drawn: the whole page while the bars are hidden;
+    // while they show, the part between the header and the control bar, so
+    // a subtitle line is never under a bar and the bars' labels stand on the
+    // page's black, not on the picture (with or without a compositor).
+    QRect picture_area() const;
     void sync_overlay_geometry();
 
     // The native window id the engine draws into (makes the frame native).
@@ -112,6 +117,7 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
     void showEvent(QShowEvent* event) override;
