@@ -93,7 +93,7 @@ void MainWindow::_build_details_pane() {
     connect(_details, &DetailsPane::heart_clicked, this, &MainWindow::_on_hero_fav_clicked);
     connect(_details, &DetailsPane::series_answer, this,
             [this](const QString& series_id, std::shared_ptr<const ordered_json> reply) {
-                if (reply) _player->_offer_episodes_to_player(series_id, *reply);
+                if (reply) _player->offer_episodes_to_player(series_id, *reply);
             });
     connect(_details, &DetailsPane::series_lists_built, this,
             [this](const ordered_json& series, std::shared_ptr<const ordered_json> lists, bool kept) {
@@ -127,7 +127,7 @@ void MainWindow::_build_browse_page() {
             _details->show_heart(favorites_manager && favorites_manager->is_favorite(QStringLiteral("series"), id));
         };
         season_hooks.lists_changed = [this] {
-            if (_player_page_active()) _player->_update_player_episode_nav();
+            if (_player_page_active()) _player->update_player_episode_nav();
         };
         _seasons = new SeasonView(*_grid, artwork_loader, std::move(season_hooks), row_header);
         return CardGrid::SeasonControls{_seasons->back_button(), _seasons->season_combo(), _seasons->counter_label()};

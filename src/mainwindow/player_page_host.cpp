@@ -100,7 +100,7 @@ void PlayerPage::StreamHost::update_hero_details(const ordered_json& item) {
     _p._shell.details()->_update_hero_details_instant(item);
 }
 
-bool PlayerPage::StreamHost::is_fullscreen() const { return _p._is_fullscreen(); }
+bool PlayerPage::StreamHost::is_fullscreen() const { return _p.is_fullscreen(); }
 void PlayerPage::StreamHost::exit_fullscreen() { _p.exit_fullscreen(); }
 void PlayerPage::StreamHost::reset_fullscreen_button() {
     set_fullscreen_button_state(_p._controls.fullscreen_btn, false);
@@ -135,7 +135,7 @@ void PlayerPage::StreamHost::hide_player_overlays() {
     if (_p._autohide) _p._autohide->hide_all();
 }
 
-void PlayerPage::StreamHost::wake_player_controls() { _p._wake_player_controls(); }
+void PlayerPage::StreamHost::wake_player_controls() { _p.wake_player_controls(); }
 
 void PlayerPage::StreamHost::set_play_button_playing(bool playing) {
     if (_p._controls.vector_play_btn) _p._controls.vector_play_btn->set_playing(playing);
@@ -233,7 +233,7 @@ void PlayerPage::StreamHost::show_volume_bubble() {
     if (_p._controls.volume_bar) _p._controls.volume_bar->show_transient_bubble();
 }
 void PlayerPage::StreamHost::poll_global_mouse() {
-    if (_p._autohide) _p._autohide->_poll_global_mouse();
+    if (_p._autohide) _p._autohide->poll_global_mouse();
 }
 
 bool PlayerPage::StreamHost::ask_resume(const QString& time_text) { return _p._shell.dialogs()->ask_resume(time_text); }

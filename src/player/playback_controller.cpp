@@ -488,7 +488,7 @@ void PlaybackController::_apply_initial_stream_preferences() {
         if (PlaybackEngine* e = engine()) e->set_spu(-1);
     } else {
         const QString lang = s.get_string(QStringLiteral("subtitles.default_lang"), QStringLiteral("tr"));
-        if (!lang.isEmpty() && lang != QLatin1String("off")) _tracks->_auto_select_subtitle_track(lang);
+        if (!lang.isEmpty() && lang != QLatin1String("off")) _tracks->auto_select_subtitle_track(lang);
     }
     _sync_player_audio_volume();
 }

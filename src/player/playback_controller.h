@@ -115,41 +115,36 @@ public:
 
     // ---- operations ------------------------------------------------------------
     void play_current_item();
-    void _start_playback(const QString& url, const QString& title);
-    void _update_seek_slider();  // the playback tick
+    void start_playback(const QString& url, const QString& title) { _start_playback(url, title); }
+    // The playback tick (also what the 500 ms timer runs).
+    void playback_tick() { _update_seek_slider(); }
     void toggle_play();
     void restart_playback();
-    void _exit_player_to_browse();
-    void _stop_playback();  // safe with no stream, repeatedly, and without engine
-    void _apply_initial_stream_preferences();
-    void _sync_player_audio_volume();
-    void _record_watch_history();
-    void _touch_watch_record(const QString& url);
+    void exit_player_to_browse() { _exit_player_to_browse(); }
+    // Safe with no stream, repeatedly, and without engine.
+    void stop_playback() { _stop_playback(); }
+    void sync_player_audio_volume() { _sync_player_audio_volume(); }
     // The aspect mode of `player.aspect_ratio` on the page and the engine.
-    void _apply_aspect_ratio();
+    void apply_aspect_ratio() { _apply_aspect_ratio(); }
 
     // ---- seeks, volume and the resolution badge (playback_seek_volume.cpp) ----
     // Time-line preview while pressed or dragged: the time label only.
-    void _on_seek_bar_moved(double ratio);
+    void seek_bar_moved(double ratio) { _on_seek_bar_moved(ratio); }
     // Time-line commit (release or wheel step).
-    void _on_seek_bar_changed(double ratio);
+    void seek_bar_changed(double ratio) { _on_seek_bar_changed(ratio); }
     // Skip buttons and arrow keys; quick steps add up while the lock holds.
-    void _seek_relative(qint64 delta_ms);
-    void _on_volume_bar_changed(double ratio);
+    void seek_relative(qint64 delta_ms) { _seek_relative(delta_ms); }
+    void volume_bar_changed(double ratio) { _on_volume_bar_changed(ratio); }
     void toggle_mute();
     // Up (+5) and Down (-5).
-    void _volume_step(int step);
-    void _update_video_resolution();
+    void volume_step(int step) { _volume_step(step); }
+    void update_video_resolution() { _update_video_resolution(); }
 
     // ---- episode navigation (playback_episodes.cpp) ----
-    // The episode |offset| places from the current one across all seasons;
-    // null when there is none.
-    ordered_json _get_adjacent_episode(int offset) const;
-    void _update_player_episode_nav();
+    void update_player_episode_nav() { _update_player_episode_nav(); }
     // True when a neighbouring episode was started.
     bool play_next_episode();
     bool play_prev_episode();
-    void _play_adjacent_episode(const ordered_json& episode);
 
     // The stream started last (kept after it stops).
     const PlayingStream& playing() const { return _playing; }
@@ -169,19 +164,20 @@ public:
     // thread) when a change is still waiting for its write.
     void store_volume_now();
 
-    // ---- state (names as the window's members) ----------------------------------
-    QString _current_play_url;          // kept after a stop; empty before the first start
-    bool _stream_configured = false;
-    bool _initial_vol_synced = false;
-    double _last_resume_flush = -1e300;  // steady clock; the first record tick saves
-    bool _return_home_after_player = false;
-    QString _return_library_after_player;
-    double _seek_lock_until = 0.0;  // steady clock
-    std::optional<qint64> _pending_seek_target_ms;
-    // True while the modal resume question is open.
-    bool _resume_question_open = false;
-    QTimer* _seek_timer = nullptr;        // the 500 ms tick
-    QTimer* _mouse_poll_timer = nullptr;  // the 100 ms pointer poll
+    // ---- what the window and the tests read ----
+    // The address of the stream started last; kept after a stop, empty before the first start.
+    const QString& current_play_url() const { return _current_play_url; }
+    // The first playing tick of this input applied the stream preferences.
+    bool stream_configured() const { return _stream_configured; }
+    // Where leaving the player goes: the home page, or a library page ("" none).
+    bool return_home_after_player() const { return _return_home_after_player; }
+    const QString& return_library_after_player() const { return _return_library_after_player; }
+    // The target of a seek still settling.
+    const std::optional<qint64>& pending_seek_target_ms() const { return _pending_seek_target_ms; }
+    QTimer* seek_timer() const { return _seek_timer; }              // the 500 ms tick
+    QTimer* mouse_poll_timer() const { return _mouse_poll_timer; }  // the 100 ms pointer poll
+    // The early volume enforcement runs again, as at a start.
+    void resync_initial_volume_for_tests() { _initial_vol_synced = false; }
 
 Q_SIGNALS:
     // The first tick of a start that found the engine playing.
@@ -205,6 +201,42 @@ Q_SIGNALS:
     void stream_ended();
 
 private:
+    // ---- the operations' own work (names as the window's) ----
+    void _start_playback(const QString& url, const QString& title);
+    void _update_seek_slider();  // the playback tick
+    void _exit_player_to_browse();
+    void _stop_playback();
+    void _apply_initial_stream_preferences();
+    void _sync_player_audio_volume();
+    void _record_watch_history();
+    void _touch_watch_record(const QString& url);
+    void _apply_aspect_ratio();
+    void _on_seek_bar_moved(double ratio);
+    void _on_seek_bar_changed(double ratio);
+    void _seek_relative(qint64 delta_ms);
+    void _on_volume_bar_changed(double ratio);
+    void _volume_step(int step);
+    void _update_video_resolution();
+    // The episode |offset| places from the current one across all seasons;
+    // null when there is none.
+    ordered_json _get_adjacent_episode(int offset) const;
+    void _update_player_episode_nav();
+    void _play_adjacent_episode(const ordered_json& episode);
+
+    // ---- state (names as the window's members) ----
+    QString _current_play_url;          // kept after a stop; empty before the first start
+    bool _stream_configured = false;
+    bool _initial_vol_synced = false;
+    double _last_resume_flush = -1e300;  // steady clock; the first record tick saves
+    bool _return_home_after_player = false;
+    QString _return_library_after_player;
+    double _seek_lock_until = 0.0;  // steady clock
+    std::optional<qint64> _pending_seek_target_ms;
+    // True while the modal resume question is open.
+    bool _resume_question_open = false;
+    QTimer* _seek_timer = nullptr;        // the 500 ms tick
+    QTimer* _mouse_poll_timer = nullptr;  // the 100 ms pointer poll
+
     void _on_engine_event(const EngineEvent& event);
     // The stream a start from the browse page plays: the host's current item
     // and mode, and its series' lists when the host holds that series' own.

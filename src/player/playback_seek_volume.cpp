@@ -159,7 +159,7 @@ void PlaybackController::toggle_mute() {
 
 void PlaybackController::_volume_step(int step) {
     if (!engine()) return;
-    _apply_volume(volume_step(_engine_volume(), _slider_value(), step));
+    _apply_volume(::orvu::volume_step(_engine_volume(), _slider_value(), step));
     _host.wake_player_controls();
     _host.show_volume_bubble();
 }

@@ -47,8 +47,8 @@ public:
     bool is_volume_bar;
     qint64 duration_ms = 0;
     bool is_dragging = false;
-    // Made at first need with the bar's window (the control bar) as parent.
-    QPointer<SeekPreviewBubble> _preview_bubble;
+    // The preview bubble (made at first need); null before.
+    SeekPreviewBubble* preview_bubble_for_tests() const { return _preview_bubble; }
 
     double value() const { return _progress; }
     double drawn_value() const { return _anim_progress; }
@@ -80,6 +80,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // Made at first need with the bar's window (the control bar) as parent.
+    QPointer<SeekPreviewBubble> _preview_bubble;
     // Shows the bubble for pointer x (or a fixed ratio) when the bar has one.
     void _update_bubble(double x, double fixed_ratio = -1.0);
     void _start_hide_timer(int ms);

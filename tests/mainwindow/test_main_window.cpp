@@ -83,9 +83,9 @@ TEST_F(MainWindowTest, InitialStateOfMembersAndTimers) {
     ASSERT_TRUE(w->watch()->periodic_timer() && w->watch()->periodic_timer()->isActive());
     ASSERT_TRUE(w->watch()->sync_timer() && w->watch()->sync_timer()->isActive());
     ASSERT_TRUE(w->player()->autohide());
-    EXPECT_EQ(w->player()->autohide()->state.last_mouse_pos, QPoint(-1, -1));
+    EXPECT_EQ(w->player()->autohide()->state().last_mouse_pos, QPoint(-1, -1));
     EXPECT_EQ(w->player()->pre_mute_volume(), 80);
-    EXPECT_TRUE(w->player()->autohide()->_is_controls_visible);
+    EXPECT_TRUE(w->player()->autohide()->controls_visible());
     EXPECT_EQ(w->watch()->watch_history(), ordered_json::object());
 }
 

@@ -93,7 +93,7 @@ TEST_F(AttemptTest, AStreamIsOpenOnlyWithItsFirstPictureElseTheTimeoutsMessage) 
     ASSERT_TRUE(test::wait_until([&] { return engine->is_playing(); }));
     engine->set_time_ms(4000);
     engine->scripted_fault.bytes_read = 2'000'000;  // bytes came, nothing to show
-    controller->_update_seek_slider();
+    controller->playback_tick();
     EXPECT_EQ(text(host->waiting_text), text(kBuffering)) << "playing without a picture is still waiting";
     ASSERT_TRUE(test::wait_until([&] { return failed.count() == 1; }));
     EXPECT_EQ(text(host->failure_text), "Oynatılabilir bir dosya değil · dosya boş ya da bozuk");
@@ -113,7 +113,7 @@ TEST_F(AttemptTest, AStreamWithoutVideoIsOpenOnceItsSoundPlays) {
     start(channel());
     ASSERT_TRUE(test::wait_until([&] { return engine->is_playing(); }));
     engine->set_time_ms(600);
-    controller->_update_seek_slider();
+    controller->playback_tick();
     EXPECT_EQ(pictures.count(), 1) << "an audio-only stream is open with its sound";
     EXPECT_TRUE(host->waiting_text.isEmpty());
     ASSERT_TRUE(pass_time_of(kOpenTimeoutMs));
@@ -164,7 +164,7 @@ TEST_F(AttemptTest, ALiveStreamThatEndsIsReconnectedAndPlaysOn) {
     // A later cut is reconnected again: the count starts over once it played
     // on (some seconds of new media).
     engine->set_time_ms(controller->timings().recover_ms + 1000);
-    controller->_update_seek_slider();
+    controller->playback_tick();
     engine->end_of_stream();
     ASSERT_TRUE(test::wait_until([&] { return reopened.count() == 2; }));
     EXPECT_EQ(reconnecting.at(1).at(0).toInt(), 1);
@@ -205,16 +205,16 @@ TEST_F(AttemptTest, ALiveStreamThatStopsDeliveringWaitsThenReconnects) {
     QSignalSpy reconnecting(controller.get(), &PlaybackController::stream_reconnecting);
     const PlaybackController::Timings& timings = controller->timings();
     engine->set_time_ms(5000);
-    controller->_update_seek_slider();
+    controller->playback_tick();
     EXPECT_TRUE(host->waiting_text.isEmpty());
     // The time stands still (the picture is a still one): waiting, then cut off.
     clock += timings.stall_notice_ms / 1000.0;
-    controller->_update_seek_slider();
+    controller->playback_tick();
     EXPECT_EQ(text(host->waiting_text), text(kBuffering));
     EXPECT_TRUE(host->play_button_playing);
     EXPECT_EQ(reconnecting.count(), 0);
     clock += (timings.stall_live_ms - timings.stall_notice_ms) / 1000.0;
-    controller->_update_seek_slider();
+    controller->playback_tick();
     EXPECT_EQ(reconnecting.count(), 1);
     EXPECT_EQ(text(host->waiting_text), "Yeniden bağlanılıyor... (1/3)");
     EXPECT_EQ(engine->state(), EngineState::Stopped) << "the stalled connection is let go";
@@ -238,7 +238,7 @@ TEST_F(AttemptTest, TheWaitingStateShowsFromTheStartUntilThePictureAndWhileTheEn
     start(channel(1002));
     EXPECT_EQ(text(host->waiting_text), "Buffering...");
     // A stop takes it away.
-    controller->_exit_player_to_browse();
+    controller->exit_player_to_browse();
     EXPECT_TRUE(host->waiting_text.isEmpty());
 }
 
@@ -290,11 +290,11 @@ TEST_F(AttemptTest, AStreamThatCannotSeekRefusesTheSeekWithANotice) {
     ASSERT_TRUE(start_open(film()));
     engine->set_length_ms(5'400'000);
     engine->set_time_ms(600'000);
-    controller->_update_seek_slider();
+    controller->playback_tick();
     engine->clear_calls();
-    controller->_on_seek_bar_changed(0.1);
-    controller->_seek_relative(-10000);
-    controller->_seek_relative(+30000);
+    controller->seek_bar_changed(0.1);
+    controller->seek_relative(-10000);
+    controller->seek_relative(+30000);
     EXPECT_EQ(engine->count("set_time"), 0) << engine->calls.join(" | ").toStdString();
     EXPECT_EQ(engine->count("set_position"), 0);
     ASSERT_FALSE(host->toasts.isEmpty());
@@ -302,7 +302,7 @@ TEST_F(AttemptTest, AStreamThatCannotSeekRefusesTheSeekWithANotice) {
     EXPECT_EQ(engine->time(), 600'000);
     // A stream that can seek does.
     engine->seekable = true;
-    controller->_seek_relative(-10000);
+    controller->seek_relative(-10000);
     EXPECT_EQ(engine->count("set_time"), 1);
 }
 
@@ -310,7 +310,7 @@ TEST_F(AttemptTest, AnEndFromAFailedReadIsNotTheFilmsEnd) {
     ASSERT_TRUE(start_open(film()));
     engine->set_length_ms(5'400'000);
     engine->set_time_ms(600'000);
-    controller->_update_seek_slider();
+    controller->playback_tick();
     QSignalSpy ended(controller.get(), &PlaybackController::stream_ended);
     QSignalSpy reopened(controller.get(), &PlaybackController::stream_reopened);
     engine->clear_calls();
@@ -327,7 +327,7 @@ TEST_F(AttemptTest, AnEndFromAFailedReadIsNotTheFilmsEnd) {
     // Not seekable: the message, and the record keeps its position.
     engine->seekable = false;
     engine->set_time_ms(900'000);
-    controller->_update_seek_slider();
+    controller->playback_tick();
     QSignalSpy failed(controller.get(), &PlaybackController::stream_failed);
     engine->set_time_ms(900'000);
     engine->end_of_stream();  // far from the end of a known length
@@ -344,7 +344,7 @@ TEST_F(AttemptTest, AFilmThatPlaysToItsEndShowsTheEndedStateAndSpaceStartsItAgai
     ASSERT_TRUE(start_open(film()));
     engine->set_length_ms(100'000);
     engine->set_time_ms(99'600);
-    controller->_update_seek_slider();
+    controller->playback_tick();
     QSignalSpy ended(controller.get(), &PlaybackController::stream_ended);
     engine->end_of_stream();
     ASSERT_TRUE(test::wait_until([&] { return ended.count() == 1; }));
@@ -356,7 +356,7 @@ TEST_F(AttemptTest, AFilmThatPlaysToItsEndShowsTheEndedStateAndSpaceStartsItAgai
     EXPECT_TRUE(host->waiting_text.isEmpty());
     EXPECT_TRUE(host->failure_text.isEmpty());
     // The tick keeps it so.
-    controller->_update_seek_slider();
+    controller->playback_tick();
     EXPECT_EQ(ended.count(), 1);
     EXPECT_FALSE(host->play_button_playing);
     // Space (toggle_play) starts the film again from its start.
@@ -377,7 +377,7 @@ TEST_F(AttemptTest, ANewFilmsTimeLabelsStartOverWithTheBar) {
     ASSERT_TRUE(start_open(film(55)));
     engine->set_length_ms(5'400'000);
     engine->set_time_ms(23'000);
-    controller->_update_seek_slider();
+    controller->playback_tick();
     ASSERT_EQ(text(host->current_time_text), "00:23");
     ASSERT_EQ(text(host->duration_text), "01:30:00");
     engine->state_after_play = EngineState::Opening;
@@ -440,7 +440,7 @@ TEST_F(AttemptTest, AStartThatNeverOpensLeavesTheRecordExactlyAsItWas) {
             } else if (std::string(way) == "time-out") {
                 ASSERT_TRUE(test::wait_until([&] { return failed.count() == 1; }));
             }
-            controller->_exit_player_to_browse();  // the stop saves the table
+            controller->exit_player_to_browse();  // the stop saves the table
             EXPECT_EQ(host->records.dump(), before.dump());
             EXPECT_EQ(!home::collect_continue(host->records, host->history->get_history("vod"), {}).empty(),
                       rail_before)
@@ -508,7 +508,7 @@ TEST_F(AttemptTest, AFilmCutAtTheSamePlaceSpendsItsReconnectsThenShowsTheMessage
     ASSERT_TRUE(start_open(film()));
     engine->set_length_ms(5'400'000);
     engine->set_time_ms(2'700'000);  // half way
-    controller->_update_seek_slider();
+    controller->playback_tick();
     QSignalSpy reconnecting(controller.get(), &PlaybackController::stream_reconnecting);
     QSignalSpy reopened(controller.get(), &PlaybackController::stream_reopened);
     QSignalSpy failed(controller.get(), &PlaybackController::stream_failed);
@@ -523,7 +523,7 @@ TEST_F(AttemptTest, AFilmCutAtTheSamePlaceSpendsItsReconnectsThenShowsTheMessage
             EXPECT_TRUE(engine->media_options.contains(QStringLiteral(":start-time=2700.000")))
                 << engine->media_options.join(' ').toStdString();
         engine->set_time_ms(2'700'500);
-        controller->_update_seek_slider();
+        controller->playback_tick();
         EXPECT_EQ(reconnecting.count(), cut);
         EXPECT_EQ(reconnecting.back().at(0).toInt(), cut) << "a reopen that did not play on gives nothing back";
     }
@@ -552,15 +552,15 @@ TEST_F(AttemptTest, AReopenThatPlaysOnPastTheBreakGivesItsReconnectsBack) {
         ASSERT_TRUE(start_open(film(++id)));
         engine->set_length_ms(5'400'000);
         engine->set_time_ms(2'700'000);
-        controller->_update_seek_slider();
+        controller->playback_tick();
         QSignalSpy reconnecting(controller.get(), &PlaybackController::stream_reconnecting);
         QSignalSpy reopened(controller.get(), &PlaybackController::stream_reopened);
         engine->end_of_stream();
         ASSERT_TRUE(test::wait_until([&] { return reopened.count() == 1 && engine->is_playing(); }));
         engine->set_time_ms(2'700'000);  // where it broke
-        controller->_update_seek_slider();
+        controller->playback_tick();
         engine->set_time_ms(2'700'000 + row.played_ms);
-        controller->_update_seek_slider();
+        controller->playback_tick();
         engine->end_of_stream();
         ASSERT_TRUE(test::wait_until([&] { return reconnecting.count() == 2; }));
         EXPECT_EQ(reconnecting.back().at(0).toInt(), row.next);
@@ -652,7 +652,7 @@ TEST_F(AttemptTest, ARefusalAfterTheProgramsOwnSwitchDoesNotBlameAnotherDevice) 
     EXPECT_TRUE(host->failure_text.startsWith(QString::fromUtf8("Sağlayıcı yayını reddetti (403)")));
     EXPECT_FALSE(host->failure_text.contains(QString::fromUtf8("başka cihaz"))) << text(host->failure_text);
     // Long after the stop (a first start): another device may hold the slot.
-    controller->_exit_player_to_browse();
+    controller->exit_player_to_browse();
     clock += 60;
     start(channel(1003));
     ASSERT_TRUE(test::wait_until([&] { return failed.count() == 2; }));

@@ -221,8 +221,8 @@ TEST_F(StreamBlackBoxTest, AFilmWithoutByteRangesRefusesTheSeekAndPlaysOn) {
     ASSERT_TRUE(test::wait_until([&] { return engine->time() > 2500; }, kWait));
     EXPECT_FALSE(engine->can_seek());
     const int toasts = host->toasts.size();
-    controller->_on_seek_bar_changed(0.05);  // backwards
-    controller->_seek_relative(-10000);
+    controller->seek_bar_changed(0.05);  // backwards
+    controller->seek_relative(-10000);
     ASSERT_EQ(host->toasts.size(), toasts + 2);
     EXPECT_EQ(host->toasts.back().toStdString(), "Bu yayında ileri-geri sarılamıyor");
     // It plays on: no frozen picture, no end.
@@ -237,7 +237,7 @@ TEST_F(StreamBlackBoxTest, AFilmWithoutByteRangesRefusesTheSeekAndPlaysOn) {
     // The same film from a server that allows byte ranges seeks back.
     ASSERT_TRUE(play_open(film(4002)));
     ASSERT_TRUE(test::wait_until([&] { return engine->time() > 4000 && engine->can_seek(); }, kWait));
-    controller->_on_seek_bar_changed(0.0);
+    controller->seek_bar_changed(0.0);
     ASSERT_TRUE(test::wait_until([&] { return engine->time() >= 0 && engine->time() < 2500; }, kWait));
     EXPECT_TRUE(time_moves(500));
 }
