@@ -70,8 +70,9 @@ public:
         // during a reconnect: a provider that allows one connection per account
         // may still count the old one for a few seconds after its close (the
         // engine lets it go first from then on, see
-        // PlaybackEngine::expect_one_connection). Together they span 4.2 s.
-        std::vector<int> refusal_backoff_ms{400, 800, 1200, 1800};
+        // PlaybackEngine::expect_one_connection). Together they span 4 s;
+        // the first comes as quick as a switch.
+        std::vector<int> refusal_backoff_ms{150, 600, 1250, 2000};
         double refusal_window_s = 5.0;
         // A playing stream whose time stands still this long shows the waiting
         // state; this long (live) or that long (film) it counts as stopped.
