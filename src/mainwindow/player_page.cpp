@@ -93,7 +93,7 @@ QWidget* PlayerPage::build_page(QWidget* stack) {
     QWidget* window = _parts.window;
     _video_page = new VideoPlayerContainer(stack);
     _video_page->setObjectName(QStringLiteral("VideoPage"));
-    _video_frame = _video_page->video_frame;
+    _video_frame = _video_page->video_frame();
     _video_page->set_host(_playback_host.get());
     if (_vlc_engine) _video_page->lend_spare_windows(*_vlc_engine);
 

@@ -55,9 +55,8 @@ public:
     explicit VideoPlayerContainer(QWidget* parent = nullptr);
     ~VideoPlayerContainer() override;
 
-    VideoClickFrame* video_frame = nullptr;
-    QPointer<QWidget> header_bar;
-    QPointer<QWidget> controls_widget;
+    // The native window the engine draws into.
+    VideoClickFrame* video_frame() const { return _video_frame; }
 
     // The two overlay bars; called once by the window after building them.
     void setup_overlays(QWidget* header, QWidget* controls);
@@ -129,6 +128,9 @@ private:
     void _carry_out(const VideoClickRules::Actions& actions, QMouseEvent* event);
     void _handle_single_click();
 
+    VideoClickFrame* _video_frame = nullptr;
+    QPointer<QWidget> _header_bar;
+    QPointer<QWidget> _controls_widget;
     // The video frame's stand-ins, behind it until shown; same geometry.
     std::vector<VideoClickFrame*> _spare_frames;
     QPointer<QWidget> _front_frame;

@@ -37,7 +37,7 @@ TEST_F(MainWindowTest, BuildsPagesInOrderAndStartsOnTheBrowsePage) {
     EXPECT_EQ(w->main_stack->widget(MainWindow::PAGE_HOME), w->home_page);
     EXPECT_EQ(w->main_stack->widget(MainWindow::PAGE_FAVORITES), w->favorites_page);
     EXPECT_EQ(w->main_stack->widget(MainWindow::PAGE_HISTORY), w->history_page);
-    EXPECT_EQ(w->player()->video_frame(), w->player()->video_page()->video_frame);
+    EXPECT_EQ(w->player()->video_frame(), w->player()->video_page()->video_frame());
     // The library grids find their card queries (progress, hearts) on the pages' host.
     EXPECT_EQ(w->favorites_page->grid->main_window, static_cast<CardHost*>(w->pages()));
     EXPECT_EQ(w->history_page->grid->main_window, static_cast<CardHost*>(w->pages()));

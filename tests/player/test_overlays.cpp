@@ -74,7 +74,7 @@ TEST_F(PageWindow, SyncPlacesAndShowsBarsOverThePage) {
     // While the bars show, the picture lies between them: a subtitle line at
     // its bottom is never under the control bar, and the bars' labels stand
     // on the page's black (with or without a compositor).
-    EXPECT_EQ(page->video_frame->geometry(), QRect(0, 76, 800, 500 - 76 - 104));
+    EXPECT_EQ(page->video_frame()->geometry(), QRect(0, 76, 800, 500 - 76 - 104));
     EXPECT_NE(page->video_window_id(), 0u);
 }
 
@@ -83,20 +83,20 @@ TEST_F(PageWindow, ThePictureTakesThePageBackWhenTheBarsHideAndFollowsThem) {
     header->hide();
     auto engine = std::make_shared<test::FakeEngine>();
     page->set_aspect_ratio_mode(QStringLiteral("fill"), engine);
-    EXPECT_EQ(page->video_frame->geometry(), QRect(0, 0, 800, 500)) << "no bars: the whole page";
+    EXPECT_EQ(page->video_frame()->geometry(), QRect(0, 0, 800, 500)) << "no bars: the whole page";
     page->sync_overlay_geometry();  // the bars show
     ASSERT_TRUE(controls->isVisible());
-    EXPECT_EQ(page->video_frame->geometry(), QRect(0, 76, 800, 320));
+    EXPECT_EQ(page->video_frame()->geometry(), QRect(0, 76, 800, 320));
     EXPECT_EQ(engine->aspect_ratio, QStringLiteral("800:320")) << "fill stretches to the picture's area";
     controls->hide();
     header->hide();
-    EXPECT_EQ(page->video_frame->geometry(), QRect(0, 0, 800, 500));
+    EXPECT_EQ(page->video_frame()->geometry(), QRect(0, 0, 800, 500));
     EXPECT_EQ(engine->aspect_ratio, QStringLiteral("800:500"));
     // A page too low for a picture between the bars keeps it whole.
     page->resize(800, 240);
     page->sync_overlay_geometry();
     ASSERT_TRUE(controls->isVisible());
-    EXPECT_EQ(page->video_frame->geometry(), QRect(0, 0, 800, 240));
+    EXPECT_EQ(page->video_frame()->geometry(), QRect(0, 0, 800, 240));
 }
 
 TEST_F(PageWindow, FadedBarIsPlacedButNotShown) {
@@ -218,7 +218,7 @@ TEST_F(PageWindow, AspectModeGivesTheEngineRatio) {
     EXPECT_EQ(engine->aspect_ratio, QStringLiteral("800:500"));
     page->resize(640, 360);  // "fill" follows every resize
     EXPECT_EQ(engine->aspect_ratio, QStringLiteral("640:360"));
-    EXPECT_EQ(page->video_frame->size(), QSize(640, 360));
+    EXPECT_EQ(page->video_frame()->size(), QSize(640, 360));
     page->set_aspect_ratio_mode(QString());
     EXPECT_EQ(page->aspect_ratio_mode(), QStringLiteral("default"));
     EXPECT_EQ(page->engine_aspect_ratio(), QString());
