@@ -214,7 +214,7 @@ double PlayerPage::StreamHost::volume_slider_value() const {
     return _p._controls.volume_bar ? _p._controls.volume_bar->value() : -1.0;
 }
 bool PlayerPage::StreamHost::volume_slider_dragging() const {
-    return _p._controls.volume_bar && _p._controls.volume_bar->is_dragging;
+    return _p._controls.volume_bar && _p._controls.volume_bar->is_dragging();
 }
 void PlayerPage::StreamHost::set_volume_slider_value(double value) {
     if (_p._controls.volume_bar) _p._controls.volume_bar->setValue(value);

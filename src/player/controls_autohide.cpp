@@ -61,7 +61,7 @@ bool ControlsAutoHide::_pointer_on_visible_bar(const QPoint& global) const {
 }
 
 bool ControlsAutoHide::_slider_dragging() const {
-    return (_seek_bar && _seek_bar->is_dragging) || (_volume_bar && _volume_bar->is_dragging);
+    return (_seek_bar && _seek_bar->is_dragging()) || (_volume_bar && _volume_bar->is_dragging());
 }
 
 void ControlsAutoHide::_hide_bubbles() {

@@ -74,8 +74,8 @@ TEST_F(PlayerControlsTest, ControlBarAsBuilt) {
     EXPECT_EQ(bar->height(), 108);
     EXPECT_EQ(w->player()->controls().volume_bar->width(), 84);
     EXPECT_DOUBLE_EQ(w->player()->controls().volume_bar->value(), 0.57);
-    EXPECT_TRUE(w->player()->controls().seek_bar->is_time_bar);
-    EXPECT_TRUE(w->player()->controls().volume_bar->is_volume_bar);
+    EXPECT_TRUE(w->player()->controls().seek_bar->is_time_bar());
+    EXPECT_TRUE(w->player()->controls().volume_bar->is_volume_bar());
     EXPECT_TRUE(w->player()->controls().res_badge->isHidden());
     EXPECT_TRUE(w->player()->controls().live_badge->isHidden());
     EXPECT_EQ(w->player()->controls().live_badge->text(), QString::fromUtf8("● LIVE"));

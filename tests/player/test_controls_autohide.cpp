@@ -138,10 +138,10 @@ TEST(ControlsAutoHide, PausedStreamsBarsUnderThePointerAndDragsKeepThemUp) {
     }
     {
         AutoHideFixture f;
-        f.seek->is_dragging = true;
+        f.seek->set_dragging_for_tests(true);
         f.rest(10.0);
         EXPECT_TRUE(f.autohide->controls_visible());
-        f.seek->is_dragging = false;
+        f.seek->set_dragging_for_tests(false);
         f.rest(3.1);
         EXPECT_FALSE(f.autohide->controls_visible());
     }

@@ -56,12 +56,12 @@ TEST(ModernProgressBar, ClickCommitsTheValueTakenAtThePress) {
     QSignalSpy moved(f.bar, &ModernProgressBar::sliderMoved);
     QSignalSpy changed(f.bar, &ModernProgressBar::valueChanged);
     QTest::mousePress(f.bar, Qt::LeftButton, Qt::NoModifier, f.at(0.25));
-    EXPECT_TRUE(f.bar->is_dragging);
+    EXPECT_TRUE(f.bar->is_dragging());
     // Jitter of less than 10 px does not move the value.
     move_to(f.bar, f.at(0.25) + QPoint(7, 0), Qt::LeftButton);
     move_to(f.bar, f.at(0.25) + QPoint(-9, 1), Qt::LeftButton);
     QTest::mouseRelease(f.bar, Qt::LeftButton, Qt::NoModifier, f.at(0.25) + QPoint(9, 0));
-    EXPECT_FALSE(f.bar->is_dragging);
+    EXPECT_FALSE(f.bar->is_dragging());
     ASSERT_EQ(moved.count(), 1);
     ASSERT_EQ(changed.count(), 1);
     EXPECT_FLOAT_EQ(moved.at(0).at(0).toFloat(), 0.25f);
