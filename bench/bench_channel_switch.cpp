@@ -99,7 +99,7 @@ struct Rig : bench::PlayerBenchRig {
 
     // Stops and lets the engine's worker finish the stop.
     void stop_and_settle() {
-        controller->_stop_playback();
+        controller->stop_playback();
         pump_until([&] { return !engine->busy(); }, kTimeoutMs);
     }
 };
@@ -288,7 +288,7 @@ struct OneConnectionRig {
         return ms;
     }
     void stop_and_settle() {
-        player.controller->_stop_playback();
+        player.controller->stop_playback();
         pump_until([&] { return !player.engine->busy(); }, kTimeoutMs);
     }
 };

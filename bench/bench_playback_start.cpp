@@ -86,7 +86,7 @@ struct Rig : bench::PlayerBenchRig {
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
         QObject::disconnect(tick);
         QObject::disconnect(picture);
-        controller->_stop_playback();
+        controller->stop_playback();
         // The stop runs on the engine's worker: let it finish before the next start.
         while (engine->busy() && timer.elapsed() < 20000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         return out;

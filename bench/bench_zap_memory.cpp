@@ -141,7 +141,7 @@ void BM_ZapMemory(benchmark::State& state) {
                 samples.push_back(sample(i));
             }
         }
-        g_rig->controller->_stop_playback();
+        g_rig->controller->stop_playback();
         bench::pump_until([&] { return !g_rig->engine->busy(); }, kTimeoutMs);
     }
     for (const Sample& s : samples)

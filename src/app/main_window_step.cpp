@@ -41,7 +41,7 @@ void MainWindowAdapter::start_reveal(QWidget* splash, QWidget* login_window, std
 void MainWindowAdapter::release_playback() {
     if (!_window) return;
     try {
-        _window->player()->_stop_playback();  // the playing film's last position, queued on the file writer
+        _window->player()->stop_playback();  // the playing film's last position, queued on the file writer
     } catch (...) {
     }
     try {
@@ -49,7 +49,7 @@ void MainWindowAdapter::release_playback() {
     } catch (...) {
     }
     try {
-        _window->player()->_release_engine();
+        _window->player()->release_engine();
     } catch (...) {
     }
 }

@@ -33,7 +33,7 @@ void wire_startup_services(OrvuStartupServices& services, StartupChain& chain) {
         if (!w || !w->player()) return;
         PlayerPage* player = w->player();
         try {
-            player->_stop_playback();
+            player->stop_playback();
         } catch (...) {
         }
         if (player->engine()) player->engine()->stop();

@@ -140,7 +140,7 @@ void MainWindow::open_settings_dialog(int first_page) {
 }
 
 void MainWindow::_on_logout() {
-    _player->_stop_playback();
+    _player->stop_playback();
     // The next profile's window reads the files the stop just queued.
     shared_file_writer().flush(5000);
     SettingsManager::instance().set(QStringLiteral("auth.active_profile"), "");
@@ -213,8 +213,8 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         } catch (...) {
         }
     };
-    guarded([this] { _player->_apply_volume_at_close(); });             // 1
-    guarded([this] { _player->_stop_playback(); });                     // 2
+    guarded([this] { _player->apply_volume_at_close(); });             // 1
+    guarded([this] { _player->stop_playback(); });                     // 2
     guarded([this] { _watch->save_records(); });                  // 3
     guarded([this] { save_pending_at_quit(); });
     // What the writer still holds reaches the disk before the program ends
@@ -226,7 +226,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         _grid->stop_filter_pause();
         _watch->stop_account_sync();
     });
-    guarded([this] { _player->_release_engine(); });                    // 5
+    guarded([this] { _player->release_engine(); });                    // 5
     event->accept();                                                    // 6
     if (!_is_logging_out) {                                             // 7
         if (_quit)

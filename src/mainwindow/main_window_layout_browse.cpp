@@ -89,7 +89,7 @@ void MainWindow::_build_details_pane() {
     connect(_details, &DetailsPane::heart_clicked, this, &MainWindow::_on_hero_fav_clicked);
     connect(_details, &DetailsPane::series_answer, this,
             [this](const QString& series_id, std::shared_ptr<const ordered_json> reply) {
-                if (reply) _player->_offer_episodes_to_player(series_id, *reply);
+                if (reply) _player->offer_episodes_to_player(series_id, *reply);
             });
     connect(_details, &DetailsPane::series_lists_built, this,
             [this](const ordered_json& series, std::shared_ptr<const ordered_json> lists, bool kept) {
@@ -123,7 +123,7 @@ void MainWindow::_build_browse_page() {
             _details->show_heart(_favorites_manager && _favorites_manager->is_favorite(QStringLiteral("series"), id));
         };
         season_hooks.lists_changed = [this] {
-            if (_player_page_active()) _player->_update_player_episode_nav();
+            if (_player_page_active()) _player->update_player_episode_nav();
         };
         season_hooks.no_episodes = [this](const QString& title, const QString& text) {
             _details->show_message(title, text);

@@ -83,7 +83,7 @@ public:
     void play_current_item() override { _w.player()->play_current_item(); }
     void enter_player_fullscreen() override {
         if (!_w._player_page_active()) return;
-        if (_w.player()->_is_fullscreen()) return;
+        if (_w.player()->is_fullscreen()) return;
         _w.player()->toggle_fullscreen();
     }
     QListWidget* browse_grid() const override { return _w.grid()->card_list(); }

@@ -85,7 +85,7 @@ void MainWindow::on_item_double_clicked(QListWidgetItem* item) {
         if (title.isEmpty()) title = QString::fromUtf8("Bölüm");
         const auto id = record.find("id");
         const QString url = api && id != record.end() ? api->get_series_episode_url(*id, ext) : QString();
-        _player->_start_playback(url, title);
+        _player->start_playback(url, title);
         return;
     }
     if (type == QLatin1String("vod") || type == QLatin1String("live")) {

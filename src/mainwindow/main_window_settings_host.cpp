@@ -14,11 +14,11 @@ void MainWindow::settings_apply_subtitle_styles_live() {
 }
 
 void MainWindow::settings_set_spu_track(int track_id) {
-    if (_player) _player->_set_spu_track(track_id);
+    if (_player) _player->set_spu_track(track_id);
 }
 
 void MainWindow::settings_auto_select_subtitle_track(const QString& code) {
-    if (_player) _player->_auto_select_subtitle_track(code);
+    if (_player) _player->auto_select_subtitle_track(code);
 }
 
 }  // namespace orvu

@@ -41,14 +41,14 @@ PlayerPage::PlayerPage(Parts parts, Shell& shell, QObject* parent)
     _init_engine();
     // Full screen, and the player's timers (started by the player).
     _fullscreen = std::make_unique<FullscreenSwitch>(
-        _parts.window, [this] { _wake_player_controls(); }, [this] { sync_overlays_if_shown(); });
+        _parts.window, [this] { wake_player_controls(); }, [this] { sync_overlays_if_shown(); });
     // The 500 ms tick and the 100 ms pointer poll are the playback controller's.
-    _seek_timer = _playback->_seek_timer;
-    _mouse_poll_timer = _playback->_mouse_poll_timer;
+    _seek_timer = _playback->seek_timer();
+    _mouse_poll_timer = _playback->mouse_poll_timer();
 }
 
 PlayerPage::~PlayerPage() {
-    _release_engine();
+    release_engine();
     delete _playback;  // before the host it refers to
     _playback = nullptr;
 }
@@ -79,7 +79,7 @@ void PlayerPage::_init_engine() {
     _playback = new PlaybackController(*_playback_host, _vlc_engine, this);
 }
 
-void PlayerPage::_release_engine() {
+void PlayerPage::release_engine() {
     // The controller silences and stops the player; the engine then releases
     // the player and the instance.
     if (_playback) _playback->release_engine();
@@ -94,7 +94,7 @@ QWidget* PlayerPage::build_page(QWidget* stack) {
     QWidget* window = _parts.window;
     _video_page = new VideoPlayerContainer(stack);
     _video_page->setObjectName(QStringLiteral("VideoPage"));
-    _video_frame = _video_page->video_frame;
+    _video_frame = _video_page->video_frame();
     _video_page->set_host(_playback_host.get());
     if (_vlc_engine) _video_page->lend_spare_windows(*_vlc_engine);
 
@@ -102,7 +102,7 @@ QWidget* PlayerPage::build_page(QWidget* stack) {
     _video_page->set_toast(_osd_toast);
 
     _header = build_player_header_bar(window);
-    connect(_header.top_back_btn, &QAbstractButton::clicked, this, &PlayerPage::_exit_player_to_browse);
+    connect(_header.top_back_btn, &QAbstractButton::clicked, this, &PlayerPage::exit_player_to_browse);
 
     _build_player_controls();
     if (_fullscreen) _fullscreen->set_button(_controls.fullscreen_btn);
@@ -119,8 +119,8 @@ QWidget* PlayerPage::build_page(QWidget* stack) {
         new ControlsAutoHide(ControlsAutoHide::Parts{window, _video_page, _header.header_bar, _controls.controls_widget,
                                                      _controls.seek_bar, _controls.volume_bar},
                              hooks, window);
-    _header_anim = _autohide->header_anim;
-    _fade_anim = _autohide->fade_anim;
+    _header_anim = _autohide->header_anim();
+    _fade_anim = _autohide->fade_anim();
 
     _video_page->setup_overlays(_header.header_bar, _controls.controls_widget);
     return _video_page;
@@ -132,24 +132,24 @@ QWidget* PlayerPage::_build_player_controls() {
     _controls = build_player_control_bar(_parts.window, volume, _is_muted);
     const PlayerControlWidgets& c = _controls;
 
-    connect(c.seek_bar, &ModernProgressBar::valueChanged, this, [this](float r) { _on_seek_bar_changed(r); });
-    connect(c.seek_bar, &ModernProgressBar::sliderMoved, this, [this](float r) { _on_seek_bar_moved(r); });
-    connect(c.volume_bar, &ModernProgressBar::valueChanged, this, [this](float r) { _on_volume_bar_changed(r); });
-    connect(c.volume_bar, &ModernProgressBar::sliderMoved, this, [this](float r) { _on_volume_bar_changed(r); });
+    connect(c.seek_bar, &ModernProgressBar::valueChanged, this, [this](float r) { seek_bar_changed(r); });
+    connect(c.seek_bar, &ModernProgressBar::sliderMoved, this, [this](float r) { seek_bar_moved(r); });
+    connect(c.volume_bar, &ModernProgressBar::valueChanged, this, [this](float r) { volume_bar_changed(r); });
+    connect(c.volume_bar, &ModernProgressBar::sliderMoved, this, [this](float r) { volume_bar_changed(r); });
     connect(c.restart_btn, &QAbstractButton::clicked, this, &PlayerPage::restart_playback);
     connect(c.prev_ep_btn, &QAbstractButton::clicked, this, [this] { play_prev_episode(); });
     connect(c.next_ep_btn, &QAbstractButton::clicked, this, [this] { play_next_episode(); });
-    connect(c.r30_btn, &QAbstractButton::clicked, this, [this] { _seek_relative(-30000); });
-    connect(c.r10_btn, &QAbstractButton::clicked, this, [this] { _seek_relative(-10000); });
+    connect(c.r30_btn, &QAbstractButton::clicked, this, [this] { seek_relative(-30000); });
+    connect(c.r10_btn, &QAbstractButton::clicked, this, [this] { seek_relative(-10000); });
     connect(c.vector_play_btn, &QAbstractButton::clicked, this, &PlayerPage::toggle_play);
-    connect(c.f10_btn, &QAbstractButton::clicked, this, [this] { _seek_relative(10000); });
-    connect(c.f30_btn, &QAbstractButton::clicked, this, [this] { _seek_relative(30000); });
+    connect(c.f10_btn, &QAbstractButton::clicked, this, [this] { seek_relative(10000); });
+    connect(c.f30_btn, &QAbstractButton::clicked, this, [this] { seek_relative(30000); });
     connect(c.volume_icon_btn, &QAbstractButton::clicked, this, &PlayerPage::toggle_mute);
     connect(c.fullscreen_btn, &QAbstractButton::clicked, this, &PlayerPage::toggle_fullscreen);
-    connect(c.sub_btn, &QAbstractButton::clicked, this, &PlayerPage::_show_subtitle_menu);
-    connect(c.audio_track_btn, &QAbstractButton::clicked, this, &PlayerPage::_show_audio_track_menu);
-    connect(c.aspect_btn, &QAbstractButton::clicked, this, &PlayerPage::_show_aspect_ratio_menu);
-    connect(c.speed_btn, &QAbstractButton::clicked, this, &PlayerPage::_show_playback_speed_menu);
+    connect(c.sub_btn, &QAbstractButton::clicked, this, &PlayerPage::show_subtitle_menu);
+    connect(c.audio_track_btn, &QAbstractButton::clicked, this, &PlayerPage::show_audio_track_menu);
+    connect(c.aspect_btn, &QAbstractButton::clicked, this, &PlayerPage::show_aspect_ratio_menu);
+    connect(c.speed_btn, &QAbstractButton::clicked, this, &PlayerPage::show_playback_speed_menu);
     return c.controls_widget;
 }
 
@@ -159,12 +159,12 @@ void PlayerPage::play_current_item() {
     if (_playback) _playback->play_current_item();
 }
 
-void PlayerPage::_start_playback(const QString& url, const QString& title) {
+void PlayerPage::start_playback(const QString& url, const QString& title) {
     if (url.isEmpty()) {
         say_unplayable();
         return;
     }
-    if (_playback) _playback->_start_playback(url, title);
+    if (_playback) _playback->start_playback(url, title);
 }
 
 void PlayerPage::say_unplayable() {
@@ -173,15 +173,15 @@ void PlayerPage::say_unplayable() {
     else if (DetailsPane* details = _shell.details()) details->show_message(t(QStringLiteral("play_err_title")), text);
 }
 
-void PlayerPage::_stop_playback() {
+void PlayerPage::stop_playback() {
     if (_playback)
-        _playback->_stop_playback();
+        _playback->stop_playback();
     else if (WatchSync* watch = _shell.watch())
         watch->save_records();
 }
 
-void PlayerPage::_exit_player_to_browse() {
-    if (_playback) _playback->_exit_player_to_browse();
+void PlayerPage::exit_player_to_browse() {
+    if (_playback) _playback->exit_player_to_browse();
 }
 
 void PlayerPage::toggle_play() {
@@ -192,33 +192,33 @@ void PlayerPage::restart_playback() {
     if (_playback) _playback->restart_playback();
 }
 
-void PlayerPage::_on_seek_bar_moved(double ratio) {
-    if (_playback) _playback->_on_seek_bar_moved(ratio);
+void PlayerPage::seek_bar_moved(double ratio) {
+    if (_playback) _playback->seek_bar_moved(ratio);
 }
 
-void PlayerPage::_on_seek_bar_changed(double ratio) {
-    if (_playback) _playback->_on_seek_bar_changed(ratio);
+void PlayerPage::seek_bar_changed(double ratio) {
+    if (_playback) _playback->seek_bar_changed(ratio);
 }
 
-void PlayerPage::_seek_relative(qint64 delta_ms) {
-    if (_playback) _playback->_seek_relative(delta_ms);
+void PlayerPage::seek_relative(qint64 delta_ms) {
+    if (_playback) _playback->seek_relative(delta_ms);
 }
 
-void PlayerPage::_on_volume_bar_changed(double ratio) {
-    if (_playback) _playback->_on_volume_bar_changed(ratio);
+void PlayerPage::volume_bar_changed(double ratio) {
+    if (_playback) _playback->volume_bar_changed(ratio);
 }
 
 void PlayerPage::toggle_mute() {
     if (_playback) _playback->toggle_mute();
 }
 
-void PlayerPage::_volume_step(int step) {
-    if (_playback) _playback->_volume_step(step);
+void PlayerPage::volume_step(int step) {
+    if (_playback) _playback->volume_step(step);
 }
 
-void PlayerPage::_update_player_episode_nav() {
+void PlayerPage::update_player_episode_nav() {
     if (_playback) {
-        _playback->_update_player_episode_nav();
+        _playback->update_player_episode_nav();
     } else {
         if (_controls.prev_ep_btn) _controls.prev_ep_btn->hide();
         if (_controls.next_ep_btn) _controls.next_ep_btn->hide();
@@ -230,7 +230,7 @@ bool PlayerPage::play_prev_episode() { return _playback && _playback->play_prev_
 
 // The playing episode's series answered: its lists reach the player even when
 // the details pane has moved on to another item and drops the answer.
-void PlayerPage::_offer_episodes_to_player(const QString& series_id, const ordered_json& reply) {
+void PlayerPage::offer_episodes_to_player(const QString& series_id, const ordered_json& reply) {
     if (!_playback || !_playback->awaits_episodes_of(series_id)) return;
     const ordered_json& playing = _playback->playing().item;
     ordered_json series = ordered_json::object();
@@ -248,8 +248,8 @@ void PlayerPage::show_toast(const QString& text) {
 
 // ---- auto-hide of the bars -------------------------------------------------------------
 
-void PlayerPage::_wake_player_controls() {
-    if (_autohide) _autohide->_wake_player_controls();
+void PlayerPage::wake_player_controls() {
+    if (_autohide) _autohide->wake_player_controls();
 }
 
 // ---- the window's events ------------------------------------------------------------------
@@ -269,11 +269,11 @@ void PlayerPage::window_state_changed(bool away) {
     }
 }
 
-void PlayerPage::retranslate() { retranslate_player_controls(_controls, _is_fullscreen()); }
+void PlayerPage::retranslate() { retranslate_player_controls(_controls, is_fullscreen()); }
 
 // ---- closing ----------------------------------------------------------------------------------
 
-void PlayerPage::_apply_volume_at_close() {
+void PlayerPage::apply_volume_at_close() {
     if (!_controls.controls_widget || !_controls.volume_bar) return;
     SettingsManager& settings = SettingsManager::instance();
     const std::optional<int> volume = volume_to_store(_controls.volume_bar->value(), _is_muted);

@@ -135,25 +135,25 @@ public:
 
     // ---- the controller's entry points ---------------------------------------
     void play_current_item();
-    void _start_playback(const QString& url, const QString& title);
+    void start_playback(const QString& url, const QString& title);
     // Stops the stream (its watch record saved); without a controller the
     // watch records are saved alone.
-    void _stop_playback();
-    void _exit_player_to_browse();
+    void stop_playback();
+    void exit_player_to_browse();
     void toggle_play();
     void restart_playback();
-    void _on_seek_bar_moved(double ratio);
-    void _on_seek_bar_changed(double ratio);
-    void _seek_relative(qint64 delta_ms);
-    void _on_volume_bar_changed(double ratio);
+    void seek_bar_moved(double ratio);
+    void seek_bar_changed(double ratio);
+    void seek_relative(qint64 delta_ms);
+    void volume_bar_changed(double ratio);
     void toggle_mute();
-    void _volume_step(int step);
-    void _update_player_episode_nav();
+    void volume_step(int step);
+    void update_player_episode_nav();
     // Episode navigation; true when an episode was started.
     bool play_next_episode();
     bool play_prev_episode();
     // The playing episode's series answered: its lists reach the player.
-    void _offer_episodes_to_player(const QString& series_id, const ordered_json& reply);
+    void offer_episodes_to_player(const QString& series_id, const ordered_json& reply);
     bool stream_loaded() const;
     // A toast over the video.
     void show_toast(const QString& text);
@@ -161,23 +161,23 @@ public:
     // ---- full screen (player_page_keys.cpp) ------------------------------------
     void toggle_fullscreen();
     void exit_fullscreen();
-    bool _is_fullscreen() const;
+    bool is_fullscreen() const;
 
     // ---- auto-hide of the bars ---------------------------------------------------
-    void _wake_player_controls();
+    void wake_player_controls();
 
     // ---- track menus and subtitles (player_page_tracks.cpp; the operations
     // are the playback controller's TrackActions) ----
-    void _show_subtitle_menu();
-    void _show_audio_track_menu();
-    void _show_aspect_ratio_menu();
-    void _show_playback_speed_menu();
+    void show_subtitle_menu();
+    void show_audio_track_menu();
+    void show_aspect_ratio_menu();
+    void show_playback_speed_menu();
     // Subtitle track by id (-1 switches subtitles off and writes
     // `subtitles.enabled` false); |name| is shown in the toast.
-    void _set_spu_track(int track_id, const QString& name = QString());
+    void set_spu_track(int track_id, const QString& name = QString());
     // The subtitle track of |language| on the playing stream, looking again
     // every 500 ms while it has no tracks yet.
-    void _auto_select_subtitle_track(const QString& language, int retries = 4);
+    void auto_select_subtitle_track(const QString& language, int retries = 4);
     // Subtitle size, colour and outline from the settings now, on the playing
     // stream at once (the shown track is switched off and on again 35 ms
     // later). Call it after changing `subtitles.font_size`, `subtitles.color`
@@ -202,11 +202,11 @@ public:
 
     // ---- closing ------------------------------------------------------------------
     // The volume and mute state go to the settings (written in the background).
-    void _apply_volume_at_close();
+    void apply_volume_at_close();
     // The tick and the pointer poll stop.
     void stop_timers();
     // Silences, stops and releases the libVLC player, then releases the instance.
-    void _release_engine();
+    void release_engine();
 
 private:
     // A play whose address cannot be built: a toast over the video, or the

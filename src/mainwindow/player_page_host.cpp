@@ -100,7 +100,7 @@ void PlayerPage::StreamHost::update_hero_details(const ordered_json& item) {
     _p._shell.details()->update_hero_details_instant(item);
 }
 
-bool PlayerPage::StreamHost::is_fullscreen() const { return _p._is_fullscreen(); }
+bool PlayerPage::StreamHost::is_fullscreen() const { return _p.is_fullscreen(); }
 void PlayerPage::StreamHost::exit_fullscreen() { _p.exit_fullscreen(); }
 void PlayerPage::StreamHost::reset_fullscreen_button() {
     set_fullscreen_button_state(_p._controls.fullscreen_btn, false);
@@ -109,7 +109,10 @@ void PlayerPage::StreamHost::reset_fullscreen_button() {
 // ---- the video page -----------------------------------------------------------------------------
 
 quintptr PlayerPage::StreamHost::video_window_id() { return _p._video_page ? _p._video_page->video_window_id() : 0; }
-QSize PlayerPage::StreamHost::video_page_size() const { return _p._video_page ? _p._video_page->size() : QSize(); }
+QSize PlayerPage::StreamHost::video_page_size() const {
+    // The area the picture is drawn in (it leaves room for the bars while they show).
+    return _p._video_page ? _p._video_page->picture_area().size() : QSize();
+}
 void PlayerPage::StreamHost::set_aspect_ratio_mode(const QString& mode) {
     if (_p._video_page)
         _p._video_page->set_aspect_ratio_mode(mode, _p._playback ? _p._playback->shared_engine() : nullptr);
@@ -132,7 +135,7 @@ void PlayerPage::StreamHost::hide_player_overlays() {
     if (_p._autohide) _p._autohide->hide_all();
 }
 
-void PlayerPage::StreamHost::wake_player_controls() { _p._wake_player_controls(); }
+void PlayerPage::StreamHost::wake_player_controls() { _p.wake_player_controls(); }
 
 void PlayerPage::StreamHost::set_play_button_playing(bool playing) {
     if (_p._controls.vector_play_btn) _p._controls.vector_play_btn->set_playing(playing);
@@ -211,7 +214,7 @@ double PlayerPage::StreamHost::volume_slider_value() const {
     return _p._controls.volume_bar ? _p._controls.volume_bar->value() : -1.0;
 }
 bool PlayerPage::StreamHost::volume_slider_dragging() const {
-    return _p._controls.volume_bar && _p._controls.volume_bar->is_dragging;
+    return _p._controls.volume_bar && _p._controls.volume_bar->is_dragging();
 }
 void PlayerPage::StreamHost::set_volume_slider_value(double value) {
     if (_p._controls.volume_bar) _p._controls.volume_bar->setValue(value);
@@ -230,7 +233,7 @@ void PlayerPage::StreamHost::show_volume_bubble() {
     if (_p._controls.volume_bar) _p._controls.volume_bar->show_transient_bubble();
 }
 void PlayerPage::StreamHost::poll_global_mouse() {
-    if (_p._autohide) _p._autohide->_poll_global_mouse();
+    if (_p._autohide) _p._autohide->poll_global_mouse();
 }
 
 bool PlayerPage::StreamHost::ask_resume(const QString& time_text) { return _p._shell.dialogs()->ask_resume(time_text); }

@@ -60,8 +60,8 @@ bool PlayerPage::_modal_open() {
 
 // ---- full screen ----------------------------------------------------------------------------
 
-bool PlayerPage::_is_fullscreen() const {
-    return (_parts.window && _parts.window->isFullScreen()) || (_fullscreen && _fullscreen->_fullscreen_active);
+bool PlayerPage::is_fullscreen() const {
+    return (_parts.window && _parts.window->isFullScreen()) || (_fullscreen && _fullscreen->is_fullscreen());
 }
 
 void PlayerPage::toggle_fullscreen() {
@@ -86,22 +86,22 @@ bool PlayerPage::_run_player_key(int action) {
         case A::ClearCategoryFilter: clear(_shell.category_filter_input()); return true;
         case A::ClearGlobalSearch: clear(_shell.global_search_input()); return true;
         case A::ExitFullscreen: exit_fullscreen(); return true;
-        case A::ExitPlayer: _exit_player_to_browse(); return true;
+        case A::ExitPlayer: exit_player_to_browse(); return true;
         case A::ToggleFullscreen: toggle_fullscreen(); return true;
         case A::TogglePlay: toggle_play(); return true;
         case A::Restart: restart_playback(); return true;
         case A::NextEpisode: return play_next_episode();
         case A::PrevEpisode: return play_prev_episode();
         case A::NextEpisodeOrSeekForward:
-            if (!play_next_episode()) _seek_relative(10000);
+            if (!play_next_episode()) seek_relative(10000);
             return true;
         case A::PrevEpisodeOrSeekBack:
-            if (!play_prev_episode()) _seek_relative(-10000);
+            if (!play_prev_episode()) seek_relative(-10000);
             return true;
-        case A::SeekForward: _seek_relative(10000); return true;
-        case A::SeekBack: _seek_relative(-10000); return true;
-        case A::VolumeUp: _volume_step(5); return true;
-        case A::VolumeDown: _volume_step(-5); return true;
+        case A::SeekForward: seek_relative(10000); return true;
+        case A::SeekBack: seek_relative(-10000); return true;
+        case A::VolumeUp: volume_step(5); return true;
+        case A::VolumeDown: volume_step(-5); return true;
         case A::ToggleMute: toggle_mute(); return true;
     }
     return false;
@@ -117,7 +117,7 @@ bool PlayerPage::filter_key(QObject* receiver, QKeyEvent* event) {
     c.category_filter_focused = category_filter && target == category_filter;
     c.global_search_focused = global_search && target == global_search;
     c.text_field_focused = focus_in_line_edit(receiver);
-    c.fullscreen = _is_fullscreen();
+    c.fullscreen = is_fullscreen();
     c.player_page = _shell.player_page_current();
     c.item_live = _playback && _playback->is_live();  // what plays, not what the browse page shows
     c.modal_open = _modal_open();

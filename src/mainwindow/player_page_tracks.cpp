@@ -12,28 +12,28 @@
 
 namespace orvu {
 
-void PlayerPage::_show_subtitle_menu() {
+void PlayerPage::show_subtitle_menu() {
     if (_playback) run_track_menu(_playback->tracks()->subtitle_menu(), _parts.window, _controls.sub_btn);
 }
 
-void PlayerPage::_show_audio_track_menu() {
+void PlayerPage::show_audio_track_menu() {
     if (_playback) run_track_menu(_playback->tracks()->audio_menu(), _parts.window, _controls.audio_track_btn);
 }
 
-void PlayerPage::_show_aspect_ratio_menu() {
+void PlayerPage::show_aspect_ratio_menu() {
     if (_playback) run_track_menu(_playback->tracks()->aspect_menu(), _parts.window, _controls.aspect_btn);
 }
 
-void PlayerPage::_show_playback_speed_menu() {
+void PlayerPage::show_playback_speed_menu() {
     if (_playback) run_track_menu(_playback->tracks()->speed_menu(), _parts.window, _controls.speed_btn);
 }
 
-void PlayerPage::_set_spu_track(int track_id, const QString& name) {
-    if (_playback) _playback->tracks()->_set_spu_track(track_id, name);
+void PlayerPage::set_spu_track(int track_id, const QString& name) {
+    if (_playback) _playback->tracks()->set_spu_track(track_id, name);
 }
 
-void PlayerPage::_auto_select_subtitle_track(const QString& language, int retries) {
-    if (_playback) _playback->tracks()->_auto_select_subtitle_track(language, retries);
+void PlayerPage::auto_select_subtitle_track(const QString& language, int retries) {
+    if (_playback) _playback->tracks()->auto_select_subtitle_track(language, retries);
 }
 
 void PlayerPage::apply_subtitle_styles_live() {

@@ -41,11 +41,11 @@ ControlsAutoHide::ControlsAutoHide(const Parts& parts, Hooks hooks, QObject* par
       _clock(&steady_seconds),
       _pointer([] { return QCursor::pos(); }) {
     if (_controls) {
-        fade_anim = opacity_animation(_controls, this);
-        connect(fade_anim, &QPropertyAnimation::finished, this, &ControlsAutoHide::_on_fade_finished);
+        _fade_anim = opacity_animation(_controls, this);
+        connect(_fade_anim, &QPropertyAnimation::finished, this, &ControlsAutoHide::_on_fade_finished);
     }
-    if (_header) header_anim = opacity_animation(_header, this);
-    state.last_mouse_move_time = _clock();
+    if (_header) _header_anim = opacity_animation(_header, this);
+    _state.last_mouse_move_time = _clock();
 }
 
 double ControlsAutoHide::timeout_seconds() const {
@@ -61,7 +61,7 @@ bool ControlsAutoHide::_pointer_on_visible_bar(const QPoint& global) const {
 }
 
 bool ControlsAutoHide::_slider_dragging() const {
-    return (_seek_bar && _seek_bar->is_dragging) || (_volume_bar && _volume_bar->is_dragging);
+    return (_seek_bar && _seek_bar->is_dragging()) || (_volume_bar && _volume_bar->is_dragging());
 }
 
 void ControlsAutoHide::_hide_bubbles() {
@@ -78,13 +78,13 @@ void ControlsAutoHide::_poll_global_mouse() {
         view.pointer_in_page = QRect(_page->mapToGlobal(QPoint(0, 0)), _page->size()).contains(view.pointer);
     view.pointer_on_bar = _pointer_on_visible_bar(view.pointer);
     view.slider_dragging = _slider_dragging();
-    const AutoHidePoll step = autohide_poll(state, view, now(), timeout_seconds());
+    const AutoHidePoll step = autohide_poll(_state, view, now(), timeout_seconds());
     if (step.wake) _wake_player_controls();
     if (step.fade_out) _fade_out_controls();
 }
 
 void ControlsAutoHide::_run(double to, int ms, int curve) {
-    for (QPropertyAnimation* anim : {fade_anim, header_anim}) {
+    for (QPropertyAnimation* anim : {_fade_anim, _header_anim}) {
         if (!anim) continue;
         anim->stop();
         QWidget* bar = qobject_cast<QWidget*>(anim->targetObject());
@@ -97,10 +97,10 @@ void ControlsAutoHide::_run(double to, int ms, int curve) {
 }
 
 void ControlsAutoHide::_wake_player_controls() {
-    state.last_mouse_move_time = now();
+    _state.last_mouse_move_time = now();
     if (!call(_hooks.player_page_current)) return;
     if (_window) _window->setCursor(Qt::ArrowCursor);
-    const bool fading = fade_anim && fade_anim->state() == QAbstractAnimation::Running;
+    const bool fading = _fade_anim && _fade_anim->state() == QAbstractAnimation::Running;
     if (_is_controls_visible && _controls && _controls->windowOpacity() >= CONTROLS_SHOWN_OPACITY && !fading) return;
     _is_controls_visible = true;
     if (_hooks.sync_overlays) _hooks.sync_overlays();
@@ -116,7 +116,7 @@ void ControlsAutoHide::_fade_out_controls() {
         !_is_controls_visible)
         return;
     if (_pointer_on_visible_bar(_pointer())) {
-        state.last_mouse_move_time = now();
+        _state.last_mouse_move_time = now();
         return;
     }
     _is_controls_visible = false;
@@ -134,7 +134,7 @@ void ControlsAutoHide::_on_fade_finished() {
 }
 
 void ControlsAutoHide::show_at_full_opacity() {
-    for (QPropertyAnimation* anim : {fade_anim, header_anim})
+    for (QPropertyAnimation* anim : {_fade_anim, _header_anim})
         if (anim) anim->stop();
     if (_header) _header->setWindowOpacity(1.0);
     if (_controls) _controls->setWindowOpacity(1.0);
@@ -144,11 +144,11 @@ void ControlsAutoHide::show_at_full_opacity() {
     for (QWidget* bar : {_controls.data(), _header.data()})
         if (bar && !QApplication::activePopupWidget()) bar->raise();  // never over an open menu
     _is_controls_visible = true;
-    state.last_mouse_move_time = now();
+    _state.last_mouse_move_time = now();
 }
 
 void ControlsAutoHide::hide_all() {
-    for (QPropertyAnimation* anim : {fade_anim, header_anim})
+    for (QPropertyAnimation* anim : {_fade_anim, _header_anim})
         if (anim) anim->stop();
     if (_header) _header->hide();
     if (_controls) _controls->hide();

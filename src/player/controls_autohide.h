@@ -47,15 +47,17 @@ public:
     void set_timeout_for_tests(double seconds) { _timeout_override = seconds; }
 
     // The animations of the two bars' window opacity.
-    QPropertyAnimation* fade_anim = nullptr;
-    QPropertyAnimation* header_anim = nullptr;
-    AutoHideState state;
-    bool _is_controls_visible = true;
+    QPropertyAnimation* fade_anim() const { return _fade_anim; }
+    QPropertyAnimation* header_anim() const { return _header_anim; }
+    // The poll's memory (the pointer's last place, the last activity).
+    const AutoHideState& state() const { return _state; }
+    // The bars are shown (or fading in).
+    bool controls_visible() const { return _is_controls_visible; }
 
-    void _poll_global_mouse();
-    void _wake_player_controls();
-    void _fade_out_controls();
-    void _on_fade_finished();
+    // The 100 ms pointer poll.
+    void poll_global_mouse() { _poll_global_mouse(); }
+    // Shows the bars (fading in) and counts as activity.
+    void wake_player_controls() { _wake_player_controls(); }
     // Playback start: both bars at opacity 1, placed, shown and raised.
     void show_at_full_opacity();
     // Leaving the player: fades stopped, both bars and the bubble hidden.
@@ -64,6 +66,10 @@ public:
     double timeout_seconds() const;
 
 private:
+    void _poll_global_mouse();
+    void _wake_player_controls();
+    void _fade_out_controls();
+    void _on_fade_finished();
     bool _pointer_on_visible_bar(const QPoint& global) const;
     bool _slider_dragging() const;
     void _hide_bubbles();
@@ -79,6 +85,10 @@ private:
     Clock _clock;
     PointerPos _pointer;
     double _timeout_override = -1.0;
+    QPropertyAnimation* _fade_anim = nullptr;
+    QPropertyAnimation* _header_anim = nullptr;
+    AutoHideState _state;
+    bool _is_controls_visible = true;
 };
 
 }  // namespace orvu

@@ -25,11 +25,11 @@ public:
     // Only when in full screen.
     void exit_fullscreen();
 
-    bool _fullscreen_active = false;
-    bool _was_maximized_before_fs = false;
-
 private:
     void _after_change();
+
+    bool _fullscreen_active = false;
+    bool _was_maximized_before_fs = false;
 
     QPointer<QWidget> _window;
     QPointer<PremiumIconButton> _button;

@@ -38,6 +38,12 @@ PlaybackController::PlaybackController(PlaybackHost& host, std::shared_ptr<Playb
     _volume_store_timer = new QTimer(this);
     _volume_store_timer->setSingleShot(true);
     connect(_volume_store_timer, &QTimer::timeout, this, &PlaybackController::store_volume_now);
+    _motion_timer = new QTimer(this);
+    _motion_timer->setInterval(_timings.motion_poll_ms);
+    connect(_motion_timer, &QTimer::timeout, this, [this] {
+        PlaybackEngine* e = _engine.get();
+        if (e && e->is_playing()) _watch_progress(e->time());
+    });
     _tracks = new TrackActions(*this);
     if (_engine) {
         QPointer<PlaybackController> self(this);
@@ -56,6 +62,7 @@ void PlaybackController::set_timings(const Timings& timings) {
     _timings = timings;
     _seek_timer->setInterval(_timings.tick_ms);
     _mouse_poll_timer->setInterval(_timings.poll_ms);
+    _motion_timer->setInterval(_timings.motion_poll_ms);
 }
 
 void PlaybackController::release_engine() {
@@ -76,12 +83,10 @@ void PlaybackController::_on_engine_event(const EngineEvent& event) {
     if (!_seek_timer->isActive()) return;
     switch (event.kind) {
         case EngineEvent::Kind::VideoOutput:
-            if (event.video_outputs > 0 && !_attempt_opened && !_reopen_pending && !_stream_failed)
-                _on_attempt_opened();
+            if (event.video_outputs > 0) _attempt_input(AttemptInput::Picture);
             return;
         case EngineEvent::Kind::Buffering:
-            _engine_buffering = event.cache < 100.0f;
-            _update_waiting();
+            _attempt_input(event.cache < 100.0f ? AttemptInput::Buffering : AttemptInput::Buffered);
             return;
         case EngineEvent::Kind::TrackAdded:
             if (event.track == TrackKind::Audio) _attempt_has_audio = true;
@@ -200,12 +205,12 @@ void PlaybackController::_start_stream(PlayingStream stream, const QString& titl
     // the pending resume and seek, and the seek bar; what it keeps for the
     // stream it stopped starts over here.
     _first_tick_sent = false;
-    _reopened_attempt = false;
     _stream_opened = false;
-    _stream_active = true;
     _reconnects_used = 0;
     _refusal_retries_used = 0;
     _reopen_at_ms = 0;
+    _recover_at_ms = 0;
+    _request_steady.clear();
     _last_good_time_ms = 0;
     _known_length_ms = 0;
     // A refusal right after a stream of the same account ended may be the
@@ -229,8 +234,9 @@ void PlaybackController::_start_stream(PlayingStream stream, const QString& titl
     _initial_vol_synced = false;
     _sync_player_audio_volume();
     if (e) {
+        _count_request();
         e->play();
-        _begin_attempt(_timings.open_timeout_ms);
+        _begin_attempt(AttemptKind::Start);
     }
     Q_EMIT stream_started(redact(url));
     // 11. The audio output may not exist yet: sync the volume again a few times.
@@ -312,11 +318,19 @@ void PlaybackController::_schedule_resume_offer() {
     // A stream not open yet takes it with its first picture; one that could
     // not be opened has nothing to resume.
     QTimer::singleShot(_timings.resume_delay_ms, this, [this, serial, at, ask] {
-        if (serial != _stream_serial || _stream_failed) return;
+        if (serial != _stream_serial || _state == AttemptState::Failed) return;
+        // (A timer's own call: no engine delivery is under it.)
         if (_stream_opened)
             _apply_resume_point(at, ask);
         else
             _pending_resume = std::make_pair(at, ask);
+    });
+}
+
+void PlaybackController::_post_resume_point(qint64 point_ms, bool ask) {
+    const quint64 serial = _stream_serial;
+    QTimer::singleShot(0, this, [this, serial, point_ms, ask] {
+        if (serial == _stream_serial && _state != AttemptState::Failed) _apply_resume_point(point_ms, ask);
     });
 }
 
@@ -325,19 +339,32 @@ void PlaybackController::_apply_resume_point(qint64 point_ms, bool ask) {
     if (PlaybackEngine* e = engine(); e && !e->can_seek()) return;
     const quint64 serial = _stream_serial;
     const QString text = _format_time_ms(point_ms);
+    qint64 target = point_ms;
     if (ask) {
-        // Modal; the stream plays on behind it, but its record keeps the
-        // stored position until the answer (the tick writes none meanwhile).
+        // Modal: the stream waits, paused, for the answer, so that either
+        // answer starts where it says; its record keeps the stored position
+        // until then (the tick writes none meanwhile).
+        PlaybackEngine* e = engine();
+        const bool pause = e && e->is_playing();
+        if (pause) e->set_pause(true);
         QPointer<PlaybackController> self(this);
         _resume_question_open = true;
         const bool resume = _host.ask_resume(text);
         if (!self) return;
         _resume_question_open = false;
-        if (!resume || serial != _stream_serial) return;
+        if (serial != _stream_serial) return;
+        target = resume ? point_ms : 0;
+        if (PlaybackEngine* now = engine()) {
+            now->set_time(target);
+            if (pause && now->state() == EngineState::Paused) now->set_pause(false);
+        }
+        _progress_steady = steady_now();  // the wait was no stall
+        _host.set_current_time_text(_format_time_ms(target));
+        return;
     }
     if (PlaybackEngine* e = engine()) e->set_time(point_ms);
     _host.set_current_time_text(text);
-    if (!ask) _host.show_toast(t(QStringLiteral("osd_resumed"), {{QStringLiteral("val"), text}}));
+    _host.show_toast(t(QStringLiteral("osd_resumed"), {{QStringLiteral("val"), text}}));
 }
 
 // ---- the tick ---------------------------------------------------------------------------------
@@ -345,50 +372,30 @@ void PlaybackController::_apply_resume_point(qint64 point_ms, bool ask) {
 void PlaybackController::_update_seek_slider() {
     PlaybackEngine* e = engine();
     if (!e) return;
-    // A back-off runs: the engine is stopped until the next try.
-    if (_reopen_pending || _stream_failed) return;
+    // A back-off runs (the engine is stopped until the next try), the
+    // message is up, or nothing was started.
+    if (_state == AttemptState::BackingOff || _state == AttemptState::Failed || _state == AttemptState::Idle) return;
     SettingsManager& s = settings();
     const ordered_json& item = _playing.item;
 
+    // 1-2. An error, or the end of the stream: the attempt decides what
+    // follows (a reconnect, the message, the ended state, the next episode).
     const EngineState state = e->state();
-    // 1. An attempt that ends in an error, or ends before its first picture,
-    // did not open; an opened stream that errs or stops has been cut off.
     if (state == EngineState::Error || (state == EngineState::Ended && _attempt_error)) {
-        if (_attempt_opened)
-            _on_stream_interrupted();
-        else
-            _on_attempt_failed(AttemptEnd::Error);
+        _attempt_input(AttemptInput::Error);
         return;
     }
-    // 2. End of stream. A live stream never ends: it is reconnected; so is a
-    // film cut off before its end. A film's real end shows the ended state,
-    // or starts the next episode when wanted; the tick ends here.
     if (state == EngineState::Ended) {
-        if (_ended_shown) return;
-        if (!_attempt_opened) {
-            _on_attempt_failed(AttemptEnd::EndedUnopened);
-            return;
-        }
-        if (is_live() || _ended_early()) {
-            _on_stream_interrupted();
-            return;
-        }
-        bool next = false;
-        guarded([&] {
-            if (item_field_text(item, "type") == QLatin1String("episode") &&
-                s.get_bool(QStringLiteral("playback_ux.auto_next_episode"), true) &&
-                _get_adjacent_episode(+1).is_object())
-                next = play_next_episode();
-        });
-        if (!next) _show_ended_state();
+        _attempt_input(AttemptInput::Ended);
         return;
     }
     // 3. Paused, stopped and opening streams do nothing further.
     if (!e->is_playing()) {
+        _progress_steady = steady_now();  // a pause is no stall
         _update_waiting();
         return;
     }
-    if (!_attempt_opened) _check_audio_only_open();
+    _check_audio_only_open();
     // 4. First playing tick of this input.
     if (!_stream_configured) {
         _stream_configured = true;
@@ -437,9 +444,9 @@ void PlaybackController::_update_seek_slider() {
     // most once per flush interval; only for a stream that shows its picture.
     if (t > 0) {
         _host.set_current_time_text(_format_time_ms(t));
-        if (_attempt_opened) _last_good_time_ms = t;
+        if (_state == AttemptState::Playing || _state == AttemptState::Reopened) _last_good_time_ms = t;
         const QString& key = _playing.record_key;
-        if (!key.isEmpty() && t > 3000 && !_resume_question_open && _attempt_opened) {
+        if (!key.isEmpty() && t > 3000 && !_resume_question_open && _attempt_open()) {
             {
                 std::lock_guard<std::recursive_mutex> guard(_host.watch_history_lock());
                 _host.watch_history()[key.toStdString()] =
@@ -483,7 +490,7 @@ void PlaybackController::_apply_initial_stream_preferences() {
         if (PlaybackEngine* e = engine()) e->set_spu(-1);
     } else {
         const QString lang = s.get_string(QStringLiteral("subtitles.default_lang"), QStringLiteral("tr"));
-        if (!lang.isEmpty() && lang != QLatin1String("off")) _tracks->_auto_select_subtitle_track(lang);
+        if (!lang.isEmpty() && lang != QLatin1String("off")) _tracks->auto_select_subtitle_track(lang);
     }
     _sync_player_audio_volume();
 }
@@ -493,9 +500,9 @@ void PlaybackController::_apply_initial_stream_preferences() {
 void PlaybackController::toggle_play() {
     PlaybackEngine* e = engine();
     if (!e || !_host.player_page_current()) return;
-    if (_reopen_pending && !_current_play_url.isEmpty()) {
+    if (_state == AttemptState::BackingOff && !_current_play_url.isEmpty()) {
         // Waiting for the next try: the click tries now.
-        _reopen(_reconnecting);
+        _reopen(_kind);
         _host.set_play_button_playing(true);
         _host.wake_player_controls();
         return;
@@ -508,7 +515,7 @@ void PlaybackController::toggle_play() {
                 state == EngineState::Idle) &&
                !_current_play_url.isEmpty()) {
         // Unpausing an ended or stopped stream does nothing: start it again.
-        if (_ended_shown && !_stream_failed) {
+        if (_state == AttemptState::Ended) {
             // The film again from its start.
             _host.set_seek_value(0.0);
             _host.set_current_time_text(_format_time_ms(0));
@@ -553,12 +560,11 @@ void PlaybackController::restart_playback() {
 }
 
 void PlaybackController::_play_again() {
-    if (_stream_failed || _reopen_pending) {
+    if (_state == AttemptState::Failed || _state == AttemptState::BackingOff) {
         _retry_failed_stream();
     } else {
-        _ended_shown = false;
         if (PlaybackEngine* e = engine()) e->play();
-        if (_seek_timer->isActive()) _begin_attempt(_timings.open_timeout_ms);
+        if (_seek_timer->isActive()) _begin_attempt(AttemptKind::Start);
     }
     _host.set_play_button_playing(true);
 }
@@ -568,19 +574,18 @@ void PlaybackController::_stop_playback() {
     _mouse_poll_timer->stop();
     ++_stream_serial;
     ++_attempt;
-    if (_stream_active && !_stream_failed) {
+    if (_state != AttemptState::Idle && _state != AttemptState::Failed) {
         // The stream's connection goes with this stop: a refusal of the next
         // stream on the same account soon after may still be about it. (A
         // stream that failed holds none.)
         _last_stop_steady = steady_now();
         _last_stop_account = stream_account(_current_play_url);
     }
-    _stream_active = false;
-    _clear_stream_failure();
-    _reopen_pending = false;
-    _reconnecting = false;
-    _ended_shown = false;
-    _attempt_opened = false;
+    if (_state == AttemptState::Failed) guarded([this] { _host.clear_stream_failure(); });
+    _state = AttemptState::Idle;
+    _kind = AttemptKind::Start;
+    _motion_timer->stop();
+    _reconnect_text.clear();
     _pending_resume.reset();
     if (!_waiting_text.isEmpty()) {
         _waiting_text.clear();

@@ -54,18 +54,32 @@ public:
         int reconnect_open_timeout_ms = 8000;
         // The waits before each reconnect of a stream that ended or stopped
         // delivering after it had opened (live, or a film cut off before its
-        // end); one reconnect per entry, then the failure message.
-        std::vector<int> reconnect_backoff_ms{500, 1000, 2000};
+        // end); one reconnect per entry, then the failure message. Together
+        // they span a provider's restart (a close, a few seconds of 503).
+        std::vector<int> reconnect_backoff_ms{1000, 2000, 4000, 8000};
+        // A reopened stream counts as recovered (its reconnects are given
+        // back) only once it has played this much past the place it broke.
+        qint64 recover_ms = 4000;
+        // At most this many requests of one stream within the window, by the
+        // program's own reopens: a provider may ban an account that asks for
+        // a stream many times a minute. A click of the user is never held back.
+        int max_requests_per_window = 6;
+        double request_window_s = 60.0;
         // The waits before each new try of a stream that the provider refused
         // (401/403) right after another stream of the same account ended, or
         // during a reconnect: a provider that allows one connection per account
-        // may still count the old one (the engine lets it go first from then
-        // on, see PlaybackEngine::expect_one_connection).
-        std::vector<int> refusal_backoff_ms{150, 600, 1500};
+        // may still count the old one for a few seconds after its close (the
+        // engine lets it go first from then on, see
+        // PlaybackEngine::expect_one_connection). Together they span 4 s;
+        // the first comes as quick as a switch.
+        std::vector<int> refusal_backoff_ms{150, 600, 1250, 2000};
         double refusal_window_s = 5.0;
         // A playing stream whose time stands still this long shows the waiting
         // state; this long (live) or that long (film) it counts as stopped.
         int stall_notice_ms = 1500;
+        // Between its first picture and the picture moving, an attempt's time
+        // is looked at this often (the waiting state goes once it moves).
+        int motion_poll_ms = 50;
         int stall_live_ms = 6000;
         int stall_film_ms = 20000;
         // An end more than this before a known length is no end of the film.
@@ -102,41 +116,36 @@ public:
 
     // ---- operations ------------------------------------------------------------
     void play_current_item();
-    void _start_playback(const QString& url, const QString& title);
-    void _update_seek_slider();  // the playback tick
+    void start_playback(const QString& url, const QString& title) { _start_playback(url, title); }
+    // The playback tick (also what the 500 ms timer runs).
+    void playback_tick() { _update_seek_slider(); }
     void toggle_play();
     void restart_playback();
-    void _exit_player_to_browse();
-    void _stop_playback();  // safe with no stream, repeatedly, and without engine
-    void _apply_initial_stream_preferences();
-    void _sync_player_audio_volume();
-    void _record_watch_history();
-    void _touch_watch_record(const QString& url);
+    void exit_player_to_browse() { _exit_player_to_browse(); }
+    // Safe with no stream, repeatedly, and without engine.
+    void stop_playback() { _stop_playback(); }
+    void sync_player_audio_volume() { _sync_player_audio_volume(); }
     // The aspect mode of `player.aspect_ratio` on the page and the engine.
-    void _apply_aspect_ratio();
+    void apply_aspect_ratio() { _apply_aspect_ratio(); }
 
     // ---- seeks, volume and the resolution badge (playback_seek_volume.cpp) ----
     // Time-line preview while pressed or dragged: the time label only.
-    void _on_seek_bar_moved(double ratio);
+    void seek_bar_moved(double ratio) { _on_seek_bar_moved(ratio); }
     // Time-line commit (release or wheel step).
-    void _on_seek_bar_changed(double ratio);
+    void seek_bar_changed(double ratio) { _on_seek_bar_changed(ratio); }
     // Skip buttons and arrow keys; quick steps add up while the lock holds.
-    void _seek_relative(qint64 delta_ms);
-    void _on_volume_bar_changed(double ratio);
+    void seek_relative(qint64 delta_ms) { _seek_relative(delta_ms); }
+    void volume_bar_changed(double ratio) { _on_volume_bar_changed(ratio); }
     void toggle_mute();
     // Up (+5) and Down (-5).
-    void _volume_step(int step);
-    void _update_video_resolution();
+    void volume_step(int step) { _volume_step(step); }
+    void update_video_resolution() { _update_video_resolution(); }
 
     // ---- episode navigation (playback_episodes.cpp) ----
-    // The episode |offset| places from the current one across all seasons;
-    // null when there is none.
-    ordered_json _get_adjacent_episode(int offset) const;
-    void _update_player_episode_nav();
+    void update_player_episode_nav() { _update_player_episode_nav(); }
     // True when a neighbouring episode was started.
     bool play_next_episode();
     bool play_prev_episode();
-    void _play_adjacent_episode(const ordered_json& episode);
 
     // The stream started last (kept after it stops).
     const PlayingStream& playing() const { return _playing; }
@@ -156,19 +165,20 @@ public:
     // thread) when a change is still waiting for its write.
     void store_volume_now();
 
-    // ---- state (names as the window's members) ----------------------------------
-    QString _current_play_url;          // kept after a stop; empty before the first start
-    bool _stream_configured = false;
-    bool _initial_vol_synced = false;
-    double _last_resume_flush = -1e300;  // steady clock; the first record tick saves
-    bool _return_home_after_player = false;
-    QString _return_library_after_player;
-    double _seek_lock_until = 0.0;  // steady clock
-    std::optional<qint64> _pending_seek_target_ms;
-    // True while the modal resume question is open.
-    bool _resume_question_open = false;
-    QTimer* _seek_timer = nullptr;        // the 500 ms tick
-    QTimer* _mouse_poll_timer = nullptr;  // the 100 ms pointer poll
+    // ---- what the window and the tests read ----
+    // The address of the stream started last; kept after a stop, empty before the first start.
+    const QString& current_play_url() const { return _current_play_url; }
+    // The first playing tick of this input applied the stream preferences.
+    bool stream_configured() const { return _stream_configured; }
+    // Where leaving the player goes: the home page, or a library page ("" none).
+    bool return_home_after_player() const { return _return_home_after_player; }
+    const QString& return_library_after_player() const { return _return_library_after_player; }
+    // The target of a seek still settling.
+    const std::optional<qint64>& pending_seek_target_ms() const { return _pending_seek_target_ms; }
+    QTimer* seek_timer() const { return _seek_timer; }              // the 500 ms tick
+    QTimer* mouse_poll_timer() const { return _mouse_poll_timer; }  // the 100 ms pointer poll
+    // The early volume enforcement runs again, as at a start.
+    void resync_initial_volume_for_tests() { _initial_vol_synced = false; }
 
 Q_SIGNALS:
     // The first tick of a start that found the engine playing.
@@ -186,12 +196,48 @@ Q_SIGNALS:
     // A reconnect of this start is under way (|attempt| of |of|).
     void stream_reconnecting(int attempt, int of);
     // A new attempt of this start (a reconnect, a new try after a refusal,
-    // a click on play after a failure) showed its first picture.
+    // a click on play after a failure) shows its picture, and it moves.
     void stream_reopened();
     // The film played to its end: the ended state is on screen.
     void stream_ended();
 
 private:
+    // ---- the operations' own work (names as the window's) ----
+    void _start_playback(const QString& url, const QString& title);
+    void _update_seek_slider();  // the playback tick
+    void _exit_player_to_browse();
+    void _stop_playback();
+    void _apply_initial_stream_preferences();
+    void _sync_player_audio_volume();
+    void _record_watch_history();
+    void _touch_watch_record(const QString& url);
+    void _apply_aspect_ratio();
+    void _on_seek_bar_moved(double ratio);
+    void _on_seek_bar_changed(double ratio);
+    void _seek_relative(qint64 delta_ms);
+    void _on_volume_bar_changed(double ratio);
+    void _volume_step(int step);
+    void _update_video_resolution();
+    // The episode |offset| places from the current one across all seasons;
+    // null when there is none.
+    ordered_json _get_adjacent_episode(int offset) const;
+    void _update_player_episode_nav();
+    void _play_adjacent_episode(const ordered_json& episode);
+
+    // ---- state (names as the window's members) ----
+    QString _current_play_url;          // kept after a stop; empty before the first start
+    bool _stream_configured = false;
+    bool _initial_vol_synced = false;
+    double _last_resume_flush = -1e300;  // steady clock; the first record tick saves
+    bool _return_home_after_player = false;
+    QString _return_library_after_player;
+    double _seek_lock_until = 0.0;  // steady clock
+    std::optional<qint64> _pending_seek_target_ms;
+    // True while the modal resume question is open.
+    bool _resume_question_open = false;
+    QTimer* _seek_timer = nullptr;        // the 500 ms tick
+    QTimer* _mouse_poll_timer = nullptr;  // the 100 ms pointer poll
+
     void _on_engine_event(const EngineEvent& event);
     // The stream a start from the browse page plays: the host's current item
     // and mode, and its series' lists when the host holds that series' own.
@@ -205,15 +251,45 @@ private:
     // A volume change is kept in the settings; the file follows at the end
     // of the gesture or at most every interval while it lasts.
     void _store_volume(const VolumeOutcome& outcome);
-    // ---- attempts (playback_attempts.cpp) ----
+    // ---- the attempt (playback_attempts.cpp) ----
+    // Where the current attempt to play the stream stands; one state, changed
+    // only by _attempt_input (and by the start and the stop).
+    enum class AttemptState {
+        Idle,        // no stream is loaded
+        Opening,     // an attempt waits for its first picture
+        Opened,      // its first picture is out, but the picture does not move yet
+        Playing,     // it plays; its reconnects are whole (recovered)
+        Reopened,    // a reopen plays, not yet far enough past where it broke
+        Waiting,     // it played and now waits for data (buffering, the time stands still)
+        BackingOff,  // the engine is stopped until the next reconnect or new try
+        Failed,      // the failure message is on screen
+        Ended,       // the film played to its end
+    };
+    // What an attempt is: the start (or a replay), a reconnect of a stream
+    // that broke off, or a new try (after a refusal, a failure, an end).
+    enum class AttemptKind { Start, Reconnect, Retry };
+    // What the engine events, the tick and the timers tell the attempt.
+    enum class AttemptInput {
+        Picture,      // the first video output (or, without video, the sound playing)
+        Moved,        // the stream's time moved on
+        Buffering,    // the engine began to fill its buffer
+        Buffered,     // ... and filled it
+        Stalled,      // the time stands still for a moment
+        Cut,          // the time stood still long enough: the stream stopped delivering
+        Error,        // the engine reported an error
+        Ended,        // the engine reached the end of the stream
+        OpenTimeout,  // the attempt's open time-out ran out
+    };
     // Why an attempt to open the stream came to nothing.
     enum class AttemptEnd { Error, EndedUnopened, Timeout, Interrupted };
-    // A new attempt of this start: its own open time-out, the waiting state.
-    void _begin_attempt(int open_timeout_ms);
-    // The open time-out of the current attempt.
-    void _watch_stream_opening(int timeout_ms);
-    // The current attempt shows its first picture (or, without video, plays).
-    void _on_attempt_opened();
+    // The one transition function of the attempt.
+    void _attempt_input(AttemptInput input);
+    // Sets |state| and runs its entry actions.
+    void _enter(AttemptState state);
+    // The attempt showed its picture and has not broken off since.
+    bool _attempt_open() const;
+    // A new attempt of |kind|: its own open time-out, the waiting state.
+    void _begin_attempt(AttemptKind kind);
     // Audio only: playing, an audio track and no video track, the clock running.
     void _check_audio_only_open();
     // The current attempt did not open: a new try after a refusal, the next
@@ -223,10 +299,15 @@ private:
     void _on_stream_interrupted();
     // The next reconnect after its back-off, or false when none is left.
     bool _schedule_reconnect();
-    // Opens the stream again after |delay_ms| (a reconnect or a new try).
-    void _schedule_reopen(int delay_ms, bool reconnect);
+    // Opens the stream again as an attempt of |kind| after |delay_ms| (held
+    // back further while the stream was asked for too often).
+    void _schedule_reopen(int delay_ms, AttemptKind kind);
     // Sets the stream's media on the engine again and plays it.
-    void _reopen(bool reconnect);
+    void _reopen(AttemptKind kind);
+    // The stream is asked for (a start or a reopen): counted for the limit.
+    void _count_request();
+    // How long the next reopen must wait so the stream is not asked for too often.
+    int _request_wait_ms() const;
     // The per-input settings of a start: aspect, delays, deinterlacing.
     void _apply_input_settings();
     // A real end of a film: play button, position at the end, the record finished.
@@ -235,16 +316,17 @@ private:
     qint64 _film_length_ms() const;
     // The end of an opened film came before its end (a failed read or a cut connection).
     bool _ended_early() const;
-    // The stall watch of the tick; true when it ended the attempt.
+    // Feeds the time |t| to the attempt (moved, stalled, cut); true when it ended the attempt.
     bool _watch_progress(qint64 t);
-    // The waiting state the current facts call for (none, buffering, reconnecting).
+    // The waiting state the attempt's state calls for (none, buffering, reconnecting).
     void _update_waiting();
-    // The failure on screen: the paused icon and the message naming |how|
-    // and |fault| (what the engine knows of the attempt); |stop_engine| ends
-    // an engine still trying, so a click on play tries again.
-    void _report_stream_failure(bool stop_engine, AttemptEnd how, const StreamFault& fault);
-    // The message goes when the stream plays after all or another starts.
-    void _clear_stream_failure();
+    // The failure on screen: the paused icon, the controls and the message
+    // naming |how| and |fault| (what the engine knows of the attempt);
+    // |stop_engine| ends an engine still trying, so a click on play tries
+    // again; |own_connection|: a refusal that followed the program's own
+    // switch on that account.
+    void _report_stream_failure(bool stop_engine, AttemptEnd how, const StreamFault& fault,
+                                bool own_connection = false);
     // Play or restart on a failed stream is a new attempt to open it: the
     // message goes and the open timeout runs again.
     void _retry_failed_stream();
@@ -260,6 +342,9 @@ private:
     int _engine_volume() const;
     double _slider_value() const;
     void _schedule_resume_offer();
+    // Applies the resume point after the current event delivery has returned
+    // (the question is modal: no engine or controller frame stays under it).
+    void _post_resume_point(qint64 point_ms, bool ask);
     void _apply_resume_point(qint64 point_ms, bool ask);
 
     PlaybackHost& _host;
@@ -276,30 +361,26 @@ private:
     // Raised by every attempt, by its end and by a stop: an older time-out or
     // back-off does nothing.
     quint64 _attempt = 0;
-    bool _attempt_opened = false;  // the current attempt showed its first picture
-    bool _attempt_has_audio = false;
-    bool _attempt_error = false;   // the engine reported an error in this attempt
+    AttemptState _state = AttemptState::Idle;
+    AttemptKind _kind = AttemptKind::Start;
+    bool _attempt_has_audio = false;  // the engine reported an audio track in this attempt
+    bool _attempt_error = false;      // the engine reported an error in this attempt
+    bool _engine_paused_for_question = false;  // the resume question paused the stream
     // This start was opened once: first_picture() was sent, its history
     // entry and record touch are written, and only then does its end start
     // the next episode.
     bool _stream_opened = false;
-    bool _stream_active = false;  // a start is loaded (set by a start, cleared by a stop)
-    // The failure of this start is on screen.
-    bool _stream_failed = false;
-    bool _ended_shown = false;       // the ended state of a film is on screen
-    bool _reconnecting = false;      // the current attempt (or the pending one) is a reconnect
-    bool _reopen_pending = false;    // a back-off runs: the engine is stopped meanwhile
-    bool _reopened_attempt = false;  // the current attempt opens the stream again
-    int _reconnects_used = 0;        // since the stream last opened
+    int _reconnects_used = 0;        // since the stream last recovered
     int _refusal_retries_used = 0;   // since the start
     bool _refusal_window = false;    // this start came right after a stream of the same account
     qint64 _reopen_at_ms = 0;        // where a film's reconnect starts
+    qint64 _recover_at_ms = 0;       // a reopened stream has recovered once its time reaches this
     qint64 _last_good_time_ms = 0;   // the film's last time while it played
     qint64 _known_length_ms = 0;     // the stream's length as last read
-    bool _engine_buffering = false;  // the engine fills its buffer
-    bool _stalled = false;           // the time stands still while playing
     qint64 _progress_time_ms = -1;   // the time as last seen to move
     double _progress_steady = 0.0;   // when it last moved (steady clock)
+    std::vector<double> _request_steady;  // when this start's stream was asked for (steady clock)
+    QTimer* _motion_timer = nullptr;  // looks at the time while the first picture stands
     QString _waiting_text;           // the waiting state shown; "" when none
     QString _reconnect_text;         // "Reconnecting (n/N)" while a reconnect runs
     // The resume point waits for the first picture when it comes earlier.

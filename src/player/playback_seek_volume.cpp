@@ -25,8 +25,8 @@ bool PlaybackController::_seeking_refused() const {
 // the stream.
 bool PlaybackController::_seek_unavailable() {
     PlaybackEngine* e = engine();
-    if (!e || _ended_shown || e->can_seek()) return false;
-    if (_attempt_opened) {
+    if (!e || _state == AttemptState::Ended || e->can_seek()) return false;
+    if (_attempt_open()) {
         _host.show_toast(t(QStringLiteral("osd_seek_unavailable")));
         const double pos = e->position();
         if (pos >= 0.0) _host.set_seek_value(pos);
@@ -36,17 +36,16 @@ bool PlaybackController::_seek_unavailable() {
 
 // A seek after the film's end starts it again at the target.
 void PlaybackController::_seek_after_end(qint64 target_ms) {
-    _ended_shown = false;
     _reopen_at_ms = std::max<qint64>(0, target_ms);
     _last_good_time_ms = _reopen_at_ms;
     _host.set_play_button_playing(true);
-    _reopen(false);
+    _reopen(AttemptKind::Retry);
 }
 
 void PlaybackController::_on_seek_bar_moved(double ratio) {
     PlaybackEngine* e = engine();
     if (!e || _seeking_refused()) return;
-    if (!_ended_shown && !e->can_seek()) return;
+    if (_state != AttemptState::Ended && !e->can_seek()) return;
     const qint64 length = e->length();
     if (length <= 0) return;
     _host.set_seek_duration(length);
@@ -56,7 +55,7 @@ void PlaybackController::_on_seek_bar_moved(double ratio) {
 void PlaybackController::_on_seek_bar_changed(double ratio) {
     PlaybackEngine* e = engine();
     if (!e || _seeking_refused() || _seek_unavailable()) return;
-    if (_ended_shown) {
+    if (_state == AttemptState::Ended) {
         if (_known_length_ms > 0) _seek_after_end(timeline_target_ms(ratio, _known_length_ms));
         return;
     }
@@ -77,7 +76,7 @@ void PlaybackController::_on_seek_bar_changed(double ratio) {
 void PlaybackController::_seek_relative(qint64 delta_ms) {
     PlaybackEngine* e = engine();
     if (!e || _seeking_refused() || _seek_unavailable()) return;
-    if (_ended_shown) {
+    if (_state == AttemptState::Ended) {
         if (_known_length_ms > 0 && delta_ms < 0)
             _seek_after_end(relative_seek_target(_known_length_ms, delta_ms, _known_length_ms));
         return;
@@ -160,7 +159,7 @@ void PlaybackController::toggle_mute() {
 
 void PlaybackController::_volume_step(int step) {
     if (!engine()) return;
-    _apply_volume(volume_step(_engine_volume(), _slider_value(), step));
+    _apply_volume(::orvu::volume_step(_engine_volume(), _slider_value(), step));
     _host.wake_player_controls();
     _host.show_volume_bubble();
 }

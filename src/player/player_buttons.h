@@ -92,11 +92,14 @@ class VectorPlayButton final : public PlayerPaintedButton {
 public:
     explicit VectorPlayButton(QWidget* parent = nullptr);
 
-    bool _is_playing = true;
+    bool is_playing() const { return _is_playing; }
     void set_playing(bool playing);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+
+private:
+    bool _is_playing = true;
 };
 
 // 38 x 38 back arrow of the header bar.
@@ -119,8 +122,8 @@ class VectorVolumeButton final : public PlayerPaintedButton {
 public:
     explicit VectorVolumeButton(QWidget* parent = nullptr);
 
-    bool _is_muted = false;
-    double _volume_level = 0.8;
+    bool is_muted() const { return _is_muted; }
+    double volume_level() const { return _volume_level; }
     void set_muted(bool muted);
     // Also sets the muted flag to (level <= 0.001).
     void set_volume_level(double level);
@@ -129,6 +132,10 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+
+private:
+    bool _is_muted = false;
+    double _volume_level = 0.8;
 };
 
 }  // namespace orvu

@@ -72,7 +72,7 @@ void SeekPreviewBubble::paintEvent(QPaintEvent*) {
 // ---- ModernProgressBar -------------------------------------------------------------------
 
 ModernProgressBar::ModernProgressBar(bool is_time_bar_, bool is_volume_bar_, QWidget* parent)
-    : QWidget(parent), is_time_bar(is_time_bar_), is_volume_bar(is_volume_bar_) {
+    : QWidget(parent), _is_time_bar(is_time_bar_), _is_volume_bar(is_volume_bar_) {
     setFixedHeight(SLIDER_HEIGHT);
     setCursor(Qt::PointingHandCursor);
     setMouseTracking(true);
@@ -82,7 +82,7 @@ ModernProgressBar::ModernProgressBar(bool is_time_bar_, bool is_volume_bar_, QWi
 void ModernProgressBar::setValue(double v) {
     v = clamp_unit(v);
     _progress = v;
-    _anim_progress = slider_drawn_value(_anim_progress, v, is_dragging);
+    _anim_progress = slider_drawn_value(_anim_progress, v, _is_dragging);
     update();
 }
 
@@ -93,8 +93,8 @@ void ModernProgressBar::_set_both(double v) {
 }
 
 void ModernProgressBar::set_duration(qint64 ms) {
-    duration_ms = std::max<qint64>(0, ms);
-    if (duration_ms == 0) hide_bubble();
+    _duration_ms = std::max<qint64>(0, ms);
+    if (_duration_ms == 0) hide_bubble();
 }
 
 void ModernProgressBar::hide_bubble() {
@@ -104,7 +104,7 @@ void ModernProgressBar::hide_bubble() {
 bool ModernProgressBar::_pointer_over() const { return rect().contains(mapFromGlobal(QCursor::pos())); }
 
 void ModernProgressBar::show_transient_bubble(int ms) {
-    if (!is_volume_bar || !isVisible()) return;
+    if (!_is_volume_bar || !isVisible()) return;
     _update_bubble(SLIDER_MARGIN + slider_track_length(width()) * _progress, _progress);
     _start_hide_timer(ms);
 }
@@ -114,7 +114,7 @@ void ModernProgressBar::_start_hide_timer(int ms) {
         _bubble_hide_timer = new QTimer(this);
         _bubble_hide_timer->setSingleShot(true);
         connect(_bubble_hide_timer, &QTimer::timeout, this, [this] {
-            if (!_pointer_over() && !is_dragging) hide_bubble();
+            if (!_pointer_over() && !_is_dragging) hide_bubble();
         });
     }
     _bubble_hide_timer->stop();
@@ -122,7 +122,7 @@ void ModernProgressBar::_start_hide_timer(int ms) {
 }
 
 void ModernProgressBar::_update_bubble(double x, double fixed_ratio) {
-    if ((!is_time_bar && !is_volume_bar) || (is_time_bar && duration_ms == 0)) {
+    if ((!_is_time_bar && !_is_volume_bar) || (_is_time_bar && _duration_ms == 0)) {
         hide_bubble();
         return;
     }
@@ -132,9 +132,9 @@ void ModernProgressBar::_update_bubble(double x, double fixed_ratio) {
     const double anchor_x = std::max<double>(SLIDER_MARGIN, std::min<double>(width() - SLIDER_MARGIN, x));
     const QPoint anchor = mapToGlobal(QPoint(static_cast<int>(anchor_x), 0));
     QString text;
-    if (is_time_bar) {
+    if (_is_time_bar) {
         _last_hover_ratio = ratio;
-        text = time_bubble_text(ratio, duration_ms);
+        text = time_bubble_text(ratio, _duration_ms);
     } else {
         text = volume_bubble_text(ratio);
     }
@@ -149,18 +149,18 @@ void ModernProgressBar::enterEvent(QEvent* event) {
 void ModernProgressBar::leaveEvent(QEvent* event) {
     QWidget::leaveEvent(event);
     _hover_x = -1;
-    if (!is_dragging) hide_bubble();
+    if (!_is_dragging) hide_bubble();
     update();
 }
 
 void ModernProgressBar::mousePressEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return;
     const int x = event->pos().x();
-    is_dragging = true;
+    _is_dragging = true;
     _is_scrubbing = false;
     _press_x = x;
     double v = slider_ratio_for_x(x, width());
-    if (is_time_bar && _hover_x >= 0 && std::abs(x - _hover_x) <= SLIDER_PRESS_SNAP_PX) v = _last_hover_ratio;
+    if (_is_time_bar && _hover_x >= 0 && std::abs(x - _hover_x) <= SLIDER_PRESS_SNAP_PX) v = _last_hover_ratio;
     _click_val = v;
     _set_both(v);
     Q_EMIT sliderMoved(static_cast<float>(v));
@@ -170,30 +170,30 @@ void ModernProgressBar::mousePressEvent(QMouseEvent* event) {
 void ModernProgressBar::mouseMoveEvent(QMouseEvent* event) {
     const int x = event->pos().x();
     _hover_x = x;
-    if (is_dragging) {
+    if (_is_dragging) {
         const double v = slider_ratio_for_x(x, width());
-        if (is_time_bar && !_is_scrubbing && std::abs(x - _press_x) > SLIDER_SCRUB_PX) _is_scrubbing = true;
-        if (is_volume_bar) _is_scrubbing = true;
+        if (_is_time_bar && !_is_scrubbing && std::abs(x - _press_x) > SLIDER_SCRUB_PX) _is_scrubbing = true;
+        if (_is_volume_bar) _is_scrubbing = true;
         if (_is_scrubbing) {
             _set_both(v);
             Q_EMIT sliderMoved(static_cast<float>(v));
             _update_bubble(x);
         }
-    } else if (is_time_bar || is_volume_bar) {
+    } else if (_is_time_bar || _is_volume_bar) {
         _update_bubble(x);
     }
     update();
 }
 
 void ModernProgressBar::mouseReleaseEvent(QMouseEvent* event) {
-    if (is_dragging && event->button() == Qt::LeftButton) {
-        is_dragging = false;
+    if (_is_dragging && event->button() == Qt::LeftButton) {
+        _is_dragging = false;
         const int x = event->pos().x();
         double v = slider_ratio_for_x(x, width());
-        if (is_time_bar && !_is_scrubbing) v = _click_val;
+        if (_is_time_bar && !_is_scrubbing) v = _click_val;
         _set_both(v);
         Q_EMIT valueChanged(static_cast<float>(v));
-        if (is_volume_bar) _update_bubble(x);
+        if (_is_volume_bar) _update_bubble(x);
     }
     if (!rect().contains(event->pos())) hide_bubble();
 }
@@ -207,7 +207,7 @@ void ModernProgressBar::wheelEvent(QWheelEvent* event) {
     const double v = slider_wheel_value(_progress, dy);
     setValue(v);
     Q_EMIT valueChanged(static_cast<float>(v));
-    if (is_volume_bar) {
+    if (_is_volume_bar) {
         _update_bubble(SLIDER_MARGIN + slider_track_length(width()) * v, v);
         _start_hide_timer(1200);
     }
@@ -223,7 +223,7 @@ void ModernProgressBar::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const bool hovered = _hover_x >= 0 || underMouse();
-    const bool active = hovered || is_dragging;
+    const bool active = hovered || _is_dragging;
     const double tw = slider_track_length(width());
     const double th = active ? 6.0 : 4.0;
     const double top = SLIDER_CENTRE_Y - th / 2.0;

@@ -43,12 +43,14 @@ class ModernProgressBar final : public QWidget {
 public:
     explicit ModernProgressBar(bool is_time_bar = false, bool is_volume_bar = false, QWidget* parent = nullptr);
 
-    bool is_time_bar;
-    bool is_volume_bar;
-    qint64 duration_ms = 0;
-    bool is_dragging = false;
-    // Made at first need with the bar's window (the control bar) as parent.
-    QPointer<SeekPreviewBubble> _preview_bubble;
+    bool is_time_bar() const { return _is_time_bar; }
+    bool is_volume_bar() const { return _is_volume_bar; }
+    qint64 duration_ms() const { return _duration_ms; }
+    // A press on the bar holds a drag.
+    bool is_dragging() const { return _is_dragging; }
+    void set_dragging_for_tests(bool dragging) { _is_dragging = dragging; }
+    // The preview bubble (made at first need); null before.
+    SeekPreviewBubble* preview_bubble_for_tests() const { return _preview_bubble; }
 
     double value() const { return _progress; }
     double drawn_value() const { return _anim_progress; }
@@ -80,6 +82,12 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    bool _is_time_bar;
+    bool _is_volume_bar;
+    qint64 _duration_ms = 0;
+    bool _is_dragging = false;
+    // Made at first need with the bar's window (the control bar) as parent.
+    QPointer<SeekPreviewBubble> _preview_bubble;
     // Shows the bubble for pointer x (or a fixed ratio) when the bar has one.
     void _update_bubble(double x, double fixed_ratio = -1.0);
     void _start_hide_timer(int ms);

@@ -285,7 +285,7 @@ void TrackActions::_set_audio_track(int track_id) {
 
 void TrackActions::_set_aspect_ratio(const QString& key, const QString& label) {
     settings().set(QStringLiteral("player.aspect_ratio"), key.toStdString());
-    _pc._apply_aspect_ratio();
+    _pc.apply_aspect_ratio();
     toast(t(QStringLiteral("osd_aspect_ratio"), {{QStringLiteral("val"), label}}));
 }
 

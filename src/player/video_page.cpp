@@ -60,8 +60,8 @@ VideoPlayerContainer::VideoPlayerContainer(QWidget* parent) : QWidget(parent), _
     setAttribute(Qt::WA_NoSystemBackground);
     setStyleSheet(QStringLiteral("background-color: black;"));
     make_black(this);
-    video_frame = new VideoClickFrame(this);
-    video_frame->setGeometry(0, 0, width(), height());
+    _video_frame = new VideoClickFrame(this);
+    _video_frame->setGeometry(0, 0, width(), height());
     _click_timer.setSingleShot(true);
     connect(&_click_timer, &QTimer::timeout, this, &VideoPlayerContainer::_handle_single_click);
 }
@@ -69,8 +69,26 @@ VideoPlayerContainer::VideoPlayerContainer(QWidget* parent) : QWidget(parent), _
 VideoPlayerContainer::~VideoPlayerContainer() = default;
 
 void VideoPlayerContainer::setup_overlays(QWidget* header, QWidget* controls) {
-    header_bar = header;
-    controls_widget = controls;
+    _header_bar = header;
+    _controls_widget = controls;
+    // The picture makes room for the bars while they show.
+    if (_controls_widget) _controls_widget->installEventFilter(this);
+}
+
+bool VideoPlayerContainer::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == _controls_widget && (event->type() == QEvent::Show || event->type() == QEvent::Hide))
+        update_video_frame_geometry();
+    return QWidget::eventFilter(watched, event);
+}
+
+QRect VideoPlayerContainer::picture_area() const {
+    const int w = width();
+    const int h = height();
+    const bool bars = _controls_widget && _controls_widget->isVisible();
+    const int room = HUD_HEADER_H + HUD_CONTROL_OFFSET;
+    // A page too small to leave a picture between the bars keeps it whole.
+    if (!bars || h - room < h / 3) return QRect(0, 0, w, h);
+    return QRect(0, HUD_HEADER_H, w, h - room);
 }
 
 VideoPageHost* VideoPlayerContainer::_host() const {
@@ -87,14 +105,14 @@ PlayerOsdToast* VideoPlayerContainer::_the_toast() const {
     return host ? host->video_osd_toast() : nullptr;
 }
 
-quintptr VideoPlayerContainer::video_window_id() const { return static_cast<quintptr>(video_frame->winId()); }
+quintptr VideoPlayerContainer::video_window_id() const { return static_cast<quintptr>(_video_frame->winId()); }
 
 void VideoPlayerContainer::lend_spare_windows(PlaybackEngine& engine, int count) {
     while (static_cast<int>(_spare_frames.size()) < count) {
         auto* frame = new VideoClickFrame(this);
         frame->setObjectName(QStringLiteral("SpareVideoFrame"));
-        frame->setGeometry(video_frame->geometry());
-        frame->stackUnder(_front_frame ? _front_frame.data() : video_frame);
+        frame->setGeometry(_video_frame->geometry());
+        frame->stackUnder(_front_frame ? _front_frame.data() : _video_frame);
         frame->show();
         _spare_frames.push_back(frame);
     }
@@ -108,7 +126,7 @@ void VideoPlayerContainer::lend_spare_windows(PlaybackEngine& engine, int count)
 
 void VideoPlayerContainer::show_video_window(quintptr id) {
     if (video_window_id() == id) {
-        _front_frame = video_frame;
+        _front_frame = _video_frame;
     } else {
         for (VideoClickFrame* frame : _spare_frames)
             if (static_cast<quintptr>(frame->winId()) == id) _front_frame = frame;
@@ -117,7 +135,7 @@ void VideoPlayerContainer::show_video_window(quintptr id) {
 }
 
 quintptr VideoPlayerContainer::front_video_window() const {
-    return static_cast<quintptr>((_front_frame ? _front_frame.data() : video_frame)->winId());
+    return static_cast<quintptr>((_front_frame ? _front_frame.data() : _video_frame)->winId());
 }
 
 // ---- geometry and aspect -------------------------------------------------------------------
@@ -129,7 +147,10 @@ void VideoPlayerContainer::set_aspect_ratio_mode(const QString& mode, const std:
 }
 
 QString VideoPlayerContainer::engine_aspect_ratio() const {
-    if (_aspect_ratio_mode == QLatin1String("fill")) return QStringLiteral("%1:%2").arg(width()).arg(height());
+    if (_aspect_ratio_mode == QLatin1String("fill")) {
+        const QRect area = picture_area();
+        return QStringLiteral("%1:%2").arg(std::max(1, area.width())).arg(std::max(1, area.height()));
+    }
     if (_aspect_ratio_mode == QLatin1String("default")) return {};
     return _aspect_ratio_mode;
 }
@@ -139,8 +160,11 @@ void VideoPlayerContainer::update_video_frame_geometry() {
     const int h = height();
     if (w <= 0 || h <= 0) return;
     // The frame is a native child: Qt moves and sizes its X window with it.
-    video_frame->setGeometry(0, 0, w, h);
-    for (VideoClickFrame* frame : _spare_frames) frame->setGeometry(0, 0, w, h);
+    const QRect area = picture_area();
+    if (_video_frame->geometry() != area) {
+        _video_frame->setGeometry(area);
+        for (VideoClickFrame* frame : _spare_frames) frame->setGeometry(area);
+    }
     if (const std::shared_ptr<PlaybackEngine> engine = _engine.lock()) engine->set_aspect_ratio(engine_aspect_ratio());
 }
 
@@ -148,8 +172,8 @@ void VideoPlayerContainer::sync_overlay_geometry() {
     VideoPageHost* host = _host();
     PlayerOsdToast* toast = _the_toast();
     if (!isVisible() || width() <= 0 || height() <= 0) {
-        if (header_bar) header_bar->hide();
-        if (controls_widget) controls_widget->hide();
+        if (_header_bar) _header_bar->hide();
+        if (_controls_widget) _controls_widget->hide();
         if (host) host->video_hide_seek_preview();
         if (toast) toast->hide();
         return;
@@ -160,18 +184,18 @@ void VideoPlayerContainer::sync_overlay_geometry() {
     // An open track menu stays above the bars (X11 stacks a raised window
     // over a pop-up).
     const bool may_raise = !QApplication::activePopupWidget();
-    if (header_bar) {
-        header_bar->setGeometry(header_bar_geometry(origin, size()));
-        if (active && header_bar->windowOpacity() > 0.02) {
-            header_bar->show();
-            if (may_raise) header_bar->raise();
+    if (_header_bar) {
+        _header_bar->setGeometry(header_bar_geometry(origin, size()));
+        if (active && _header_bar->windowOpacity() > 0.02) {
+            _header_bar->show();
+            if (may_raise) _header_bar->raise();
         }
     }
-    if (controls_widget) {
-        controls_widget->setGeometry(control_bar_geometry(origin, size(), controls_widget->height()));
-        if (active && controls_widget->windowOpacity() > 0.02) {
-            controls_widget->show();
-            if (may_raise) controls_widget->raise();
+    if (_controls_widget) {
+        _controls_widget->setGeometry(control_bar_geometry(origin, size(), _controls_widget->height()));
+        if (active && _controls_widget->windowOpacity() > 0.02) {
+            _controls_widget->show();
+            if (may_raise) _controls_widget->raise();
         } else if (host) {
             host->video_hide_seek_preview();
         }
@@ -248,8 +272,8 @@ void VideoPlayerContainer::showEvent(QShowEvent* event) {
 
 void VideoPlayerContainer::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
-    if (header_bar) header_bar->hide();
-    if (controls_widget) controls_widget->hide();
+    if (_header_bar) _header_bar->hide();
+    if (_controls_widget) _controls_widget->hide();
 }
 
 }  // namespace orvu

@@ -55,9 +55,8 @@ public:
     explicit VideoPlayerContainer(QWidget* parent = nullptr);
     ~VideoPlayerContainer() override;
 
-    VideoClickFrame* video_frame = nullptr;
-    QPointer<QWidget> header_bar;
-    QPointer<QWidget> controls_widget;
+    // The native window the engine draws into.
+    VideoClickFrame* video_frame() const { return _video_frame; }
 
     // The two overlay bars; called once by the window after building them.
     void setup_overlays(QWidget* header, QWidget* controls);
@@ -74,6 +73,11 @@ public:
     // The engine ratio text for the mode at the page's size ("" = the source's).
     QString engine_aspect_ratio() const;
     void update_video_frame_geometry();
+    // Where the picture is drawn: the whole page while the bars are hidden;
+    // while they show, the part between the header and the control bar, so
+    // a subtitle line is never under a bar and the bars' labels stand on the
+    // page's black, not on the picture (with or without a compositor).
+    QRect picture_area() const;
     void sync_overlay_geometry();
 
     // The native window id the engine draws into (makes the frame native).
@@ -112,6 +116,7 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -123,6 +128,9 @@ private:
     void _carry_out(const VideoClickRules::Actions& actions, QMouseEvent* event);
     void _handle_single_click();
 
+    VideoClickFrame* _video_frame = nullptr;
+    QPointer<QWidget> _header_bar;
+    QPointer<QWidget> _controls_widget;
     // The video frame's stand-ins, behind it until shown; same geometry.
     std::vector<VideoClickFrame*> _spare_frames;
     QPointer<QWidget> _front_frame;

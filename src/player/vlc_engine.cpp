@@ -136,7 +136,7 @@ void on_vlc_event(const libvlc_event_t* event, void* data) {
     if (!bridge->relay) return;
     VlcEngine* engine = bridge->engine;
     QMetaObject::invokeMethod(
-        bridge->relay, [engine, generation, ev, slot] { engine->_on_posted(generation, ev, slot); },
+        bridge->relay, [engine, generation, ev, slot] { engine->on_posted_event(generation, ev, slot); },
         Qt::QueuedConnection);
 }
 
@@ -223,7 +223,7 @@ void on_vlc_log(void* data, int level, const libvlc_log_t*, const char* fmt, va_
             if (bridge->relay) {
                 VlcEngine* engine = bridge->engine;
                 QMetaObject::invokeMethod(
-                    bridge->relay, [engine, generation, fact] { engine->_on_log_fact(generation, fact); },
+                    bridge->relay, [engine, generation, fact] { engine->on_log_fact(generation, fact); },
                     Qt::QueuedConnection);
             }
         }
@@ -318,7 +318,7 @@ bool VlcEngine::_add_slot(quintptr window) {
     slot->queue = std::make_unique<VlcCommandQueue>([bridge = _bridge] {
         bridge->post([bridge] {
             // On the owner's thread; the engine is alive while the relay is.
-            if (VlcEngine* engine = bridge->engine) engine->_on_drained();
+            if (VlcEngine* engine = bridge->engine) engine->on_queue_drained();
         });
     });
     attach_events(player, slot->bridge.get());
@@ -400,7 +400,7 @@ quintptr VlcEngine::front_window() const { return _slots.empty() ? 0 : _slots[_f
 
 // ---- events -------------------------------------------------------------------------------------
 
-void VlcEngine::_on_posted(quint64 generation, const EngineEvent& event, int slot) {
+void VlcEngine::on_posted_event(quint64 generation, const EngineEvent& event, int slot) {
     if (generation != _generation) return;
     // The first picture of a stream: its window comes to the front (the one
     // before shows the old stream until then). Also when it is taken to be
@@ -423,7 +423,7 @@ void VlcEngine::_on_posted(quint64 generation, const EngineEvent& event, int slo
         deliver(event);
 }
 
-void VlcEngine::_on_log_fact(quint64 generation, const VlcLogFact& fact) {
+void VlcEngine::on_log_fact(quint64 generation, const VlcLogFact& fact) {
     if (generation != _generation) return;
     if (fact.http_status >= 400) _fault.http_status = fact.http_status;
     if (fact.connect_failed) _fault.connect_failed = true;
@@ -445,7 +445,7 @@ void VlcEngine::expect_one_connection(const QString& account) {
     if (!account.isEmpty() && !_one_connection.contains(account)) _one_connection.push_back(account);
 }
 
-void VlcEngine::_on_drained() {
+void VlcEngine::on_queue_drained() {
     if (!_busy()) _flush_held();
 }
 

@@ -237,9 +237,9 @@ public:
     // Internal, on the owner's thread: a posted libVLC event of player
     // |slot| (dropped unless |generation| is still the current one), a fact
     // from the log, and a queue running dry.
-    void _on_posted(quint64 generation, const EngineEvent& event, int slot);
-    void _on_log_fact(quint64 generation, const VlcLogFact& fact);
-    void _on_drained();
+    void on_posted_event(quint64 generation, const EngineEvent& event, int slot);
+    void on_log_fact(quint64 generation, const VlcLogFact& fact);
+    void on_queue_drained();
 
 private:
     // What the latest requests asked for; the readers' answers while busy.

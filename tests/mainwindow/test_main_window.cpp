@@ -37,7 +37,7 @@ TEST_F(MainWindowTest, BuildsPagesInOrderAndStartsOnTheBrowsePage) {
     EXPECT_EQ(w->main_stack_for_tests()->widget(MainWindow::PAGE_HOME), w->home_page());
     EXPECT_EQ(w->main_stack_for_tests()->widget(MainWindow::PAGE_FAVORITES), w->favorites_page());
     EXPECT_EQ(w->main_stack_for_tests()->widget(MainWindow::PAGE_HISTORY), w->history_page());
-    EXPECT_EQ(w->player()->video_frame(), w->player()->video_page()->video_frame);
+    EXPECT_EQ(w->player()->video_frame(), w->player()->video_page()->video_frame());
     // The library grids find their card queries (progress, hearts) on the pages' host.
     EXPECT_EQ(w->favorites_page()->grid()->main_window(), static_cast<CardHost*>(w->pages()));
     EXPECT_EQ(w->history_page()->grid()->main_window(), static_cast<CardHost*>(w->pages()));
@@ -83,9 +83,9 @@ TEST_F(MainWindowTest, InitialStateOfMembersAndTimers) {
     ASSERT_TRUE(w->watch()->periodic_timer() && w->watch()->periodic_timer()->isActive());
     ASSERT_TRUE(w->watch()->sync_timer() && w->watch()->sync_timer()->isActive());
     ASSERT_TRUE(w->player()->autohide());
-    EXPECT_EQ(w->player()->autohide()->state.last_mouse_pos, QPoint(-1, -1));
+    EXPECT_EQ(w->player()->autohide()->state().last_mouse_pos, QPoint(-1, -1));
     EXPECT_EQ(w->player()->pre_mute_volume(), 80);
-    EXPECT_TRUE(w->player()->autohide()->_is_controls_visible);
+    EXPECT_TRUE(w->player()->autohide()->controls_visible());
     EXPECT_EQ(w->watch()->watch_history(), ordered_json::object());
 }
 

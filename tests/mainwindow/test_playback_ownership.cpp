@@ -157,15 +157,15 @@ TEST_F(PlaybackOwnershipTest, NextBeforeTheSeriesDetailsArriveNeverTakesAnotherS
     ASSERT_EQ(w->main_stack_for_tests()->currentWidget(), w->player()->video_page());
     EXPECT_FALSE(w->player()->play_next_episode()) << "next before the series' own episodes are known";
     EXPECT_FALSE(w->player()->controls().next_ep_btn->isEnabled());
-    EXPECT_TRUE(w->player()->controller()->_current_play_url.endsWith(QStringLiteral("/1000101.mkv")))
-        << w->player()->controller()->_current_play_url.toStdString();
+    EXPECT_TRUE(w->player()->controller()->current_play_url().endsWith(QStringLiteral("/1000101.mkv")))
+        << w->player()->controller()->current_play_url().toStdString();
 
     ASSERT_TRUE(wait_until([&] { return w->player()->controls().next_ep_btn->isEnabled(); }, 10000))
         << "the series' details never arrived";
     EXPECT_TRUE(w->player()->play_next_episode());
-    EXPECT_TRUE(w->player()->controller()->_current_play_url.endsWith(QStringLiteral("/1000102.mp4")))
-        << w->player()->controller()->_current_play_url.toStdString();
-    w->player()->_exit_player_to_browse();
+    EXPECT_TRUE(w->player()->controller()->current_play_url().endsWith(QStringLiteral("/1000102.mp4")))
+        << w->player()->controller()->current_play_url().toStdString();
+    w->player()->exit_player_to_browse();
 }
 
 TEST_F(PlaybackOwnershipTest, ASyncOverlappingTheTicksKeepsTheNewerRecord) {
@@ -217,5 +217,5 @@ TEST_F(PlaybackOwnershipTest, ASyncOverlappingTheTicksKeepsTheNewerRecord) {
         EXPECT_GT(kept.value("time", qint64(0)), at_start) << c.what << ": " << kept.dump();
         EXPECT_EQ(kept.value("stream_id", std::string()), "5003") << c.what;
     }
-    w->player()->_exit_player_to_browse();
+    w->player()->exit_player_to_browse();
 }

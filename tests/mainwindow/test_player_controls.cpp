@@ -74,8 +74,8 @@ TEST_F(PlayerControlsTest, ControlBarAsBuilt) {
     EXPECT_EQ(bar->height(), 108);
     EXPECT_EQ(w->player()->controls().volume_bar->width(), 84);
     EXPECT_DOUBLE_EQ(w->player()->controls().volume_bar->value(), 0.57);
-    EXPECT_TRUE(w->player()->controls().seek_bar->is_time_bar);
-    EXPECT_TRUE(w->player()->controls().volume_bar->is_volume_bar);
+    EXPECT_TRUE(w->player()->controls().seek_bar->is_time_bar());
+    EXPECT_TRUE(w->player()->controls().volume_bar->is_volume_bar());
     EXPECT_TRUE(w->player()->controls().res_badge->isHidden());
     EXPECT_TRUE(w->player()->controls().live_badge->isHidden());
     // The table's text in the interface language (Turkish here).
@@ -121,15 +121,15 @@ TEST_F(PlayerControlsTest, KeysDriveThePlayerWhereverTheFocusIs) {
 
     key(Qt::Key_Space);
     EXPECT_TRUE(wait_until([&] { return e->state() == EngineState::Paused; }, 3000));
-    EXPECT_FALSE(w->player()->controls().vector_play_btn->_is_playing);
+    EXPECT_FALSE(w->player()->controls().vector_play_btn->is_playing());
     key(Qt::Key_Space);
     EXPECT_TRUE(wait_until([&] { return e->is_playing(); }, 3000));
 
     w->player()->controls().volume_bar->setValue(0.57);  // as a drag leaves it
-    w->player()->_on_volume_bar_changed(0.57);
+    w->player()->volume_bar_changed(0.57);
     key(Qt::Key_M);
     EXPECT_TRUE(w->player()->is_muted());
-    EXPECT_TRUE(w->player()->controls().volume_icon_btn->_is_muted);
+    EXPECT_TRUE(w->player()->controls().volume_icon_btn->is_muted());
     EXPECT_DOUBLE_EQ(w->player()->controls().volume_bar->value(), 0.0);
     key(Qt::Key_M);
     EXPECT_FALSE(w->player()->is_muted());
@@ -142,20 +142,20 @@ TEST_F(PlayerControlsTest, KeysDriveThePlayerWhereverTheFocusIs) {
 
     const qint64 length = e->length();
     key(Qt::Key_Right);
-    ASSERT_TRUE(w->player()->controller()->_pending_seek_target_ms);
-    EXPECT_EQ(*w->player()->controller()->_pending_seek_target_ms, length);  // +10 s clamped to a 6 s film
+    ASSERT_TRUE(w->player()->controller()->pending_seek_target_ms());
+    EXPECT_EQ(*w->player()->controller()->pending_seek_target_ms(), length);  // +10 s clamped to a 6 s film
     key(Qt::Key_Left, Qt::ShiftModifier);  // no previous episode: a 10 s step back
-    EXPECT_EQ(*w->player()->controller()->_pending_seek_target_ms, std::max<qint64>(0, length - 10000));
+    EXPECT_EQ(*w->player()->controller()->pending_seek_target_ms(), std::max<qint64>(0, length - 10000));
     key(Qt::Key_R);  // the window's own handler
-    EXPECT_EQ(*w->player()->controller()->_pending_seek_target_ms, 0);
+    EXPECT_EQ(*w->player()->controller()->pending_seek_target_ms(), 0);
 
     // F into full screen; the first Esc leaves full screen only, the second the player.
     key(Qt::Key_F);
-    EXPECT_TRUE(w->player()->_is_fullscreen());
+    EXPECT_TRUE(w->player()->is_fullscreen());
     EXPECT_EQ(w->player()->controls().fullscreen_btn->icon_type, QStringLiteral("exit_fullscreen"));
     EXPECT_EQ(w->player()->controls().fullscreen_btn->tip_text, QString::fromUtf8("Tam Ekrandan Çık (ESC / F)"));
     key(Qt::Key_Escape);
-    EXPECT_FALSE(w->player()->_is_fullscreen());
+    EXPECT_FALSE(w->player()->is_fullscreen());
     EXPECT_EQ(w->player()->controls().fullscreen_btn->icon_type, QStringLiteral("fullscreen"));
     EXPECT_EQ(w->main_stack_for_tests()->currentWidget(), w->player()->video_page());
     key(Qt::Key_Escape);
@@ -176,16 +176,16 @@ TEST_F(PlayerControlsTest, TypedLettersStayInTextFieldsAndF11WorksEverywhere) {
     ASSERT_TRUE(wait_until([&] { return w->focusWidget() == w->search()->search_input(); }, 2000));
     QTest::keyClick(w->search()->search_input(), Qt::Key_F);
     EXPECT_EQ(w->search()->search_input()->text(), QStringLiteral("f"));
-    EXPECT_FALSE(w->player()->_is_fullscreen());
+    EXPECT_FALSE(w->player()->is_fullscreen());
     QTest::keyClick(w->search()->search_input(), Qt::Key_F11);
-    EXPECT_FALSE(w->player()->_is_fullscreen());
+    EXPECT_FALSE(w->player()->is_fullscreen());
     QTest::keyClick(w->search()->search_input(), Qt::Key_Escape);  // clears the field and drops its focus
     EXPECT_TRUE(w->search()->search_input()->text().isEmpty());
     EXPECT_FALSE(w->search()->search_input()->hasFocus());
     QTest::keyClick(w->browse_page_for_tests(), Qt::Key_F11);
-    EXPECT_TRUE(w->player()->_is_fullscreen());
+    EXPECT_TRUE(w->player()->is_fullscreen());
     QTest::keyClick(w->browse_page_for_tests(), Qt::Key_Escape);
-    EXPECT_FALSE(w->player()->_is_fullscreen());
+    EXPECT_FALSE(w->player()->is_fullscreen());
 }
 
 TEST_F(PlayerControlsTest, AnOpenDialogGetsItsOwnEscape) {
@@ -197,7 +197,7 @@ TEST_F(PlayerControlsTest, AnOpenDialogGetsItsOwnEscape) {
     ASSERT_TRUE(wait_until([&] { return QApplication::activeModalWidget() == &dialog; }, 2000));
     QTest::keyClick(&dialog, Qt::Key_Escape);
     EXPECT_FALSE(dialog.isVisible());
-    EXPECT_TRUE(w->player()->_is_fullscreen());  // the player kept its full screen
+    EXPECT_TRUE(w->player()->is_fullscreen());  // the player kept its full screen
     EXPECT_EQ(w->main_stack_for_tests()->currentWidget(), w->player()->video_page());
 }
 
@@ -211,7 +211,7 @@ TEST_F(PlayerControlsTest, TheSettingsWindowOverTheFilmKeepsItsKeys) {
     key(Qt::Key_Space);
     ASSERT_TRUE(wait_until([&] { return e->state() == EngineState::Paused; }, 3000));
     const double volume = w->player()->controls().volume_bar->value();
-    const std::optional<qint64> seek = w->player()->controller()->_pending_seek_target_ms;
+    const std::optional<qint64> seek = w->player()->controller()->pending_seek_target_ms();
 
     bool ran = false;
     int page = -1;
@@ -226,11 +226,11 @@ TEST_F(PlayerControlsTest, TheSettingsWindowOverTheFilmKeepsItsKeys) {
         for (Qt::Key k : {Qt::Key_Space, Qt::Key_Up, Qt::Key_M, Qt::Key_F, Qt::Key_F11, Qt::Key_Right, Qt::Key_N,
                           Qt::Key_PageDown}) {
             QTest::keyClick(nav, k);
-            if (w->player()->controls().vector_play_btn->_is_playing) moved << QStringLiteral("play");
+            if (w->player()->controls().vector_play_btn->is_playing()) moved << QStringLiteral("play");
             if (w->player()->controls().volume_bar->value() != volume) moved << QStringLiteral("volume");
             if (w->player()->is_muted()) moved << QStringLiteral("mute");
-            if (w->player()->_is_fullscreen()) moved << QStringLiteral("full screen");
-            if (w->player()->controller()->_pending_seek_target_ms != seek) moved << QStringLiteral("seek");
+            if (w->player()->is_fullscreen()) moved << QStringLiteral("full screen");
+            if (w->player()->controller()->pending_seek_target_ms() != seek) moved << QStringLiteral("seek");
         }
         QTest::keyClick(nav, Qt::Key_Escape);
         open_after_esc = d->isVisible();
@@ -247,7 +247,7 @@ TEST_F(PlayerControlsTest, TheSettingsWindowOverTheFilmKeepsItsKeys) {
     EXPECT_EQ(w->main_stack_for_tests()->currentWidget(), w->player()->video_page());
 
     key(Qt::Key_Space);
-    EXPECT_TRUE(w->player()->controls().vector_play_btn->_is_playing);
+    EXPECT_TRUE(w->player()->controls().vector_play_btn->is_playing());
     EXPECT_TRUE(wait_until([&] { return e->is_playing(); }, 3000));
 }
 
@@ -260,12 +260,12 @@ TEST_F(PlayerControlsTest, TheFilmPopUpClosesOnItsEscAndLeavesF11ToTheWindow) {
     MovieDetailModal* film = w->home_page()->movie_modal();
     ASSERT_TRUE(film && film->isVisible());
     QTest::keyClick(film->play_btn(), Qt::Key_F11);
-    EXPECT_TRUE(w->player()->_is_fullscreen()) << "F11 switches the window on any page";
+    EXPECT_TRUE(w->player()->is_fullscreen()) << "F11 switches the window on any page";
     QTest::keyClick(film->play_btn(), Qt::Key_Escape);
     EXPECT_TRUE(wait_until([&] { return !film->isVisible(); }, 2000)) << "Esc closes the pop-up first";
-    EXPECT_TRUE(w->player()->_is_fullscreen());
+    EXPECT_TRUE(w->player()->is_fullscreen());
     QTest::keyClick(w->main_stack_for_tests()->currentWidget(), Qt::Key_Escape);
-    EXPECT_FALSE(w->player()->_is_fullscreen());
+    EXPECT_FALSE(w->player()->is_fullscreen());
 }
 
 TEST_F(PlayerControlsTest, ButtonsAndTheWheelSeek) {
@@ -273,19 +273,19 @@ TEST_F(PlayerControlsTest, ButtonsAndTheWheelSeek) {
     play_film();
     const qint64 length = w->player()->controller()->engine()->length();
     QTest::mouseClick(w->player()->controls().r30_btn, Qt::LeftButton);
-    EXPECT_EQ(w->player()->controller()->_pending_seek_target_ms, 0);
+    EXPECT_EQ(w->player()->controller()->pending_seek_target_ms(), 0);
     w->player()->controls().seek_bar->setValue(0.5);
     const QPoint at(100, 14);
     QWheelEvent up(at, w->player()->controls().seek_bar->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton,
                    Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(w->player()->controls().seek_bar, &up);
-    EXPECT_EQ(w->player()->controller()->_pending_seek_target_ms, static_cast<qint64>(0.55 * length));
+    EXPECT_EQ(w->player()->controller()->pending_seek_target_ms(), static_cast<qint64>(0.55 * length));
     QTest::mouseClick(w->player()->controls().volume_icon_btn, Qt::LeftButton);
     EXPECT_TRUE(w->player()->is_muted());
     QTest::mouseClick(w->player()->controls().fullscreen_btn, Qt::LeftButton);
-    EXPECT_TRUE(w->player()->_is_fullscreen());
+    EXPECT_TRUE(w->player()->is_fullscreen());
     QTest::mouseClick(w->player()->controls().fullscreen_btn, Qt::LeftButton);
-    EXPECT_FALSE(w->player()->_is_fullscreen());
+    EXPECT_FALSE(w->player()->is_fullscreen());
     QTest::mouseClick(w->player()->controls().vector_play_btn, Qt::LeftButton);
     EXPECT_TRUE(wait_until([&] { return w->player()->controller()->engine()->state() == EngineState::Paused; }, 3000));
 }

@@ -63,7 +63,7 @@ const ordered_json kEpisode{{"type", "episode"}, {"id", 7001}, {"name", "Pilot"}
 TEST_F(PlayerInWindowTest, DoubleClickOnCardsPlaysOnThePlayerPage) {
     MainWindow* w = build_shown();
     ASSERT_TRUE(w->player()->controller());
-    EXPECT_EQ(w->player()->seek_timer(), w->player()->controller()->_seek_timer);
+    EXPECT_EQ(w->player()->seek_timer(), w->player()->controller()->seek_timer());
 
     struct Row {
         ordered_json record;
@@ -82,10 +82,10 @@ TEST_F(PlayerInWindowTest, DoubleClickOnCardsPlaysOnThePlayerPage) {
         // The engine may still report the previous row's stream as playing
         // while the new one opens: the new start counts once the controller's
         // tick has seen it play, which may take as long as a start does.
-        EXPECT_TRUE(wait_until([&] { return w->player()->controller()->_stream_configured; }, 8000));
+        EXPECT_TRUE(wait_until([&] { return w->player()->controller()->stream_configured(); }, 8000));
     }
     EXPECT_FALSE(w->sidebar_for_tests()->isVisible()) << "the player page shows no chrome";
-    w->player()->_exit_player_to_browse();
+    w->player()->exit_player_to_browse();
     EXPECT_EQ(w->main_stack_for_tests()->currentWidget(), w->browse_page_for_tests());
     EXPECT_FALSE(w->player()->seek_timer()->isActive());
     EXPECT_FALSE(w->player()->engine()->is_playing());
@@ -97,20 +97,20 @@ TEST_F(PlayerInWindowTest, LeavingReturnsToThePageThatOpened) {
 
     w->pages()->open_item_from_home(kFilm, false);
     ASSERT_TRUE(wait_until([&] { return w->main_stack_for_tests()->currentWidget() == w->player()->video_page(); }, 12000));
-    w->player()->_exit_player_to_browse();
+    w->player()->exit_player_to_browse();
     EXPECT_EQ(w->main_stack_for_tests()->currentWidget(), w->home_page());
 
     w->pages()->open_item_from_library(kChannel, QStringLiteral("favorites"));
     ASSERT_TRUE(wait_until([&] { return w->main_stack_for_tests()->currentWidget() == w->player()->video_page(); }, 12000));
     // A live restart from the player keeps the page to return to.
     w->player()->restart_playback();
-    w->player()->_exit_player_to_browse();
+    w->player()->exit_player_to_browse();
     EXPECT_EQ(w->main_stack_for_tests()->currentWidget(), w->favorites_page());
 
     // A card of the browse page returns to the browse page.
     w->switch_mode(QStringLiteral("vod"));
     double_click(kFilm);
-    w->player()->_exit_player_to_browse();
+    w->player()->exit_player_to_browse();
     EXPECT_EQ(w->main_stack_for_tests()->currentWidget(), w->browse_page_for_tests());
 }
 
@@ -123,7 +123,7 @@ TEST_F(PlayerInWindowTest, ClosingStopsAndReleasesTheEngine) {
     EXPECT_EQ(w->player()->media_player(), nullptr);
     EXPECT_EQ(w->player()->vlc_instance(), nullptr);
     EXPECT_EQ(w->player()->controller()->engine(), nullptr);
-    w->player()->_stop_playback();  // after the release: still harmless
+    w->player()->stop_playback();  // after the release: still harmless
     EXPECT_TRUE(QFile::exists(dir.file_path("resume_state.json")));
 }
 
@@ -131,7 +131,7 @@ TEST_F(PlayerInWindowTest, ClosingInTheMiddleOfAChannelStopEndsCleanly) {
     MainWindow* w = build_shown();
     double_click(kChannel);
     ASSERT_TRUE(plays());
-    w->player()->_stop_playback();  // the engine's worker is stopping the channel now
+    w->player()->stop_playback();  // the engine's worker is stopping the channel now
     w->close();           // waits for the stop (bounded), then releases the player and the instance
     EXPECT_EQ(quit_calls, 1);
     EXPECT_FALSE(w->player()->engine());
@@ -152,7 +152,7 @@ TEST_F(PlayerInWindowTest, APlayedFilmLeavesARecordWithoutCredentials) {
         std::lock_guard<std::recursive_mutex> guard(w->watch()->watch_history_lock());
         return w->watch()->watch_history().contains(key) && w->watch()->watch_history()[key].value("time", 0) > 3000;
     }, 12000));
-    w->player()->_exit_player_to_browse();
+    w->player()->exit_player_to_browse();
     shared_file_writer().flush();  // the record is written on the file writer's thread
     const QByteArray saved = dir.read_file("resume_state.json");
     EXPECT_TRUE(saved.contains(QByteArray::fromStdString(key))) << saved.constData();
@@ -202,5 +202,5 @@ TEST_F(PlayerInWindowTest, EscapeAnswersTheResumeQuestionAndKeepsThePosition) {
     EXPECT_EQ(w->main_stack_for_tests()->currentWidget(), w->player()->video_page()) << "Escape left the player instead";
     EXPECT_NE(w->player()->controls().time_label_cur->text(), QStringLiteral("40:00"))
         << "Escape resumed instead of starting over";
-    w->player()->_exit_player_to_browse();
+    w->player()->exit_player_to_browse();
 }

@@ -64,5 +64,5 @@ TEST_F(LiveSubtitlesTest, SubtitlePageRestylesThePlayingFilm) {
     EXPECT_EQ(w->player()->engine()->player_style_variable("freetype-color"), std::optional<qint64>(0xfacc15));
     EXPECT_GT(w->player()->engine()->input_style_variable("freetype-background-opacity").value_or(0), 0);
     EXPECT_TRUE(w->player()->engine()->is_playing()) << "the film goes on without a restart";
-    w->player()->_stop_playback();
+    w->player()->stop_playback();
 }

@@ -124,7 +124,7 @@ TEST_F(ChannelSwitchTest, BurstOfTenSwitchesEndsOnTheLastChannelWithItsPicture) 
     }
     QSignalSpy pictures(controller.get(), &PlaybackController::first_picture);
     const QString wanted = QStringLiteral("/%1.ts").arg(last);
-    EXPECT_TRUE(controller->_current_play_url.endsWith(wanted));
+    EXPECT_TRUE(controller->current_play_url().endsWith(wanted));
     ASSERT_TRUE(test::wait_until([&] { return pictures.count() >= 1 && engine->is_playing(); }, kWait));
     EXPECT_TRUE(playing_mrl().endsWith(wanted)) << playing_mrl().toStdString();
     EXPECT_TRUE(test::wait_until([&] { return picture_drawn(); }, kWait));
@@ -144,7 +144,7 @@ TEST_F(ChannelSwitchTest, GuiThreadReturnsWhileLibVlcIsBusyAndReadsTheLatestRequ
     engine->run_on_worker_for_tests([&gate] { gate.wait(); });  // libVLC "stuck" in a stop
     ASSERT_TRUE(test::wait_until([&] { return gate.was_reached(); }, kWait));
 
-    controller->_stop_playback();
+    controller->stop_playback();
     EXPECT_EQ(engine->state(), EngineState::Stopped);
     EXPECT_FALSE(engine->is_playing());
     play(channel(1003));
@@ -174,11 +174,11 @@ TEST_F(ChannelSwitchTest, StopFollowedAtOnceByPlayPlaysTheSameStream) {
         {"engine stop, play", [this] { engine->stop(); engine->play(); }},
         {"controller stop, start again",
          [this] {
-             const QString url = controller->_current_play_url;
-             controller->_stop_playback();
-             controller->_start_playback(url, QStringLiteral("Kanal"));
+             const QString url = controller->current_play_url();
+             controller->stop_playback();
+             controller->start_playback(url, QStringLiteral("Kanal"));
          }},
-        {"controller stop, play button", [this] { controller->_stop_playback(); controller->toggle_play(); }},
+        {"controller stop, play button", [this] { controller->stop_playback(); controller->toggle_play(); }},
     };
     ASSERT_TRUE(play_channel(1001));
     for (const Case& c : cases) {
@@ -195,7 +195,7 @@ TEST_F(ChannelSwitchTest, StopFollowedAtOnceByPlayPlaysTheSameStream) {
 
 TEST_F(ChannelSwitchTest, ClosingInTheMiddleOfAStopEndsCleanly) {
     ASSERT_TRUE(play_channel(1001));
-    controller->_stop_playback();  // the worker is now stopping the channel
+    controller->stop_playback();  // the worker is now stopping the channel
     EXPECT_TRUE(engine->busy());
     page->close();
     controller->release_engine();
@@ -243,8 +243,8 @@ TEST_F(ChannelSwitchTest, PlayerSettingsGoWithTheStreamToAnotherPlayer) {
     const bool restyle = engine->apply_subtitle_style(style);
     // Straight on the engine once the controller is stopped (it would set
     // some of them again).
-    const QString url = QString(controller->_current_play_url).replace(QStringLiteral("/1001.ts"), QStringLiteral("/1003.ts"));
-    controller->_stop_playback();
+    const QString url = QString(controller->current_play_url()).replace(QStringLiteral("/1001.ts"), QStringLiteral("/1003.ts"));
+    controller->stop_playback();
     engine->set_aspect_ratio(QStringLiteral("4:3"));
     ASSERT_TRUE(engine->set_media(url, get_stream_media_options(SettingsManager::instance())));
     ASSERT_TRUE(engine->play());

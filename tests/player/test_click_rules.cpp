@@ -174,8 +174,8 @@ TEST(VideoPageClicks, EventsReachTheHostThroughTheFrameAndThePage) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
 
     // A single click on the native video frame.
-    QTest::mousePress(page->video_frame, Qt::LeftButton, Qt::NoModifier, QPoint(50, 50));
-    QTest::mouseRelease(page->video_frame, Qt::LeftButton, Qt::NoModifier, QPoint(50, 50));
+    QTest::mousePress(page->video_frame(), Qt::LeftButton, Qt::NoModifier, QPoint(50, 50));
+    QTest::mouseRelease(page->video_frame(), Qt::LeftButton, Qt::NoModifier, QPoint(50, 50));
     EXPECT_TRUE(page->click_pending());
     EXPECT_TRUE(test::wait_until([&] { return window.toggles == 1; }, 2000));
     EXPECT_GE(window.wakes, 1);

@@ -52,13 +52,13 @@ struct AutoHideFixture {
         const int polls = static_cast<int>(seconds * 10 + 0.5);
         for (int i = 0; i < polls; ++i) {
             clock_ms += 100;
-            autohide->_poll_global_mouse();
+            autohide->poll_global_mouse();
         }
     }
     void finish_fade() {
-        QPropertyAnimation* anim = autohide->fade_anim;
+        QPropertyAnimation* anim = autohide->fade_anim();
         if (anim->state() == QAbstractAnimation::Running) anim->setCurrentTime(anim->totalDuration());
-        QPropertyAnimation* h = autohide->header_anim;
+        QPropertyAnimation* h = autohide->header_anim();
         if (h->state() == QAbstractAnimation::Running) h->setCurrentTime(h->totalDuration());
     }
 
@@ -80,15 +80,15 @@ struct AutoHideFixture {
 TEST(ControlsAutoHide, FadesAfterTheTimeoutThenHidesAndBlanksTheCursor) {
     AutoHideFixture f;
     ASSERT_TRUE(f.controls->isVisible());
-    f.autohide->_poll_global_mouse();  // first sight of the pointer
+    f.autohide->poll_global_mouse();  // first sight of the pointer
     f.rest(3.0);
-    EXPECT_TRUE(f.autohide->_is_controls_visible);  // 3.0 s is not more than the timeout
+    EXPECT_TRUE(f.autohide->controls_visible());  // 3.0 s is not more than the timeout
     f.rest(0.1);
-    EXPECT_FALSE(f.autohide->_is_controls_visible);
-    EXPECT_EQ(f.autohide->fade_anim->state(), QAbstractAnimation::Running);
-    EXPECT_EQ(f.autohide->fade_anim->duration(), 450);
-    EXPECT_EQ(f.autohide->fade_anim->easingCurve().type(), QEasingCurve::InOutQuad);
-    EXPECT_DOUBLE_EQ(f.autohide->fade_anim->endValue().toDouble(), 0.0);
+    EXPECT_FALSE(f.autohide->controls_visible());
+    EXPECT_EQ(f.autohide->fade_anim()->state(), QAbstractAnimation::Running);
+    EXPECT_EQ(f.autohide->fade_anim()->duration(), 450);
+    EXPECT_EQ(f.autohide->fade_anim()->easingCurve().type(), QEasingCurve::InOutQuad);
+    EXPECT_DOUBLE_EQ(f.autohide->fade_anim()->endValue().toDouble(), 0.0);
     f.finish_fade();
     EXPECT_FALSE(f.controls->isVisible());
     EXPECT_FALSE(f.header->isVisible());
@@ -96,26 +96,26 @@ TEST(ControlsAutoHide, FadesAfterTheTimeoutThenHidesAndBlanksTheCursor) {
     // One movement over the video brings arrow and bars back.
     f.pointer += QPoint(5, 0);
     f.rest(0.1);
-    EXPECT_TRUE(f.autohide->_is_controls_visible);
+    EXPECT_TRUE(f.autohide->controls_visible());
     EXPECT_TRUE(f.controls->isVisible());
     EXPECT_TRUE(f.header->isVisible());
     EXPECT_EQ(f.window->cursor().shape(), Qt::ArrowCursor);
-    EXPECT_EQ(f.autohide->fade_anim->duration(), 350);
-    EXPECT_EQ(f.autohide->fade_anim->easingCurve().type(), QEasingCurve::OutCubic);
-    EXPECT_DOUBLE_EQ(f.autohide->fade_anim->endValue().toDouble(), 1.0);
+    EXPECT_EQ(f.autohide->fade_anim()->duration(), 350);
+    EXPECT_EQ(f.autohide->fade_anim()->easingCurve().type(), QEasingCurve::OutCubic);
+    EXPECT_DOUBLE_EQ(f.autohide->fade_anim()->endValue().toDouble(), 1.0);
 }
 
 TEST(ControlsAutoHide, WakeDuringAFadeOutReversesFromTheOpacityReached) {
     AutoHideFixture f;
-    f.autohide->_poll_global_mouse();
+    f.autohide->poll_global_mouse();
     f.rest(3.2);
-    ASSERT_EQ(f.autohide->fade_anim->state(), QAbstractAnimation::Running);
-    f.autohide->fade_anim->setCurrentTime(225);  // half way
+    ASSERT_EQ(f.autohide->fade_anim()->state(), QAbstractAnimation::Running);
+    f.autohide->fade_anim()->setCurrentTime(225);  // half way
     const double reached = f.controls->windowOpacity();
     ASSERT_GT(reached, 0.05);
     ASSERT_LT(reached, 0.95);
-    f.autohide->_wake_player_controls();
-    EXPECT_DOUBLE_EQ(f.autohide->fade_anim->startValue().toDouble(), reached);
+    f.autohide->wake_player_controls();
+    EXPECT_DOUBLE_EQ(f.autohide->fade_anim()->startValue().toDouble(), reached);
     EXPECT_DOUBLE_EQ(f.controls->windowOpacity(), reached);  // no jump
     // The finished reversal does not hide anything.
     f.finish_fade();
@@ -128,40 +128,40 @@ TEST(ControlsAutoHide, PausedStreamsBarsUnderThePointerAndDragsKeepThemUp) {
         AutoHideFixture f;
         f.playing = false;
         f.rest(10.0);
-        EXPECT_TRUE(f.autohide->_is_controls_visible);
+        EXPECT_TRUE(f.autohide->controls_visible());
     }
     {
         AutoHideFixture f;
         f.pointer = f.controls->geometry().center();
         f.rest(10.0);
-        EXPECT_TRUE(f.autohide->_is_controls_visible);
+        EXPECT_TRUE(f.autohide->controls_visible());
     }
     {
         AutoHideFixture f;
-        f.seek->is_dragging = true;
+        f.seek->set_dragging_for_tests(true);
         f.rest(10.0);
-        EXPECT_TRUE(f.autohide->_is_controls_visible);
-        f.seek->is_dragging = false;
+        EXPECT_TRUE(f.autohide->controls_visible());
+        f.seek->set_dragging_for_tests(false);
         f.rest(3.1);
-        EXPECT_FALSE(f.autohide->_is_controls_visible);
+        EXPECT_FALSE(f.autohide->controls_visible());
     }
 }
 
 TEST(ControlsAutoHide, MovementOutsideThePageIsNoActivity) {
     AutoHideFixture f;
-    f.autohide->_poll_global_mouse();
+    f.autohide->poll_global_mouse();
     for (int i = 0; i < 31; ++i) {
         f.pointer = QPoint(5000 + i, 5000);  // another screen
         f.rest(0.1);
     }
-    EXPECT_FALSE(f.autohide->_is_controls_visible);
+    EXPECT_FALSE(f.autohide->controls_visible());
 }
 
 TEST(ControlsAutoHide, NothingOffThePlayerPage) {
     AutoHideFixture f;
     f.on_player_page = false;
     f.rest(10.0);
-    EXPECT_TRUE(f.autohide->_is_controls_visible);
+    EXPECT_TRUE(f.autohide->controls_visible());
     f.autohide->hide_all();
     EXPECT_FALSE(f.controls->isVisible());
     EXPECT_FALSE(f.header->isVisible());

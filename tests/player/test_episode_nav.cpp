@@ -153,12 +153,12 @@ TEST_F(EpisodePlayerTest, ListsArrivingLaterEnableTheButtonsAndFilmsHideThem) {
     EXPECT_FALSE(controller->play_next_episode());
 
     host->episodes = lists();  // the series' details arrive while it plays
-    controller->_update_player_episode_nav();
+    controller->update_player_episode_nav();
     EXPECT_TRUE(host->episode_buttons.prev_enabled);
     EXPECT_TRUE(host->episode_buttons.next_enabled);
 
     start({{"type", "vod"}, {"id", 55}, {"name", "Film"}, {"ext", "mkv"}});
-    controller->_update_player_episode_nav();
+    controller->update_player_episode_nav();
     EXPECT_FALSE(host->episode_buttons.shown);
     EXPECT_FALSE(controller->play_next_episode());
     EXPECT_FALSE(controller->play_prev_episode());
@@ -173,7 +173,7 @@ TEST_F(EpisodePlayerTest, LeavingAfterCrossingIntoAnotherSeasonBringsItsCards) {
     start(ep("102", "1", "2", "Final"));
     ASSERT_TRUE(controller->play_next_episode());
     ASSERT_EQ(host->season, QStringLiteral("2"));
-    controller->_exit_player_to_browse();
+    controller->exit_player_to_browse();
     EXPECT_EQ(host->log.filter("select_season"), QStringList{"select_season 2"});
     EXPECT_EQ(host->card_list_season(), QStringLiteral("2"));
 }

@@ -71,8 +71,32 @@ TEST_F(PageWindow, SyncPlacesAndShowsBarsOverThePage) {
     EXPECT_EQ(controls->geometry(), QRect(origin.x(), origin.y() + 500 - 104, 800, 108));
     EXPECT_TRUE(header->isVisible());
     EXPECT_TRUE(controls->isVisible());
-    EXPECT_EQ(page->video_frame->geometry(), QRect(0, 0, 800, 500));
+    // While the bars show, the picture lies between them: a subtitle line at
+    // its bottom is never under the control bar, and the bars' labels stand
+    // on the page's black (with or without a compositor).
+    EXPECT_EQ(page->video_frame()->geometry(), QRect(0, 76, 800, 500 - 76 - 104));
     EXPECT_NE(page->video_window_id(), 0u);
+}
+
+TEST_F(PageWindow, ThePictureTakesThePageBackWhenTheBarsHideAndFollowsThem) {
+    controls->hide();
+    header->hide();
+    auto engine = std::make_shared<test::FakeEngine>();
+    page->set_aspect_ratio_mode(QStringLiteral("fill"), engine);
+    EXPECT_EQ(page->video_frame()->geometry(), QRect(0, 0, 800, 500)) << "no bars: the whole page";
+    page->sync_overlay_geometry();  // the bars show
+    ASSERT_TRUE(controls->isVisible());
+    EXPECT_EQ(page->video_frame()->geometry(), QRect(0, 76, 800, 320));
+    EXPECT_EQ(engine->aspect_ratio, QStringLiteral("800:320")) << "fill stretches to the picture's area";
+    controls->hide();
+    header->hide();
+    EXPECT_EQ(page->video_frame()->geometry(), QRect(0, 0, 800, 500));
+    EXPECT_EQ(engine->aspect_ratio, QStringLiteral("800:500"));
+    // A page too low for a picture between the bars keeps it whole.
+    page->resize(800, 240);
+    page->sync_overlay_geometry();
+    ASSERT_TRUE(controls->isVisible());
+    EXPECT_EQ(page->video_frame()->geometry(), QRect(0, 0, 800, 240));
 }
 
 TEST_F(PageWindow, FadedBarIsPlacedButNotShown) {
@@ -184,12 +208,17 @@ TEST_F(PageWindow, TheWaitingStateIsANoticeWithASpinnerThatAFailureReplaces) {
 }
 
 TEST_F(PageWindow, AspectModeGivesTheEngineRatio) {
+    // The bars faded out and hidden: the picture has the whole page.
+    for (QWidget* bar : {static_cast<QWidget*>(controls), static_cast<QWidget*>(header)}) {
+        bar->setWindowOpacity(0.0);
+        bar->hide();
+    }
     auto engine = std::make_shared<test::FakeEngine>();
     page->set_aspect_ratio_mode(QStringLiteral("fill"), engine);
     EXPECT_EQ(engine->aspect_ratio, QStringLiteral("800:500"));
     page->resize(640, 360);  // "fill" follows every resize
     EXPECT_EQ(engine->aspect_ratio, QStringLiteral("640:360"));
-    EXPECT_EQ(page->video_frame->size(), QSize(640, 360));
+    EXPECT_EQ(page->video_frame()->size(), QSize(640, 360));
     page->set_aspect_ratio_mode(QString());
     EXPECT_EQ(page->aspect_ratio_mode(), QStringLiteral("default"));
     EXPECT_EQ(page->engine_aspect_ratio(), QString());

@@ -106,10 +106,10 @@ TEST_F(ControllerTest, StartRunsItsStepsInOrder) {
     EXPECT_EQ(host->title, QStringLiteral("Kuzey Rüzgarı"));
     EXPECT_EQ(host->history->get_history_count("vod"), 0);
     EXPECT_TRUE(host->play_button_playing);
-    EXPECT_TRUE(controller->_seek_timer->isActive());
-    EXPECT_TRUE(controller->_mouse_poll_timer->isActive());
-    EXPECT_EQ(controller->_return_library_after_player, QStringLiteral("favorites"));
-    EXPECT_FALSE(controller->_stream_configured);
+    EXPECT_TRUE(controller->seek_timer()->isActive());
+    EXPECT_TRUE(controller->mouse_poll_timer()->isActive());
+    EXPECT_EQ(controller->return_library_after_player(), QStringLiteral("favorites"));
+    EXPECT_FALSE(controller->stream_configured());
     EXPECT_FALSE(record_of(url).is_object()) << "nothing is recorded before the stream shows its picture";
 
     // The first picture writes the history entry, and the touch makes the
@@ -195,8 +195,8 @@ TEST_F(ControllerTest, FirstPlayingTickSetsTheRateOfEachStream) {
         EXPECT_EQ(first.count(), 1) << row.item.dump();
         EXPECT_EQ(engine->rate(), row.expected) << row.item.dump();
         EXPECT_DOUBLE_EQ(host->speed_rate, row.expected);
-        EXPECT_TRUE(controller->_stream_configured);
-        controller->_update_seek_slider();
+        EXPECT_TRUE(controller->stream_configured());
+        controller->playback_tick();
         EXPECT_EQ(first.count(), 1) << "once per start";
     }
 }
@@ -205,8 +205,8 @@ TEST_F(ControllerTest, NoTickWorkBeforeTheStreamPlays) {
     engine->state_after_play = EngineState::Opening;
     start(film());
     settle();
-    controller->_update_seek_slider();
-    EXPECT_FALSE(controller->_stream_configured);
+    controller->playback_tick();
+    EXPECT_FALSE(controller->stream_configured());
     EXPECT_EQ(engine->count("set_rate"), 0);
 }
 
@@ -240,23 +240,23 @@ TEST_F(ControllerTest, TogglePlayOnEveryState) {
 }
 
 TEST_F(ControllerTest, StopIsSafeRepeatedlyAndWithoutEngine) {
-    controller->_stop_playback();  // no stream yet
+    controller->stop_playback();  // no stream yet
     start(film());
-    controller->_stop_playback();
-    controller->_stop_playback();
-    EXPECT_FALSE(controller->_seek_timer->isActive());
-    EXPECT_FALSE(controller->_mouse_poll_timer->isActive());
+    controller->stop_playback();
+    controller->stop_playback();
+    EXPECT_FALSE(controller->seek_timer()->isActive());
+    EXPECT_FALSE(controller->mouse_poll_timer()->isActive());
     EXPECT_EQ(engine->state(), EngineState::Stopped);
-    EXPECT_FALSE(controller->_current_play_url.isEmpty()) << "kept after a stop";
+    EXPECT_FALSE(controller->current_play_url().isEmpty()) << "kept after a stop";
 
     const int saves = host->saves;
     controller->release_engine();
     EXPECT_EQ(controller->engine(), nullptr);
-    controller->_stop_playback();  // after the window released its player
+    controller->stop_playback();  // after the window released its player
     EXPECT_EQ(host->saves, saves + 1);
     controller->toggle_play();
     controller->restart_playback();
-    controller->_update_seek_slider();
+    controller->playback_tick();
 }
 
 TEST_F(ControllerTest, LeavingReturnsToThePageThatStartedPlayback) {
@@ -275,17 +275,17 @@ TEST_F(ControllerTest, LeavingReturnsToThePageThatStartedPlayback) {
         // Two streams started from the player itself (next episode, live
         // restart) keep the target.
         host->item = episode(7002);
-        controller->_start_playback(host->client->get_series_episode_url(QStringLiteral("7002")), "2");
+        controller->start_playback(host->client->get_series_episode_url(QStringLiteral("7002")), "2");
         host->item = episode(7003);
-        controller->_start_playback(host->client->get_series_episode_url(QStringLiteral("7003")), "3");
+        controller->start_playback(host->client->get_series_episode_url(QStringLiteral("7003")), "3");
         host->fullscreen = true;
-        controller->_exit_player_to_browse();
+        controller->exit_player_to_browse();
         EXPECT_EQ(host->log.filter("switch_mode"), row.switches);
         EXPECT_EQ(host->count("exit_fullscreen"), 1);
         EXPECT_EQ(host->count("show_browse_page"), 1);
         EXPECT_EQ(engine->state(), EngineState::Stopped);
-        EXPECT_FALSE(controller->_return_home_after_player);
-        EXPECT_TRUE(controller->_return_library_after_player.isEmpty());
+        EXPECT_FALSE(controller->return_home_after_player());
+        EXPECT_TRUE(controller->return_library_after_player().isEmpty());
     }
 }
 
@@ -293,7 +293,7 @@ TEST_F(ControllerTest, LeavingAnEpisodeReselectsItsSeason) {
     host->series_view = true;
     host->season = QStringLiteral("1");
     start(episode(7001, "3"));
-    controller->_exit_player_to_browse();
+    controller->exit_player_to_browse();
     EXPECT_EQ(host->log.filter("select_season"), QStringList{"select_season 3"});
     const int select = host->log.indexOf("select_season 3");
     EXPECT_LT(select, host->log.indexOf("repaint_card_list"));
@@ -303,17 +303,17 @@ TEST_F(ControllerTest, LeavingAnEpisodeReselectsItsSeason) {
 TEST_F(ControllerTest, TickKeepsTheRecordAndSavesAtMostEveryTenSeconds) {
     start(film());
     settle();
-    const QString url = controller->_current_play_url;
+    const QString url = controller->current_play_url();
     engine->set_length_ms(5'400'000);
 
     engine->set_time_ms(2500);  // nothing recorded during the first 3 s
-    controller->_update_seek_slider();
+    controller->playback_tick();
     EXPECT_EQ(record_of(url)["time"], 0);
     EXPECT_EQ(host->current_time_text, QStringLiteral("00:02"));
 
     const int saves = host->saves;
     engine->set_time_ms(40 * 60 * 1000);
-    controller->_update_seek_slider();
+    controller->playback_tick();
     ordered_json rec = record_of(url);
     EXPECT_EQ(rec["time"], 2'400'000);
     EXPECT_EQ(rec["duration"], 5'400'000);
@@ -324,15 +324,15 @@ TEST_F(ControllerTest, TickKeepsTheRecordAndSavesAtMostEveryTenSeconds) {
 
     clock += 5.0;
     engine->set_time_ms(2'405'000);
-    controller->_update_seek_slider();
+    controller->playback_tick();
     EXPECT_EQ(record_of(url)["time"], 2'405'000);
     EXPECT_EQ(host->saves, saves + 1) << "in memory only";
     clock += 5.0;
-    controller->_update_seek_slider();
+    controller->playback_tick();
     EXPECT_EQ(host->saves, saves + 2);
 
     engine->set_time_ms(5'400'000 - 29'000);  // under 30 s left: finished
-    controller->_update_seek_slider();
+    controller->playback_tick();
     rec = record_of(url);
     EXPECT_TRUE(rec["finished"].get<bool>());
     EXPECT_EQ(rec["progress"], 1.0);
@@ -342,7 +342,7 @@ TEST_F(ControllerTest, LiveChannelGetsNoRecordNoOfferAndLiveControls) {
     start(channel());
     settle();
     engine->set_time_ms(60'000);
-    controller->_update_seek_slider();
+    controller->playback_tick();
     EXPECT_EQ(host->records.size(), 0u);
     EXPECT_GE(host->count("live_state"), 1);
     EXPECT_EQ(host->count("control_set live"), 1);
@@ -355,22 +355,22 @@ TEST_F(ControllerTest, RestartOfAFilmSeeksToZeroAndClearsItsRecord) {
     settle();
     engine->set_length_ms(5'400'000);
     engine->set_time_ms(600'000);
-    controller->_update_seek_slider();
-    const QString url = controller->_current_play_url;
+    controller->playback_tick();
+    const QString url = controller->current_play_url();
     ASSERT_EQ(record_of(url)["time"], 600'000);
 
     controller->restart_playback();
     EXPECT_EQ(engine->time(), 0);
     EXPECT_EQ(record_of(url)["time"], 0);
     EXPECT_FALSE(record_of(url)["finished"].get<bool>());
-    EXPECT_EQ(controller->_pending_seek_target_ms, 0);
+    EXPECT_EQ(controller->pending_seek_target_ms(), 0);
     EXPECT_EQ(host->current_time_text, QStringLiteral("00:00"));
     // The seek lock holds the tick back for 1.6 s.
     engine->set_time_ms(5000);
-    controller->_update_seek_slider();
+    controller->playback_tick();
     EXPECT_EQ(record_of(url)["time"], 0);
     clock += 1.7;
-    controller->_update_seek_slider();
+    controller->playback_tick();
     EXPECT_EQ(record_of(url)["time"], 5000);
 
     // An ended film starts again.
@@ -388,7 +388,7 @@ TEST_F(ControllerTest, RestartOfALiveChannelReconnects) {
     EXPECT_EQ(engine->count("set_media"), 1);
     EXPECT_EQ(engine->media_url, url);
     EXPECT_EQ(host->title, QStringLiteral("Spor 1"));
-    EXPECT_TRUE(controller->_return_home_after_player);
+    EXPECT_TRUE(controller->return_home_after_player());
 }
 
 TEST_F(ControllerTest, ResumeOfferByMode) {
@@ -444,7 +444,7 @@ TEST_F(ControllerTest, AnOpenResumeQuestionKeepsTheStoredPosition) {
         engine->set_length_ms(5'400'000);
         engine->set_time_ms(8'000);
         clock += 20;
-        controller->_update_seek_slider();
+        controller->playback_tick();
         held = host->records[key].value("time", qint64(-1));
     };
     start(film());
@@ -452,9 +452,52 @@ TEST_F(ControllerTest, AnOpenResumeQuestionKeepsTheStoredPosition) {
     ASSERT_TRUE(past_resume_offer());
     ASSERT_EQ(host->resume_questions.size(), 1);
     EXPECT_EQ(held, 2'400'000) << "the tick overwrote the position before the answer";
-    // Started over: the next tick records the new position.
-    controller->_update_seek_slider();
+    // Started over (from 0, then played on): the next tick records the new position.
+    engine->set_time_ms(8'000);
+    controller->playback_tick();
     EXPECT_EQ(host->records[key]["time"], 8'000);
+}
+
+TEST_F(ControllerTest, TheResumeAnswerStartsWhereItSaysAndTheFilmWaitsForIt) {
+    const QString url = host->client->get_vod_url(QStringLiteral("55"), QStringLiteral("mkv"));
+    const std::string key = record_key_for_url(url).toStdString();
+    set("playback_ux.resume_mode", "ask");
+    struct Row {
+        bool resume;        // the answer: go on, or start over
+        bool late_picture;  // the picture comes after the offer's delay (the question follows it)
+        qint64 to;
+        const char* label;
+    };
+    for (const Row& row : {Row{true, false, 2'400'000, "40:00"}, Row{false, false, 0, "00:00"},
+                           Row{false, true, 0, "00:00"}}) {
+        SCOPED_TRACE(testing::Message() << row.resume << row.late_picture);
+        host->records = ordered_json::object();
+        host->records[key] = {{"time", 2'400'000}, {"duration", 5'400'000}, {"finished", false},
+                              {"stream_id", "55"}, {"type", "vod"}, {"last_updated", 1}};
+        host->resume_questions.clear();
+        host->answer_resume = row.resume;
+        EngineState during = EngineState::Idle;
+        bool under_delivery = true;
+        host->while_asking = [&] {
+            during = engine->state();
+            under_delivery = engine->delivering();
+        };
+        engine->picture_on_play = !row.late_picture;
+        start(film());
+        settle();
+        ASSERT_TRUE(past_resume_offer());
+        if (row.late_picture) {
+            EXPECT_TRUE(host->resume_questions.isEmpty()) << "no question before the picture";
+            engine->show_picture();
+        }
+        ASSERT_TRUE(test::wait_until([&] { return host->resume_questions.size() == 1; }));
+        EXPECT_EQ(during, EngineState::Paused) << "the film ran on behind the question";
+        EXPECT_FALSE(under_delivery) << "the modal question runs inside the engine's event delivery";
+        EXPECT_TRUE(engine->calls.contains(QStringLiteral("set_time %1").arg(row.to))) << engine->calls.join(" | ").toStdString();
+        EXPECT_EQ(engine->state(), EngineState::Playing);
+        EXPECT_EQ(host->current_time_text, QString::fromLatin1(row.label));
+        controller->stop_playback();
+    }
 }
 
 TEST_F(ControllerTest, AKeyThatWouldHoldTheUserNameFallsBackToTheItem) {
@@ -469,7 +512,7 @@ TEST_F(ControllerTest, AKeyThatWouldHoldTheUserNameFallsBackToTheItem) {
     settle();
     engine->set_length_ms(5'400'000);
     engine->set_time_ms(600'000);
-    controller->_update_seek_slider();
+    controller->playback_tick();
     ASSERT_TRUE(host->records.contains("item_55")) << host->records.dump();
     for (auto it = host->records.begin(); it != host->records.end(); ++it)
         EXPECT_FALSE(QString::fromStdString(it.key()).contains(QStringLiteral("/kx/"))) << it.key();
@@ -489,7 +532,7 @@ TEST_F(ControllerTest, ResumePointNeverReachesAnotherStream) {
     EXPECT_TRUE(host->toasts.isEmpty());
 
     start(film());
-    controller->_exit_player_to_browse();  // a stop within the delay cancels it too
+    controller->exit_player_to_browse();  // a stop within the delay cancels it too
     engine->clear_calls();
     ASSERT_TRUE(past_resume_offer());
     EXPECT_EQ(engine->count("set_time"), 0);
@@ -532,7 +575,7 @@ TEST_F(ControllerTest, AnEpisodeThatNeverPlayedDoesNotMoveOn) {
     engine->state_after_play = EngineState::Ended;  // the stream could not be opened
     start(episode());
     settle();
-    controller->_update_seek_slider();
+    controller->playback_tick();
     EXPECT_EQ(item_field_text(host->item, "id"), QStringLiteral("7001"));
     EXPECT_EQ(engine->count("set_media"), 1);
 }
@@ -543,7 +586,7 @@ TEST_F(ControllerTest, VolumeFollowsTheBarAndTheMuteFlag) {
     EXPECT_EQ(engine->volume(), 50);
     EXPECT_FALSE(engine->is_muted());
     host->muted = true;
-    controller->_sync_player_audio_volume();
+    controller->sync_player_audio_volume();
     EXPECT_EQ(engine->volume(), 0);
     EXPECT_TRUE(engine->is_muted());
 }

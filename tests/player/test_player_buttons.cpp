@@ -45,7 +45,7 @@ TEST(PlayerButtons, SizesAndTips) {
     EXPECT_EQ(next.tip_text, QString::fromUtf8("Sonraki Bölüm (N)"));
     EXPECT_EQ(prev.tip_text, QString::fromUtf8("Önceki Bölüm (P)"));
     EXPECT_EQ(play.size(), QSize(50, 50));
-    EXPECT_TRUE(play._is_playing);
+    EXPECT_TRUE(play.is_playing());
     EXPECT_EQ(back.size(), QSize(38, 38));
     EXPECT_EQ(back.tip_text, QString::fromUtf8("Geri Dön (ESC)"));
     EXPECT_EQ(volume.size(), QSize(40, 40));

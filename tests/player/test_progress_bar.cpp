@@ -56,12 +56,12 @@ TEST(ModernProgressBar, ClickCommitsTheValueTakenAtThePress) {
     QSignalSpy moved(f.bar, &ModernProgressBar::sliderMoved);
     QSignalSpy changed(f.bar, &ModernProgressBar::valueChanged);
     QTest::mousePress(f.bar, Qt::LeftButton, Qt::NoModifier, f.at(0.25));
-    EXPECT_TRUE(f.bar->is_dragging);
+    EXPECT_TRUE(f.bar->is_dragging());
     // Jitter of less than 10 px does not move the value.
     move_to(f.bar, f.at(0.25) + QPoint(7, 0), Qt::LeftButton);
     move_to(f.bar, f.at(0.25) + QPoint(-9, 1), Qt::LeftButton);
     QTest::mouseRelease(f.bar, Qt::LeftButton, Qt::NoModifier, f.at(0.25) + QPoint(9, 0));
-    EXPECT_FALSE(f.bar->is_dragging);
+    EXPECT_FALSE(f.bar->is_dragging());
     ASSERT_EQ(moved.count(), 1);
     ASSERT_EQ(changed.count(), 1);
     EXPECT_FLOAT_EQ(moved.at(0).at(0).toFloat(), 0.25f);
@@ -74,7 +74,7 @@ TEST(ModernProgressBar, PressNearTheHoverPointTakesTheShownTime) {
     f.bar->set_duration(200'000);
     move_to(f.bar, f.at(0.5));  // hover: the bubble shows 01:40
     ASSERT_TRUE(f.bar->bubble_visible());
-    EXPECT_EQ(f.bar->_preview_bubble->text(), QStringLiteral("01:40"));
+    EXPECT_EQ(f.bar->preview_bubble_for_tests()->text(), QStringLiteral("01:40"));
     QSignalSpy changed(f.bar, &ModernProgressBar::valueChanged);
     QTest::mousePress(f.bar, Qt::LeftButton, Qt::NoModifier, f.at(0.5) + QPoint(8, 0));
     QTest::mouseRelease(f.bar, Qt::LeftButton, Qt::NoModifier, f.at(0.5) + QPoint(8, 0));
@@ -124,7 +124,7 @@ TEST(ModernProgressBar, VolumeBarFollowsEveryMove) {
     QTest::mousePress(f.bar, Qt::LeftButton, Qt::NoModifier, f.at(0.5));
     EXPECT_DOUBLE_EQ(f.bar->value(), 0.5);
     ASSERT_TRUE(f.bar->bubble_visible());
-    EXPECT_EQ(f.bar->_preview_bubble->text(), QStringLiteral("%50"));
+    EXPECT_EQ(f.bar->preview_bubble_for_tests()->text(), QStringLiteral("%50"));
     move_to(f.bar, f.at(0.5) + QPoint(2, 0), Qt::LeftButton);
     EXPECT_DOUBLE_EQ(f.bar->value(), 202 / 400.0);
     EXPECT_EQ(moved.count(), 2);
@@ -148,7 +148,7 @@ TEST(ModernProgressBar, WheelStepsByAFixedTwentieth) {
     ASSERT_EQ(changed.count(), 3);
     EXPECT_FLOAT_EQ(changed.at(2).at(0).toFloat(), 1.0f);  // commits 1.0 again
     EXPECT_TRUE(f.bar->bubble_visible());
-    EXPECT_EQ(f.bar->_preview_bubble->text(), QStringLiteral("%100"));
+    EXPECT_EQ(f.bar->preview_bubble_for_tests()->text(), QStringLiteral("%100"));
 }
 
 TEST(ModernProgressBar, SettingTheValueEmitsNothingAndEasesSmallSteps) {
@@ -169,7 +169,7 @@ TEST(ModernProgressBar, BubbleSitsAboveAndStaysInsideTheBarWindow) {
     BarFixture f(true);
     f.bar->set_duration(3'600'000);
     move_to(f.bar, f.at(0.5));
-    SeekPreviewBubble* bubble = f.bar->_preview_bubble;
+    SeekPreviewBubble* bubble = f.bar->preview_bubble_for_tests();
     ASSERT_TRUE(bubble);
     EXPECT_EQ(bubble->parentWidget(), f.window.get());
     const QPoint bar_top = f.bar->mapToGlobal(QPoint(0, 0));
@@ -183,15 +183,15 @@ TEST(ModernProgressBar, BubbleSitsAboveAndStaysInsideTheBarWindow) {
     move_to(edge.bar, QPoint(0, 14));
     ASSERT_TRUE(edge.bar->bubble_visible());
     const int left = edge.window->mapToGlobal(QPoint(0, 0)).x();
-    EXPECT_EQ(edge.bar->_preview_bubble->x(), left + 8);
+    EXPECT_EQ(edge.bar->preview_bubble_for_tests()->x(), left + 8);
     move_to(edge.bar, QPoint(423, 14));
-    EXPECT_EQ(edge.bar->_preview_bubble->geometry().right() + 1, left + 424 - 8);
+    EXPECT_EQ(edge.bar->preview_bubble_for_tests()->geometry().right() + 1, left + 424 - 8);
     // Transient bubble of a volume bar only.
     f.bar->show_transient_bubble(50);
     BarFixture v(false);
     v.bar->setValue(0.8);
     v.bar->show_transient_bubble(50);
     ASSERT_TRUE(v.bar->bubble_visible());
-    EXPECT_EQ(v.bar->_preview_bubble->text(), QStringLiteral("%80"));
+    EXPECT_EQ(v.bar->preview_bubble_for_tests()->text(), QStringLiteral("%80"));
     EXPECT_TRUE(orvu::test::wait_until([&] { return !v.bar->bubble_visible(); }, 2000));
 }

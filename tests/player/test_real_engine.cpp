@@ -110,10 +110,10 @@ TEST_F(RealEngineTest, FilmPlaysPausesResumesRestartsAndStops) {
     EXPECT_TRUE(test::wait_until([&] { return engine->time() >= 0 && engine->time() < 1000; }, kWait));
     EXPECT_TRUE(engine->is_playing());
 
-    controller->_stop_playback();
+    controller->stop_playback();
     EXPECT_FALSE(engine->is_playing());
     EXPECT_EQ(engine->state(), EngineState::Stopped);
-    controller->_stop_playback();  // again: harmless
+    controller->stop_playback();  // again: harmless
 }
 
 TEST_F(RealEngineTest, EndedFilmStartsAgainOnPlay) {
@@ -147,7 +147,7 @@ TEST_F(RealEngineTest, LiveChannelPlaysAtRateOneAfterAFasterFilm) {
     EXPECT_EQ(panel->server().count(test::FakePanel::stream_path("live", kUser, kPass, "1001", "ts")), 1);
     for (auto it = host->records.begin(); it != host->records.end(); ++it)
         EXPECT_FALSE(QString::fromStdString(it.key()).contains(QStringLiteral("/live/"))) << it.key();
-    controller->_exit_player_to_browse();
+    controller->exit_player_to_browse();
     EXPECT_EQ(engine->state(), EngineState::Stopped);
 }
 
@@ -159,7 +159,7 @@ TEST_F(RealEngineTest, EngineLogCarriesNoCredentials) {
     host->item = {{"type", "vod"}, {"id", 56}, {"name", "Yok"}, {"ext", "mp4"}};
     controller->play_current_item();
     EXPECT_TRUE(test::wait_until([&] { return engine->state() == EngineState::Error || engine->state() == EngineState::Ended; }, kWait));
-    controller->_stop_playback();
+    controller->stop_playback();
     const QStringList lines = logged();
     ASSERT_FALSE(lines.isEmpty());
     int naming_stream = 0;

@@ -89,7 +89,7 @@ protected:
         // libVLC 3 may hold a stop for up to 6 s when a subtitle is decoded
         // just as the video decoder goes (its subtitle decoder waits for a
         // video output): the stop gets that time here, not the close's.
-        if (controller) controller->_stop_playback();
+        if (controller) controller->stop_playback();
         test::wait_until([&] { return !engine || !engine->busy(); }, 15000);
         controller.reset();
         engine.reset();
@@ -137,7 +137,7 @@ TEST_F(RealTracksTest, MenusActOnTheRunningStream) {
     find(actions().subtitle_menu(), u("Altyazıyı Kapat"))->run();
     EXPECT_TRUE(test::wait_until([&] { return engine->current_spu() == -1; }, kWait));
     EXPECT_EQ(SettingsManager::instance().get(QStringLiteral("subtitles.enabled")), false);
-    actions()._set_spu_track(turkish, QString());
+    actions().set_spu_track(turkish, QString());
 
     // Delays read back from the engine.
     menu = actions().subtitle_menu();
@@ -172,7 +172,7 @@ TEST_F(RealTracksTest, MenusActOnTheRunningStream) {
 TEST_F(RealTracksTest, ExternalSubtitleFileJoinsThePlayingStream) {
     play_film();
     host->picked_file = media_dir->filePath(u("dış altyazı.srt"));
-    actions()._open_external_subtitle_dialog();
+    actions().open_external_subtitle_dialog();
     EXPECT_TRUE(test::wait_until([&] { return real_tracks(engine->spu_tracks()) == 3; }, kWait));
     EXPECT_TRUE(test::wait_until(
         [&] { return host->toasts.contains(u("Harici Altyazı Yüklendi: dış altyazı.srt")); }, kWait));
@@ -190,7 +190,7 @@ TEST_F(RealTracksTest, LiveRestyleWritesTheVariablesWhereTheStreamReadsThem) {
     // The stream's own options (its media) still hold the old colour.
     EXPECT_EQ(engine->input_style_variable("freetype-color"), std::optional<qint64>(16777215));
 
-    actions()._set_subtitle_size_quick(36);
+    actions().set_subtitle_size_quick(36);
     const SubtitleSizeStyle size = subtitle_size_style(36);
     for (const auto& [name, value] :
          std::vector<std::pair<const char*, qint64>>{{"sub-text-scale", size.text_scale},
@@ -204,7 +204,7 @@ TEST_F(RealTracksTest, LiveRestyleWritesTheVariablesWhereTheStreamReadsThem) {
     }
     // The shown track went off and comes back.
     EXPECT_TRUE(test::wait_until([&] { return engine->current_spu() == shown; }, kWait));
-    EXPECT_EQ(actions()._last_selected_spu, shown);
+    EXPECT_EQ(actions().last_selected_spu(), shown);
     EXPECT_TRUE(engine->is_playing());
     s.set(QStringLiteral("subtitles.outline"), "thick");
     s.set(QStringLiteral("subtitles.color"), "#ffffff");

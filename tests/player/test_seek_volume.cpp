@@ -44,7 +44,7 @@ protected:
 TEST_F(SeekVolumeTest, QuickStepsAddUpWhateverTheEngineReports) {
     play(film());
     for (int i = 0; i < 3; ++i) {
-        controller->_seek_relative(10'000);
+        controller->seek_relative(10'000);
         engine->set_time_ms(600'000);  // the engine still reports 10:00
         clock += 0.5;
     }
@@ -57,53 +57,53 @@ TEST_F(SeekVolumeTest, QuickStepsAddUpWhateverTheEngineReports) {
     // Once the lock has run out, the engine's time is the base again.
     clock += 1.7;
     engine->clear_calls();
-    controller->_seek_relative(-10'000);
+    controller->seek_relative(-10'000);
     EXPECT_EQ(engine->calls.first(), QStringLiteral("set_time 590000"));
 }
 
 TEST_F(SeekVolumeTest, TheTickLeavesTheTimeLineAloneDuringTheLock) {
     play(film());
-    controller->_seek_relative(30'000);
+    controller->seek_relative(30'000);
     host->current_time_text.clear();
     host->seek_value = -1;
     engine->set_time_ms(600'500);
-    controller->_update_seek_slider();
+    controller->playback_tick();
     EXPECT_TRUE(host->current_time_text.isEmpty());
     EXPECT_DOUBLE_EQ(host->seek_value, -1.0);
     clock += 1.61;
-    controller->_update_seek_slider();
+    controller->playback_tick();
     EXPECT_EQ(host->current_time_text, QStringLiteral("10:00"));
 }
 
 TEST_F(SeekVolumeTest, StepsClampToTheStream) {
     play(film(), kFilm, kFilm - 12'000);
-    controller->_seek_relative(30'000);
+    controller->seek_relative(30'000);
     EXPECT_EQ(engine->calls.first(), QStringLiteral("set_time %1").arg(kFilm));
     clock += 2;
     engine->set_time_ms(9'000);
     engine->clear_calls();
-    controller->_seek_relative(-30'000);
+    controller->seek_relative(-30'000);
     EXPECT_EQ(engine->calls.first(), QStringLiteral("set_time 0"));
     EXPECT_EQ(host->current_time_text, QStringLiteral("00:00"));
 }
 
 TEST_F(SeekVolumeTest, TimelineSeekThenStepMovesOnFromTheTimelineTarget) {
     play(film());
-    controller->_seek_relative(10'000);  // pending 610000
+    controller->seek_relative(10'000);  // pending 610000
     clock += 0.3;
-    controller->_on_seek_bar_changed(0.5);  // pending 750000
+    controller->seek_bar_changed(0.5);  // pending 750000
     EXPECT_TRUE(engine->calls.contains(QStringLiteral("set_time 750000")));
     EXPECT_TRUE(engine->calls.contains(QStringLiteral("set_position 0.5")));
     EXPECT_EQ(host->current_time_text, QStringLiteral("12:30"));
     clock += 0.3;
     engine->clear_calls();
-    controller->_seek_relative(10'000);
+    controller->seek_relative(10'000);
     EXPECT_EQ(engine->calls.first(), QStringLiteral("set_time 760000"));
 }
 
 TEST_F(SeekVolumeTest, PreviewSendsNothingToTheEngine) {
     play(film());
-    controller->_on_seek_bar_moved(0.2);
+    controller->seek_bar_moved(0.2);
     EXPECT_EQ(host->current_time_text, QStringLiteral("05:00"));
     EXPECT_EQ(host->seek_duration, kFilm);
     EXPECT_TRUE(engine->calls.isEmpty());
@@ -114,62 +114,62 @@ TEST_F(SeekVolumeTest, LiveStreamsDoNotSeek) {
     for (const char* mode : {"live", "search"}) {
         host->mode = QString::fromLatin1(mode);
         play(channel(), 0, 5'000);
-        controller->_seek_relative(10'000);
-        controller->_on_seek_bar_changed(0.3);
-        controller->_on_seek_bar_moved(0.3);
+        controller->seek_relative(10'000);
+        controller->seek_bar_changed(0.3);
+        controller->seek_bar_moved(0.3);
         EXPECT_TRUE(engine->calls.isEmpty()) << mode << ": " << engine->calls.join(',').toStdString();
-        EXPECT_FALSE(controller->_pending_seek_target_ms.has_value());
+        EXPECT_FALSE(controller->pending_seek_target_ms().has_value());
     }
     // A film in the live catalogue mode is refused as well.
     host->mode = QStringLiteral("live");
     play(film());
-    controller->_seek_relative(10'000);
+    controller->seek_relative(10'000);
     EXPECT_TRUE(engine->calls.isEmpty());
 }
 
 TEST_F(SeekVolumeTest, StepsNeedAPlayingStreamWithALength) {
     play(film(), 0);
-    controller->_seek_relative(10'000);
+    controller->seek_relative(10'000);
     EXPECT_TRUE(engine->calls.isEmpty());
-    controller->_on_seek_bar_changed(0.4);  // no length: the bare ratio
+    controller->seek_bar_changed(0.4);  // no length: the bare ratio
     EXPECT_EQ(engine->calls, QStringList{QStringLiteral("set_position 0.4")});
     play(film());
     engine->set_state(EngineState::Stopped);
     engine->clear_calls();
-    controller->_seek_relative(10'000);
+    controller->seek_relative(10'000);
     EXPECT_TRUE(engine->calls.isEmpty());
 }
 
 TEST_F(SeekVolumeTest, PendingTargetDoesNotOutliveItsStream) {
     play(film());
-    controller->_seek_relative(10'000);
-    ASSERT_TRUE(controller->_pending_seek_target_ms);
-    controller->_stop_playback();
-    EXPECT_FALSE(controller->_pending_seek_target_ms.has_value());
+    controller->seek_relative(10'000);
+    ASSERT_TRUE(controller->pending_seek_target_ms());
+    controller->stop_playback();
+    EXPECT_FALSE(controller->pending_seek_target_ms().has_value());
     play(film(), kFilm, 100'000);
-    controller->_seek_relative(10'000);  // the lock of the old stream does not carry its target over
+    controller->seek_relative(10'000);  // the lock of the old stream does not carry its target over
     EXPECT_EQ(engine->calls.first(), QStringLiteral("set_time 110000"));
 }
 
 TEST_F(SeekVolumeTest, SliderVolumesAreRoundedOnTheirWay) {
     play(film());
     for (const auto& [ratio, volume] : {std::pair<double, int>{0.57, 57}, {0.29, 29}, {0.58, 58}}) {
-        controller->_on_volume_bar_changed(ratio);
+        controller->volume_bar_changed(ratio);
         EXPECT_EQ(engine->volume(), volume) << ratio;
         EXPECT_EQ(settings().get_int(QStringLiteral("audio.volume")), volume);
         EXPECT_FALSE(settings().get_bool(QStringLiteral("audio.muted"), true));
         // The re-sync and the tick's early enforcement agree with the slider.
         host->slider = ratio;
         engine->set_volume(100);
-        controller->_sync_player_audio_volume();
+        controller->sync_player_audio_volume();
         EXPECT_EQ(engine->volume(), volume);
-        controller->_initial_vol_synced = false;
+        controller->resync_initial_volume_for_tests();
         engine->set_time_ms(2'000);
         engine->set_volume(90);
-        controller->_update_seek_slider();
+        controller->playback_tick();
         EXPECT_EQ(engine->volume(), volume);
     }
-    controller->_on_volume_bar_changed(0.0);
+    controller->volume_bar_changed(0.0);
     EXPECT_TRUE(host->muted);
     EXPECT_TRUE(engine->is_muted());
     EXPECT_EQ(settings().get_int(QStringLiteral("audio.volume")), 0);
@@ -179,7 +179,7 @@ TEST_F(SeekVolumeTest, SliderVolumesAreRoundedOnTheirWay) {
 TEST_F(SeekVolumeTest, MuteAndUnmuteReturnToTheLevelInUse) {
     play(film());
     host->slider = 0.57;
-    controller->_on_volume_bar_changed(0.57);
+    controller->volume_bar_changed(0.57);
     controller->toggle_mute();
     EXPECT_TRUE(host->muted);
     EXPECT_TRUE(engine->is_muted());
@@ -202,7 +202,7 @@ TEST_F(SeekVolumeTest, UnmuteAfterAMutedStartGivesEighty) {
     host->muted = true;
     host->slider = 0.0;
     play(film());
-    controller->_sync_player_audio_volume();
+    controller->sync_player_audio_volume();
     EXPECT_TRUE(engine->is_muted());
     EXPECT_EQ(engine->volume(), 0);
     EXPECT_TRUE(host->volume_button_muted);
@@ -213,13 +213,13 @@ TEST_F(SeekVolumeTest, UnmuteAfterAMutedStartGivesEighty) {
 
 TEST_F(SeekVolumeTest, VolumeKeysStepByFive) {
     play(film());
-    controller->_on_volume_bar_changed(0.05);
+    controller->volume_bar_changed(0.05);
     host->slider = 0.05;
-    controller->_volume_step(-5);
+    controller->volume_step(-5);
     EXPECT_TRUE(host->muted);
     EXPECT_TRUE(engine->is_muted());
     EXPECT_EQ(settings().get_int(QStringLiteral("audio.volume")), 0);
-    controller->_volume_step(+5);
+    controller->volume_step(+5);
     EXPECT_FALSE(host->muted);
     EXPECT_EQ(engine->volume(), 5);
     EXPECT_DOUBLE_EQ(host->slider, 0.05);
@@ -230,18 +230,18 @@ TEST_F(SeekVolumeTest, ResolutionBadgeIsDecidedOnceTheSizeIsKnown) {
     play(film());
     host->badge_visible = false;
     engine->video_size_override = QSize(1920, 800);
-    controller->_update_seek_slider();
+    controller->playback_tick();
     EXPECT_EQ(host->badge_text, QStringLiteral("1080p FHD"));
     EXPECT_TRUE(host->badge_visible);
     // Shown: the tick does not ask again.
     engine->video_size_override = QSize(640, 360);
-    controller->_update_seek_slider();
+    controller->playback_tick();
     EXPECT_EQ(host->badge_text, QStringLiteral("1080p FHD"));
     // Unknown size leaves it hidden; a live item hides it.
     host->badge_visible = false;
     host->badge_text.clear();
     engine->video_size_override = QSize(0, 0);
-    controller->_update_video_resolution();
+    controller->update_video_resolution();
     EXPECT_FALSE(host->badge_visible);
     EXPECT_TRUE(host->badge_text.isEmpty());
 }

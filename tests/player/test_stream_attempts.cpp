@@ -16,6 +16,8 @@
 #include "support/fake_player_rig.h"
 #include "support/wait_until.h"
 
+#include <QDateTime>
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -91,7 +93,7 @@ TEST_F(AttemptTest, AStreamIsOpenOnlyWithItsFirstPictureElseTheTimeoutsMessage) 
     ASSERT_TRUE(test::wait_until([&] { return engine->is_playing(); }));
     engine->set_time_ms(4000);
     engine->scripted_fault.bytes_read = 2'000'000;  // bytes came, nothing to show
-    controller->_update_seek_slider();
+    controller->playback_tick();
     EXPECT_EQ(text(host->waiting_text), text(kBuffering)) << "playing without a picture is still waiting";
     ASSERT_TRUE(test::wait_until([&] { return failed.count() == 1; }));
     EXPECT_EQ(text(host->failure_text), "Oynatılabilir bir dosya değil · dosya boş ya da bozuk");
@@ -111,7 +113,7 @@ TEST_F(AttemptTest, AStreamWithoutVideoIsOpenOnceItsSoundPlays) {
     start(channel());
     ASSERT_TRUE(test::wait_until([&] { return engine->is_playing(); }));
     engine->set_time_ms(600);
-    controller->_update_seek_slider();
+    controller->playback_tick();
     EXPECT_EQ(pictures.count(), 1) << "an audio-only stream is open with its sound";
     EXPECT_TRUE(host->waiting_text.isEmpty());
     ASSERT_TRUE(pass_time_of(kOpenTimeoutMs));
@@ -159,7 +161,10 @@ TEST_F(AttemptTest, ALiveStreamThatEndsIsReconnectedAndPlaysOn) {
     EXPECT_TRUE(host->waiting_text.isEmpty());
     EXPECT_TRUE(host->failure_text.isEmpty());
     EXPECT_EQ(host->history->get_history_count("live"), 1) << "a reconnect is no new history entry";
-    // A later cut is reconnected again: the count starts over once it played.
+    // A later cut is reconnected again: the count starts over once it played
+    // on (some seconds of new media).
+    engine->set_time_ms(controller->timings().recover_ms + 1000);
+    controller->playback_tick();
     engine->end_of_stream();
     ASSERT_TRUE(test::wait_until([&] { return reopened.count() == 2; }));
     EXPECT_EQ(reconnecting.at(1).at(0).toInt(), 1);
@@ -200,16 +205,16 @@ TEST_F(AttemptTest, ALiveStreamThatStopsDeliveringWaitsThenReconnects) {
     QSignalSpy reconnecting(controller.get(), &PlaybackController::stream_reconnecting);
     const PlaybackController::Timings& timings = controller->timings();
     engine->set_time_ms(5000);
-    controller->_update_seek_slider();
+    controller->playback_tick();
     EXPECT_TRUE(host->waiting_text.isEmpty());
     // The time stands still (the picture is a still one): waiting, then cut off.
     clock += timings.stall_notice_ms / 1000.0;
-    controller->_update_seek_slider();
+    controller->playback_tick();
     EXPECT_EQ(text(host->waiting_text), text(kBuffering));
     EXPECT_TRUE(host->play_button_playing);
     EXPECT_EQ(reconnecting.count(), 0);
     clock += (timings.stall_live_ms - timings.stall_notice_ms) / 1000.0;
-    controller->_update_seek_slider();
+    controller->playback_tick();
     EXPECT_EQ(reconnecting.count(), 1);
     EXPECT_EQ(text(host->waiting_text), "Yeniden bağlanılıyor... (1/3)");
     EXPECT_EQ(engine->state(), EngineState::Stopped) << "the stalled connection is let go";
@@ -233,7 +238,7 @@ TEST_F(AttemptTest, TheWaitingStateShowsFromTheStartUntilThePictureAndWhileTheEn
     start(channel(1002));
     EXPECT_EQ(text(host->waiting_text), "Buffering...");
     // A stop takes it away.
-    controller->_exit_player_to_browse();
+    controller->exit_player_to_browse();
     EXPECT_TRUE(host->waiting_text.isEmpty());
 }
 
@@ -285,11 +290,11 @@ TEST_F(AttemptTest, AStreamThatCannotSeekRefusesTheSeekWithANotice) {
     ASSERT_TRUE(start_open(film()));
     engine->set_length_ms(5'400'000);
     engine->set_time_ms(600'000);
-    controller->_update_seek_slider();
+    controller->playback_tick();
     engine->clear_calls();
-    controller->_on_seek_bar_changed(0.1);
-    controller->_seek_relative(-10000);
-    controller->_seek_relative(+30000);
+    controller->seek_bar_changed(0.1);
+    controller->seek_relative(-10000);
+    controller->seek_relative(+30000);
     EXPECT_EQ(engine->count("set_time"), 0) << engine->calls.join(" | ").toStdString();
     EXPECT_EQ(engine->count("set_position"), 0);
     ASSERT_FALSE(host->toasts.isEmpty());
@@ -297,7 +302,7 @@ TEST_F(AttemptTest, AStreamThatCannotSeekRefusesTheSeekWithANotice) {
     EXPECT_EQ(engine->time(), 600'000);
     // A stream that can seek does.
     engine->seekable = true;
-    controller->_seek_relative(-10000);
+    controller->seek_relative(-10000);
     EXPECT_EQ(engine->count("set_time"), 1);
 }
 
@@ -305,7 +310,7 @@ TEST_F(AttemptTest, AnEndFromAFailedReadIsNotTheFilmsEnd) {
     ASSERT_TRUE(start_open(film()));
     engine->set_length_ms(5'400'000);
     engine->set_time_ms(600'000);
-    controller->_update_seek_slider();
+    controller->playback_tick();
     QSignalSpy ended(controller.get(), &PlaybackController::stream_ended);
     QSignalSpy reopened(controller.get(), &PlaybackController::stream_reopened);
     engine->clear_calls();
@@ -322,7 +327,7 @@ TEST_F(AttemptTest, AnEndFromAFailedReadIsNotTheFilmsEnd) {
     // Not seekable: the message, and the record keeps its position.
     engine->seekable = false;
     engine->set_time_ms(900'000);
-    controller->_update_seek_slider();
+    controller->playback_tick();
     QSignalSpy failed(controller.get(), &PlaybackController::stream_failed);
     engine->set_time_ms(900'000);
     engine->end_of_stream();  // far from the end of a known length
@@ -339,7 +344,7 @@ TEST_F(AttemptTest, AFilmThatPlaysToItsEndShowsTheEndedStateAndSpaceStartsItAgai
     ASSERT_TRUE(start_open(film()));
     engine->set_length_ms(100'000);
     engine->set_time_ms(99'600);
-    controller->_update_seek_slider();
+    controller->playback_tick();
     QSignalSpy ended(controller.get(), &PlaybackController::stream_ended);
     engine->end_of_stream();
     ASSERT_TRUE(test::wait_until([&] { return ended.count() == 1; }));
@@ -351,7 +356,7 @@ TEST_F(AttemptTest, AFilmThatPlaysToItsEndShowsTheEndedStateAndSpaceStartsItAgai
     EXPECT_TRUE(host->waiting_text.isEmpty());
     EXPECT_TRUE(host->failure_text.isEmpty());
     // The tick keeps it so.
-    controller->_update_seek_slider();
+    controller->playback_tick();
     EXPECT_EQ(ended.count(), 1);
     EXPECT_FALSE(host->play_button_playing);
     // Space (toggle_play) starts the film again from its start.
@@ -372,7 +377,7 @@ TEST_F(AttemptTest, ANewFilmsTimeLabelsStartOverWithTheBar) {
     ASSERT_TRUE(start_open(film(55)));
     engine->set_length_ms(5'400'000);
     engine->set_time_ms(23'000);
-    controller->_update_seek_slider();
+    controller->playback_tick();
     ASSERT_EQ(text(host->current_time_text), "00:23");
     ASSERT_EQ(text(host->duration_text), "01:30:00");
     engine->state_after_play = EngineState::Opening;
@@ -435,7 +440,7 @@ TEST_F(AttemptTest, AStartThatNeverOpensLeavesTheRecordExactlyAsItWas) {
             } else if (std::string(way) == "time-out") {
                 ASSERT_TRUE(test::wait_until([&] { return failed.count() == 1; }));
             }
-            controller->_exit_player_to_browse();  // the stop saves the table
+            controller->exit_player_to_browse();  // the stop saves the table
             EXPECT_EQ(host->records.dump(), before.dump());
             EXPECT_EQ(!home::collect_continue(host->records, host->history->get_history("vod"), {}).empty(),
                       rail_before)
@@ -495,6 +500,176 @@ TEST_F(AttemptTest, ARefusalOfAFirstStartIsToldAtOnce) {
     ASSERT_TRUE(test::wait_until([&] { return failed.count() == 1; }));
     EXPECT_EQ(engine->count("set_media"), 1);
     EXPECT_TRUE(host->failure_text.startsWith(QString::fromUtf8("Sağlayıcı yayını reddetti (403)")));
+}
+
+// ---- a stream that breaks off at the same place ----------------------------------------------------
+
+TEST_F(AttemptTest, AFilmCutAtTheSamePlaceSpendsItsReconnectsThenShowsTheMessageWithTheControls) {
+    ASSERT_TRUE(start_open(film()));
+    engine->set_length_ms(5'400'000);
+    engine->set_time_ms(2'700'000);  // half way
+    controller->playback_tick();
+    QSignalSpy reconnecting(controller.get(), &PlaybackController::stream_reconnecting);
+    QSignalSpy reopened(controller.get(), &PlaybackController::stream_reopened);
+    QSignalSpy failed(controller.get(), &PlaybackController::stream_failed);
+    engine->clear_calls();
+    // Every reopen shows a picture of the last bytes, plays half a second
+    // and breaks off again at the same place.
+    for (int cut = 1; cut <= 3; ++cut) {
+        SCOPED_TRACE(cut);
+        engine->end_of_stream();
+        ASSERT_TRUE(test::wait_until([&] { return reopened.count() == cut && engine->is_playing(); }));
+        if (cut == 1)
+            EXPECT_TRUE(engine->media_options.contains(QStringLiteral(":start-time=2700.000")))
+                << engine->media_options.join(' ').toStdString();
+        engine->set_time_ms(2'700'500);
+        controller->playback_tick();
+        EXPECT_EQ(reconnecting.count(), cut);
+        EXPECT_EQ(reconnecting.back().at(0).toInt(), cut) << "a reopen that did not play on gives nothing back";
+    }
+    host->log.clear();
+    engine->end_of_stream();
+    ASSERT_TRUE(test::wait_until([&] { return failed.count() == 1; }));
+    EXPECT_EQ(engine->count("set_media"), 3) << "the three reconnects, no more";
+    EXPECT_EQ(text(host->failure_text), "Yayın kesildi, yeniden bağlanılamadı");
+    EXPECT_FALSE(host->play_button_playing);
+    EXPECT_TRUE(host->waiting_text.isEmpty());
+    // The message points at the play button: the controls show it.
+    const int failure_at = host->log.indexOf(QStringLiteral("stream_failure"));
+    EXPECT_GE(host->log.indexOf(QStringLiteral("wake")), 0) << host->log.join(" | ").toStdString();
+    EXPECT_GE(failure_at, 0);
+}
+
+TEST_F(AttemptTest, AReopenThatPlaysOnPastTheBreakGivesItsReconnectsBack) {
+    const qint64 recover = controller->timings().recover_ms;
+    struct Row {
+        qint64 played_ms;  // past the break, before the next cut
+        int next;          // the number the next reconnect gets
+    };
+    int id = 60;
+    for (const Row& row : {Row{recover - 100, 2}, Row{recover + 100, 1}}) {
+        SCOPED_TRACE(row.played_ms);
+        ASSERT_TRUE(start_open(film(++id)));
+        engine->set_length_ms(5'400'000);
+        engine->set_time_ms(2'700'000);
+        controller->playback_tick();
+        QSignalSpy reconnecting(controller.get(), &PlaybackController::stream_reconnecting);
+        QSignalSpy reopened(controller.get(), &PlaybackController::stream_reopened);
+        engine->end_of_stream();
+        ASSERT_TRUE(test::wait_until([&] { return reopened.count() == 1 && engine->is_playing(); }));
+        engine->set_time_ms(2'700'000);  // where it broke
+        controller->playback_tick();
+        engine->set_time_ms(2'700'000 + row.played_ms);
+        controller->playback_tick();
+        engine->end_of_stream();
+        ASSERT_TRUE(test::wait_until([&] { return reconnecting.count() == 2; }));
+        EXPECT_EQ(reconnecting.back().at(0).toInt(), row.next);
+    }
+}
+
+TEST_F(AttemptTest, TheProgramsOwnReopensAskForTheStreamAtMostAFewTimesAWindow) {
+    // A real steady clock here: the limit holds a reopen back for real time.
+    controller->set_steady_clock([] { return QDateTime::currentMSecsSinceEpoch() / 1000.0; });
+    test::change_timings(*controller, [](PlaybackController::Timings& t) {
+        t.reconnect_backoff_ms = {0, 0, 0, 0};
+        t.max_requests_per_window = 3;
+        t.request_window_s = 0.4;
+    });
+    ASSERT_TRUE(start_open(channel()));
+    QElapsedTimer since_start;
+    since_start.start();
+    QSignalSpy reopened(controller.get(), &PlaybackController::stream_reopened);
+    std::vector<qint64> asked;
+    engine->on_play = [&](FakeEngine&) { asked.push_back(since_start.elapsed()); };
+    for (int cut = 1; cut <= 3; ++cut) {
+        engine->end_of_stream();
+        ASSERT_TRUE(test::wait_until([&] { return reopened.count() == cut && engine->is_playing(); }));
+    }
+    ASSERT_EQ(asked.size(), 3u);
+    // The start and the first two reopens fill the window; the third waits
+    // until the start has left it.
+    EXPECT_GE(asked[2], 400 - 50) << asked[0] << " " << asked[1] << " " << asked[2];
+}
+
+// ---- a provider that restarts ----------------------------------------------------------------------
+
+TEST(AttemptTimings, ReconnectsSpanAProvidersRestartAndNewTriesOutlastALateSlot) {
+    const PlaybackController::Timings timings;
+    int reconnects = 0;
+    int previous = 0;
+    for (int ms : timings.reconnect_backoff_ms) {
+        EXPECT_GT(ms, previous) << "each wait longer than the one before";
+        previous = ms;
+        reconnects += ms;
+    }
+    EXPECT_GE(reconnects, 15000);
+    EXPECT_LE(reconnects, 20000);
+    int refusals = 0;
+    for (int ms : timings.refusal_backoff_ms) refusals += ms;
+    EXPECT_GE(refusals, 4000) << "a slot freed up to 3 s after the close is reached";
+    EXPECT_GE(timings.recover_ms, 2000);
+    EXPECT_LE(timings.max_requests_per_window, 8);
+    EXPECT_GE(timings.request_window_s, 60.0);
+}
+
+TEST_F(AttemptTest, ALiveStreamAnswering503IsReconnectedUntilItIsBackEachTryShown) {
+    ASSERT_TRUE(start_open(channel()));
+    QSignalSpy reopened(controller.get(), &PlaybackController::stream_reopened);
+    QSignalSpy failed(controller.get(), &PlaybackController::stream_failed);
+    int busy = 2;  // the provider restarts: two reconnects meet 503
+    engine->on_play = [&busy](FakeEngine& e) {
+        if (busy-- > 0) {
+            e.scripted_fault.http_status = 503;
+            e.state_after_play = EngineState::Error;
+        } else {
+            e.state_after_play = EngineState::Playing;
+        }
+    };
+    host->waiting_log.clear();
+    engine->end_of_stream();
+    ASSERT_TRUE(test::wait_until([&] { return reopened.count() == 1 && engine->is_playing(); }));
+    EXPECT_EQ(failed.count(), 0);
+    QStringList shown;
+    for (const QString& w : host->waiting_log)
+        if (w.startsWith(QString::fromUtf8("Yeniden")) && !shown.contains(w)) shown << w;
+    EXPECT_EQ(shown, (QStringList{QString::fromUtf8("Yeniden bağlanılıyor... (1/3)"),
+                                  QString::fromUtf8("Yeniden bağlanılıyor... (2/3)"),
+                                  QString::fromUtf8("Yeniden bağlanılıyor... (3/3)")}));
+    ASSERT_TRUE(test::wait_until([&] { return host->waiting_text.isEmpty(); }));
+    EXPECT_TRUE(host->failure_text.isEmpty());
+}
+
+TEST_F(AttemptTest, ARefusalAfterTheProgramsOwnSwitchDoesNotBlameAnotherDevice) {
+    ASSERT_TRUE(start_open(channel(1001)));
+    engine->on_play = [](FakeEngine& e) {
+        e.scripted_fault.http_status = 403;
+        e.state_after_play = EngineState::Error;
+    };
+    QSignalSpy failed(controller.get(), &PlaybackController::stream_failed);
+    host->item = channel(1002);
+    controller->play_current_item();
+    ASSERT_TRUE(test::wait_until([&] { return failed.count() == 1; }));
+    EXPECT_TRUE(host->failure_text.startsWith(QString::fromUtf8("Sağlayıcı yayını reddetti (403)")));
+    EXPECT_FALSE(host->failure_text.contains(QString::fromUtf8("başka cihaz"))) << text(host->failure_text);
+    // Long after the stop (a first start): another device may hold the slot.
+    controller->exit_player_to_browse();
+    clock += 60;
+    start(channel(1003));
+    ASSERT_TRUE(test::wait_until([&] { return failed.count() == 2; }));
+    EXPECT_TRUE(host->failure_text.contains(QString::fromUtf8("başka cihaz"))) << text(host->failure_text);
+}
+
+// ---- the waiting state until the picture moves ----------------------------------------------------
+
+TEST_F(AttemptTest, TheWaitingStateStaysUntilTheFirstPictureMoves) {
+    engine->picture_moves = false;  // a still first frame (chunked TS, after a 302)
+    QSignalSpy pictures(controller.get(), &PlaybackController::first_picture);
+    start(channel());
+    ASSERT_TRUE(test::wait_until([&] { return pictures.count() == 1; }));
+    ASSERT_TRUE(pass_time_of(3 * controller->timings().motion_poll_ms));
+    EXPECT_EQ(text(host->waiting_text), text(kBuffering)) << "a picture that stands is still waiting";
+    engine->set_time_ms(120);
+    ASSERT_TRUE(test::wait_until([&] { return host->waiting_text.isEmpty(); }));
 }
 
 TEST(StreamAccount, NamesServerAndUser) {

@@ -6,7 +6,12 @@
 // and a film of random bytes are named; a silent server ends with the open
 // time-out's message; a film served without byte ranges refuses the seek and
 // plays on; on a panel that allows one connection per account, a switch and
-// a burst of ten switches 30 ms apart end on the last channel playing. Each
+// a burst of ten switches 30 ms apart end on the last channel playing, and
+// so does a switch on a panel that frees the slot 3 s after the close; a
+// film cut at the same place at every request ends with the message after
+// its few reconnects; a live channel whose provider restarts (a close, 503
+// for 6 s) is reconnected and plays again; a range past the end of a film
+// gets 416. Each
 // case prints its figures ("[figure] ...": time to the message or the
 // reconnect, picture after the reconnect).
 #include "core/settings_manager.h"
@@ -31,6 +36,7 @@
 #include <QTest>
 
 #include <cstdio>
+#include <httplib.h>
 #include <gtest/gtest.h>
 #include <vlc/vlc.h>
 
@@ -215,8 +221,8 @@ TEST_F(StreamBlackBoxTest, AFilmWithoutByteRangesRefusesTheSeekAndPlaysOn) {
     ASSERT_TRUE(test::wait_until([&] { return engine->time() > 2500; }, kWait));
     EXPECT_FALSE(engine->can_seek());
     const int toasts = host->toasts.size();
-    controller->_on_seek_bar_changed(0.05);  // backwards
-    controller->_seek_relative(-10000);
+    controller->seek_bar_changed(0.05);  // backwards
+    controller->seek_relative(-10000);
     ASSERT_EQ(host->toasts.size(), toasts + 2);
     EXPECT_EQ(host->toasts.back().toStdString(), "Bu yayında ileri-geri sarılamıyor");
     // It plays on: no frozen picture, no end.
@@ -231,7 +237,7 @@ TEST_F(StreamBlackBoxTest, AFilmWithoutByteRangesRefusesTheSeekAndPlaysOn) {
     // The same film from a server that allows byte ranges seeks back.
     ASSERT_TRUE(play_open(film(4002)));
     ASSERT_TRUE(test::wait_until([&] { return engine->time() > 4000 && engine->can_seek(); }, kWait));
-    controller->_on_seek_bar_changed(0.0);
+    controller->seek_bar_changed(0.0);
     ASSERT_TRUE(test::wait_until([&] { return engine->time() >= 0 && engine->time() < 2500; }, kWait));
     EXPECT_TRUE(time_moves(500));
 }
@@ -276,4 +282,102 @@ TEST_F(StreamBlackBoxTest, OnAOneConnectionPanelSwitchesEndOnTheLastChannelPlayi
     }
     std::printf("[figure] one connection: requests %d, refused for the limit %d\n",
                 static_cast<int>(panel->requests().size()), panel->refusals());
+}
+
+TEST_F(StreamBlackBoxTest, AFilmCutAtTheSamePlaceEndsWithTheMessageAfterAFewRequests) {
+    QFile file(QString::fromStdString(media("film.mp4")));
+    const qint64 size = file.size();
+    ASSERT_GT(size, 0);
+    panel->film("4101", media("film.mp4"), /*ranges*/ true, static_cast<size_t>(size / 12));  // ~10 s in
+    QSignalSpy reconnecting(controller.get(), &PlaybackController::stream_reconnecting);
+    QSignalSpy failed(controller.get(), &PlaybackController::stream_failed);
+    ASSERT_TRUE(play_open(film(4101)));
+    ASSERT_TRUE(test::wait_until([&] { return reconnecting.count() >= 1; }, 30000));
+    const double cut_at = panel->now_ms();
+    host->log.clear();
+    ASSERT_TRUE(test::wait_until([&] { return failed.count() == 1; }, 60000));
+    const double told_at = panel->now_ms();
+    const int requests = static_cast<int>(panel->requests_for("4101").size());
+    std::printf("[figure] film cut at the same place: %d requests, message %.0f ms after the first cut\n", requests,
+                told_at - cut_at);
+    std::fflush(stdout);
+    const int budget = static_cast<int>(controller->timings().reconnect_backoff_ms.size());
+    EXPECT_EQ(reconnecting.count(), budget) << "every reopen that did not play on spent one";
+    // Each attempt is a few requests of libVLC's own (the header, the seek to
+    // where it broke, its retry of the cut connection); the attempts are the
+    // program's, and there are no more than its budget.
+    EXPECT_LE(requests, 6 * (budget + 1)) << "a few requests of the engine per attempt, no more";
+    EXPECT_EQ(host->failure_text.toStdString(), "Yayın kesildi, yeniden bağlanılamadı");
+    EXPECT_FALSE(host->play_button_playing);
+    EXPECT_TRUE(host->waiting_text.isEmpty());
+    EXPECT_GE(host->count(QStringLiteral("wake")), 1) << "the controls show the play button";
+}
+
+TEST_F(StreamBlackBoxTest, ALiveChannelWhoseProviderRestartsIsReconnectedOnceItIsBack) {
+    panel->restarting("2101", media("live.ts"), 30, 2500, 6000, 503);
+    QSignalSpy reconnecting(controller.get(), &PlaybackController::stream_reconnecting);
+    QSignalSpy failed(controller.get(), &PlaybackController::stream_failed);
+    QSignalSpy reopened(controller.get(), &PlaybackController::stream_reopened);
+    ASSERT_TRUE(play_open(channel(2101)));
+    ASSERT_TRUE(test::wait_until([&] { return reconnecting.count() >= 1; }, kWait));
+    EXPECT_TRUE(host->waiting_text.startsWith(QString::fromUtf8("Yeniden bağlanılıyor... (1/"))) << host->waiting_text.toStdString();
+    ASSERT_TRUE(test::wait_until([&] { return reopened.count() >= 1 && engine->is_playing(); }, 30000));
+    EXPECT_TRUE(test::wait_until([&] { return picture_drawn(); }, kWait));
+    const std::vector<test::StreamPanel::Request> all = panel->requests_for("2101");
+    ASSERT_GE(all.size(), 3u);
+    int busy = 0;
+    for (const test::StreamPanel::Request& r : all) busy += r.status == 503 ? 1 : 0;
+    EXPECT_GE(busy, 1) << "the reconnects met the outage";
+    figure("provider restart (503 for 6 s) -> picture after the close", panel->now_ms() - all[0].closed_at_ms);
+    EXPECT_TRUE(time_moves(500));
+    EXPECT_EQ(failed.count(), 0);
+    EXPECT_TRUE(host->failure_text.isEmpty());
+}
+
+TEST_F(StreamBlackBoxTest, ASwitchOnAPanelThatFreesTheSlot3sLateEndsOnTheNewChannel) {
+    panel->set_connection_limit(1, 3000);
+    for (int id = 5101; id <= 5103; ++id) panel->live(std::to_string(id), media("live.ts"), 30);
+    QSignalSpy failed(controller.get(), &PlaybackController::stream_failed);
+    ASSERT_TRUE(play_open(channel(5101)));
+    for (int id = 5102; id <= 5103; ++id) {
+        SCOPED_TRACE(id);
+        const int refused = panel->refusals();
+        const double asked = panel->now_ms();
+        ASSERT_TRUE(play_open(channel(id)));
+        std::printf("[figure] one connection, slot freed 3 s late: switch -> picture %.0f ms, %d refused\n",
+                    panel->now_ms() - asked, panel->refusals() - refused);
+        std::fflush(stdout);
+        EXPECT_TRUE(playing_mrl().endsWith(QStringLiteral("/%1.ts").arg(id)));
+        EXPECT_TRUE(time_moves(500));
+        EXPECT_EQ(failed.count(), 0) << host->failure_text.toStdString();
+        EXPECT_TRUE(host->failure_text.isEmpty());
+    }
+}
+
+TEST(StreamPanelRanges, ARangeAtOrPastTheEndIsAnswered416AndNothingIsReadPastTheFilm) {
+    QTemporaryDir tmp;
+    const QString path = tmp.filePath(QStringLiteral("f.bin"));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(1000, 'x'));
+    f.close();
+    test::StreamPanel panel(kUser, kPass);
+    panel.film("9", path.toStdString(), /*ranges*/ true);
+    httplib::Client client(panel.base_url());
+    const std::string target = "/movie/" + kUser + "/" + kPass + "/9.mp4";
+    struct Row {
+        const char* range;
+        int status;
+        size_t body;
+    };
+    for (const Row& row : {Row{"bytes=1000-", 416, 0}, Row{"bytes=5000-6000", 416, 0}, Row{"bytes=990-", 206, 10},
+                           Row{"bytes=-10", 206, 10}, Row{"bytes=0-", 206, 1000}, Row{"", 200, 1000}}) {
+        SCOPED_TRACE(row.range);
+        httplib::Headers headers;
+        if (*row.range) headers.emplace("Range", row.range);
+        const auto res = client.Get(target.c_str(), headers);
+        ASSERT_TRUE(res);
+        EXPECT_EQ(res->status, row.status);
+        EXPECT_EQ(res->body.size(), row.body);
+    }
 }

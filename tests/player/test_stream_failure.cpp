@@ -118,14 +118,14 @@ TEST_F(StreamFailureTest, EveryWayOfNotOpeningShowsTheMessageAndLeavesRecordAndH
     start(film(80));
     engine->set_state(EngineState::Error);
     ASSERT_TRUE(test::wait_until([&] { return !host->failure_text.isEmpty(); }));
-    controller->_exit_player_to_browse();
+    controller->exit_player_to_browse();
     EXPECT_TRUE(host->failure_text.isEmpty());
 }
 
 TEST_F(StreamFailureTest, StreamsThatPlayAreNeverReported) {
     QSignalSpy failed(controller.get(), &PlaybackController::stream_failed);
     start(film());
-    ASSERT_TRUE(test::wait_until([&] { return controller->_stream_configured; }));
+    ASSERT_TRUE(test::wait_until([&] { return controller->stream_configured(); }));
     ASSERT_TRUE(pass_time_of(kOpenTimeoutMs));
     engine->set_time_ms(5000);
     engine->end_of_stream();

@@ -141,7 +141,7 @@ TEST_F(TrackActionsTest, ChoosingSubtitleTracksWritesTheEnabledFlag) {
     choose(actions().subtitle_menu(), u("Altyazıyı Kapat"));
     EXPECT_EQ(engine->spu, -1);
     EXPECT_EQ(setting("subtitles.enabled"), false);
-    EXPECT_EQ(actions()._last_selected_spu, -1);
+    EXPECT_EQ(actions().last_selected_spu(), -1);
     EXPECT_EQ(host->toasts.last(), u("Altyazı Kapatıldı"));
 
     // The next stream starts without subtitles.
@@ -153,12 +153,12 @@ TEST_F(TrackActionsTest, ChoosingSubtitleTracksWritesTheEnabledFlag) {
     EXPECT_EQ(engine->spu, 3);
     EXPECT_EQ(setting("subtitles.enabled"), true);
     EXPECT_EQ(host->toasts.last(), u("Altyazı: English"));
-    actions()._set_spu_track(3);
+    actions().set_spu_track(3);
     EXPECT_EQ(host->toasts.last(), u("Altyazı Parçası Değiştirildi"));
 
     // A refused track leaves the setting as it was.
     engine->refuse_spu = true;
-    actions()._set_spu_track(-1);
+    actions().set_spu_track(-1);
     EXPECT_EQ(setting("subtitles.enabled"), true);
     engine->refuse_spu = false;
 }
@@ -247,14 +247,14 @@ TEST_F(TrackActionsTest, SpeedMenuAndLiveChannels) {
     EXPECT_DOUBLE_EQ(setting("player.playback_speed").get<double>(), 1.25);
     EXPECT_DOUBLE_EQ(host->speed_rate, 1.25);
     EXPECT_EQ(host->toasts.last(), u("Oynatma Hızı: 1.25x"));
-    actions()._set_playback_speed(1.0);
+    actions().set_playback_speed(1.0);
     EXPECT_EQ(host->toasts.last(), u("Oynatma Hızı: 1.0x"));
 
     start(channel());
     host->toasts.clear();
     engine->clear_calls();
     EXPECT_TRUE(actions().speed_menu().empty());
-    actions()._set_playback_speed(2.0);
+    actions().set_playback_speed(2.0);
     EXPECT_EQ(engine->count("set_rate"), 0);
     EXPECT_EQ(host->toasts, (QStringList{u("Canlı yayınlarda oynatma hızı değiştirilemez"),
                                          u("Canlı yayınlarda oynatma hızı değiştirilemez")}));
@@ -289,7 +289,7 @@ TEST_F(TrackActionsTest, ExternalSubtitleIsLoadedOnlyWhenItsTrackShows) {
     engine->spu_list = tracks({{-1, "Disable"}});
     engine->slave_track = TrackDescription{7, QStringLiteral("Track 1")};
     host->picked_file = path;
-    actions()._open_external_subtitle_dialog();
+    actions().open_external_subtitle_dialog();
     ASSERT_EQ(engine->slaves.size(), 1);
     EXPECT_EQ(engine->slaves[0], QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded));
     EXPECT_TRUE(engine->slaves[0].startsWith(QStringLiteral("file:///")));
@@ -302,7 +302,7 @@ TEST_F(TrackActionsTest, ExternalSubtitleIsLoadedOnlyWhenItsTrackShows) {
     engine->slaves.clear();
     engine->refuse_slave = true;
     engine->slave_track = TrackDescription{8, QStringLiteral("Track 2")};
-    actions()._open_external_subtitle_dialog();
+    actions().open_external_subtitle_dialog();
     EXPECT_EQ(engine->slaves, (QStringList{QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded), path}));
     EXPECT_TRUE(test::wait_until([&] { return !host->toasts.isEmpty(); }, 2000));
 
@@ -310,19 +310,19 @@ TEST_F(TrackActionsTest, ExternalSubtitleIsLoadedOnlyWhenItsTrackShows) {
     host->toasts.clear();
     engine->refuse_slave = false;
     engine->slave_track.reset();
-    actions()._open_external_subtitle_dialog();
+    actions().open_external_subtitle_dialog();
     QTest::qWait(300);
     EXPECT_TRUE(host->toasts.isEmpty());
 
     // Both refused, a file that does not exist, or no file chosen: nothing.
     engine->refuse_slave = true;
     engine->refuse_subtitle_file = true;
-    actions()._open_external_subtitle_dialog();
+    actions().open_external_subtitle_dialog();
     host->picked_file = dir.file_path("missing.srt");
     engine->slaves.clear();
-    actions()._open_external_subtitle_dialog();
+    actions().open_external_subtitle_dialog();
     host->picked_file.clear();
-    actions()._open_external_subtitle_dialog();
+    actions().open_external_subtitle_dialog();
     QTest::qWait(50);
     EXPECT_TRUE(engine->slaves.isEmpty());
     EXPECT_TRUE(host->toasts.isEmpty());
@@ -345,7 +345,7 @@ TEST_F(TrackActionsTest, AutomaticChoiceWaitsForLateTracks) {
         engine->spu = -2;
         engine->list_spu_tracks_from_look(c.found_at_look,
                                           tracks({{-1, "Disable"}, {2, "English (Forced)"}, {3, "English SDH"}}));
-        actions()._auto_select_subtitle_track(QStringLiteral("en"));
+        actions().auto_select_subtitle_track(QStringLiteral("en"));
         if (c.pause) engine->set_pause(true);
         ASSERT_TRUE(test::wait_until([&] { return engine->spu_looks() == c.last_look; }, 5000));
         // A retry the last look armed would fall due before this one.
@@ -356,7 +356,7 @@ TEST_F(TrackActionsTest, AutomaticChoiceWaitsForLateTracks) {
         EXPECT_EQ(engine->spu, c.expected);
     }
     // "off" switches subtitles off.
-    actions()._auto_select_subtitle_track(QStringLiteral("off"));
+    actions().auto_select_subtitle_track(QStringLiteral("off"));
     EXPECT_EQ(engine->spu, -1);
 }
 
@@ -368,8 +368,8 @@ TEST_F(TrackActionsTest, RestyleWritesTheVariablesAndTogglesTheShownTrack) {
     set("subtitles.color", "#facc15");
     engine->clear_calls();
     // Size then colour from the menu, within 35 ms.
-    actions()._set_subtitle_size_quick(30);
-    actions()._set_subtitle_color_quick(QStringLiteral("#facc15"), u("Sarı"));
+    actions().set_subtitle_size_quick(30);
+    actions().set_subtitle_color_quick(QStringLiteral("#facc15"), u("Sarı"));
     EXPECT_EQ(host->toasts.mid(host->toasts.size() - 2),
               (QStringList{u("Altyazı Boyutu: 30px"), u("Altyazı Rengi: Sarı")}));
     EXPECT_EQ(setting("subtitles.font_size"), 30);
@@ -408,7 +408,7 @@ TEST_F(TrackActionsTest, RestyleWritesTheVariablesAndTogglesTheShownTrack) {
     EXPECT_TRUE(test::wait_until([&] { return engine->spu == 3; }, 1000));
     engine->set_pause(false);
     actions().apply_subtitle_styles_live();
-    controller->_stop_playback();
+    controller->stop_playback();
     QTest::qWait(80);
     EXPECT_EQ(engine->spu, -1);
     set("subtitles.outline", "thick");

@@ -37,9 +37,9 @@ public:
     bool settings_has_media_player() const override { return true; }
     bool settings_stream_loaded() const override { return controller.stream_loaded(); }
     void settings_apply_subtitle_styles_live() override { controller.tracks()->apply_subtitle_styles_live(); }
-    void settings_set_spu_track(int id) override { controller.tracks()->_set_spu_track(id); }
+    void settings_set_spu_track(int id) override { controller.tracks()->set_spu_track(id); }
     void settings_auto_select_subtitle_track(const QString& code) override {
-        controller.tracks()->_auto_select_subtitle_track(code);
+        controller.tracks()->auto_select_subtitle_track(code);
     }
 
     FakePlaybackHost player_host;
@@ -88,7 +88,7 @@ TEST_F(SettingsTest, SubtitlePageRestylesThePlayingVideo) {
     lang->setCurrentIndex(lang->findData(QStringLiteral("off")));
     EXPECT_EQ(host.engine->spu, -1);
     EXPECT_FALSE(settings().get_bool(QStringLiteral("subtitles.enabled"), true));
-    host.controller._stop_playback();
+    host.controller.stop_playback();
 }
 
 // "Kapalı" chosen while nothing plays: the switch-off is stored all the same
@@ -114,7 +114,7 @@ TEST_F(SettingsTest, SubtitlesOffIsStoredWithNothingPlaying) {
     host.engine->spu = 3;  // what the stream would show by itself
     host.player_host.item = {{"type", "vod"}, {"id", 55}, {"name", "Film"}, {"ext", "mkv"}};
     host.controller.play_current_item();
-    ASSERT_TRUE(wait_until([&] { return host.engine->is_playing() && host.controller._stream_configured; }, 2000));
+    ASSERT_TRUE(wait_until([&] { return host.engine->is_playing() && host.controller.stream_configured(); }, 2000));
     EXPECT_EQ(host.engine->spu, -1) << "the stream started without subtitles";
 
     // While it plays, the choice reaches the engine as before.
@@ -127,5 +127,5 @@ TEST_F(SettingsTest, SubtitlesOffIsStoredWithNothingPlaying) {
         lang->setCurrentIndex(lang->findData(QStringLiteral("off")));
         EXPECT_EQ(host.engine->spu, -1);
     }
-    host.controller._stop_playback();
+    host.controller.stop_playback();
 }

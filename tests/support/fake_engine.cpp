@@ -23,7 +23,9 @@ void FakeEngine::_post_event(const EngineEvent& event) {
         QCoreApplication::instance(),
         [this, alive, generation, event] {
             if (alive.expired() || generation != _generation) return;
+            ++_delivering;
             deliver(event);
+            --_delivering;
         },
         Qt::QueuedConnection);
 }
@@ -46,6 +48,16 @@ void FakeEngine::show_picture() {
     ev.kind = EngineEvent::Kind::VideoOutput;
     ev.video_outputs = 1;
     _post_event(ev);
+    if (!picture_moves) return;
+    const quint64 generation = _generation;
+    std::weak_ptr<bool> alive = _alive;
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [this, alive, generation] {
+            if (alive.expired() || generation != _generation) return;
+            if (_state == EngineState::Playing && _time <= 0) _time = 40;
+        },
+        Qt::QueuedConnection);
 }
 
 void FakeEngine::post_buffering(float cache) {

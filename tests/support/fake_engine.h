@@ -41,6 +41,10 @@ public:
     // A stream that reaches Playing shows its first picture with it (the
     // video-output event follows the state's), unless this is false.
     bool picture_on_play = true;
+    // A picture shown moves on at once (the stream's time steps from 0 to
+    // 40 ms), unless this is false: the picture then stands until the test
+    // sets the time.
+    bool picture_moves = true;
     bool seekable = true;      // can_seek() while a stream is loaded
     int video_tracks = 1;      // video_track_count() while playing or paused
     StreamFault scripted_fault;  // fault(); cleared by every set_media
@@ -135,6 +139,9 @@ public:
     bool set_subtitle_file(const QString& path) override;
     bool apply_subtitle_style(const std::vector<SubtitleStyleVariable>& variables) override;
 
+    // An event is being delivered to the listener now (its frames are on the stack).
+    bool delivering() const { return _delivering > 0; }
+
 private:
     void _post(EngineState state);
     void _post_event(const EngineEvent& event);
@@ -147,6 +154,7 @@ private:
     bool _muted = false;
     quint64 _generation = 1;
     bool _picture_shown = false;  // the first picture of the current stream was posted
+    int _delivering = 0;
     mutable int _spu_looks = 0;
     int _late_spu_look = 0;
     QList<TrackDescription> _late_spu_list;

@@ -20,7 +20,14 @@ struct StreamPanel::Behaviour {
     int close_after_ms = 0;  // live: 0 never
     bool stall = false;      // live: stop delivering instead of closing
     bool ranges = false;     // film
+    size_t cut_at = 0;       // film: the connection closes at this byte of the file; 0 never
     int status = 200;
+    // restarting: after the first connection closed, |outage_status| until
+    // |outage_ends_ms| (server time); -1 while the first connection lasts.
+    int outage_ms = 0;
+    int outage_status = 0;
+    double outage_ends_ms = -1;
+    bool closed_once = false;
 };
 
 struct StreamPanel::Connection {
@@ -52,24 +59,29 @@ const std::string& null_packet() {
     return packet;
 }
 
-// "bytes=A-" or "bytes=A-B" of a |size| byte body: the offset and length.
-bool parse_range(const std::string& header, size_t size, size_t& offset, size_t& length) {
-    static const std::regex re(R"(bytes=(\d*)-(\d*))");
+// "bytes=A-" or "bytes=A-B" of a |size| byte body: the offset and length,
+// written only for a range that can be served.
+enum class RangeAnswer { Whole, Part, Unsatisfiable };
+RangeAnswer parse_range(const std::string& header, size_t size, size_t& offset, size_t& length) {
+    static const std::regex re(R"(bytes=(\d{0,18})-(\d{0,18}))");
     std::smatch m;
-    if (!std::regex_match(header, m, re) || size == 0) return false;
+    if (!std::regex_match(header, m, re)) return RangeAnswer::Whole;
+    if (size == 0) return RangeAnswer::Unsatisfiable;
     if (m[1].str().empty()) {  // the last N bytes
-        if (m[2].str().empty()) return false;
+        if (m[2].str().empty()) return RangeAnswer::Whole;
         const size_t n = std::min<size_t>(size, std::stoull(m[2].str()));
+        if (n == 0) return RangeAnswer::Unsatisfiable;
         offset = size - n;
         length = n;
-        return true;
+        return RangeAnswer::Part;
     }
-    offset = std::stoull(m[1].str());
-    if (offset >= size) return false;
-    size_t last = m[2].str().empty() ? size - 1 : std::min<size_t>(size - 1, std::stoull(m[2].str()));
-    if (last < offset) return false;
-    length = last - offset + 1;
-    return true;
+    const size_t first = std::stoull(m[1].str());
+    if (first >= size) return RangeAnswer::Unsatisfiable;
+    const size_t last = m[2].str().empty() ? size - 1 : std::min<size_t>(size - 1, std::stoull(m[2].str()));
+    if (last < first) return RangeAnswer::Whole;  // not a valid range: ignored
+    offset = first;
+    length = last - first + 1;
+    return RangeAnswer::Part;
 }
 
 }  // namespace
@@ -119,13 +131,22 @@ void StreamPanel::live(const std::string& id, const std::string& ts_file, int se
     _streams[id] = b;
 }
 
-void StreamPanel::film(const std::string& id, const std::string& file, bool ranges) {
+void StreamPanel::film(const std::string& id, const std::string& file, bool ranges, size_t cut_at) {
     auto b = std::make_shared<Behaviour>();
     b->kind = Behaviour::Kind::Film;
     b->data = read_file(file);
     b->ranges = ranges;
+    b->cut_at = cut_at;
     std::lock_guard<std::mutex> guard(_lock);
     _streams[id] = b;
+}
+
+void StreamPanel::restarting(const std::string& id, const std::string& ts_file, int seconds, int close_after_ms,
+                             int outage_ms, int code) {
+    live(id, ts_file, seconds, close_after_ms);
+    std::lock_guard<std::mutex> guard(_lock);
+    _streams[id]->outage_ms = outage_ms;
+    _streams[id]->outage_status = code;
 }
 
 void StreamPanel::bytes(const std::string& id, std::string data, const std::string& content_type) {
@@ -216,6 +237,9 @@ void StreamPanel::_handle(const httplib::Request& req, httplib::Response& res) {
                     answer = 403;  // the account's connection is in use
                     b.reset();
                     ++_refusals;
+                } else if (b->outage_status > 0 && b->closed_once && now_ms() < b->outage_ends_ms) {
+                    answer = b->outage_status;  // restarting
+                    b.reset();
                 } else if (b->kind == Behaviour::Kind::Status) {
                     answer = b->status;
                     b.reset();
@@ -275,12 +299,23 @@ void StreamPanel::_handle(const httplib::Request& req, httplib::Response& res) {
             size_t length = data->size();
             if (b->ranges) {
                 res.set_header("Accept-Ranges", "bytes");
-                if (!range.empty() && parse_range(range, data->size(), offset, length)) {
+                const RangeAnswer asked =
+                    range.empty() ? RangeAnswer::Whole : parse_range(range, data->size(), offset, length);
+                if (asked == RangeAnswer::Unsatisfiable) {
+                    res.status = 416;
+                    res.set_header("Content-Range", "bytes */" + std::to_string(data->size()));
+                    res.set_content(std::string(), "text/plain");
+                    _release(c);
+                    return;
+                }
+                if (asked == RangeAnswer::Part) {
                     res.status = 206;
                     res.set_header("Content-Range", "bytes " + std::to_string(offset) + "-" +
                                                         std::to_string(offset + length - 1) + "/" +
                                                         std::to_string(data->size()));
                 } else {
+                    offset = 0;
+                    length = data->size();
                     res.status = 200;
                 }
             } else {
@@ -289,12 +324,19 @@ void StreamPanel::_handle(const httplib::Request& req, httplib::Response& res) {
                 res.status = 200;
                 res.set_header("Accept-Ranges", "none");
             }
+            const size_t cut_at = b->cut_at;
             res.set_content_provider(
                 length, b->content_type,
-                [data, offset](size_t at, size_t n, httplib::DataSink& sink) {
+                [data, offset, length, cut_at](size_t at, size_t n, httplib::DataSink& sink) {
+                    if (at >= length) return false;
                     // At most 64 KiB a call, so a client that goes is noticed.
-                    n = std::min<size_t>(n, 64 * 1024);
-                    return sink.write(data->data() + offset + at, n);
+                    n = std::min<size_t>({n, length - at, 64 * 1024});
+                    const size_t from = offset + at;
+                    if (cut_at > 0) {
+                        if (from >= cut_at) return false;  // the connection breaks off here
+                        n = std::min(n, cut_at - from);
+                    }
+                    return sink.write(data->data() + from, n);
                 },
                 release);
             return;
@@ -303,13 +345,18 @@ void StreamPanel::_handle(const httplib::Request& req, httplib::Response& res) {
             res.status = 200;
             auto data = b->data;
             const double rate = b->bytes_per_s;
-            const int close_after = b->close_after_ms;
+            // A restarting stream closes its first connection only.
+            int close_after = b->close_after_ms;
+            {
+                std::lock_guard<std::mutex> guard(_lock);
+                if (b->outage_status > 0 && b->closed_once) close_after = 0;
+            }
             const bool stall = b->stall;
             const auto started = std::chrono::steady_clock::now();
             auto sent = std::make_shared<size_t>(0);
             res.set_chunked_content_provider(
                 b->content_type,
-                [this, data, rate, close_after, stall, started, sent](size_t, httplib::DataSink& sink) {
+                [this, b, data, rate, close_after, stall, started, sent](size_t, httplib::DataSink& sink) {
                     {
                         std::lock_guard<std::mutex> guard(_lock);
                         if (_stopping) return false;
@@ -318,6 +365,13 @@ void StreamPanel::_handle(const httplib::Request& req, httplib::Response& res) {
                         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
                     if (close_after > 0 && elapsed >= close_after) {
                         if (!stall) {
+                            if (b->outage_status > 0) {
+                                std::lock_guard<std::mutex> guard(_lock);
+                                if (!b->closed_once) {
+                                    b->closed_once = true;
+                                    b->outage_ends_ms = now_ms() + b->outage_ms;
+                                }
+                            }
                             sink.done();
                             return true;
                         }

@@ -11,9 +11,21 @@
 //                                connection closes after |close_after_ms|
 //                                (0: never), or stops delivering and stays
 //                                open when |stall| is set
-//   film(file, ranges)           a whole file, with or without byte ranges
+//   film(file, ranges, cut_at)   a whole file, with or without byte ranges
 //                                (without: every request gets all of it
-//                                with 200, as a server that ignores Range)
+//                                with 200, as a server that ignores Range);
+//                                a range that starts at or past the end gets
+//                                416; with |cut_at| above 0 every answer
+//                                announces the whole length but the
+//                                connection closes once byte |cut_at| of the
+//                                file would be sent (a film cut at the same
+//                                place at every request)
+//   restarting(file, close_after_ms, outage_ms, code)
+//                                a live TS whose first connection closes
+//                                after |close_after_ms|; then every request
+//                                gets |code| for |outage_ms|, and then the
+//                                stream plays again without closing (a
+//                                provider that restarts)
 //   bytes(data)                  a fixed body (an empty one: a 0-byte film)
 //   status(code)                 that status with a short text body
 //   silent()                     accepts and never answers
@@ -63,7 +75,9 @@ public:
     // |seconds|: the file's length, which gives its bit rate.
     void live(const std::string& id, const std::string& ts_file, int seconds, int close_after_ms = 0,
               bool stall = false);
-    void film(const std::string& id, const std::string& file, bool ranges);
+    void film(const std::string& id, const std::string& file, bool ranges, size_t cut_at = 0);
+    void restarting(const std::string& id, const std::string& ts_file, int seconds, int close_after_ms, int outage_ms,
+                    int code = 503);
     void bytes(const std::string& id, std::string data, const std::string& content_type = "video/mp4");
     void status(const std::string& id, int code);
     void silent(const std::string& id);
