@@ -624,6 +624,19 @@ void DetailsPane::reset_details_loading() {
     _pending_poster_token = 0;
 }
 
+// A text in place of the details: no picture, meta, badges or buttons.
+void DetailsPane::_clear_hero_for_text() {
+    if (_hero_container) _hero_container->set_artwork(QPixmap(), false);
+    if (_hero_meta) {
+        _hero_meta->setText(QString());
+        _hero_meta->hide();
+    }
+    for (QWidget* w : std::initializer_list<QWidget*>{_hero_cast, _hero_director, _rating_badge, _live_indicator_badge,
+                                                      _live_quality_badge, _live_category_badge, _hero_progress_badge,
+                                                      _epg_card, _fav_btn, _play_btn})
+        if (w) w->hide();
+}
+
 void DetailsPane::show_message(const QString& title, const QString& plot) {
     // A message in place of the details: nothing to play or to like here, and
     // late details of the item before are dropped.
@@ -640,15 +653,7 @@ void DetailsPane::show_message(const QString& title, const QString& plot) {
         _set_hero_plot(plot);
         _hero_plot->show();
     }
-    if (_hero_container) _hero_container->set_artwork(QPixmap(), false);
-    if (_hero_meta) {
-        _hero_meta->setText(QString());
-        _hero_meta->hide();
-    }
-    for (QWidget* w : std::initializer_list<QWidget*>{_hero_cast, _hero_director, _rating_badge, _live_indicator_badge,
-                                                      _live_quality_badge, _live_category_badge, _hero_progress_badge,
-                                                      _epg_card, _fav_btn, _play_btn})
-        if (w) w->hide();
+    _clear_hero_for_text();
 }
 
 void DetailsPane::show_nothing_found(const QString& query) {
@@ -661,15 +666,7 @@ void DetailsPane::show_nothing_found(const QString& query) {
     if (_hero_plot)
         _set_hero_plot(query.isEmpty() ? QString()
                                        : QString::fromUtf8("'%1' aramasıyla eşleşen içerik bulunamadı.").arg(query));
-    if (_hero_container) _hero_container->set_artwork(QPixmap(), false);
-    if (_hero_meta) {
-        _hero_meta->setText(QString());
-        _hero_meta->hide();
-    }
-    for (QWidget* w : std::initializer_list<QWidget*>{_hero_cast, _hero_director, _rating_badge, _live_indicator_badge,
-                                                      _live_quality_badge, _live_category_badge, _hero_progress_badge,
-                                                      _epg_card, _fav_btn, _play_btn})
-        if (w) w->hide();
+    _clear_hero_for_text();
 }
 
 void DetailsPane::reset_search_hero() {

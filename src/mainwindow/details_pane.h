@@ -146,6 +146,7 @@ Q_SIGNALS:
 private:
     // The plot line (plain text).
     void _set_hero_plot(const QString& text);
+    void _clear_hero_for_text();
     void _smooth_transition_hero_content(std::function<void()> fill);
     void _do_update_hero_details(const ordered_json& item);
     void _set_hero_title_text(const QString& text, bool is_live = false);
