@@ -475,6 +475,37 @@ void ItemBuilder::_put_name(const Field& f, CompactItems::Row& r) {
 void ItemBuilder::reserve(size_t n) {
     _store->_rows.reserve(n);
     _store->_keys->reserve(n);
+    _expected = n;
+}
+
+namespace {
+
+constexpr size_t kTextSample = 512;  // items read before the text blocks are sized
+
+// Room for |expected| items in a block holding |items| items in |used|
+// bytes: their mean size and a fifth more, so that the block is made once
+// instead of growing (and being copied) step by step.
+size_t sized_from_sample(size_t used, size_t items, size_t expected) {
+    return used + (used / items) * (expected - items) * 6 / 5 + 4096;
+}
+
+// Gives a text block's spare room back when that is worth a copy: a block
+// sized from a sample keeps its small unused end (never written, so never
+// backed by memory pages), one that grew step by step, or a small one, is
+// brought down to its size.
+void shrink_block(std::string& block) {
+    if (block.size() < (size_t(64) << 10) || block.capacity() - block.size() > block.size() / 4) block.shrink_to_fit();
+}
+
+}  // namespace
+
+void SearchKeys::shrink_text() { shrink_block(_text); }
+
+void ItemBuilder::_reserve_texts() {
+    CompactItems& s = *_store;
+    const size_t n = s._rows.size();
+    s._arena.reserve(sized_from_sample(s._arena.size(), n, _expected));
+    s._keys->reserve_text(sized_from_sample(s._keys->text_bytes(), n, _expected));
 }
 
 size_t ItemBuilder::add(const PanelRecord& rec) {
@@ -542,11 +573,12 @@ size_t ItemBuilder::add(const PanelRecord& rec) {
         }
     }
     s._rows.push_back(r);
+    if (s._rows.size() == kTextSample && _expected >= 2 * kTextSample) _reserve_texts();
     return s._rows.size() - 1;
 }
 
 std::shared_ptr<const CompactItems> ItemBuilder::finish() {
-    _store->_arena.shrink_to_fit();
+    shrink_block(_store->_arena);
     _store->_rows.shrink_to_fit();
     _store->_texts.shrink_to_fit();
     _store->_folders.shrink_to_fit();
