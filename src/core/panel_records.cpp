@@ -55,6 +55,7 @@ PanelKeys::PanelKeys(std::vector<std::string_view> keys) : _keys(std::move(keys)
         _padded.append(8, '\0');
     }
     for (size_t k = 0; k < _keys.size(); ++k) {
+        _marks[k] = panel_key_mark(_padded.data() + _starts[k], _keys[k].size());
         const std::uint32_t bit = std::uint32_t(1) << k;
         if (_keys[k].size() < kShort) _by_length[_keys[k].size()] |= bit;
         else _long |= bit;
@@ -74,11 +75,12 @@ void PanelRecord::find_fields(const PanelKeys& keys, Field* out) const {
     for (; f != end && found != all; ++f) {
         const size_t len = f->key_len;
         std::uint32_t maybe = (len < PanelKeys::kShort ? keys._by_length[len] : keys._long) & ~found;
+        const std::uint8_t mark = f->flags >> 1;
         while (maybe) {
             const int k = __builtin_ctz(maybe);
             maybe &= maybe - 1;
-            if (keys._keys[size_t(k)].size() != len ||
-                !same_padded(body + f->key_off, keys._padded.data() + keys._starts[size_t(k)], len))
+            if (keys._marks[k] != mark || keys._keys[size_t(k)].size() != len ||
+                !same_padded(panel_field_key(body, *f), keys._padded.data() + keys._starts[size_t(k)], len))
                 continue;
             out[k]._f = f;
             found |= std::uint32_t(1) << k;
@@ -88,7 +90,7 @@ void PanelRecord::find_fields(const PanelKeys& keys, Field* out) const {
 }
 
 std::string_view PanelRecord::key_of(const PanelField& f) const {
-    return std::string_view(_list->_body.data() + f.key_off, f.key_len);
+    return std::string_view(panel_field_key(_list->_body.data(), f), f.key_len);
 }
 
 std::string_view PanelRecord::raw() const {
@@ -346,7 +348,13 @@ void json_unescape_append(std::string_view s, std::string& out) {
         o += k;
         i += k;
         if (i + 1 >= n) break;  // a backslash at the very end: left to the tail
-        o = put_escape(s, i, o);
+        const char e = s[i + 1];
+        if (e == '/' || e == '"' || e == '\\') {  // the escapes met most, in place
+            *o++ = e;
+            i += 2;
+        } else {
+            o = put_escape(s, i, o);
+        }
     }
 #endif
     while (i < n) {
