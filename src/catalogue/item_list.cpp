@@ -489,17 +489,7 @@ size_t sized_from_sample(size_t used, size_t items, size_t expected) {
     return used + (used / items) * (expected - items) * 6 / 5 + 4096;
 }
 
-// Gives a text block's spare room back when that is worth a copy: a block
-// sized from a sample keeps its small unused end (never written, so never
-// backed by memory pages), one that grew step by step, or a small one, is
-// brought down to its size.
-void shrink_block(std::string& block) {
-    if (block.size() < (size_t(64) << 10) || block.capacity() - block.size() > block.size() / 4) block.shrink_to_fit();
-}
-
 }  // namespace
-
-void SearchKeys::shrink_text() { shrink_block(_text); }
 
 void ItemBuilder::_reserve_texts() {
     CompactItems& s = *_store;
@@ -578,7 +568,7 @@ size_t ItemBuilder::add(const PanelRecord& rec) {
 }
 
 std::shared_ptr<const CompactItems> ItemBuilder::finish() {
-    shrink_block(_store->_arena);
+    _store->_arena.shrink_to_fit();
     _store->_rows.shrink_to_fit();
     _store->_texts.shrink_to_fit();
     _store->_folders.shrink_to_fit();

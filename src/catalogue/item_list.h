@@ -63,7 +63,7 @@ public:
     size_t memory_bytes() const { return _text.capacity() + _starts.capacity() * sizeof(std::uint32_t); }
     void reserve(size_t keys) { _starts.reserve(keys); }
     void shrink() {
-        shrink_text();
+        _text.shrink_to_fit();
         _starts.shrink_to_fit();
     }
     // Room for |bytes| of key text.
@@ -71,7 +71,6 @@ public:
     size_t text_bytes() const { return _text.size(); }
 
 private:
-    void shrink_text();
     std::string _text;                   // keys, each followed by '\n'
     std::vector<std::uint32_t> _starts;  // where key i begins
 };
