@@ -14,6 +14,8 @@
 //                        time is the index's), each after the allocator's free
 //                        pages went back to the system, as after every index
 //                        job of the program: the figures of the last line
+//   BM_IndexSteps        the index's two steps apart: the answers read into
+//                        their record tables, the items built from them
 //   BM_PlainSearch       one plain search over the 100,000 items
 //   BM_PresetSearch      one quick-genre search ("Aksiyon")
 //   BM_FilterSort        the grid's filter + name sort over the 60,000 channels
@@ -260,6 +262,32 @@ BENCHMARK(BM_BuildIndex)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterat
 BENCHMARK(BM_DomParse)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 BENCHMARK(BM_DomParseFresh)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 BENCHMARK(BM_IndexBesideParse)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(15);
+
+// The index's two steps apart, each iteration after the allocator's free
+// pages went back to the system: reading the answers into their record
+// tables, and building the items from the records (counters in ms).
+static void BM_IndexSteps(benchmark::State& state) {
+    std::vector<double> parse_ms, build_ms;
+    const char* modes[] = {"vod", "series", "live"};
+    for (auto _ : state) {
+        std::vector<std::string> copies;
+        for (const char* mode : modes) copies.push_back(padded_copy(answers().bytes.at(mode)));
+        release_free_memory();
+        std::vector<PanelAnswer> parsed;
+        Clock::time_point t = Clock::now();
+        for (int m = 0; m < 3; ++m) parsed.push_back(parse_clipped_panel_answer(std::move(copies[size_t(m)])));
+        parse_ms.push_back(ms_since(t));
+        std::vector<ModeIndex> idx;
+        t = Clock::now();
+        for (int m = 0; m < 3; ++m) idx.push_back(build_mode_index(QString::fromLatin1(modes[m]), *parsed[size_t(m)].list));
+        build_ms.push_back(ms_since(t));
+        benchmark::DoNotOptimize(idx);
+        state.SetIterationTime((parse_ms.back() + build_ms.back()) / 1000.0);
+    }
+    state.counters["parse_ms"] = median(parse_ms);
+    state.counters["build_ms"] = median(build_ms);
+}
+BENCHMARK(BM_IndexSteps)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(9);
 
 // The parse alone, for the split of BM_BuildIndex.
 static void BM_ParseAnswers(benchmark::State& state) {

@@ -475,6 +475,27 @@ void ItemBuilder::_put_name(const Field& f, CompactItems::Row& r) {
 void ItemBuilder::reserve(size_t n) {
     _store->_rows.reserve(n);
     _store->_keys->reserve(n);
+    _expected = n;
+}
+
+namespace {
+
+constexpr size_t kTextSample = 512;  // items read before the text blocks are sized
+
+// Room for |expected| items in a block holding |items| items in |used|
+// bytes: their mean size and a fifth more, so that the block is made once
+// instead of growing (and being copied) step by step.
+size_t sized_from_sample(size_t used, size_t items, size_t expected) {
+    return used + (used / items) * (expected - items) * 6 / 5 + 4096;
+}
+
+}  // namespace
+
+void ItemBuilder::_reserve_texts() {
+    CompactItems& s = *_store;
+    const size_t n = s._rows.size();
+    s._arena.reserve(sized_from_sample(s._arena.size(), n, _expected));
+    s._keys->reserve_text(sized_from_sample(s._keys->text_bytes(), n, _expected));
 }
 
 size_t ItemBuilder::add(const PanelRecord& rec) {
@@ -542,6 +563,7 @@ size_t ItemBuilder::add(const PanelRecord& rec) {
         }
     }
     s._rows.push_back(r);
+    if (s._rows.size() == kTextSample && _expected >= 2 * kTextSample) _reserve_texts();
     return s._rows.size() - 1;
 }
 

@@ -66,6 +66,9 @@ public:
         _text.shrink_to_fit();
         _starts.shrink_to_fit();
     }
+    // Room for |bytes| of key text.
+    void reserve_text(size_t bytes) { _text.reserve(bytes); }
+    size_t text_bytes() const { return _text.size(); }
 
 private:
     std::string _text;                   // keys, each followed by '\n'
@@ -187,6 +190,10 @@ private:
     Memo _folder_memo;
     QHash<QString, std::uint32_t> _text_memo;
     std::int64_t _mp4_slot = -1, _zero_slot = -1;  // the fallbacks' slots once made
+    // Items expected (reserve); once a sample of them is in, the texts'
+    // blocks are sized for all from the sample's bytes.
+    size_t _expected = 0;
+    void _reserve_texts();
     std::string _picture;  // the picture in hand
     std::string _name;     // the name in hand, when written with escapes
 };

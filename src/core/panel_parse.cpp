@@ -29,17 +29,13 @@ bool check_padded_string(char* content, size_t size) {
     for (size_t i = 0; i < size; i += 16) {
         auto at = [&](size_t k) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(content + i + k)); };
         const __m128i bs = _mm_cmpeq_epi8(at(0), backslash);
-        unsigned hits = unsigned(_mm_movemask_epi8(bs));
+        const unsigned keep = size - i < 16 ? (1u << (size - i)) - 1 : 0xFFFFu;
+        const unsigned hits = unsigned(_mm_movemask_epi8(bs)) & keep;
+        if (hits == 0) continue;  // most chunks: no escape, nothing more to look at
+        escaped = true;
         const __m128i esc_d = _mm_and_si128(_mm_and_si128(bs, _mm_cmpeq_epi8(at(1), u)),
                                             _mm_cmpeq_epi8(_mm_or_si128(at(2), lower), d));
-        unsigned sur = unsigned(_mm_movemask_epi8(esc_d));
-        if (size - i < 16) {
-            const unsigned keep = (1u << (size - i)) - 1;
-            hits &= keep;
-            sur &= keep;
-        }
-        escaped |= hits != 0;
-        surrogate |= sur != 0;
+        surrogate |= (unsigned(_mm_movemask_epi8(esc_d)) & keep) != 0;
     }
 #else
     for (size_t p = 0; p < size; ++p) {

@@ -5,6 +5,10 @@
 
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace orvu {
 
 // ---- PanelRecord ----------------------------------------------------------
@@ -51,6 +55,7 @@ PanelKeys::PanelKeys(std::vector<std::string_view> keys) : _keys(std::move(keys)
         _padded.append(8, '\0');
     }
     for (size_t k = 0; k < _keys.size(); ++k) {
+        _marks[k] = panel_key_mark(_padded.data() + _starts[k], _keys[k].size());
         const std::uint32_t bit = std::uint32_t(1) << k;
         if (_keys[k].size() < kShort) _by_length[_keys[k].size()] |= bit;
         else _long |= bit;
@@ -70,11 +75,12 @@ void PanelRecord::find_fields(const PanelKeys& keys, Field* out) const {
     for (; f != end && found != all; ++f) {
         const size_t len = f->key_len;
         std::uint32_t maybe = (len < PanelKeys::kShort ? keys._by_length[len] : keys._long) & ~found;
+        const std::uint8_t mark = f->flags >> 1;
         while (maybe) {
             const int k = __builtin_ctz(maybe);
             maybe &= maybe - 1;
-            if (keys._keys[size_t(k)].size() != len ||
-                !same_padded(body + f->key_off, keys._padded.data() + keys._starts[size_t(k)], len))
+            if (keys._marks[k] != mark || keys._keys[size_t(k)].size() != len ||
+                !same_padded(panel_field_key(body, *f), keys._padded.data() + keys._starts[size_t(k)], len))
                 continue;
             out[k]._f = f;
             found |= std::uint32_t(1) << k;
@@ -84,7 +90,7 @@ void PanelRecord::find_fields(const PanelKeys& keys, Field* out) const {
 }
 
 std::string_view PanelRecord::key_of(const PanelField& f) const {
-    return std::string_view(_list->_body.data() + f.key_off, f.key_len);
+    return std::string_view(panel_field_key(_list->_body.data(), f), f.key_len);
 }
 
 std::string_view PanelRecord::raw() const {
@@ -274,15 +280,84 @@ std::string json_unescape(std::string_view s) {
     return out;
 }
 
+namespace {
+
+// Resolves the escape at s[i] (a backslash with at least one byte after
+// it), writing what it stands for at |o|; returns the end, |i| moved past
+// the escape.
+char* put_escape(std::string_view s, size_t& i, char* o) {
+    const size_t n = s.size();
+    const char e = s[i + 1];
+    i += 2;  // past the escape's letter
+    switch (e) {
+    case 'n': *o++ = '\n'; break;
+    case 't': *o++ = '\t'; break;
+    case 'r': *o++ = '\r'; break;
+    case 'b': *o++ = '\b'; break;
+    case 'f': *o++ = '\f'; break;
+    case 'u': {
+        int cp = json_hex4(s, i);
+        if (cp < 0) {
+            *o++ = 'u';
+            break;
+        }
+        i += 4;
+        if (cp >= 0xD800 && cp < 0xDC00 && i + 1 < n && s[i] == '\\' && s[i + 1] == 'u') {
+            const int lo = json_hex4(s, i + 2);
+            if (lo >= 0xDC00 && lo < 0xE000) {
+                cp = 0x10000 + ((cp - 0xD800) << 10) + (lo - 0xDC00);
+                i += 6;
+            }
+        }
+        if (cp >= 0xD800 && cp < 0xE000) cp = 0xFFFD;  // a lone half of a pair is no character
+        o = put_utf8(o, static_cast<unsigned>(cp));
+        break;
+    }
+    default: *o++ = e; break;  // \" \\ \/
+    }
+    return o;
+}
+
+}  // namespace
+
 void json_unescape_append(std::string_view s, std::string& out) {
     // No escape is shorter than what it stands for (\uXXXX gives at most
-    // three bytes, a pair of them four), so the text fits in its own size.
+    // three bytes, a pair of them four), so the text fits in its own size,
+    // and what is written never runs ahead of what is read.
     const size_t at = out.size();
     out.resize(at + s.size());
     char* const begin = &out[at];
     char* o = begin;
     const size_t n = s.size();
-    for (size_t i = 0; i < n;) {
+    size_t i = 0;
+#if defined(__SSE2__)
+    // Sixteen bytes at a time while sixteen remain: a chunk is copied whole
+    // and the output moved up to its first backslash (most texts of a panel
+    // hold a few short escapes, such as the \/ of every address).
+    const __m128i backslash = _mm_set1_epi8('\\');
+    while (i + 16 <= n) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o), chunk);
+        const unsigned hits = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, backslash)));
+        if (hits == 0) {
+            o += 16;
+            i += 16;
+            continue;
+        }
+        const unsigned k = unsigned(__builtin_ctz(hits));
+        o += k;
+        i += k;
+        if (i + 1 >= n) break;  // a backslash at the very end: left to the tail
+        const char e = s[i + 1];
+        if (e == '/' || e == '"' || e == '\\') {  // the escapes met most, in place
+            *o++ = e;
+            i += 2;
+        } else {
+            o = put_escape(s, i, o);
+        }
+    }
+#endif
+    while (i < n) {
         // The plain bytes up to the next escape, in one piece.
         const void* hit = std::memchr(s.data() + i, '\\', n - i);
         const size_t bs = hit ? size_t(static_cast<const char*>(hit) - s.data()) : n;
@@ -294,34 +369,7 @@ void json_unescape_append(std::string_view s, std::string& out) {
             *o++ = '\\';
             break;
         }
-        const char e = s[i + 1];
-        i += 2;  // past the escape's letter
-        switch (e) {
-        case 'n': *o++ = '\n'; break;
-        case 't': *o++ = '\t'; break;
-        case 'r': *o++ = '\r'; break;
-        case 'b': *o++ = '\b'; break;
-        case 'f': *o++ = '\f'; break;
-        case 'u': {
-            int cp = json_hex4(s, i);
-            if (cp < 0) {
-                *o++ = 'u';
-                break;
-            }
-            i += 4;
-            if (cp >= 0xD800 && cp < 0xDC00 && i + 1 < n && s[i] == '\\' && s[i + 1] == 'u') {
-                const int lo = json_hex4(s, i + 2);
-                if (lo >= 0xDC00 && lo < 0xE000) {
-                    cp = 0x10000 + ((cp - 0xD800) << 10) + (lo - 0xDC00);
-                    i += 6;
-                }
-            }
-            if (cp >= 0xD800 && cp < 0xE000) cp = 0xFFFD;  // a lone half of a pair is no character
-            o = put_utf8(o, static_cast<unsigned>(cp));
-            break;
-        }
-        default: *o++ = e; break;  // \" \\ \/
-        }
+        o = put_escape(s, i, o);
     }
     out.resize(at + size_t(o - begin));
 }

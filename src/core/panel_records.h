@@ -15,6 +15,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -28,15 +29,42 @@ class PanelList;
 struct PanelAnswer;
 PanelAnswer parse_panel_answer(std::string body);
 
-// Where one top-level field of a record lies.
+// Where one top-level field of a record lies. A whole catalogue has
+// millions of fields, so the entry is kept small: the key is not placed
+// but found from the value (panel_field_key), since only blanks, the colon
+// and the key's closing quote lie between the two.
 struct PanelField {
-    std::uint32_t key_off;
-    std::uint32_t val_off;
+    std::uint32_t val_off;  // strings: past the opening quote
     std::uint32_t val_len;
     std::uint16_t key_len;
     FieldType type;
-    std::uint8_t flags;  // bit 0: the string value holds escapes
+    std::uint8_t flags;  // bit 0: the string value holds escapes; bits 1 to 7: panel_key_mark of the key
 };
+
+// Where the key of |f| begins in the answer's text |body| (past its opening
+// quote).
+inline const char* panel_field_key(const char* body, const PanelField& f) {
+    const char* p = body + f.val_off - (f.type == FieldType::String ? 2 : 1);
+    auto blank = [](char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; };
+    while (blank(*p)) --p;
+    --p;  // the colon
+    while (blank(*p)) --p;
+    return p - f.key_len;  // p: the key's closing quote
+}
+
+// A key's 7-bit mark, kept with each field so that a search for a key
+// compares bytes only with the fields whose mark agrees. |key| must be
+// readable for eight bytes (a key inside a padded answer, or a padded copy).
+inline std::uint8_t panel_key_mark(const char* key, size_t len) {
+    std::uint64_t w = 0;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    std::memcpy(&w, key, 8);
+    if (len < 8) w &= (std::uint64_t(1) << (8 * len)) - 1;
+#else
+    for (size_t i = 0; i < len && i < 8; ++i) w |= std::uint64_t(static_cast<unsigned char>(key[i])) << (8 * i);
+#endif
+    return static_cast<std::uint8_t>(((w ^ len) * 0x9E3779B97F4A7C15ull) >> 57);
+}
 
 // Where one record lies.
 struct PanelSpan {
@@ -63,6 +91,7 @@ private:
     std::vector<std::string_view> _keys;
     std::string _padded;                 // the keys back to back, each followed by eight zero bytes
     std::vector<std::uint32_t> _starts;  // where key k begins in _padded
+    std::uint8_t _marks[32] = {};           // panel_key_mark of key k
     std::uint32_t _by_length[kShort] = {};  // bit k: key k has that length
     std::uint32_t _long = 0;                // keys of kShort bytes or more
 };

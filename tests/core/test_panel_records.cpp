@@ -89,3 +89,54 @@ TEST(PanelRecords, BuildersRoundTrip) {
     EXPECT_EQ((*both)[3].text("y"), "ş");
     EXPECT_EQ(json_unescape(R"(a\nb\u0130\/\\)"), "a\nbİ/\\");
 }
+
+// Keys are found again from their values: every layout of blanks between a
+// key, its colon and its value, for every kind of value, and keys of one
+// length read together.
+TEST(PanelRecords, KeysAcrossBlanksAndValueKinds) {
+    const std::string rec =
+        "{\"a\":1,\"bb\" :\"x\",\"cc\": true,\"dd\"\n:\n\t[1,2] ,\"e\\\"q\"\r: {\"k\":null},"
+        "\"\":\"empty key\",\"ff\"  :  null,\"gg\":\"\\u0041\"}";
+    const auto list = parse_list("[" + rec + "]");
+    ASSERT_EQ(list->size(), 1u);
+    const PanelRecord r = (*list)[0];
+    EXPECT_EQ(r.raw(), rec);  // read by the fast reader, byte for byte
+    const std::vector<std::string_view> want = {"a", "bb", "cc", "dd", "e\\\"q", "", "ff", "gg"};
+    EXPECT_EQ(r.keys(), want);
+    EXPECT_EQ(r.text("a"), "1");
+    EXPECT_EQ(r.text("bb"), "x");
+    EXPECT_EQ(r.text("cc"), "true");
+    EXPECT_EQ(r.text("dd"), "[1,2]");
+    EXPECT_EQ(r.json_text("e\\\"q"), R"({"k":null})");
+    EXPECT_EQ(r.text(""), "empty key");
+    EXPECT_EQ(r.type("ff"), FieldType::Null);
+    EXPECT_EQ(r.text("gg"), "A");
+
+    // Several keys of one length, some absent, looked up in one pass.
+    const PanelKeys keys({"gg", "bb", "zz", "dd", "cc", "a"});
+    PanelRecord::Field f[6];
+    r.find_fields(keys, f);
+    EXPECT_EQ(f[0].text(), "A");
+    EXPECT_EQ(f[1].text(), "x");
+    EXPECT_EQ(f[2].type(), FieldType::Missing);
+    EXPECT_EQ(f[3].json_text(), "[1,2]");
+    EXPECT_EQ(f[4].text(), "true");
+    EXPECT_EQ(f[5].text(), "1");
+}
+
+// Unescaping long texts: escapes at every place of a 16-byte step, and at
+// the very end.
+TEST(PanelRecords, UnescapesLongTexts) {
+    for (size_t at = 0; at < 40; ++at) {
+        for (const auto& [esc, plain] : std::vector<std::pair<std::string, std::string>>{
+                 {"\\/", "/"}, {"\\\"", "\""}, {"\\\\", "\\"}, {"\\n", "\n"}, {"\\u015e", "Ş"}, {"\\ud83c\\udfac", "🎬"}}) {
+            const std::string head(at, 'a'), tail(20, 'z');
+            EXPECT_EQ(json_unescape(head + esc + tail), head + plain + tail) << at << " " << esc;
+            EXPECT_EQ(json_unescape(head + esc), head + plain) << at << " " << esc;
+        }
+        const std::string head(at, 'b');
+        EXPECT_EQ(json_unescape(head + "\\"), head + "\\") << at;
+    }
+    std::string url = "https:\\/\\/image.tmdb.org\\/t\\/p\\/w600_and_h900_bestv2\\/0123456789abcdef.jpg";
+    EXPECT_EQ(json_unescape(url), "https://image.tmdb.org/t/p/w600_and_h900_bestv2/0123456789abcdef.jpg");
+}
