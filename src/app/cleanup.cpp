@@ -39,6 +39,9 @@ void Cleanup::run() {
         _lock->release();
         _lock = nullptr;
     }
+    // The quit-signal watch thread has kept watch over every step above; it
+    // is joined last, right before the end.
+    stop_quit_signal_watch();
     if (_end)
         _end(0);
     else

@@ -104,6 +104,11 @@ LibraryPage::LibraryPage(PageHost* host, const QString& page_kind, QWidget* pare
     _grid->setIconSize(_icon_size);
     _grid->setGridSize(_cell_size);
     connect(_grid, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) { _open_record(record_of(item)); });
+    // The keys do what the mouse does: the arrows move the current card (the
+    // delegate rings it while the grid has the keyboard), Return opens it as
+    // a click does.
+    connect(_grid, &SmoothListWidget::return_pressed, this,
+            [this](QListWidgetItem* item) { _open_record(record_of(item)); });
     connect(_grid->verticalScrollBar(), &QScrollBar::valueChanged, this, &LibraryPage::_on_scroll);
     connect(_grid, &QWidget::customContextMenuRequested, this, &LibraryPage::_on_context_menu);
     _grid->viewport()->installEventFilter(this);
@@ -217,6 +222,7 @@ void LibraryPage::_set_empty_texts(const std::pair<QString, QString>& texts) {
 
 void LibraryPage::_populate(bool keep_scroll) {
     const int offset = keep_scroll ? _grid->verticalScrollBar()->value() : 0;
+    const int current_row = keep_scroll ? std::max(0, _grid->currentRow()) : 0;
     const QString tab = current_tab();
     _records = _collect(tab);
     _shown = 0;
@@ -229,6 +235,9 @@ void LibraryPage::_populate(bool keep_scroll) {
     _grid->setGridSize(_cell_size);
     _grid->setUpdatesEnabled(true);
     _load_next_batch();
+    // A card is current from the start, so that the arrows begin from one;
+    // a refill in place keeps the current row where it can.
+    if (_grid->count() > 0) _grid->setCurrentRow(std::min(current_row, _grid->count() - 1));
     _update_actions();
     if (!_records.empty()) {
         _body_stack->setCurrentWidget(_grid);

@@ -104,33 +104,33 @@ void LoginWindow::_adopt_profiles(const ProfilesUpdate& update) {
 }
 
 QString LoginWindow::current_profile_key() const {
-    const int row = profile_combo ? profile_combo->currentIndex() : -1;
+    const int row = _profile_combo ? _profile_combo->currentIndex() : -1;
     if (row < 1 || row > static_cast<int>(_row_keys.size()))
         return QString();
     return QString::fromStdString(_row_keys[static_cast<size_t>(row - 1)]);
 }
 
 bool LoginWindow::_new_profile_row() const {
-    return profile_combo->currentIndex() <= 0;
+    return _profile_combo->currentIndex() <= 0;
 }
 
 bool LoginWindow::form_visible() const {
-    return form_container && !form_container->isHidden();
+    return _form_container && !_form_container->isHidden();
 }
 
 void LoginWindow::_refresh_profile_combo(const QString& select_key) {
-    const QSignalBlocker block(profile_combo);
-    profile_combo->clear();
+    const QSignalBlocker block(_profile_combo);
+    _profile_combo->clear();
     _row_keys.clear();
-    profile_combo->addItem(t(QStringLiteral("login_new_profile_option")));
+    _profile_combo->addItem(t(QStringLiteral("login_new_profile_option")));
     int row = _profiles.empty() ? 0 : 1;
     for (auto it = _profiles.begin(); it != _profiles.end(); ++it) {
         _row_keys.push_back(it.key());
-        profile_combo->addItem(QString::fromStdString(it.key()), json_to_variant(it.value()));
+        _profile_combo->addItem(QString::fromStdString(it.key()), json_to_variant(it.value()));
         if (!select_key.isEmpty() && it.key() == select_key.toStdString())
             row = static_cast<int>(_row_keys.size());
     }
-    profile_combo->setCurrentIndex(row);
+    _profile_combo->setCurrentIndex(row);
     _on_profile_selected(row);
 }
 
@@ -139,26 +139,26 @@ void LoginWindow::_on_profile_selected(int index) {
         const std::string& key = _row_keys[static_cast<size_t>(index - 1)];
         const auto it = _profiles.find(key);
         const ordered_json profile = it != _profiles.end() ? *it : ordered_json::object();
-        name_input->setText(profile_field(profile, "name"));
-        url_input->setText(profile_field(profile, "url"));
-        username_input->setText(profile_field(profile, "username"));
-        password_input->setText(profile_field(profile, "password"));
-        btn_delete->setEnabled(true);
-        btn_edit->setVisible(true);
+        _name_input->setText(profile_field(profile, "name"));
+        _url_input->setText(profile_field(profile, "url"));
+        _username_input->setText(profile_field(profile, "username"));
+        _password_input->setText(profile_field(profile, "password"));
+        _btn_delete->setEnabled(true);
+        _btn_edit->setVisible(true);
         _set_form_visible(false);
     } else {
-        for (QLineEdit* e : {name_input, url_input, username_input, password_input})
+        for (QLineEdit* e : {_name_input, _url_input, _username_input, _password_input})
             e->clear();
-        btn_delete->setEnabled(false);
-        btn_edit->setVisible(false);
+        _btn_delete->setEnabled(false);
+        _btn_edit->setVisible(false);
         _set_form_visible(true);
     }
-    btn_edit->setText(_edit_button_text());
+    _btn_edit->setText(_edit_button_text());
     _update_login_button_text();
 }
 
 void LoginWindow::_set_form_visible(bool visible) {
-    form_container->setVisible(visible);
+    _form_container->setVisible(visible);
 }
 
 QString LoginWindow::_edit_button_text() const {
@@ -169,21 +169,21 @@ QString LoginWindow::_edit_button_text() const {
 
 void LoginWindow::_update_login_button_text() {
     if (_new_profile_row())
-        btn_login->setText(t(QStringLiteral("login_btn_save_login")));
+        _btn_login->setText(t(QStringLiteral("login_btn_save_login")));
     else if (form_visible())
-        btn_login->setText(t(QStringLiteral("save")));
+        _btn_login->setText(t(QStringLiteral("save")));
     else
-        btn_login->setText(t(QStringLiteral("login_btn_login_only")));
+        _btn_login->setText(t(QStringLiteral("login_btn_login_only")));
 }
 
 void LoginWindow::_toggle_edit_mode() {
     _set_form_visible(!form_visible());
-    btn_edit->setText(_edit_button_text());
+    _btn_edit->setText(_edit_button_text());
     _update_login_button_text();
 }
 
 void LoginWindow::_delete_current_profile() {
-    const QString key = profile_combo->currentText().trimmed();
+    const QString key = _profile_combo->currentText().trimmed();
     if (key.isEmpty() || _profiles.find(key.toStdString()) == _profiles.end())
         return;
     QVariantMap args;
@@ -206,28 +206,28 @@ void LoginWindow::_delete_current_profile() {
 // ---- sign-in ------------------------------------------------------------------
 
 void LoginWindow::_show_error(const QString& text) {
-    error_lbl->setText(text);
-    error_lbl->setVisible(true);
+    _error_lbl->setText(text);
+    _error_lbl->setVisible(true);
 }
 
 void LoginWindow::handle_login() {
     if (sign_in_locked())
         return;
     // "http://" when the address names no scheme, as providers write it.
-    const QString url = panel_address_with_scheme(url_input->text());
-    if (url != url_input->text()) url_input->setText(url);
-    const QString username = username_input->text().trimmed();
-    const QString password = password_input->text().trimmed();
+    const QString url = panel_address_with_scheme(_url_input->text());
+    if (url != _url_input->text()) _url_input->setText(url);
+    const QString username = _username_input->text().trimmed();
+    const QString password = _password_input->text().trimmed();
     if (url.isEmpty() || username.isEmpty() || password.isEmpty()) {
         _show_error(t(QStringLiteral("login_err_required")));
         _set_form_visible(true);
         return;
     }
 
-    error_lbl->setVisible(false);
+    _error_lbl->setVisible(false);
     _sign_in_running = true;
-    btn_login->setEnabled(false);
-    btn_login->setText(t(QStringLiteral("login_btn_connecting")));
+    _btn_login->setEnabled(false);
+    _btn_login->setText(t(QStringLiteral("login_btn_connecting")));
     QCoreApplication::processEvents();
 
     // The one provider request made on the GUI thread; it blocks for at most
@@ -236,7 +236,7 @@ void LoginWindow::handle_login() {
     _sign_in_running = false;
 
     if (!outcome.ok) {
-        btn_login->setEnabled(true);
+        _btn_login->setEnabled(true);
         _update_login_button_text();
         QVariantMap args;
         args.insert(QStringLiteral("msg"), outcome.message);
@@ -245,7 +245,7 @@ void LoginWindow::handle_login() {
         return;
     }
 
-    QString name = name_input->text().trimmed();
+    QString name = _name_input->text().trimmed();
     if (name.isEmpty())
         name = username;
     const ordered_json profile =
@@ -257,7 +257,7 @@ void LoginWindow::handle_login() {
     // The button stays disabled: this window's sign-in is done.
     _signed_in = true;
     _update_login_button_text();
-    btn_login->setEnabled(false);
+    _btn_login->setEnabled(false);
     Q_EMIT login_success(outcome.api, login_config(url, username, password));
 }
 
@@ -307,7 +307,7 @@ void LoginWindow::_finish_auto_login(const AutoLoginCandidate& c, std::shared_pt
                 _adopt_profiles(set_profile_user_info(c.name, info, _profiles));
             }
             _signed_in = true;
-            btn_login->setEnabled(false);
+            _btn_login->setEnabled(false);
             Q_EMIT login_success(api, login_config(c.url, c.username, c.password));
             outcome = true;
         } else {
@@ -326,21 +326,21 @@ void LoginWindow::_finish_auto_login(const AutoLoginCandidate& c, std::shared_pt
 // ---- language -----------------------------------------------------------------
 
 void LoginWindow::retranslate_ui() {
-    title_lbl->setText(t(QStringLiteral("login_title")));
-    subtitle_lbl->setText(t(QStringLiteral("login_subtitle")));
-    caption_lbl->setText(t(QStringLiteral("login_section_profile")));
-    btn_delete->setText(t(QStringLiteral("login_del_profile_title")));
-    name_input->setPlaceholderText(t(QStringLiteral("login_profile_name_placeholder")));
-    url_input->setPlaceholderText(t(QStringLiteral("login_server_url_placeholder")));
-    username_input->setPlaceholderText(t(QStringLiteral("login_username_placeholder")));
-    password_input->setPlaceholderText(t(QStringLiteral("login_password_placeholder")));
+    _title_lbl->setText(t(QStringLiteral("login_title")));
+    _subtitle_lbl->setText(t(QStringLiteral("login_subtitle")));
+    _caption_lbl->setText(t(QStringLiteral("login_section_profile")));
+    _btn_delete->setText(t(QStringLiteral("login_del_profile_title")));
+    _name_input->setPlaceholderText(t(QStringLiteral("login_profile_name_placeholder")));
+    _url_input->setPlaceholderText(t(QStringLiteral("login_server_url_placeholder")));
+    _username_input->setPlaceholderText(t(QStringLiteral("login_username_placeholder")));
+    _password_input->setPlaceholderText(t(QStringLiteral("login_password_placeholder")));
     if (!_new_profile_row())
-        btn_edit->setText(_edit_button_text());
-    if (btn_login->isEnabled())
+        _btn_edit->setText(_edit_button_text());
+    if (_btn_login->isEnabled())
         _update_login_button_text();
-    const QSignalBlocker block(profile_combo);
-    if (profile_combo->count() > 0)
-        profile_combo->setItemText(0, t(QStringLiteral("login_new_profile_option")));
+    const QSignalBlocker block(_profile_combo);
+    if (_profile_combo->count() > 0)
+        _profile_combo->setItemText(0, t(QStringLiteral("login_new_profile_option")));
 }
 
 // ---- window -------------------------------------------------------------------
@@ -356,7 +356,7 @@ void LoginWindow::showEvent(QShowEvent* event) {
     // could not be built): a new sign-in may start.
     if (!event->spontaneous() && _signed_in) {
         _signed_in = false;
-        btn_login->setEnabled(true);
+        _btn_login->setEnabled(true);
         _update_login_button_text();
     }
     // Shown again: the list comes from profiles.json as it is now (a profile

@@ -78,25 +78,20 @@ public:
     // Test seam: what a close does when it quits (default: QCoreApplication::quit).
     void set_quit_function_for_tests(std::function<void()> quit) { _quit = std::move(quit); }
 
-    // Widgets, public for the start-up chain's hand-over and for tests.
-    QFrame* card = nullptr;
-    QPushButton* btn_minimize = nullptr;
-    QPushButton* btn_close = nullptr;
-    UltraSidebarLogo* logo = nullptr;
-    QLabel* title_lbl = nullptr;
-    QLabel* subtitle_lbl = nullptr;
-    QLabel* caption_lbl = nullptr;
-    QComboBox* profile_combo = nullptr;
-    QPushButton* btn_edit = nullptr;
-    QPushButton* btn_delete = nullptr;
-    QWidget* form_container = nullptr;
-    QLineEdit* name_input = nullptr;
-    QLineEdit* url_input = nullptr;
-    QLineEdit* username_input = nullptr;
-    QLineEdit* password_input = nullptr;
-    QLabel* error_lbl = nullptr;
-    QPushButton* btn_login = nullptr;
-    QLabel* version_lbl = nullptr;
+    // Test seams: the window's own widgets.
+    QFrame* card_for_tests() const { return _card; }
+    QPushButton* close_button_for_tests() const { return _btn_close; }
+    QLabel* title_label_for_tests() const { return _title_lbl; }
+    QComboBox* profile_combo_for_tests() const { return _profile_combo; }
+    QPushButton* edit_button_for_tests() const { return _btn_edit; }
+    QPushButton* delete_button_for_tests() const { return _btn_delete; }
+    QLineEdit* name_input_for_tests() const { return _name_input; }
+    QLineEdit* url_input_for_tests() const { return _url_input; }
+    QLineEdit* username_input_for_tests() const { return _username_input; }
+    QLineEdit* password_input_for_tests() const { return _password_input; }
+    QLabel* error_label_for_tests() const { return _error_lbl; }
+    QPushButton* login_button_for_tests() const { return _btn_login; }
+    QLabel* version_label_for_tests() const { return _version_lbl; }
 
 Q_SIGNALS:
     // The signed-in client and the profile's url, username and password.
@@ -126,6 +121,25 @@ private:
     bool _new_profile_row() const;
     void _finish_auto_login(const AutoLoginCandidate& candidate, std::shared_ptr<XtreamAPI> api, bool ok,
                             const QString& message, const std::function<void(bool)>& on_done);
+
+    QFrame* _card = nullptr;
+    QPushButton* _btn_minimize = nullptr;
+    QPushButton* _btn_close = nullptr;
+    UltraSidebarLogo* _logo = nullptr;
+    QLabel* _title_lbl = nullptr;
+    QLabel* _subtitle_lbl = nullptr;
+    QLabel* _caption_lbl = nullptr;
+    QComboBox* _profile_combo = nullptr;
+    QPushButton* _btn_edit = nullptr;
+    QPushButton* _btn_delete = nullptr;
+    QWidget* _form_container = nullptr;
+    QLineEdit* _name_input = nullptr;
+    QLineEdit* _url_input = nullptr;
+    QLineEdit* _username_input = nullptr;
+    QLineEdit* _password_input = nullptr;
+    QLabel* _error_lbl = nullptr;
+    QPushButton* _btn_login = nullptr;
+    QLabel* _version_lbl = nullptr;
 
     ordered_json _profiles = ordered_json::object();
     std::vector<std::string> _row_keys;  // profile key of combo row i + 1

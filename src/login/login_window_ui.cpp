@@ -137,150 +137,150 @@ void LoginWindow::_build_ui() {
     outer->setSpacing(0);
     outer->addStretch(1);
 
-    card = new QFrame(this);
-    card->setObjectName(QStringLiteral("LoginCard"));
+    _card = new QFrame(this);
+    _card->setObjectName(QStringLiteral("LoginCard"));
     // CARD_H high where the window has room for it; on a lower screen the
     // card gives up the free space above its button before anything is cut
     // (its stretch takes the window's height first, up to CARD_H).
-    card->setFixedWidth(CARD_W);
-    card->setMaximumHeight(CARD_H);
-    card->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
-    apply_soft_shadow(card, QColor(0, 0, 0, 210), 70, 26, 0);
-    outer->addWidget(card, 1000, Qt::AlignHCenter);
+    _card->setFixedWidth(CARD_W);
+    _card->setMaximumHeight(CARD_H);
+    _card->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
+    apply_soft_shadow(_card, QColor(0, 0, 0, 210), 70, 26, 0);
+    outer->addWidget(_card, 1000, Qt::AlignHCenter);
 
-    version_lbl = new QLabel(QStringLiteral("v") + QString::fromUtf8(APP_VERSION), this);
-    version_lbl->setObjectName(QStringLiteral("LoginVersion"));
-    version_lbl->setTextFormat(Qt::PlainText);
-    version_lbl->setAlignment(Qt::AlignCenter);
-    version_lbl->setStyleSheet(QStringLiteral("color: #475569; font-size: 11px; font-weight: 500;"));
+    _version_lbl = new QLabel(QStringLiteral("v") + QString::fromUtf8(APP_VERSION), this);
+    _version_lbl->setObjectName(QStringLiteral("LoginVersion"));
+    _version_lbl->setTextFormat(Qt::PlainText);
+    _version_lbl->setAlignment(Qt::AlignCenter);
+    _version_lbl->setStyleSheet(QStringLiteral("color: #475569; font-size: 11px; font-weight: 500;"));
     outer->addSpacing(14);
-    outer->addWidget(version_lbl, 0, Qt::AlignHCenter);
+    outer->addWidget(_version_lbl, 0, Qt::AlignHCenter);
     outer->addStretch(1);
 
-    auto* col = new QVBoxLayout(card);
+    auto* col = new QVBoxLayout(_card);
     col->setContentsMargins(40, 28, 40, 32);
     col->setSpacing(16);
 
     // Top bar: minimise and close, right-aligned.
-    auto* top = new QWidget(card);
+    auto* top = new QWidget(_card);
     top->setObjectName(QStringLiteral("LoginTopBar"));
     auto* top_row = new QHBoxLayout(top);
     top_row->setContentsMargins(0, 0, 0, 0);
     top_row->setSpacing(8);
     top_row->addStretch(1);
-    btn_minimize = _top_button(QStringLiteral("—"), _MIN_HOVER_QSS, top);
-    btn_close = _top_button(QStringLiteral("✕"), _CLOSE_HOVER_QSS, top);
-    top_row->addWidget(btn_minimize);
-    top_row->addWidget(btn_close);
+    _btn_minimize = _top_button(QStringLiteral("—"), _MIN_HOVER_QSS, top);
+    _btn_close = _top_button(QStringLiteral("✕"), _CLOSE_HOVER_QSS, top);
+    top_row->addWidget(_btn_minimize);
+    top_row->addWidget(_btn_close);
     col->addWidget(top);
 
     // Header: brand badge, title and subtitle.
-    auto* header = new QWidget(card);
+    auto* header = new QWidget(_card);
     header->setObjectName(QStringLiteral("LoginHeader"));
     auto* header_row = new QHBoxLayout(header);
     header_row->setContentsMargins(0, 0, 0, 0);
     header_row->setSpacing(16);
-    logo = new UltraSidebarLogo(header, 64);
-    header_row->addWidget(logo, 0, Qt::AlignVCenter);
+    _logo = new UltraSidebarLogo(header, 64);
+    header_row->addWidget(_logo, 0, Qt::AlignVCenter);
     auto* texts = new QWidget(header);
     texts->setObjectName(QStringLiteral("LoginHeaderText"));
     auto* text_col = new QVBoxLayout(texts);
     text_col->setContentsMargins(0, 0, 0, 0);
     text_col->setSpacing(3);
-    title_lbl = new QLabel(texts);
-    title_lbl->setObjectName(QStringLiteral("LoginTitle"));
-    title_lbl->setTextFormat(Qt::PlainText);
-    title_lbl->setStyleSheet(QStringLiteral("font-size: 23px; font-weight: 700; color: #ffffff;"));
-    title_lbl->setFont(_font_with_spacing(title_lbl->font(), -0.4));
-    subtitle_lbl = new QLabel(texts);
-    subtitle_lbl->setObjectName(QStringLiteral("LoginSubtitle"));
-    subtitle_lbl->setTextFormat(Qt::PlainText);
-    subtitle_lbl->setWordWrap(true);
-    subtitle_lbl->setStyleSheet(QStringLiteral("font-size: 12.5px; color: #7c8797;"));
+    _title_lbl = new QLabel(texts);
+    _title_lbl->setObjectName(QStringLiteral("LoginTitle"));
+    _title_lbl->setTextFormat(Qt::PlainText);
+    _title_lbl->setStyleSheet(QStringLiteral("font-size: 23px; font-weight: 700; color: #ffffff;"));
+    _title_lbl->setFont(_font_with_spacing(_title_lbl->font(), -0.4));
+    _subtitle_lbl = new QLabel(texts);
+    _subtitle_lbl->setObjectName(QStringLiteral("LoginSubtitle"));
+    _subtitle_lbl->setTextFormat(Qt::PlainText);
+    _subtitle_lbl->setWordWrap(true);
+    _subtitle_lbl->setStyleSheet(QStringLiteral("font-size: 12.5px; color: #7c8797;"));
     text_col->addStretch(1);
-    text_col->addWidget(title_lbl);
-    text_col->addWidget(subtitle_lbl);
+    text_col->addWidget(_title_lbl);
+    text_col->addWidget(_subtitle_lbl);
     text_col->addStretch(1);
     header_row->addWidget(texts, 1);
     col->addWidget(header);
 
-    auto* divider = new QFrame(card);
+    auto* divider = new QFrame(_card);
     divider->setObjectName(QStringLiteral("HDivider"));
     divider->setFixedHeight(1);
     col->addWidget(divider);
 
-    caption_lbl = new QLabel(card);
-    caption_lbl->setObjectName(QStringLiteral("SectionCaption"));
-    caption_lbl->setTextFormat(Qt::PlainText);
-    caption_lbl->setFont(_font_with_spacing(caption_lbl->font(), 1.0));
-    col->addWidget(caption_lbl);
+    _caption_lbl = new QLabel(_card);
+    _caption_lbl->setObjectName(QStringLiteral("SectionCaption"));
+    _caption_lbl->setTextFormat(Qt::PlainText);
+    _caption_lbl->setFont(_font_with_spacing(_caption_lbl->font(), 1.0));
+    col->addWidget(_caption_lbl);
 
     // Profile row: the box, edit and delete.
-    auto* profile_row_w = new QWidget(card);
+    auto* profile_row_w = new QWidget(_card);
     profile_row_w->setObjectName(QStringLiteral("LoginProfileRow"));
     auto* profile_row = new QHBoxLayout(profile_row_w);
     profile_row->setContentsMargins(0, 0, 0, 0);
     profile_row->setSpacing(10);
-    profile_combo = new ElidingComboBox(profile_row_w);
-    profile_combo->setObjectName(QStringLiteral("ProfileCombo"));
-    profile_combo->setFixedHeight(FIELD_H);
-    profile_combo->setCursor(Qt::PointingHandCursor);
-    profile_combo->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    profile_combo->setItemDelegate(new ModernComboDelegate(profile_combo));
-    profile_row->addWidget(profile_combo, 1);
-    btn_edit = new QPushButton(profile_row_w);
-    btn_edit->setObjectName(QStringLiteral("ActionBtn"));
-    btn_edit->setFixedHeight(FIELD_H);
-    btn_edit->setCursor(Qt::PointingHandCursor);
-    profile_row->addWidget(btn_edit);
-    btn_delete = new QPushButton(profile_row_w);
-    btn_delete->setObjectName(QStringLiteral("DeleteProfileBtn"));
-    btn_delete->setFixedHeight(FIELD_H);
-    btn_delete->setCursor(Qt::PointingHandCursor);
-    btn_delete->setStyleSheet(QString::fromLatin1(_DELETE_BUTTON_QSS));
-    profile_row->addWidget(btn_delete);
+    _profile_combo = new ElidingComboBox(profile_row_w);
+    _profile_combo->setObjectName(QStringLiteral("ProfileCombo"));
+    _profile_combo->setFixedHeight(FIELD_H);
+    _profile_combo->setCursor(Qt::PointingHandCursor);
+    _profile_combo->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    _profile_combo->setItemDelegate(new ModernComboDelegate(_profile_combo));
+    profile_row->addWidget(_profile_combo, 1);
+    _btn_edit = new QPushButton(profile_row_w);
+    _btn_edit->setObjectName(QStringLiteral("ActionBtn"));
+    _btn_edit->setFixedHeight(FIELD_H);
+    _btn_edit->setCursor(Qt::PointingHandCursor);
+    profile_row->addWidget(_btn_edit);
+    _btn_delete = new QPushButton(profile_row_w);
+    _btn_delete->setObjectName(QStringLiteral("DeleteProfileBtn"));
+    _btn_delete->setFixedHeight(FIELD_H);
+    _btn_delete->setCursor(Qt::PointingHandCursor);
+    _btn_delete->setStyleSheet(QString::fromLatin1(_DELETE_BUTTON_QSS));
+    profile_row->addWidget(_btn_delete);
     col->addWidget(profile_row_w);
 
     // The form.
-    form_container = new QWidget(card);
-    form_container->setObjectName(QStringLiteral("LoginForm"));
-    auto* form = new QVBoxLayout(form_container);
+    _form_container = new QWidget(_card);
+    _form_container->setObjectName(QStringLiteral("LoginForm"));
+    auto* form = new QVBoxLayout(_form_container);
     form->setContentsMargins(0, 8, 0, 2);
     form->setSpacing(12);
-    name_input = _field(form_container, "ProfileNameInput");
-    url_input = _field(form_container, "ServerUrlInput");
-    username_input = _field(form_container, "UsernameInput");
-    password_input = _field(form_container, "PasswordInput");
-    password_input->setEchoMode(QLineEdit::Password);
-    for (QLineEdit* e : {name_input, url_input, username_input, password_input})
+    _name_input = _field(_form_container, "ProfileNameInput");
+    _url_input = _field(_form_container, "ServerUrlInput");
+    _username_input = _field(_form_container, "UsernameInput");
+    _password_input = _field(_form_container, "PasswordInput");
+    _password_input->setEchoMode(QLineEdit::Password);
+    for (QLineEdit* e : {_name_input, _url_input, _username_input, _password_input})
         form->addWidget(e);
-    col->addWidget(form_container);
+    col->addWidget(_form_container);
 
-    error_lbl = new QLabel(card);
-    error_lbl->setObjectName(QStringLiteral("LoginError"));
-    error_lbl->setTextFormat(Qt::PlainText);  // panel texts never render as rich text
-    error_lbl->setWordWrap(true);
-    error_lbl->setStyleSheet(QString::fromLatin1(_ERROR_LABEL_QSS));
-    error_lbl->setVisible(false);
-    col->addWidget(error_lbl);
+    _error_lbl = new QLabel(_card);
+    _error_lbl->setObjectName(QStringLiteral("LoginError"));
+    _error_lbl->setTextFormat(Qt::PlainText);  // panel texts never render as rich text
+    _error_lbl->setWordWrap(true);
+    _error_lbl->setStyleSheet(QString::fromLatin1(_ERROR_LABEL_QSS));
+    _error_lbl->setVisible(false);
+    col->addWidget(_error_lbl);
 
     col->addStretch(1);
 
-    btn_login = new QPushButton(card);
-    btn_login->setObjectName(QStringLiteral("PrimaryBtn"));
-    btn_login->setFixedHeight(LOGIN_BTN_H);
-    btn_login->setCursor(Qt::PointingHandCursor);
-    apply_soft_shadow(btn_login, QColor(0, 113, 227, 130), 32, 10, 0);
-    col->addWidget(btn_login);
+    _btn_login = new QPushButton(_card);
+    _btn_login->setObjectName(QStringLiteral("PrimaryBtn"));
+    _btn_login->setFixedHeight(LOGIN_BTN_H);
+    _btn_login->setCursor(Qt::PointingHandCursor);
+    apply_soft_shadow(_btn_login, QColor(0, 113, 227, 130), 32, 10, 0);
+    col->addWidget(_btn_login);
 
-    connect(btn_minimize, &QPushButton::clicked, this, &QWidget::showMinimized);
-    connect(btn_close, &QPushButton::clicked, this, &QWidget::close);
-    connect(btn_edit, &QPushButton::clicked, this, &LoginWindow::_toggle_edit_mode);
-    connect(btn_delete, &QPushButton::clicked, this, &LoginWindow::_delete_current_profile);
-    connect(btn_login, &QPushButton::clicked, this, &LoginWindow::handle_login);
+    connect(_btn_minimize, &QPushButton::clicked, this, &QWidget::showMinimized);
+    connect(_btn_close, &QPushButton::clicked, this, &QWidget::close);
+    connect(_btn_edit, &QPushButton::clicked, this, &LoginWindow::_toggle_edit_mode);
+    connect(_btn_delete, &QPushButton::clicked, this, &LoginWindow::_delete_current_profile);
+    connect(_btn_login, &QPushButton::clicked, this, &LoginWindow::handle_login);
     // Enter in the password field signs in as the button does.
-    connect(password_input, &QLineEdit::returnPressed, this, &LoginWindow::handle_login);
-    connect(profile_combo, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+    connect(_password_input, &QLineEdit::returnPressed, this, &LoginWindow::handle_login);
+    connect(_profile_combo, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
             &LoginWindow::_on_profile_selected);
 }
 

@@ -119,6 +119,15 @@ bool wait_for_process_exit(qint64 pid, int timeout_ms);
 bool install_quit_signal_handlers(std::function<void(int)> on_signal,
                                   std::function<void()> before_forced_exit = {});
 
+// Asks the watch thread to end and waits for it; the quit path calls it last,
+// just before the process ends (and the end of the process does when main
+// returns). Signals after it still reach |on_signal| but no longer end a busy
+// process. install_quit_signal_handlers starts a new watch thread.
+void stop_quit_signal_watch();
+
+// Test seam: whether a watch thread runs (started and not yet joined).
+bool quit_signal_watch_running_for_tests();
+
 // ---------------------------------------------------------------------------
 // Messages of the libraries under libVLC
 // ---------------------------------------------------------------------------

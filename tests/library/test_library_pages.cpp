@@ -14,6 +14,7 @@
 #include "ui/page_host.h"
 #include "ui/smooth_list.h"
 
+#include <QImage>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -373,6 +374,69 @@ TEST_F(LibraryPagesTest, ClickOpensThroughTheHost) {
     ASSERT_EQ(host->opened.size(), 1u);
     EXPECT_EQ(host->opened_origin, QStringLiteral("favorites"));
     EXPECT_EQ(host->opened.front()["name"], "Three");
+}
+
+TEST_F(LibraryPagesTest, TheArrowsMoveTheCurrentCardAndReturnOpensItAsAClickOpensIt) {
+    // Both pages, each on its own grid: the first card is current once the
+    // grid is filled, the arrows move it, and Return opens the current card
+    // through the host as a click does.
+    for (int i = 1; i <= 12; ++i) {
+        host->favorites.toggle_favorite("vod", film(i));
+        host->history.add_to_history("vod", film(100 + i));
+    }
+    for (LibraryPage* page : {static_cast<LibraryPage*>(fav), static_cast<LibraryPage*>(hist)}) {
+        SCOPED_TRACE(page->page_kind().toStdString());
+        host->opened.clear();
+        show_page(page);
+        SmoothListWidget* cards = page->grid();
+        ASSERT_EQ(cards->count(), 12);
+        EXPECT_EQ(cards->currentRow(), 0);
+        host->activateWindow();
+        cards->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(test::wait_until([&] { return cards->hasFocus(); }));
+        cards->doItemsLayout();
+
+        QSignalSpy moved(cards, &SmoothListWidget::current_moved_by_key);
+        QTest::keyClick(cards, Qt::Key_Right);
+        EXPECT_EQ(cards->currentRow(), 1);
+        QTest::keyClick(cards, Qt::Key_Down);
+        const int below = cards->currentRow();
+        EXPECT_GT(below, 1);
+        EXPECT_EQ(cards->visualItemRect(cards->item(below)).left(), cards->visualItemRect(cards->item(1)).left());
+        EXPECT_EQ(moved.count(), 2);
+        EXPECT_TRUE(host->opened.empty());  // moving only shows the card
+
+        QTest::keyClick(cards, Qt::Key_Return);
+        ASSERT_EQ(host->opened.size(), 1u);
+        EXPECT_EQ(host->opened.back(), LibraryPage::record_of(cards->item(below)));
+        EXPECT_EQ(host->opened_origin, page->page_kind());
+        QTest::keyClick(cards, Qt::Key_Enter);
+        EXPECT_EQ(host->opened.size(), 2u);
+    }
+}
+
+TEST_F(LibraryPagesTest, TheCurrentCardWearsTheFocusRingOnlyWhileTheGridHasTheKeyboard) {
+    for (int i = 1; i <= 6; ++i) host->favorites.toggle_favorite("vod", film(i));
+    show_page(fav);
+    SmoothListWidget* cards = fav->grid();
+    ASSERT_EQ(cards->currentRow(), 0);
+    cards->doItemsLayout();
+    // The ring lies just outside the card, in the gap between the cells.
+    const auto ring_pixels = [&] {
+        return cards->viewport()->grab().toImage().copy(cards->visualItemRect(cards->item(0)));
+    };
+    fav->tab_bar()->setFocus(Qt::TabFocusReason);
+    host->activateWindow();
+    ASSERT_TRUE(test::wait_until([&] { return fav->tab_bar()->hasFocus(); }));
+    const QImage without = ring_pixels();
+    cards->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(test::wait_until([&] { return cards->hasFocus(); }));
+    const QImage with = ring_pixels();
+    EXPECT_NE(with, without);
+    // Moving on takes the ring with it: the first card looks as it did unfocused.
+    QTest::keyClick(cards, Qt::Key_Right);
+    ASSERT_EQ(cards->currentRow(), 1);
+    EXPECT_EQ(ring_pixels(), without);
 }
 
 TEST_F(LibraryPagesTest, RetranslateSetsTabLabelsAndActions) {

@@ -65,10 +65,10 @@ protected:
     }
 
     static void fill(LoginWindow& w, const QString& name, const QString& url, const QString& user, const QString& pass) {
-        w.name_input->setText(name);
-        w.url_input->setText(url);
-        w.username_input->setText(user);
-        w.password_input->setText(pass);
+        w.name_input_for_tests()->setText(name);
+        w.url_input_for_tests()->setText(url);
+        w.username_input_for_tests()->setText(user);
+        w.password_input_for_tests()->setText(pass);
     }
 
     // Runs the automatic sign-in to its end; the outcome, or nullopt if it never reported.
@@ -106,13 +106,13 @@ int closed_port() {
 TEST_F(LoginWindowTest, WithoutProfilesTheNewProfileFormIsOpen) {
     LoginWindow w;
     EXPECT_EQ(w.windowTitle(), QString::fromUtf8(APP_NAME) + QStringLiteral(" - Giriş"));
-    EXPECT_EQ(w.profile_combo->count(), 1);
-    EXPECT_EQ(w.profile_combo->itemText(0), QStringLiteral("Yeni Profil Ekle"));
+    EXPECT_EQ(w.profile_combo_for_tests()->count(), 1);
+    EXPECT_EQ(w.profile_combo_for_tests()->itemText(0), QStringLiteral("Yeni Profil Ekle"));
     EXPECT_TRUE(w.form_visible());
-    EXPECT_TRUE(w.btn_edit->isHidden());
-    EXPECT_FALSE(w.btn_delete->isEnabled());
-    EXPECT_EQ(w.btn_login->text(), QStringLiteral("Profili Kaydet ve Giriş Yap"));
-    EXPECT_TRUE(w.error_lbl->isHidden());
+    EXPECT_TRUE(w.edit_button_for_tests()->isHidden());
+    EXPECT_FALSE(w.delete_button_for_tests()->isEnabled());
+    EXPECT_EQ(w.login_button_for_tests()->text(), QStringLiteral("Profili Kaydet ve Giriş Yap"));
+    EXPECT_TRUE(w.error_label_for_tests()->isHidden());
     EXPECT_FALSE(w.isVisible());
 
     bool called = false, result = true;
@@ -128,44 +128,44 @@ TEST_F(LoginWindowTest, SavedProfileFillsTheClosedFormAndEditTogglesIt) {
     write_profiles({"Ev", "Ofis"});
     set_active("Ofis");  // the first profile is preselected whatever the setting says
     LoginWindow w;
-    ASSERT_EQ(w.profile_combo->count(), 3);
-    EXPECT_EQ(w.profile_combo->currentIndex(), 1);
-    EXPECT_EQ(w.name_input->text(), QStringLiteral("Ev"));
-    EXPECT_EQ(w.username_input->text(), QStringLiteral("demo"));
+    ASSERT_EQ(w.profile_combo_for_tests()->count(), 3);
+    EXPECT_EQ(w.profile_combo_for_tests()->currentIndex(), 1);
+    EXPECT_EQ(w.name_input_for_tests()->text(), QStringLiteral("Ev"));
+    EXPECT_EQ(w.username_input_for_tests()->text(), QStringLiteral("demo"));
     EXPECT_FALSE(w.form_visible());
-    EXPECT_FALSE(w.btn_edit->isHidden());
-    EXPECT_EQ(w.btn_edit->text(), QStringLiteral("Düzenle"));
-    EXPECT_TRUE(w.btn_delete->isEnabled());
-    EXPECT_EQ(w.btn_login->text(), QStringLiteral("Giriş Yap"));
+    EXPECT_FALSE(w.edit_button_for_tests()->isHidden());
+    EXPECT_EQ(w.edit_button_for_tests()->text(), QStringLiteral("Düzenle"));
+    EXPECT_TRUE(w.delete_button_for_tests()->isEnabled());
+    EXPECT_EQ(w.login_button_for_tests()->text(), QStringLiteral("Giriş Yap"));
 
-    w.btn_edit->click();
+    w.edit_button_for_tests()->click();
     EXPECT_TRUE(w.form_visible());
-    EXPECT_EQ(w.btn_edit->text(), QStringLiteral("Gizle"));
-    EXPECT_EQ(w.btn_login->text(), t(QStringLiteral("save")));
+    EXPECT_EQ(w.edit_button_for_tests()->text(), QStringLiteral("Gizle"));
+    EXPECT_EQ(w.login_button_for_tests()->text(), t(QStringLiteral("save")));
 
-    w.btn_edit->click();
+    w.edit_button_for_tests()->click();
     EXPECT_FALSE(w.form_visible());
-    EXPECT_EQ(w.btn_login->text(), QStringLiteral("Giriş Yap"));
+    EXPECT_EQ(w.login_button_for_tests()->text(), QStringLiteral("Giriş Yap"));
 
-    w.profile_combo->setCurrentIndex(0);
-    EXPECT_TRUE(w.name_input->text().isEmpty());
+    w.profile_combo_for_tests()->setCurrentIndex(0);
+    EXPECT_TRUE(w.name_input_for_tests()->text().isEmpty());
     EXPECT_TRUE(w.form_visible());
-    EXPECT_FALSE(w.btn_delete->isEnabled());
-    EXPECT_EQ(w.btn_login->text(), QStringLiteral("Profili Kaydet ve Giriş Yap"));
+    EXPECT_FALSE(w.delete_button_for_tests()->isEnabled());
+    EXPECT_EQ(w.login_button_for_tests()->text(), QStringLiteral("Profili Kaydet ve Giriş Yap"));
 }
 
 TEST_F(LoginWindowTest, LanguageChangeWithAnOpenSavedProfileFormSaysHide) {
     write_profiles({"Ev"});
     LoginWindow w;
-    w.btn_edit->click();
+    w.edit_button_for_tests()->click();
     LanguageManager::instance().set_language(QStringLiteral("en"));
-    EXPECT_EQ(w.btn_edit->text(), QStringLiteral("Hide"));
-    EXPECT_EQ(w.btn_login->text(), QStringLiteral("Save"));
-    EXPECT_EQ(w.profile_combo->itemText(0), QStringLiteral("Add New Profile"));
-    EXPECT_EQ(w.title_lbl->text(), QStringLiteral("ORVU PLAYER"));
-    EXPECT_EQ(w.btn_delete->text(), QStringLiteral("Delete Profile"));
-    EXPECT_EQ(w.username_input->placeholderText(), QStringLiteral("Username"));
-    EXPECT_EQ(w.profile_combo->currentIndex(), 1);  // the row stays chosen
+    EXPECT_EQ(w.edit_button_for_tests()->text(), QStringLiteral("Hide"));
+    EXPECT_EQ(w.login_button_for_tests()->text(), QStringLiteral("Save"));
+    EXPECT_EQ(w.profile_combo_for_tests()->itemText(0), QStringLiteral("Add New Profile"));
+    EXPECT_EQ(w.title_label_for_tests()->text(), QStringLiteral("ORVU PLAYER"));
+    EXPECT_EQ(w.delete_button_for_tests()->text(), QStringLiteral("Delete Profile"));
+    EXPECT_EQ(w.username_input_for_tests()->placeholderText(), QStringLiteral("Username"));
+    EXPECT_EQ(w.profile_combo_for_tests()->currentIndex(), 1);  // the row stays chosen
 }
 
 // ---- manual sign-in -------------------------------------------------------------
@@ -174,8 +174,9 @@ TEST_F(LoginWindowTest, MissingFieldsAskForThemWithoutARequest) {
     LoginWindow w;
     fill(w, QString(), panel_url(), QStringLiteral("  "), QStringLiteral("secret"));
     w.handle_login();
-    EXPECT_FALSE(w.error_lbl->isHidden());
-    EXPECT_EQ(w.error_lbl->text(), QStringLiteral("Lütfen Sunucu URL, Kullanıcı Adı ve Şifre alanlarını doldurun."));
+    EXPECT_FALSE(w.error_label_for_tests()->isHidden());
+    EXPECT_EQ(w.error_label_for_tests()->text(),
+              QStringLiteral("Lütfen Sunucu URL, Kullanıcı Adı ve Şifre alanlarını doldurun."));
     EXPECT_TRUE(panel.api_requests().empty());
 }
 
@@ -202,7 +203,7 @@ TEST_F(LoginWindowTest, NewProfileWithoutANameIsStoredUnderTheUserName) {
     EXPECT_EQ(file["demo"]["user_info"]["auth"], 1);
     EXPECT_EQ(active(), "demo");
     // Signed in: the button stays off until the window is shown again.
-    EXPECT_FALSE(w.btn_login->isEnabled());
+    EXPECT_FALSE(w.login_button_for_tests()->isEnabled());
 }
 
 TEST_F(LoginWindowTest, AddressWithoutASchemeTakesHttp) {
@@ -213,10 +214,10 @@ TEST_F(LoginWindowTest, AddressWithoutASchemeTakesHttp) {
     fill(w, QStringLiteral("Ev"), typed, QStringLiteral("demo"), QStringLiteral("secret"));
     w.handle_login();
 
-    ASSERT_EQ(spy.count(), 1) << w.error_lbl->text().toStdString();
+    ASSERT_EQ(spy.count(), 1) << w.error_label_for_tests()->text().toStdString();
     EXPECT_EQ(spy.at(0).at(0).value<std::shared_ptr<XtreamAPI>>()->base_url(), panel_url());
     EXPECT_EQ(spy.at(0).at(1).toMap().value(QStringLiteral("url")).toString(), panel_url());
-    EXPECT_EQ(w.url_input->text(), panel_url());
+    EXPECT_EQ(w.url_input_for_tests()->text(), panel_url());
     EXPECT_EQ(file_profiles()["Ev"]["url"], panel_url().toStdString());
 }
 
@@ -245,8 +246,8 @@ TEST_F(LoginWindowTest, SignInErrorsReadInTheInterfaceLanguage) {
              c.unreachable ? QStringLiteral("http://127.0.0.1:%1").arg(closed_port()) : panel_url(),
              QStringLiteral("demo"), QStringLiteral("secret"));
         w.handle_login();
-        EXPECT_EQ(w.error_lbl->text(), QString::fromUtf8(c.message));
-        EXPECT_EQ(w.error_lbl->textFormat(), Qt::PlainText);
+        EXPECT_EQ(w.error_label_for_tests()->text(), QString::fromUtf8(c.message));
+        EXPECT_EQ(w.error_label_for_tests()->textFormat(), Qt::PlainText);
         // The window's picture, written to ORVU_SHOT_DIR when it is set.
         const QString shots = qEnvironmentVariable("ORVU_SHOT_DIR");
         if (!shots.isEmpty() && QDir().mkpath(shots))
@@ -258,8 +259,8 @@ TEST_F(LoginWindowTest, SignInErrorsReadInTheInterfaceLanguage) {
 TEST_F(LoginWindowTest, RenamingASavedProfileAddsASecondOne) {
     write_profiles({"Ev"});
     LoginWindow w;
-    w.btn_edit->click();
-    w.name_input->setText(QStringLiteral("Yazlık"));
+    w.edit_button_for_tests()->click();
+    w.name_input_for_tests()->setText(QStringLiteral("Yazlık"));
     w.handle_login();
     const ordered_json file = file_profiles();
     EXPECT_TRUE(file.contains("Ev"));
@@ -275,7 +276,7 @@ TEST_F(LoginWindowTest, SavingKeepsProfilesThatAnotherWriterAddedMeanwhile) {
                                            QStringLiteral("ps"));
     ASSERT_TRUE(save_json_atomic(dir.file_path(kProfilesFile), now).ok);
 
-    w.profile_combo->setCurrentIndex(0);
+    w.profile_combo_for_tests()->setCurrentIndex(0);
     fill(w, QStringLiteral("Yeni"), panel_url(), QStringLiteral("demo"), QStringLiteral("secret"));
     w.handle_login();
 
@@ -323,25 +324,26 @@ TEST_F(LoginWindowTest, FailedSignInShowsTheClientsMessage) {
         ASSERT_FALSE(w.form_visible());
         QSignalSpy spy(&w, &LoginWindow::login_success);
         const QString url = c.unreachable ? QStringLiteral("http://127.0.0.1:%1").arg(closed_port()) : panel_url();
-        w.url_input->setText(url);
-        w.password_input->setText(QString::fromUtf8(c.password));
+        w.url_input_for_tests()->setText(url);
+        w.password_input_for_tests()->setText(QString::fromUtf8(c.password));
         const QByteArray before = dir.read_file(kProfilesFile);
 
         w.handle_login();
 
         EXPECT_EQ(spy.count(), 0);
-        EXPECT_FALSE(w.error_lbl->isHidden());
+        EXPECT_FALSE(w.error_label_for_tests()->isHidden());
         const QString expected = QStringLiteral("Giriş başarısız: ") + QString::fromUtf8(c.message);
         if (c.unreachable)
-            EXPECT_TRUE(w.error_lbl->text().startsWith(expected)) << w.error_lbl->text().toStdString();
+            EXPECT_TRUE(w.error_label_for_tests()->text().startsWith(expected))
+                << w.error_label_for_tests()->text().toStdString();
         else
-            EXPECT_EQ(w.error_lbl->text(), expected);
-        EXPECT_EQ(w.error_lbl->textFormat(), Qt::PlainText);
+            EXPECT_EQ(w.error_label_for_tests()->text(), expected);
+        EXPECT_EQ(w.error_label_for_tests()->textFormat(), Qt::PlainText);
         EXPECT_TRUE(w.form_visible());                          // the form opens
-        EXPECT_EQ(w.btn_edit->text(), QStringLiteral("Düzenle"));  // the edit button keeps its text
-        EXPECT_TRUE(w.btn_login->isEnabled());
-        EXPECT_EQ(w.btn_login->text(), QStringLiteral("Giriş Yap"));
-        EXPECT_FALSE(w.error_lbl->text().contains(QStringLiteral("secret")));
+        EXPECT_EQ(w.edit_button_for_tests()->text(), QStringLiteral("Düzenle"));  // the edit button keeps its text
+        EXPECT_TRUE(w.login_button_for_tests()->isEnabled());
+        EXPECT_EQ(w.login_button_for_tests()->text(), QStringLiteral("Giriş Yap"));
+        EXPECT_FALSE(w.error_label_for_tests()->text().contains(QStringLiteral("secret")));
         EXPECT_EQ(dir.read_file(kProfilesFile), before);  // nothing saved
     }
 }
@@ -378,8 +380,8 @@ TEST_F(LoginWindowTest, UnreachablePanelSignsInOnlyFromItsOwnCache) {
         ASSERT_TRUE(dir.write_file(QStringLiteral("cache_data.json"), QByteArray::fromStdString(c.cache)));
         set_active(c.active);
         LoginWindow w;
-        w.profile_combo->setCurrentIndex(2);  // "Yeni", the unreachable panel
-        ASSERT_EQ(w.url_input->text(), dead);
+        w.profile_combo_for_tests()->setCurrentIndex(2);  // "Yeni", the unreachable panel
+        ASSERT_EQ(w.url_input_for_tests()->text(), dead);
         std::shared_ptr<XtreamAPI> signed_in;
         QObject::connect(&w, &LoginWindow::login_success, &w,
                          [&](std::shared_ptr<XtreamAPI> api, const QVariantMap&) { signed_in = std::move(api); });
@@ -390,12 +392,12 @@ TEST_F(LoginWindowTest, UnreachablePanelSignsInOnlyFromItsOwnCache) {
             ASSERT_TRUE(signed_in);
             EXPECT_TRUE(signed_in->is_cache_mode());
             EXPECT_EQ(signed_in->fetch_vod_categories().items.size(), 1u);
-            EXPECT_TRUE(w.error_lbl->isHidden());
+            EXPECT_TRUE(w.error_label_for_tests()->isHidden());
         } else {
             EXPECT_FALSE(signed_in);
-            EXPECT_FALSE(w.error_lbl->isHidden());
-            EXPECT_TRUE(w.error_lbl->text().startsWith(QStringLiteral("Giriş başarısız: Sunucuya bağlanılamadı: ")))
-                << w.error_lbl->text().toStdString();
+            EXPECT_FALSE(w.error_label_for_tests()->isHidden());
+            EXPECT_TRUE(w.error_label_for_tests()->text().startsWith(QStringLiteral("Giriş başarısız: Sunucuya bağlanılamadı: ")))
+                << w.error_label_for_tests()->text().toStdString();
             EXPECT_EQ(active(), c.active);  // the profile that was active stays so
             const QString shots = qEnvironmentVariable("ORVU_SHOT_DIR");  // to look at
             if (!shots.isEmpty()) {
@@ -453,7 +455,7 @@ TEST_F(LoginWindowTest, FailedAutomaticSignInShowsTheMessageAndKeepsTheForm) {
     ASSERT_TRUE(outcome.has_value());
     EXPECT_FALSE(*outcome);
     EXPECT_EQ(spy.count(), 0);
-    EXPECT_EQ(w.error_lbl->text(),
+    EXPECT_EQ(w.error_label_for_tests()->text(),
               QStringLiteral("Giriş başarısız: Kullanıcı adı veya şifre hatalı (veya hesap süresi dolmuş)."));
     EXPECT_FALSE(w.form_visible());
     EXPECT_TRUE(active().is_null());  // still no profile chosen
@@ -485,7 +487,7 @@ TEST_F(LoginWindowTest, DeletingTheActiveProfileAsksAndClearsTheSetting) {
     };
 
     answer(false);
-    w.btn_delete->click();
+    w.delete_button_for_tests()->click();
     EXPECT_EQ(asked_title, QStringLiteral("Profil Sil"));
     EXPECT_EQ(asked_message, QStringLiteral("'Ev' profili silinsin mi?"));
     EXPECT_EQ(asked_mode, QStringLiteral("danger"));
@@ -493,13 +495,13 @@ TEST_F(LoginWindowTest, DeletingTheActiveProfileAsksAndClearsTheSetting) {
     EXPECT_EQ(active(), "Ev");
 
     answer(true);
-    w.btn_delete->click();
+    w.delete_button_for_tests()->click();
     const ordered_json file = file_profiles();
     EXPECT_FALSE(file.contains("Ev"));
     EXPECT_TRUE(file.contains("Ofis"));
     EXPECT_TRUE(file.contains("Senkron"));
     EXPECT_EQ(active(), "");
-    EXPECT_EQ(w.profile_combo->currentText(), QStringLiteral("Ofis"));  // the first remaining profile
+    EXPECT_EQ(w.profile_combo_for_tests()->currentText(), QStringLiteral("Ofis"));  // the first remaining profile
 
     // The next start signs in by itself no more.
     LoginWindow next;
@@ -518,10 +520,10 @@ TEST_F(LoginWindowTest, ProfileNamesAndPanelTextsAreNeverRichText) {
     // Markup inside an answer that is not a page reaches the label as text.
     panel.fail_action("", test::PanelFailure::body_text("Hata: <b>bakım</b> <img src=x>"));
     LoginWindow w;
-    EXPECT_EQ(w.profile_combo->itemText(1), QStringLiteral("<b>Kalın</b>"));
-    EXPECT_EQ(w.name_input->text(), QStringLiteral("<b>Kalın</b>"));
+    EXPECT_EQ(w.profile_combo_for_tests()->itemText(1), QStringLiteral("<b>Kalın</b>"));
+    EXPECT_EQ(w.name_input_for_tests()->text(), QStringLiteral("<b>Kalın</b>"));
     w.handle_login();
-    EXPECT_TRUE(w.error_lbl->text().contains(QStringLiteral("<b>bakım</b>")));
+    EXPECT_TRUE(w.error_label_for_tests()->text().contains(QStringLiteral("<b>bakım</b>")));
     for (QLabel* label : w.findChildren<QLabel*>())
         EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->objectName().toStdString();
 }
@@ -538,7 +540,7 @@ TEST_F(LoginWindowTest, ClosingQuitsUnlessASignInIsBeingHandedOver) {
     EXPECT_EQ(quits, 0);
     w.show();
     w.set_logging_in(false);
-    w.btn_close->click();
+    w.close_button_for_tests()->click();
     EXPECT_EQ(quits, 1);
     EXPECT_FALSE(w.isVisible());
 }
@@ -554,7 +556,7 @@ TEST_F(LoginWindowTest, QueuedSecondClickSignsInOnce) {
         ++successes;
         QCoreApplication::processEvents();
     });
-    QPushButton* button = w.btn_login;
+    QPushButton* button = w.login_button_for_tests();
     const QPoint at = button->rect().center();
     const QPoint global = button->mapToGlobal(at);
     auto click = [button, at, global] {
@@ -584,7 +586,7 @@ TEST_F(LoginWindowTest, QueuedSecondClickSignsInOnce) {
     // Shown again (after a logout): a new sign-in may start.
     w.hide();
     w.show();
-    EXPECT_TRUE(w.btn_login->isEnabled());
+    EXPECT_TRUE(w.login_button_for_tests()->isEnabled());
     w.handle_login();
     EXPECT_EQ(successes, 2);
 }
@@ -594,9 +596,9 @@ TEST_F(LoginWindowTest, ShownAgainListsTheProfilesOfTheFileAsItIsNow) {
     LoginWindow w;
     w.setAttribute(Qt::WA_DontShowOnScreen, true);
     w.show();
-    ASSERT_EQ(w.profile_combo->count(), 2);
+    ASSERT_EQ(w.profile_combo_for_tests()->count(), 2);
     // A new profile signs in, and is saved.
-    w.profile_combo->setCurrentIndex(0);
+    w.profile_combo_for_tests()->setCurrentIndex(0);
     fill(w, QStringLiteral("Yeni"), panel_url(), QStringLiteral("demo"), QStringLiteral("secret"));
     w.handle_login();
     ASSERT_TRUE(file_profiles().contains("Yeni"));
@@ -612,13 +614,13 @@ TEST_F(LoginWindowTest, ShownAgainListsTheProfilesOfTheFileAsItIsNow) {
     w.hide();
     w.show();
     QStringList rows;
-    for (int i = 1; i < w.profile_combo->count(); ++i) rows << w.profile_combo->itemText(i);
+    for (int i = 1; i < w.profile_combo_for_tests()->count(); ++i) rows << w.profile_combo_for_tests()->itemText(i);
     EXPECT_EQ(rows, QStringList({QStringLiteral("Yeni"), QStringLiteral("Senkron")}));
     EXPECT_EQ(w.current_profile_key(), QStringLiteral("Yeni"));
-    EXPECT_EQ(w.url_input->text(), panel_url());
+    EXPECT_EQ(w.url_input_for_tests()->text(), panel_url());
     EXPECT_FALSE(w.form_visible());
-    EXPECT_TRUE(w.btn_login->isEnabled());
-    EXPECT_EQ(w.btn_login->text(), t(QStringLiteral("login_btn_login_only")));
+    EXPECT_TRUE(w.login_button_for_tests()->isEnabled());
+    EXPECT_EQ(w.login_button_for_tests()->text(), t(QStringLiteral("login_btn_login_only")));
     EXPECT_TRUE(w.profiles().contains("Senkron"));
     EXPECT_FALSE(w.profiles().contains("Eski"));
 }
@@ -631,20 +633,20 @@ TEST_F(LoginWindowTest, EnterInThePasswordFieldSignsIn) {
     QSignalSpy spy(&w, &LoginWindow::login_success);
     fill(w, QStringLiteral("Ev"), panel_url(), QStringLiteral("demo"), QString());
     w.activateWindow();
-    w.password_input->setFocus();
-    QTest::keyClick(w.password_input, Qt::Key_Return);
+    w.password_input_for_tests()->setFocus();
+    QTest::keyClick(w.password_input_for_tests(), Qt::Key_Return);
     EXPECT_EQ(spy.count(), 0);
-    EXPECT_FALSE(w.error_lbl->isHidden()) << "the missing password is asked for";
+    EXPECT_FALSE(w.error_label_for_tests()->isHidden()) << "the missing password is asked for";
     EXPECT_TRUE(panel.api_requests().empty());
 
-    QTest::keyClicks(w.password_input, QStringLiteral("secret"));
-    QTest::keyClick(w.password_input, Qt::Key_Return);
+    QTest::keyClicks(w.password_input_for_tests(), QStringLiteral("secret"));
+    QTest::keyClick(w.password_input_for_tests(), Qt::Key_Return);
     ASSERT_EQ(spy.count(), 1);
     EXPECT_EQ(spy.at(0).at(1).toMap().value(QStringLiteral("password")).toString(), QStringLiteral("secret"));
     EXPECT_TRUE(file_profiles().contains("Ev"));
     EXPECT_EQ(active(), "Ev");
-    EXPECT_FALSE(w.btn_login->isEnabled());
+    EXPECT_FALSE(w.login_button_for_tests()->isEnabled());
 
-    QTest::keyClick(w.password_input, Qt::Key_Enter);
+    QTest::keyClick(w.password_input_for_tests(), Qt::Key_Enter);
     EXPECT_EQ(spy.count(), 1) << "signed in: a second Enter does nothing";
 }

@@ -31,14 +31,15 @@ TEST(LoginWindowFit, CardStaysWholeOnLowScreens) {
         w.resize(LoginWindow::WINDOW_W, h);
         w.layout()->activate();
         QApplication::processEvents();
-        const QRect card = w.card->geometry();
-        const QRect version = w.version_lbl->geometry();
+        const QRect card = w.card_for_tests()->geometry();
+        const QRect version = w.version_label_for_tests()->geometry();
         EXPECT_GE(card.top(), 0) << h;
         EXPECT_LE(card.height(), LoginWindow::CARD_H) << h;
         EXPECT_LE(version.bottom(), h - 1) << h;
         EXPECT_GT(version.top(), card.bottom()) << h;
         // The sign-in button, the card's last piece, inside the card.
-        const QRect button(w.btn_login->mapTo(w.card, QPoint(0, 0)), w.btn_login->size());
+        const QRect button(w.login_button_for_tests()->mapTo(w.card_for_tests(), QPoint(0, 0)),
+                           w.login_button_for_tests()->size());
         EXPECT_LE(button.bottom(), card.height() - 1) << h;
         if (h >= LoginWindow::CARD_H + 60) {
             EXPECT_EQ(card.height(), LoginWindow::CARD_H) << h;
