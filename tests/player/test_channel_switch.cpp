@@ -285,7 +285,10 @@ TEST_F(ChannelSwitchTest, CloseIsBoundedWhenLibVlcDoesNotFinish) {
     engine.reset();
     EXPECT_LT(timer.elapsed(), 5000) << "the close waited for the worker";
     EXPECT_EQ(VlcEngine::live_workers(), 1) << "the worker is left to finish on its own";
+    EXPECT_EQ(VlcCommandQueue::left_workers(), 1) << "the running worker is held, not detached";
     gate.release();
-    // The worker runs the rest (the release) by itself and ends.
+    // The worker runs the rest (the release) by itself and ends; it is joined.
     EXPECT_TRUE(test::wait_until([] { return VlcEngine::live_workers() == 0; }, kWait));
+    EXPECT_TRUE(VlcCommandQueue::join_left_workers(kWait));
+    EXPECT_EQ(VlcCommandQueue::left_workers(), 0);
 }
