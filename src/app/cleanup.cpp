@@ -5,6 +5,7 @@
 #include "core/file_writer.h"
 #include "home/home_jobs.h"
 #include "platform/platform.h"
+#include "player/vlc_command_queue.h"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -31,6 +32,9 @@ void Cleanup::run() {
     // before the process does (at most QUIT_WORK_WAIT_MS for each pool).
     stop_home_pool(QUIT_WORK_WAIT_MS);
     stop_background_work(QUIT_WORK_WAIT_MS);
+    // A libVLC worker that outlived its player (a stop that hung at the close)
+    // gets as long to end and be joined; one that still runs ends with the process.
+    VlcCommandQueue::join_left_workers(QUIT_WORK_WAIT_MS);
     // What the release and the program before it queued on the file writer
     // (the playing film's last position, a save that failed before) lands
     // before the process ends: at most QUIT_SAVE_WAIT_MS more.

@@ -85,6 +85,14 @@ bool is_window_hung(NativeWindowId window, int timeout_ms = 2000);
 // no window manager. False when the display or the window is gone.
 bool raise_and_activate_window(NativeWindowId window);
 
+// Gives our own X window |window| a black background of the X server's and
+// clears it to that now. Whatever of the window shows before the program
+// paints it (raised from behind another window, a child window of libVLC's
+// gone, a compositor's copy of it) is then black at once, never what was
+// on the screen or in the window before. False without an X display or
+// when the server refuses (the window is not there).
+bool set_window_background_black(NativeWindowId window);
+
 // ---------------------------------------------------------------------------
 // Processes
 // ---------------------------------------------------------------------------

@@ -1,7 +1,8 @@
 // Top-level windows of other processes on X11, through a connection of our
 // own (independent of Qt's, so it also works before the application object
 // exists): listing and titles, the owning process, the ping test for a hung
-// window, and raising a window.
+// window, and raising a window; and the black background of our own video
+// windows.
 #include "platform/platform.h"
 #include "platform/x_connection.h"
 
@@ -214,6 +215,24 @@ bool raise_and_activate_window(NativeWindowId window) {
         x.sync();
         xcb_set_input_focus(x.conn(), XCB_INPUT_FOCUS_PARENT, window, XCB_CURRENT_TIME);
     }
+    x.sync();
+    return !xcb_connection_has_error(x.conn());
+}
+
+bool set_window_background_black(NativeWindowId window) {
+    if (window == 0)
+        return false;
+    XConnection x;
+    if (!x.ok())
+        return false;
+    const uint32_t black = x.black_pixel();
+    xcb_generic_error_t* error =
+        xcb_request_check(x.conn(), xcb_change_window_attributes_checked(x.conn(), window, XCB_CW_BACK_PIXEL, &black));
+    if (error) {
+        std::free(error);
+        return false;
+    }
+    xcb_clear_area(x.conn(), 0, window, 0, 0, 0, 0);  // children keep what they show
     x.sync();
     return !xcb_connection_has_error(x.conn());
 }

@@ -42,6 +42,8 @@ public:
     xcb_window_t root() const { return _root; }
     // The default screen's number (DISPLAY's ".n").
     int screen_number() const { return _screen_no; }
+    // The default screen's black pixel value (0 without a screen).
+    uint32_t black_pixel() const { return _screen ? _screen->black_pixel : 0; }
     // The default screen's size in device pixels (empty without a screen).
     QSize screen_size() const {
         return _screen ? QSize(_screen->width_in_pixels, _screen->height_in_pixels) : QSize();

@@ -147,24 +147,21 @@ PlayerControlWidgets build_player_control_bar(QWidget* window, double volume, bo
 
 void set_fullscreen_button_state(PremiumIconButton* button, bool fullscreen) {
     if (!button) return;
-    button->icon_type = fullscreen ? QStringLiteral("exit_fullscreen") : QStringLiteral("fullscreen");
-    button->tip_text = fullscreen ? t(QStringLiteral("player_exit_fullscreen")) + QStringLiteral(" (ESC / F)")
-                                  : t(QStringLiteral("player_fullscreen")) + QStringLiteral(" (F)");
-    button->update();
+    button->set_tip_text(fullscreen ? t(QStringLiteral("player_exit_fullscreen")) + QStringLiteral(" (ESC / F)")
+                                    : t(QStringLiteral("player_fullscreen")) + QStringLiteral(" (F)"));
+    button->set_icon_type(fullscreen ? QStringLiteral("exit_fullscreen") : QStringLiteral("fullscreen"));
 }
 
 void retranslate_player_controls(const PlayerControlWidgets& c, bool fullscreen) {
     auto set_tip = [](PlayerPaintedButton* button, const QString& text) {
-        if (button) button->tip_text = text;
+        if (button) button->set_tip_text(text);
     };
     if (c.live_badge) c.live_badge->setText(QString::fromUtf8("● ") + t(QStringLiteral("player_live_badge")));
     set_tip(c.restart_btn, t(QStringLiteral("hero_restart")) + QStringLiteral(" (R)"));
     set_tip(c.sub_btn, t(QStringLiteral("player_subtitles")));
     set_tip(c.audio_track_btn, t(QStringLiteral("player_audio_tracks")));
-    if (c.fullscreen_btn)
-        c.fullscreen_btn->tip_text = fullscreen
-                                         ? t(QStringLiteral("player_exit_fullscreen")) + QStringLiteral(" (ESC / F)")
-                                         : t(QStringLiteral("player_fullscreen")) + QStringLiteral(" (F)");
+    set_tip(c.fullscreen_btn, fullscreen ? t(QStringLiteral("player_exit_fullscreen")) + QStringLiteral(" (ESC / F)")
+                                         : t(QStringLiteral("player_fullscreen")) + QStringLiteral(" (F)"));
     set_tip(c.prev_ep_btn, t(QStringLiteral("player_prev_ep")) + QStringLiteral(" (P)"));
     set_tip(c.next_ep_btn, t(QStringLiteral("player_next_ep")) + QStringLiteral(" (N)"));
     set_tip(c.r10_btn, t(QStringLiteral("player_rewind")));

@@ -58,7 +58,7 @@ QFont small_bold_font() {
 // ---- PlayerPaintedButton ------------------------------------------------------------------
 
 PlayerPaintedButton::PlayerPaintedButton(int size, const QString& tip, QWidget* parent)
-    : QPushButton(parent), tip_text(tip) {
+    : QPushButton(parent), _tip_text(tip) {
     setFixedSize(size, size);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::NoFocus);
@@ -71,7 +71,7 @@ void PlayerPaintedButton::enterEvent(QEvent* event) {
     update();
     if (tip_allowed()) {
         _tip_shown = true;
-        ModernGlassTooltip::show_tip(this, tip_text, QStringLiteral("top"));
+        ModernGlassTooltip::show_tip(this, _tip_text, QStringLiteral("top"));
     }
 }
 
@@ -79,18 +79,23 @@ void PlayerPaintedButton::leaveEvent(QEvent* event) {
     QPushButton::leaveEvent(event);
     _hovered = false;
     update();
-    if (_tip_shown || !tip_text.isEmpty()) ModernGlassTooltip::hide_tip();
+    if (_tip_shown || !_tip_text.isEmpty()) ModernGlassTooltip::hide_tip();
     _tip_shown = false;
 }
 
 // ---- PremiumIconButton --------------------------------------------------------------------
 
 PremiumIconButton::PremiumIconButton(const QString& icon_type_, const QString& tooltip, QWidget* parent)
-    : PlayerPaintedButton(40, tooltip, parent), icon_type(icon_type_) {}
+    : PlayerPaintedButton(40, tooltip, parent), _icon_type(icon_type_) {}
+
+void PremiumIconButton::set_icon_type(const QString& kind) {
+    _icon_type = kind;
+    update();
+}
 
 void PremiumIconButton::set_playback_rate(double rate) {
-    playback_rate = rate;
-    tip_text = playback_rate_tip(rate);
+    _playback_rate = rate;
+    set_tip_text(playback_rate_tip(rate));
     update();
 }
 
@@ -104,40 +109,40 @@ void PremiumIconButton::paintEvent(QPaintEvent*) {
     p.setBrush(Qt::NoBrush);
     p.setPen(glyph_pen(colour, 1.8));
 
-    if (icon_type == QLatin1String("subtitle")) {
+    if (_icon_type == QLatin1String("subtitle")) {
         p.drawRoundedRect(QRectF(10, 13, 20, 14), 3, 3);
         p.drawLine(QPointF(14, 18), QPointF(20, 18));
         p.drawLine(QPointF(14, 22), QPointF(26, 22));
-    } else if (icon_type == QLatin1String("audio")) {
+    } else if (_icon_type == QLatin1String("audio")) {
         p.drawArc(QRectF(12, 11, 16, 16), 0, arc16(180));
         p.drawLine(QPointF(12, 19), QPointF(12, 25));
         p.drawLine(QPointF(28, 19), QPointF(28, 25));
         fill_rounded(p, colour, QRectF(10.5, 20, 3.5, 7), 1.5);
         fill_rounded(p, colour, QRectF(26, 20, 3.5, 7), 1.5);
-    } else if (icon_type == QLatin1String("fullscreen")) {
+    } else if (_icon_type == QLatin1String("fullscreen")) {
         const QPointF corners[4][3] = {{{12, 18}, {12, 12}, {18, 12}},
                                        {{22, 12}, {28, 12}, {28, 18}},
                                        {{12, 22}, {12, 28}, {18, 28}},
                                        {{22, 28}, {28, 28}, {28, 22}}};
         for (const auto& c : corners) p.drawPolyline(c, 3);
-    } else if (icon_type == QLatin1String("exit_fullscreen")) {
+    } else if (_icon_type == QLatin1String("exit_fullscreen")) {
         const QPointF corners[4][3] = {{{11, 16}, {16, 16}, {16, 11}},
                                        {{29, 16}, {24, 16}, {24, 11}},
                                        {{11, 24}, {16, 24}, {16, 29}},
                                        {{29, 24}, {24, 24}, {24, 29}}};
         for (const auto& c : corners) p.drawPolyline(c, 3);
-    } else if (icon_type == QLatin1String("restart")) {
+    } else if (_icon_type == QLatin1String("restart")) {
         p.setPen(glyph_pen(colour, 2.4, Qt::FlatCap));
         p.drawArc(QRectF(9, 9, 22, 22), arc16(180), arc16(268));
         fill_polygon(p, colour, {{15.5, 9}, {23, 4.25}, {23, 13.75}});
         fill_polygon(p, colour, {{17, 20.5}, {23.5, 17}, {23.5, 24}});
-    } else if (icon_type == QLatin1String("aspect_ratio")) {
+    } else if (_icon_type == QLatin1String("aspect_ratio")) {
         p.drawRoundedRect(QRectF(10, 13, 20, 14), 2.5, 2.5);
         p.drawLine(QPointF(14, 20), QPointF(26, 20));
         p.drawLine(QPointF(14, 17), QPointF(14, 23));
         p.drawLine(QPointF(26, 17), QPointF(26, 23));
-    } else if (icon_type == QLatin1String("speed")) {
-        if (is_normal_playback_rate(playback_rate)) {
+    } else if (_icon_type == QLatin1String("speed")) {
+        if (is_normal_playback_rate(_playback_rate)) {
             p.drawArc(QRectF(11, 11, 18, 18), arc16(-30), arc16(240));
             p.drawLine(QPointF(20, 20), QPointF(24, 15));
             p.setBrush(colour);
@@ -146,7 +151,7 @@ void PremiumIconButton::paintEvent(QPaintEvent*) {
             p.setFont(small_bold_font());
             p.setPen(colour);
             p.drawText(QRectF(rect()).adjusted(0, 1, 0, 0), Qt::AlignCenter,
-                       playback_rate_text(playback_rate) + QLatin1Char('x'));
+                       playback_rate_text(_playback_rate) + QLatin1Char('x'));
         }
     }
 }
@@ -155,8 +160,8 @@ void PremiumIconButton::paintEvent(QPaintEvent*) {
 
 PremiumSkipButton::PremiumSkipButton(int seconds_, bool is_forward_, QWidget* parent)
     : PlayerPaintedButton(42, skip_button_tip(seconds_, is_forward_), parent),
-      seconds(seconds_),
-      is_forward(is_forward_) {}
+      _seconds(seconds_),
+      _is_forward(is_forward_) {}
 
 void PremiumSkipButton::paintEvent(QPaintEvent*) {
     QPainter p(this);
@@ -168,7 +173,7 @@ void PremiumSkipButton::paintEvent(QPaintEvent*) {
     p.setBrush(Qt::NoBrush);
     p.setPen(glyph_pen(colour, 2.6, Qt::FlatCap));
     const QRectF circle(21 - 12, 21 - 12, 24, 24);
-    if (is_forward) {
+    if (_is_forward) {
         p.drawArc(circle, 0, arc16(-268));
         fill_polygon(p, colour, {{25.5, 9}, {17.5, 9 - 5.25}, {17.5, 9 + 5.25}});
     } else {
@@ -177,14 +182,14 @@ void PremiumSkipButton::paintEvent(QPaintEvent*) {
     }
     p.setFont(small_bold_font());
     p.setPen(colour);
-    p.drawText(QRectF(21 - 15, 21 - 15 + 1.2, 30, 30), Qt::AlignCenter, QString::number(seconds));
+    p.drawText(QRectF(21 - 15, 21 - 15 + 1.2, 30, 30), Qt::AlignCenter, QString::number(_seconds));
 }
 
 // ---- PremiumEpisodeNavButton ------------------------------------------------------------------
 
 PremiumEpisodeNavButton::PremiumEpisodeNavButton(bool is_next_, QWidget* parent)
     : PlayerPaintedButton(40, QString::fromUtf8(is_next_ ? "Sonraki Bölüm (N)" : "Önceki Bölüm (P)"), parent),
-      is_next(is_next_) {}
+      _is_next(is_next_) {}
 
 void PremiumEpisodeNavButton::paintEvent(QPaintEvent*) {
     QPainter p(this);
@@ -195,7 +200,7 @@ void PremiumEpisodeNavButton::paintEvent(QPaintEvent*) {
     p.setBrush(white(enabled ? (hovered ? 34 : 14) : 6));
     p.drawEllipse(QRectF(1.5, 1.5, 37, 37));
     const QColor colour = !enabled ? white(45) : QColor(hovered ? QStringLiteral("#ffffff") : QStringLiteral("#cbd5e1"));
-    if (is_next) {
+    if (_is_next) {
         fill_polygon(p, colour, {{13.5, 13.5}, {23.5, 20}, {13.5, 26.5}});
         fill_rounded(p, colour, QRectF(25, 13.5, 2.5, 13), 1.2);
     } else {

@@ -9,8 +9,8 @@
 namespace orvu {
 
 // What the six buttons share: fixed size, pointing hand, no focus, a hover
-// flag that repaints on enter and leave, and the public tip text that the
-// host may rewrite at any time.
+// flag that repaints on enter and leave, and the tip text that the host may
+// rewrite at any time.
 class PlayerPaintedButton : public QPushButton {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(PlayerPaintedButton)
@@ -18,16 +18,19 @@ class PlayerPaintedButton : public QPushButton {
 public:
     PlayerPaintedButton(int size, const QString& tip, QWidget* parent);
 
-    QString tip_text;
+    // The glass tooltip's text, shown above the button while the pointer is over it.
+    QString tip_text() const { return _tip_text; }
+    void set_tip_text(const QString& text) { _tip_text = text; }
     bool is_hovered() const { return _hovered; }
 
 protected:
     // Whether entering the button shows the tip (default: a tip is set).
-    virtual bool tip_allowed() const { return !tip_text.isEmpty(); }
+    virtual bool tip_allowed() const { return !_tip_text.isEmpty(); }
     void enterEvent(QEvent* event) override;
     void leaveEvent(QEvent* event) override;
 
 private:
+    QString _tip_text;
     bool _hovered = false;
     bool _tip_shown = false;
 };
@@ -43,13 +46,19 @@ public:
     explicit PremiumIconButton(const QString& icon_type = QStringLiteral("subtitle"), const QString& tooltip = QString(),
                                QWidget* parent = nullptr);
 
-    QString icon_type;
-    double playback_rate = 1.0;
+    QString icon_type() const { return _icon_type; }
+    // Stores the kind of glyph and repaints.
+    void set_icon_type(const QString& icon_type);
+    double playback_rate() const { return _playback_rate; }
     // Stores the rate, sets the tip ("Oynatma Hızı (1.5x)") and repaints.
     void set_playback_rate(double rate);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+
+private:
+    QString _icon_type;
+    double _playback_rate = 1.0;
 };
 
 // 42 x 42 circular arrow with the seconds in its middle.
@@ -60,11 +69,12 @@ class PremiumSkipButton final : public PlayerPaintedButton {
 public:
     explicit PremiumSkipButton(int seconds = 10, bool is_forward = true, QWidget* parent = nullptr);
 
-    int seconds;
-    bool is_forward;
-
 protected:
     void paintEvent(QPaintEvent* event) override;
+
+private:
+    int _seconds;
+    bool _is_forward;
 };
 
 // 40 x 40 previous/next episode button; a disabled one shows no tip and no
@@ -76,12 +86,14 @@ class PremiumEpisodeNavButton final : public PlayerPaintedButton {
 public:
     explicit PremiumEpisodeNavButton(bool is_next = true, QWidget* parent = nullptr);
 
-    bool is_next;
-    void set_tooltip_text(const QString& text) { tip_text = text; }
+    void set_tooltip_text(const QString& text) { set_tip_text(text); }
 
 protected:
-    bool tip_allowed() const override { return isEnabled() && !tip_text.isEmpty(); }
+    bool tip_allowed() const override { return isEnabled() && !tip_text().isEmpty(); }
     void paintEvent(QPaintEvent* event) override;
+
+private:
+    bool _is_next;
 };
 
 // 50 x 50 play/pause disc.

@@ -1,5 +1,6 @@
 #include "player/video_page.h"
 
+#include "platform/platform.h"
 #include "player/engine.h"
 #include "player/overlay_windows.h"
 
@@ -34,6 +35,15 @@ VideoClickFrame::VideoClickFrame(QWidget* parent) : QFrame(parent) {
     setMouseTracking(true);
     setStyleSheet(QStringLiteral("background-color: black;"));
     make_black(this);
+}
+
+bool VideoClickFrame::event(QEvent* event) {
+    // Qt makes its X windows without a background (it paints them itself,
+    // later, on the GUI thread); a video window needs one at once.
+    if (event->type() == QEvent::WinIdChange && internalWinId() != 0 &&
+        QGuiApplication::platformName() == QLatin1String("xcb"))
+        set_window_background_black(static_cast<NativeWindowId>(internalWinId()));
+    return QFrame::event(event);
 }
 
 // Forwarded to the page, or handled as a plain frame when the parent is no page.

@@ -30,7 +30,11 @@ public:
     virtual PlayerOsdToast* video_osd_toast() const { return nullptr; }
 };
 
-// The native video window; forwards its mouse input to the page.
+// The native video window; forwards its mouse input to the page. On X11 its
+// window has a black background of the server's own, so a part of it that
+// shows before anything is drawn there (brought to the front before its
+// stream's first picture, or after the stream in it stopped) is black at
+// once, not the picture that was on the screen or in the window before.
 class VideoClickFrame final : public QFrame {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(VideoClickFrame)
@@ -39,6 +43,7 @@ public:
     explicit VideoClickFrame(QWidget* parent = nullptr);
 
 protected:
+    bool event(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;

@@ -6,6 +6,7 @@
 #include <deque>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace orvu {
 
@@ -23,9 +24,39 @@ struct VlcCommandQueue::State {
     std::atomic<int> outstanding{0};  // queued + running
     bool quit = false;
     bool ended = false;
+    bool gone = false;  // past its last lock: joining waits for nothing (under the left workers' lock)
     std::function<void()> on_drained;
     std::thread thread;
 };
+
+// The workers whose queue went before they ended (a libVLC call that hangs
+// must not hold up the owner's thread). Each is joined once it has ended: by
+// the next look at the list (a new queue, a finish that leaves one, a count)
+// or by join_left_workers() at exit. Never destroyed, so a worker still
+// running when the process ends is never a joinable thread destroyed.
+struct VlcCommandQueue::LeftWorkers {
+    std::mutex lock;
+    std::condition_variable ended;  // a worker has ended
+    std::vector<std::shared_ptr<State>> states;
+};
+
+VlcCommandQueue::LeftWorkers& VlcCommandQueue::_left() {
+    static LeftWorkers* workers = new LeftWorkers;
+    return *workers;
+}
+
+// Joins the left workers that have ended; the others stay. With _left().lock held.
+void VlcCommandQueue::_join_ended_locked() {
+    auto& states = _left().states;
+    for (auto it = states.begin(); it != states.end();) {
+        if ((*it)->gone) {
+            (*it)->thread.join();  // past its last lock: returns at once
+            it = states.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
 
 void VlcCommandQueue::_run(const std::shared_ptr<State>& s) {
     for (;;) {
@@ -57,9 +88,18 @@ void VlcCommandQueue::_run(const std::shared_ptr<State>& s) {
         s->ended = true;
     }
     s->idle.notify_all();
+    {
+        std::lock_guard<std::mutex> guard(_left().lock);
+        s->gone = true;
+    }
+    _left().ended.notify_all();
 }
 
 VlcCommandQueue::VlcCommandQueue(std::function<void()> on_drained) : _state(std::make_shared<State>()) {
+    {
+        std::lock_guard<std::mutex> guard(_left().lock);
+        _join_ended_locked();
+    }
     _state->on_drained = std::move(on_drained);
     std::shared_ptr<State> s = _state;
     ++g_live_workers;
@@ -125,13 +165,35 @@ bool VlcCommandQueue::finish(Command last, int timeout_ms) {
         ended = _state->idle.wait_for(guard, std::chrono::milliseconds(std::max(0, timeout_ms)),
                                       [&] { return _state->ended; });
     }
-    if (ended)
+    if (ended) {
         _state->thread.join();
-    else
-        _state->thread.detach();
+    } else {
+        std::lock_guard<std::mutex> guard(_left().lock);
+        _left().states.push_back(_state);
+        _join_ended_locked();  // this one too, should it have ended meanwhile
+    }
     return ended;
 }
 
 int VlcCommandQueue::live_workers() { return g_live_workers.load(); }
+
+int VlcCommandQueue::left_workers() {
+    std::lock_guard<std::mutex> guard(_left().lock);
+    _join_ended_locked();
+    return static_cast<int>(_left().states.size());
+}
+
+bool VlcCommandQueue::join_left_workers(int timeout_ms) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(0, timeout_ms));
+    std::unique_lock<std::mutex> guard(_left().lock);
+    for (;;) {
+        _join_ended_locked();
+        if (_left().states.empty()) return true;
+        if (_left().ended.wait_until(guard, deadline) == std::cv_status::timeout) {
+            _join_ended_locked();
+            return _left().states.empty();
+        }
+    }
+}
 
 }  // namespace orvu

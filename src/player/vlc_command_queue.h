@@ -41,8 +41,9 @@ public:
     bool busy() const;
 
     // Queues |last|, then waits at most |timeout_ms| for every command to
-    // have run and ends the worker. False when the time ran out: the worker
-    // is then left to finish on its own (it owns what it still needs).
+    // have run and joins the worker. False when the time ran out: the worker
+    // then finishes on its own (it owns what it still needs), held by the
+    // process-wide list of left workers, which joins it once it has ended.
     bool finish(Command last, int timeout_ms);
     // finish() in two steps, so several queues can run dry side by side:
     // close() queues |last| and lets nothing more in; finish() then waits.
@@ -50,10 +51,19 @@ public:
 
     // Worker threads that have not ended yet, process-wide (for tests).
     static int live_workers();
+    // Workers left by a finish() that timed out and not joined yet; those
+    // that have ended are joined first (never waits for a running one).
+    static int left_workers();
+    // Waits at most |timeout_ms| for the left workers to end and joins them
+    // (at exit). False when one still runs: the end of the process ends it.
+    static bool join_left_workers(int timeout_ms);
 
 private:
     struct State;
+    struct LeftWorkers;
     static void _run(const std::shared_ptr<State>& s);  // the worker's loop
+    static LeftWorkers& _left();
+    static void _join_ended_locked();
 
     std::shared_ptr<State> _state;
     bool _closed = false;

@@ -34,8 +34,9 @@
 //
 // Closing. The destructor queues the release of every player (and, after
 // the last, of the instance) and waits for the queues to run dry, at most
-// close_timeout_ms() in all; past that the workers are left to finish on
-// their own, and the program goes on.
+// close_timeout_ms() in all; past that the workers finish on their own,
+// held by the queue's list of left workers (joined once they have ended, or
+// at exit within a bound), and the program goes on.
 //
 // Adding a call: a setter goes through _call() (stream_bound when it acts on
 // the current input, such as a seek, a delay or a track), a reader answers

@@ -301,9 +301,9 @@ TEST_F(MainWindowTest, LanguageSwitchRelabelsTheWindow) {
     EXPECT_EQ(w->browser()->filter_input()->placeholderText(), QStringLiteral("Search categories..."));
     EXPECT_EQ(w->seasons()->back_button()->text(), QString::fromUtf8("‹  Back"));
     EXPECT_EQ(w->details()->guide()->tag_label()->text(), QStringLiteral("NOW PLAYING:"));
-    EXPECT_EQ(w->player()->controls().restart_btn->tip_text, QStringLiteral("Start Over (R)"));
-    EXPECT_EQ(w->player()->controls().fullscreen_btn->tip_text, QStringLiteral("Fullscreen (F)"));
-    EXPECT_EQ(w->player()->controls().next_ep_btn->tip_text, QStringLiteral("Next Episode (N)"));
+    EXPECT_EQ(w->player()->controls().restart_btn->tip_text(), QStringLiteral("Start Over (R)"));
+    EXPECT_EQ(w->player()->controls().fullscreen_btn->tip_text(), QStringLiteral("Fullscreen (F)"));
+    EXPECT_EQ(w->player()->controls().next_ep_btn->tip_text(), QStringLiteral("Next Episode (N)"));
     EXPECT_EQ(w->grid()->sort_combo()->itemText(0), QStringLiteral("Default Sorting"));
     EXPECT_EQ(w->favorites_page()->retranslate_count(), 1);
     EXPECT_EQ(w->history_page()->retranslate_count(), 1);

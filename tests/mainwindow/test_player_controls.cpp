@@ -82,14 +82,14 @@ TEST_F(PlayerControlsTest, ControlBarAsBuilt) {
     EXPECT_EQ(w->player()->controls().live_badge->text(), QString::fromUtf8("● CANLI"));
     EXPECT_TRUE(w->player()->controls().prev_ep_btn->isHidden());
     EXPECT_TRUE(w->player()->controls().next_ep_btn->isHidden());
-    EXPECT_EQ(w->player()->controls().restart_btn->tip_text, QString::fromUtf8("Baştan Başla (R)"));
-    EXPECT_EQ(w->player()->controls().r30_btn->tip_text, QStringLiteral("30 saniye geri"));
-    EXPECT_EQ(w->player()->controls().f10_btn->tip_text, QStringLiteral("10 saniye ileri"));
-    EXPECT_EQ(w->player()->controls().sub_btn->tip_text, QStringLiteral("Altyazılar"));
-    EXPECT_EQ(w->player()->controls().audio_track_btn->tip_text, QStringLiteral("Ses & Parçalar"));
-    EXPECT_EQ(w->player()->controls().aspect_btn->tip_text, QString::fromUtf8("En-Boy Oranı"));
-    EXPECT_EQ(w->player()->controls().fullscreen_btn->tip_text, QStringLiteral("Tam Ekran (F)"));
-    EXPECT_EQ(w->player()->controls().fullscreen_btn->icon_type, QStringLiteral("fullscreen"));
+    EXPECT_EQ(w->player()->controls().restart_btn->tip_text(), QString::fromUtf8("Baştan Başla (R)"));
+    EXPECT_EQ(w->player()->controls().r30_btn->tip_text(), QStringLiteral("30 saniye geri"));
+    EXPECT_EQ(w->player()->controls().f10_btn->tip_text(), QStringLiteral("10 saniye ileri"));
+    EXPECT_EQ(w->player()->controls().sub_btn->tip_text(), QStringLiteral("Altyazılar"));
+    EXPECT_EQ(w->player()->controls().audio_track_btn->tip_text(), QStringLiteral("Ses & Parçalar"));
+    EXPECT_EQ(w->player()->controls().aspect_btn->tip_text(), QString::fromUtf8("En-Boy Oranı"));
+    EXPECT_EQ(w->player()->controls().fullscreen_btn->tip_text(), QStringLiteral("Tam Ekran (F)"));
+    EXPECT_EQ(w->player()->controls().fullscreen_btn->icon_type(), QStringLiteral("fullscreen"));
 
     bar->resize(1400, 108);
     bar->layout()->activate();
@@ -152,11 +152,11 @@ TEST_F(PlayerControlsTest, KeysDriveThePlayerWhereverTheFocusIs) {
     // F into full screen; the first Esc leaves full screen only, the second the player.
     key(Qt::Key_F);
     EXPECT_TRUE(w->player()->is_fullscreen());
-    EXPECT_EQ(w->player()->controls().fullscreen_btn->icon_type, QStringLiteral("exit_fullscreen"));
-    EXPECT_EQ(w->player()->controls().fullscreen_btn->tip_text, QString::fromUtf8("Tam Ekrandan Çık (ESC / F)"));
+    EXPECT_EQ(w->player()->controls().fullscreen_btn->icon_type(), QStringLiteral("exit_fullscreen"));
+    EXPECT_EQ(w->player()->controls().fullscreen_btn->tip_text(), QString::fromUtf8("Tam Ekrandan Çık (ESC / F)"));
     key(Qt::Key_Escape);
     EXPECT_FALSE(w->player()->is_fullscreen());
-    EXPECT_EQ(w->player()->controls().fullscreen_btn->icon_type, QStringLiteral("fullscreen"));
+    EXPECT_EQ(w->player()->controls().fullscreen_btn->icon_type(), QStringLiteral("fullscreen"));
     EXPECT_EQ(w->main_stack_for_tests()->currentWidget(), w->player()->video_page());
     key(Qt::Key_Escape);
     EXPECT_EQ(w->main_stack_for_tests()->currentWidget(), w->browse_page_for_tests());
@@ -317,7 +317,7 @@ TEST_F(PlayerControlsTest, TrackMenusOpenFromTheBarAndKeepTheirKeys) {
                                   QString::fromUtf8("1.5x Hız"), QString::fromUtf8("2x Hız")}));
     EXPECT_DOUBLE_EQ(w->player()->controls().volume_bar->value(), volume) << "the arrow keys stayed in the menu";
     EXPECT_TRUE(wait_until([&] { return std::abs(w->player()->engine()->rate() - 1.5f) < 0.01f; }, 3000));
-    EXPECT_DOUBLE_EQ(w->player()->controls().speed_btn->playback_rate, 1.5);
+    EXPECT_DOUBLE_EQ(w->player()->controls().speed_btn->playback_rate(), 1.5);
     settings().set(QStringLiteral("player.playback_speed"), 1.0);
 
     // The subtitle menu of a film without subtitle tracks: the fixed entries.

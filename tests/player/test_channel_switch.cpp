@@ -31,6 +31,7 @@
 #include <condition_variable>
 #include <gtest/gtest.h>
 #include <mutex>
+#include <thread>
 #include <vlc/vlc.h>
 
 using namespace orvu;
@@ -285,7 +286,51 @@ TEST_F(ChannelSwitchTest, CloseIsBoundedWhenLibVlcDoesNotFinish) {
     engine.reset();
     EXPECT_LT(timer.elapsed(), 5000) << "the close waited for the worker";
     EXPECT_EQ(VlcEngine::live_workers(), 1) << "the worker is left to finish on its own";
+    EXPECT_EQ(VlcCommandQueue::left_workers(), 1) << "the running worker is held, not detached";
     gate.release();
-    // The worker runs the rest (the release) by itself and ends.
+    // The worker runs the rest (the release) by itself and ends; it is joined.
     EXPECT_TRUE(test::wait_until([] { return VlcEngine::live_workers() == 0; }, kWait));
+    EXPECT_TRUE(VlcCommandQueue::join_left_workers(kWait));
+    EXPECT_EQ(VlcCommandQueue::left_workers(), 0);
+}
+
+// What a video window shows before anything is drawn into it is black, at
+// once: the X server paints it, the GUI thread has no part in it (no event
+// is processed between the change and the look at the screen).
+TEST_F(ChannelSwitchTest, AVideoWindowShowsBlackBeforeItsPictureAndAfterItsStream) {
+    auto lit_pixels = [](quintptr window) {
+        const QImage shot = QGuiApplication::primaryScreen()->grabWindow(window).toImage();
+        int lit = -1;
+        if (shot.isNull()) return lit;
+        lit = 0;
+        for (int y = 0; y < shot.height(); y += 4)
+            for (int x = 0; x < shot.width(); x += 4)
+                if (qGray(shot.pixel(x, y)) > 24) ++lit;
+        return lit;
+    };
+    // Waits for |done| without letting the GUI thread paint.
+    auto wait_without_events = [](const std::function<bool()>& done) {
+        QElapsedTimer timer;
+        timer.start();
+        while (!done() && timer.elapsed() < kWait) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        return done();
+    };
+    const QList<VideoClickFrame*> spares = page->findChildren<VideoClickFrame*>(QStringLiteral("SpareVideoFrame"));
+    ASSERT_FALSE(spares.isEmpty());
+    const quintptr frame = page->video_window_id();
+    ASSERT_TRUE(play_channel(1001));
+    ASSERT_TRUE(test::wait_until([&] { return picture_drawn(); }, kWait));
+
+    // A spare window brought over the picture before its stream drew.
+    const quintptr spare = static_cast<quintptr>(spares.front()->winId());
+    page->show_video_window(spare);
+    EXPECT_EQ(lit_pixels(spare), 0) << "the picture before shows through the window brought to the front";
+
+    // The stream's own window again, then its stream stops: the window it
+    // leaves is black, ready for the next stream.
+    page->show_video_window(frame);
+    ASSERT_TRUE(test::wait_until([&] { return picture_drawn(); }, kWait));
+    controller->stop_playback();
+    ASSERT_TRUE(wait_without_events([&] { return !engine->busy(); }));
+    EXPECT_EQ(lit_pixels(frame), 0) << "the stopped stream's last picture stays in its window";
 }

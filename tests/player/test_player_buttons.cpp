@@ -37,17 +37,17 @@ TEST(PlayerButtons, SizesAndTips) {
     VectorBackButton back;
     VectorVolumeButton volume;
     EXPECT_EQ(icon.size(), QSize(40, 40));
-    EXPECT_EQ(icon.icon_type, QStringLiteral("subtitle"));
+    EXPECT_EQ(icon.icon_type(), QStringLiteral("subtitle"));
     EXPECT_EQ(back30.size(), QSize(42, 42));
-    EXPECT_EQ(back30.tip_text, QStringLiteral("30 saniye geri"));
-    EXPECT_EQ(fwd10.tip_text, QStringLiteral("10 saniye ileri"));
+    EXPECT_EQ(back30.tip_text(), QStringLiteral("30 saniye geri"));
+    EXPECT_EQ(fwd10.tip_text(), QStringLiteral("10 saniye ileri"));
     EXPECT_EQ(next.size(), QSize(40, 40));
-    EXPECT_EQ(next.tip_text, QString::fromUtf8("Sonraki Bölüm (N)"));
-    EXPECT_EQ(prev.tip_text, QString::fromUtf8("Önceki Bölüm (P)"));
+    EXPECT_EQ(next.tip_text(), QString::fromUtf8("Sonraki Bölüm (N)"));
+    EXPECT_EQ(prev.tip_text(), QString::fromUtf8("Önceki Bölüm (P)"));
     EXPECT_EQ(play.size(), QSize(50, 50));
     EXPECT_TRUE(play.is_playing());
     EXPECT_EQ(back.size(), QSize(38, 38));
-    EXPECT_EQ(back.tip_text, QString::fromUtf8("Geri Dön (ESC)"));
+    EXPECT_EQ(back.tip_text(), QString::fromUtf8("Geri Dön (ESC)"));
     EXPECT_EQ(volume.size(), QSize(40, 40));
     EXPECT_EQ(icon.cursor().shape(), Qt::PointingHandCursor);
 }
@@ -90,7 +90,7 @@ TEST(PlayerButtons, DisabledEpisodeButtonShowsNoTipAndNoHover) {
     EXPECT_NE(render(*next), enabled_idle);
     tip = ModernGlassTooltip::existing_instance();
     ASSERT_TRUE(tip);
-    EXPECT_TRUE(tip->show_delay_pending() || tip->text() == next->tip_text);
+    EXPECT_TRUE(tip->show_delay_pending() || tip->text() == next->tip_text());
     leave(*next);
 }
 
@@ -98,17 +98,17 @@ TEST(PlayerButtons, PlaybackRateOnTheSpeedButton) {
     PremiumIconButton speed(QStringLiteral("speed"), QStringLiteral("Oynatma Hızı"));
     const QImage gauge = render(speed);
     speed.set_playback_rate(1.04);
-    EXPECT_EQ(speed.tip_text, QString::fromUtf8("Oynatma Hızı"));
+    EXPECT_EQ(speed.tip_text(), QString::fromUtf8("Oynatma Hızı"));
     EXPECT_EQ(render(speed), gauge);  // still the gauge
     speed.set_playback_rate(1.25);
-    EXPECT_EQ(speed.tip_text, QString::fromUtf8("Oynatma Hızı (1.25x)"));
+    EXPECT_EQ(speed.tip_text(), QString::fromUtf8("Oynatma Hızı (1.25x)"));
     EXPECT_NE(render(speed), gauge);  // "1.25x" drawn instead
 }
 
 TEST(PlayerButtons, SwitchingTheIconRepaintsAtOnce) {
     PremiumIconButton full(QStringLiteral("fullscreen"));
     const QImage enter_glyph = render(full);
-    full.icon_type = QStringLiteral("exit_fullscreen");
+    full.set_icon_type(QStringLiteral("exit_fullscreen"));
     const QImage exit_glyph = render(full);
     EXPECT_NE(enter_glyph, exit_glyph);
     VectorPlayButton play;
