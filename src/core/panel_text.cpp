@@ -197,14 +197,13 @@ bool semicolon_within_reach(std::string_view s, size_t i) {
 // decode_panel_json_text changes no text without one. The ";" is looked for
 // only after each "&".
 bool may_need_decoding(std::string_view s) {
-    if (std::memchr(s.data(), '<', s.size())) return true;
     const char* const end = s.data() + s.size();
     for (const char* a = s.data(); a < end; ++a) {
         a = static_cast<const char*>(std::memchr(a, '&', size_t(end - a)));
-        if (!a) return false;
+        if (!a) break;
         if (semicolon_within_reach(s, size_t(a - s.data()))) return true;
     }
-    return false;
+    return std::memchr(s.data(), '<', s.size()) != nullptr;
 }
 
 bool contains(std::string_view hay, std::string_view needle) { return hay.find(needle) != std::string_view::npos; }
