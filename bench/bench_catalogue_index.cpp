@@ -308,11 +308,18 @@ static void BM_DecodeAnswers(benchmark::State& state) {
         std::vector<std::string> copies;
         for (const char* mode : {"vod", "series", "live"}) {
             copies.push_back(answers().bytes.at(mode));
-            // One entity in the first name: the whole answer is walked (the
-            // pass costs nothing more on an answer without any).
-            if (state.range(0) != 0) {
+            // Arg 1: one entity in the first name: the whole answer is walked
+            // (the pass costs nothing more on an answer without any). Arg 2:
+            // the first picture address holds a query ("?w=300&h=450"),
+            // which ends no reference: one look, as without any "&".
+            if (state.range(0) == 1) {
                 const size_t at = copies.back().find("\"name\":\"");
                 if (at != std::string::npos) copies.back().insert(at + 8, "&amp;");
+            } else if (state.range(0) == 2) {
+                const std::string key = "\"stream_icon\":\"";
+                const size_t at = copies.back().find(key);
+                const size_t end = at == std::string::npos ? at : copies.back().find('"', at + key.size());
+                if (end != std::string::npos) copies.back().insert(end, "?w=300&h=450");
             }
         }
         state.ResumeTiming();
@@ -320,7 +327,7 @@ static void BM_DecodeAnswers(benchmark::State& state) {
         benchmark::DoNotOptimize(copies);
     }
 }
-BENCHMARK(BM_DecodeAnswers)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_DecodeAnswers)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 static void BM_PlainSearch(benchmark::State& state) {
     SearchRequest req;

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <vector>
@@ -31,13 +32,17 @@ const NamedEntity kNamed[] = {
     {"iacute", U'\u00ED'}, {"oacute", U'\u00F3'}, {"uacute", U'\u00FA'}, {"ntilde", U'\u00F1'},
 };
 
+// The most bytes a reference runs past its "&" ("&#x0010FFFF;" and the
+// longest name): read_reference finds its ";" within them.
+constexpr size_t kReferenceReach = 12;
+
 bool is_alnum(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
 bool is_alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 // The character of the reference that starts with "&" at |i| of |s|, and its
 // length through ";"; false when there is none there.
 bool read_reference(std::string_view s, size_t i, char32_t* code, size_t* len) {
-    const size_t max_len = 12;  // "&#x0010FFFF;" and the longest name fit
+    const size_t max_len = kReferenceReach;  // "&#x0010FFFF;" and the longest name fit
     size_t j = i + 1;
     if (j < s.size() && s[j] == '#') {
         ++j;
@@ -181,6 +186,26 @@ QString via_utf8(const QString& text, void (*step)(std::string_view, std::string
     return QString::fromUtf8(out.data(), int(out.size()));
 }
 
+// Whether a ";" follows the "&" at |i| of |s| close enough to end a reference.
+bool semicolon_within_reach(std::string_view s, size_t i) {
+    const size_t reach = std::min(kReferenceReach, s.size() - i - 1);
+    return std::memchr(s.data() + i + 1, ';', reach) != nullptr;
+}
+
+// Whether |s| holds a "<" (a tag may stand there, or a text that loses its
+// blank lines with its tags) or a "&" with a ";" within a reference's reach:
+// decode_panel_json_text changes no text without one. The ";" is looked for
+// only after each "&".
+bool may_need_decoding(std::string_view s) {
+    const char* const end = s.data() + s.size();
+    for (const char* a = s.data(); a < end; ++a) {
+        a = static_cast<const char*>(std::memchr(a, '&', size_t(end - a)));
+        if (!a) break;
+        if (semicolon_within_reach(s, size_t(a - s.data()))) return true;
+    }
+    return std::memchr(s.data(), '<', s.size()) != nullptr;
+}
+
 bool contains(std::string_view hay, std::string_view needle) { return hay.find(needle) != std::string_view::npos; }
 
 size_t skip_blanks(std::string_view s, size_t i) {
@@ -217,8 +242,9 @@ bool is_verbatim_text_key(std::string_view key) {
 }
 
 void decode_panel_json_text(std::string& text) {
-    // Most answers have neither: one look is enough.
-    if (text.find('&') == std::string::npos && text.find('<') == std::string::npos) return;
+    // Most answers hold no reference and no tag (a "&" of an address's query
+    // ends none): one look is enough.
+    if (!may_need_decoding(text)) return;
     char* const base = text.data();
     const char* const end = base + text.size();
     struct Level {

@@ -46,8 +46,9 @@ bool is_verbatim_text_key(std::string_view key);
 // string value is decoded, except those of address and credential keys;
 // plot-like values also lose their tags. Keys, numbers and the structure are
 // left as they are; the text only gets shorter. Nothing is moved when no
-// string holds a "&" or, in a plot, a tag. Text that is not JSON is left for
-// the parser to refuse.
+// string holds a "&" or, in a plot, a tag; the text is not walked at all
+// when it holds no "<" and no "&" followed closely enough by a ";" to end a
+// reference. Text that is not JSON is left for the parser to refuse.
 void decode_panel_json_text(std::string& text);
 
 // Drops a block of PHP notices/warnings ("Notice", "Warning", "Deprecated",

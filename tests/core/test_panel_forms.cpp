@@ -119,6 +119,41 @@ TEST(PanelText, JsonAnswerDecodedInPlace) {
     EXPECT_EQ(plain, before);
 }
 
+TEST(PanelText, AnswerWithoutReferenceOrTagIsLeftAlone) {
+    // The pass looks at the whole answer only when a "<" or a "&" with a ";"
+    // close behind it is in it; the answer comes out as the whole walk makes
+    // it either way (the walk forced by a "<" before the text, which it
+    // leaves), at every place within a sixteen-byte chunk.
+    struct Case {
+        const char* in;
+        const char* out;
+    };
+    const Case cases[] = {
+        {R"([{"name":"A &amp; B"}])", R"([{"name":"A & B"}])"},
+        {R"([{"name":"&#0000000065;"}])", R"([{"name":"A"}])"},  // the ";" at the reach's end
+        {R"([{"name":"&#00000000065;"}])", R"([{"name":"&#00000000065;"}])"},
+        {R"([{"stream_icon":"http://x/a.png?w=300&h=450","name":"Tom & Jerry"}])",
+         R"([{"stream_icon":"http://x/a.png?w=300&h=450","name":"Tom & Jerry"}])"},
+        {R"([{"name":"Tom &"},{"name":"x &amp"}])", R"([{"name":"Tom &"},{"name":"x &amp"}])"},
+        {R"([{"name":"a&b","n":1},{"name":"c&hellip;"}])", R"([{"name":"a&b","n":1},{"name":"c…"}])"},
+        {R"([{"plot":"a < b\n"}])", R"([{"plot":"a < b"}])"},
+        {R"([{"name":"a < b"}])", R"([{"name":"a < b"}])"},
+        {R"([{"name":"a &", "plot":"x"};)", R"([{"name":"a &", "plot":"x"};)"},
+    };
+    for (const Case& c : cases) {
+        for (size_t pad = 0; pad < 18; ++pad) {
+            const std::string in = std::string(pad, ' ') + c.in;
+            SCOPED_TRACE(in);
+            std::string text = in;
+            decode_panel_json_text(text);
+            std::string walked = "<" + in;
+            decode_panel_json_text(walked);
+            EXPECT_EQ(text, walked.substr(1));
+            EXPECT_EQ(text, std::string(pad, ' ') + c.out);
+        }
+    }
+}
+
 TEST(PanelText, DeepTextIsLeftToTheParserLimits) {
     // Nesting far past the parser's depth limit, with texts to decode inside:
     // nothing is changed (or held per level) and the parser refuses it.
