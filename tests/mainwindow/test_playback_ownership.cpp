@@ -80,9 +80,7 @@ protected:
     }
     std::string film_key() const { return panel.base_url() + "/movie/5003.mp4"; }
     ordered_json record(const std::string& key) {
-        std::lock_guard<std::recursive_mutex> guard(win->watch()->watch_history_lock());
-        const auto it = win->watch()->watch_history().find(key);
-        return it == win->watch()->watch_history().end() ? ordered_json() : *it;
+        return win->watch()->watch_record(QString::fromStdString(key)).value_or(ordered_json());
     }
     // 0 until the film's record exists (it is touched with the first picture).
     qint64 recorded_time() {
@@ -125,8 +123,8 @@ TEST_F(PlaybackOwnershipTest, BrowsingDuringPlaybackLeavesTheRecordWithThePlayin
         EXPECT_EQ(other.ratio, 0.0) << step.what;
     }
     EXPECT_GT(w->watch()->get_watch_progress(kPlayedFilm).position_ms, 3000);
-    std::lock_guard<std::recursive_mutex> guard(w->watch()->watch_history_lock());
-    EXPECT_EQ(w->watch()->watch_history().size(), 1u) << w->watch()->watch_history().dump();
+    const ordered_json records = w->watch()->watch_history_copy();
+    EXPECT_EQ(records.size(), 1u) << records.dump();
 }
 
 TEST_F(PlaybackOwnershipTest, NextBeforeTheSeriesDetailsArriveNeverTakesAnotherSeries) {
