@@ -127,6 +127,32 @@ TEST_F(PlaybackOwnershipTest, BrowsingDuringPlaybackLeavesTheRecordWithThePlayin
     EXPECT_EQ(records.size(), 1u) << records.dump();
 }
 
+TEST_F(PlaybackOwnershipTest, TheFirstPictureTouchesTheFilmsRecordInTheWindowsRecords) {
+    MainWindow* w = build_shown();
+    w->switch_mode(QStringLiteral("vod"));
+    ASSERT_TRUE(wait_until([&] { return w->grid()->card_list()->count() > 0; }, 8000));
+    PlaybackController* controller = w->player()->controller();
+    ASSERT_TRUE(controller);
+    // Paused just after its first picture, the film never reaches the tick's
+    // fourth second: a record can only be the touch's.
+    bool pictured = false;
+    QObject::connect(
+        controller, &PlaybackController::first_picture, w,
+        [&] {
+            pictured = true;
+            if (PlaybackEngine* e = controller->engine()) e->set_pause(true);
+        },
+        Qt::QueuedConnection);
+    double_click(kPlayedFilm);
+    ASSERT_TRUE(wait_until([&] { return pictured; }, 12000));
+    ASSERT_TRUE(wait_until([&] { return record(film_key()).is_object(); }, 5000))
+        << w->watch()->watch_history_copy().dump();
+    const ordered_json rec = record(film_key());
+    EXPECT_EQ(rec.value("time", qint64(-1)), 0) << rec.dump();
+    EXPECT_EQ(rec.value("stream_id", std::string()), "5003") << rec.dump();
+    EXPECT_EQ(rec.value("type", std::string()), "vod") << rec.dump();
+}
+
 TEST_F(PlaybackOwnershipTest, NextBeforeTheSeriesDetailsArriveNeverTakesAnotherSeries) {
     MainWindow* w = build_shown();
     w->switch_mode(QStringLiteral("series"));
