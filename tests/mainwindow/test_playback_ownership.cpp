@@ -153,6 +153,20 @@ TEST_F(PlaybackOwnershipTest, TheFirstPictureTouchesTheFilmsRecordInTheWindowsRe
     EXPECT_EQ(rec.value("type", std::string()), "vod") << rec.dump();
 }
 
+TEST_F(PlaybackOwnershipTest, ARestartPutsTheFilmsRecordBackAtTheStart) {
+    MainWindow* w = build_shown();
+    w->switch_mode(QStringLiteral("vod"));
+    ASSERT_TRUE(wait_until([&] { return w->grid()->card_list()->count() > 0; }, 8000));
+    double_click(kPlayedFilm);
+    ASSERT_TRUE(recorded_past(3000));
+    // The record is rewound within the call, before any later tick.
+    w->player()->restart_playback();
+    const ordered_json rec = record(film_key());
+    EXPECT_EQ(rec.value("time", qint64(-1)), 0) << rec.dump();
+    EXPECT_FALSE(rec.value("finished", true)) << rec.dump();
+    EXPECT_EQ(rec.value("stream_id", std::string()), "5003") << rec.dump();
+}
+
 TEST_F(PlaybackOwnershipTest, NextBeforeTheSeriesDetailsArriveNeverTakesAnotherSeries) {
     MainWindow* w = build_shown();
     w->switch_mode(QStringLiteral("series"));
