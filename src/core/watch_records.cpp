@@ -488,6 +488,17 @@ ordered_json tick_watch_record(qint64 t_ms, qint64 d_ms, const ordered_json& ite
                        watch_provider_of(api));
 }
 
+bool rewind_watch_record(ordered_json& table, const QString& record_key, qint64 now_s) {
+    if (!table.is_object()) return false;
+    const auto it = table.find(record_key.toStdString());
+    if (it == table.end() || !it->is_object()) return false;
+    (*it)["time"] = 0;
+    (*it)["progress"] = 0.0;
+    (*it)["finished"] = false;
+    (*it)["last_updated"] = now_s;
+    return true;
+}
+
 bool set_item_watched_status(ordered_json& table, const XtreamAPI* api, const ordered_json& item, bool is_finished,
                              qint64 now_s) {
     if (!item.is_object() || !table.is_object()) return false;

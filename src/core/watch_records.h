@@ -126,6 +126,11 @@ bool touch_watch_record(ordered_json& table, const QString& record_key, const or
 ordered_json tick_watch_record(qint64 t_ms, qint64 d_ms, const ordered_json& item, qint64 now_s,
                                const XtreamAPI* api = nullptr);
 
+// A restart from the beginning: the record map under |record_key|, when
+// there is one, back at position 0, not finished, stamped |now_s|; a bare
+// position or no record stays as it is. Returns whether the table changed.
+bool rewind_watch_record(ordered_json& table, const QString& record_key, qint64 now_s);
+
 // Marks the item watched (a record of its duration, one hour when unknown) or
 // deletes the record its lookup finds; records of the other kind stay as they
 // are. Returns whether the table changed.

@@ -73,9 +73,25 @@ HistoryManager* PlayerPage::StreamHost::history_manager() const { return _p._she
 void PlayerPage::StreamHost::on_library_data_changed(const QString& kind) {
     if (PagesHost* pages = _p._shell.pages()) pages->on_library_data_changed(kind);
 }
-ordered_json& PlayerPage::StreamHost::watch_history() { return _p._shell.watch()->watch_history(); }
-std::recursive_mutex& PlayerPage::StreamHost::watch_history_lock() { return _p._shell.watch()->watch_history_lock(); }
+QString PlayerPage::StreamHost::record_key_for(const QString& url, const ordered_json& item) const {
+    return _p._shell.watch()->record_key_for_stream(url, item);
+}
+std::optional<ordered_json> PlayerPage::StreamHost::watch_record(const QString& key) const {
+    return _p._shell.watch()->watch_record(key);
+}
+void PlayerPage::StreamHost::touch_record(const QString& key, const ordered_json& item, qint64 now_s) {
+    _p._shell.watch()->touch_record(key, item, now_s);
+}
+void PlayerPage::StreamHost::store_record(const QString& key, const ordered_json& record) {
+    _p._shell.watch()->store_record(key, record);
+}
+void PlayerPage::StreamHost::rewind_record(const QString& key, qint64 now_s) {
+    _p._shell.watch()->rewind_record(key, now_s);
+}
 void PlayerPage::StreamHost::save_resume_state(bool sync) { _p._shell.watch()->save_records(sync); }
+WatchProgress PlayerPage::StreamHost::get_watch_progress(const ordered_json& item) const {
+    return _p._shell.watch()->get_watch_progress(item);
+}
 
 // ---- pages ----------------------------------------------------------------------------------
 

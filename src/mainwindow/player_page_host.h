@@ -31,9 +31,13 @@ public:
     const XtreamAPI* api() const override;
     HistoryManager* history_manager() const override;
     void on_library_data_changed(const QString& kind) override;
-    ordered_json& watch_history() override;
-    std::recursive_mutex& watch_history_lock() override;
+    QString record_key_for(const QString& url, const ordered_json& item) const override;
+    std::optional<ordered_json> watch_record(const QString& key) const override;
+    void touch_record(const QString& key, const ordered_json& item, qint64 now_s) override;
+    void store_record(const QString& key, const ordered_json& record) override;
+    void rewind_record(const QString& key, qint64 now_s) override;
     void save_resume_state(bool sync) override;
+    WatchProgress get_watch_progress(const ordered_json& item) const override;
     bool player_page_current() const override;
     void show_player_page() override;
     void show_browse_page() override;

@@ -169,6 +169,18 @@ ordered_json WatchSync::watch_history_copy() const {
     return _watch_history;
 }
 
+QString WatchSync::record_key_for_stream(const QString& url, const ordered_json& item) const {
+    std::lock_guard<std::recursive_mutex> guard(_watch_history_lock);
+    return orvu::record_key_for_stream(url, _parts.api.get(), item, _watch_history);
+}
+
+std::optional<ordered_json> WatchSync::watch_record(const QString& key) const {
+    std::lock_guard<std::recursive_mutex> guard(_watch_history_lock);
+    const auto it = _watch_history.find(key.toStdString());
+    if (it == _watch_history.end()) return std::nullopt;
+    return *it;
+}
+
 ordered_json WatchSync::provider_records_copy() const {
     std::lock_guard<std::recursive_mutex> guard(_watch_history_lock);
     return watch_records_of_provider(_watch_history, _parts.api.get());
@@ -194,6 +206,21 @@ void WatchSync::set_item_watched_status(const ordered_json& item, bool is_finish
     if (!item.is_object()) return;
     if (changed || is_finished) _save_resume_state();
     if (_hooks.records_changed) _hooks.records_changed();
+}
+
+void WatchSync::touch_record(const QString& key, const ordered_json& item, qint64 now_s) {
+    std::lock_guard<std::recursive_mutex> guard(_watch_history_lock);
+    touch_watch_record(_watch_history, key, item, now_s, _parts.api.get());
+}
+
+void WatchSync::store_record(const QString& key, const ordered_json& record) {
+    std::lock_guard<std::recursive_mutex> guard(_watch_history_lock);
+    _watch_history[key.toStdString()] = record;
+}
+
+void WatchSync::rewind_record(const QString& key, qint64 now_s) {
+    std::lock_guard<std::recursive_mutex> guard(_watch_history_lock);
+    rewind_watch_record(_watch_history, key, now_s);
 }
 
 void WatchSync::clear_item_watch_history(const ordered_json& item) { set_item_watched_status(item, false); }

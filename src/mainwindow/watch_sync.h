@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 class QTimer;
 template <typename T>
@@ -61,10 +62,22 @@ public:
     ~WatchSync() override;
 
     // ---- the records ----
-    // Watch records; shared with the account-sync thread, read and changed under the lock.
-    ordered_json& watch_history() { return _watch_history; }
-    std::recursive_mutex& watch_history_lock() const { return _watch_history_lock; }
+    // The records are shared with the account-sync thread: each call below
+    // reads or changes them under their lock, none hands the table out.
     ordered_json watch_history_copy() const;
+    // Where |item|'s record lives when it plays |url| (never holds
+    // credentials): the key of a record the item already has, or the
+    // address's own key.
+    QString record_key_for_stream(const QString& url, const ordered_json& item) const;
+    // The record under |key|; none when the table holds nothing there.
+    std::optional<ordered_json> watch_record(const QString& key) const;
+    // The touch at a start (core/watch_records.h) of the record under |key|.
+    void touch_record(const QString& key, const ordered_json& item, qint64 now_s);
+    // |record| becomes the record under |key| (written with the next save).
+    void store_record(const QString& key, const ordered_json& record);
+    // A restart from the beginning: the record map under |key|, when there is
+    // one, back at 0, not finished, stamped |now_s|.
+    void rewind_record(const QString& key, qint64 now_s);
     // A copy of the records this sign-in's provider may see (the continue-watching rail's).
     ordered_json provider_records_copy() const;
     // Writes the records (atomic replace only: a failed write leaves the old

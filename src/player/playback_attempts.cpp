@@ -346,11 +346,9 @@ void PlaybackController::_show_ended_state() {
         _host.set_current_time_text(_format_time_ms(d));
         _host.set_duration_text(_format_time_ms(d));
         const QString& key = _playing.record_key;
-        if (!key.isEmpty() && !is_live()) {
-            std::lock_guard<std::recursive_mutex> guard(_host.watch_history_lock());
-            _host.watch_history()[key.toStdString()] =
-                tick_watch_record(d, d, _playing.item, static_cast<qint64>(std::floor(now())), _host.api());
-        }
+        if (!key.isEmpty() && !is_live())
+            _host.store_record(key,
+                               tick_watch_record(d, d, _playing.item, static_cast<qint64>(std::floor(now())), _host.api()));
         guarded([this] { _host.save_resume_state(true); });
     }
     _host.wake_player_controls();

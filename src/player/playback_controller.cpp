@@ -148,16 +148,14 @@ void PlaybackController::_record_watch_history() {
 }
 
 QString PlaybackController::_record_key_for(const QString& url, const ordered_json& item) const {
-    std::lock_guard<std::recursive_mutex> guard(_host.watch_history_lock());
-    return record_key_for_stream(url, _host.api(), item, _host.watch_history());
+    return _host.record_key_for(url, item);
 }
 
 void PlaybackController::_touch_watch_record(const QString& url) {
     if (url.isEmpty()) return;
     const ordered_json& item = _playing.item;
     const QString key = url == _playing.url ? _playing.record_key : _record_key_for(url, item);
-    std::lock_guard<std::recursive_mutex> guard(_host.watch_history_lock());
-    touch_watch_record(_host.watch_history(), key, item, static_cast<qint64>(std::floor(now())), _host.api());
+    _host.touch_record(key, item, static_cast<qint64>(std::floor(now())));
 }
 
 // ---- start ---------------------------------------------------------------------------------
@@ -301,11 +299,9 @@ void PlaybackController::_schedule_resume_offer() {
     if (item.is_object()) progress = _host.get_watch_progress(item);
     ordered_json stored;
     if (progress.position_ms <= 0) {
-        std::lock_guard<std::recursive_mutex> guard(_host.watch_history_lock());
-        const ordered_json& table = _host.watch_history();
-        const auto it = table.find(_playing.record_key.toStdString());
+        std::optional<ordered_json> record = _host.watch_record(_playing.record_key);
         // Only a record of the item's own kind offers its position.
-        if (it != table.end() && watch_record_fits(_playing.record_key, *it, item)) stored = *it;
+        if (record && watch_record_fits(_playing.record_key, *record, item)) stored = std::move(*record);
     }
     const QString mode = settings().get_string(QStringLiteral("playback_ux.resume_mode"), QStringLiteral("ask"));
     const std::optional<qint64> point =
@@ -447,12 +443,8 @@ void PlaybackController::_update_seek_slider() {
         if (_state == AttemptState::Playing || _state == AttemptState::Reopened) _last_good_time_ms = t;
         const QString& key = _playing.record_key;
         if (!key.isEmpty() && t > 3000 && !_resume_question_open && _attempt_open()) {
-            {
-                std::lock_guard<std::recursive_mutex> guard(_host.watch_history_lock());
-                _host.watch_history()[key.toStdString()] =
-                    tick_watch_record(t, std::max<qint64>(0, d), item, static_cast<qint64>(std::floor(now())),
-                                      _host.api());
-            }
+            _host.store_record(key, tick_watch_record(t, std::max<qint64>(0, d), item,
+                                                      static_cast<qint64>(std::floor(now())), _host.api()));
             const double steady = steady_now();
             if (steady - _last_resume_flush >= _timings.flush_interval_s) {
                 _last_resume_flush = steady;
@@ -542,17 +534,8 @@ void PlaybackController::restart_playback() {
     e->set_position(0.0);
     _host.set_seek_value(0.0);
     _host.set_current_time_text(QStringLiteral("00:00"));
-    if (!_current_play_url.isEmpty()) {
-        std::lock_guard<std::recursive_mutex> guard(_host.watch_history_lock());
-        ordered_json& table = _host.watch_history();
-        const auto it = table.find(_playing.record_key.toStdString());
-        if (it != table.end() && it->is_object()) {
-            (*it)["time"] = 0;
-            (*it)["progress"] = 0.0;
-            (*it)["finished"] = false;
-            (*it)["last_updated"] = static_cast<qint64>(std::floor(now()));
-        }
-    }
+    if (!_current_play_url.isEmpty())
+        _host.rewind_record(_playing.record_key, static_cast<qint64>(std::floor(now())));
     _reopen_at_ms = 0;
     _last_good_time_ms = 0;
     if (!e->is_playing()) _play_again();

@@ -13,7 +13,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
-#include <mutex>
+#include <optional>
 
 namespace orvu {
 
@@ -56,16 +56,24 @@ public:
     virtual HistoryManager* history_manager() const { return nullptr; }
     virtual void on_library_data_changed(const QString& kind) {}
 
-    // ---- watch records (the table is read and changed only under its lock) ----
-    virtual ordered_json& watch_history() = 0;
-    virtual std::recursive_mutex& watch_history_lock() = 0;
+    // ---- watch records (the host keeps the table and its lock) ----
+    // Where |item|'s record lives when it plays |url| (never holds
+    // credentials): the key of a record the item already has, or the
+    // address's own key.
+    virtual QString record_key_for(const QString& url, const ordered_json& item) const = 0;
+    // The record under |key|; none when the table holds nothing there.
+    virtual std::optional<ordered_json> watch_record(const QString& key) const = 0;
+    // The touch at a start (core/watch_records.h) of the record under |key|.
+    virtual void touch_record(const QString& key, const ordered_json& item, qint64 now_s) = 0;
+    // |record| becomes the record under |key|.
+    virtual void store_record(const QString& key, const ordered_json& record) = 0;
+    // A restart from the beginning: the record map under |key|, when there is
+    // one, back at 0, not finished, stamped |now_s|.
+    virtual void rewind_record(const QString& key, qint64 now_s) = 0;
     virtual void save_resume_state(bool sync) = 0;
     // The item's progress by the product's one lookup (core/watch_records.h)
     // over the host's table and provider client.
-    WatchProgress get_watch_progress(const ordered_json& item) {
-        std::lock_guard<std::recursive_mutex> guard(watch_history_lock());
-        return compute_watch_progress(watch_history(), api(), item);
-    }
+    virtual WatchProgress get_watch_progress(const ordered_json& item) const = 0;
 
     // ---- pages ------------------------------------------------------------------
     virtual bool player_page_current() const = 0;

@@ -120,10 +120,8 @@ TEST_F(MainWindowStepTest, TheCleanUpEndsOnlyOnceThePlayingFilmsPositionIsOnDisk
     MainWindow* w = static_cast<MainWindowAdapter*>(step.get())->main_window();
     shared_file_writer().flush();
     const std::string key = "http://panel/movie/5001.mkv";
-    {
-        std::lock_guard<std::recursive_mutex> guard(w->watch()->watch_history_lock());
-        w->watch()->watch_history()[key] = tick_watch_record(1234000, 5400000, {{"type", "vod"}, {"id", "5001"}}, 1800000000);
-    }
+    w->watch()->store_record(QString::fromStdString(key),
+                             tick_watch_record(1234000, 5400000, {{"type", "vod"}, {"id", "5001"}}, 1800000000));
     std::mutex hold;
     hold.lock();
     test::keep_writer_busy(shared_file_writer(), hold, dir.file_path(QStringLiteral("busy.json")));

@@ -1,7 +1,7 @@
 // The watch-record rules: record keys, finding an item's record (a film and
 // an episode that share an id keep to their own records for every lookup,
 // write and removal; a panel on a 192.168.x.x host),
-// the progress rules, the touch, marking watched or not, dismissal from the
+// the progress rules, the touch, the rewind of a restart, marking watched or not, dismissal from the
 // continue-watching rail and the load of files with older keys.
 #include "core/api.h"
 #include "core/watch_records.h"
@@ -421,6 +421,30 @@ TEST(Touch, KeepsUnfinishedRecordsAndRestartsFinishedOnes) {
     EXPECT_FALSE(touch_watch_record(table, "k/live/4.ts", {{"type", "live"}, {"id", 4}}, 500));
     EXPECT_FALSE(touch_watch_record(table, "k/movie/5.mp4", {{"type", "vod"}}, 500));
     EXPECT_EQ(table.size(), before);
+}
+
+TEST(Rewind, PutsARecordMapBackAtTheStartAndLeavesAnythingElse) {
+    ordered_json table = ordered_json::object();
+    table["k/movie/1.mp4"] = rec(5000000, 5400000, "1");
+    table["k/movie/1.mp4"]["finished"] = true;
+    table["k/series/3.mp4"] = 300000;
+    table["k/movie/9.mp4"] = rec(60000, 5400000, "9");
+
+    EXPECT_TRUE(rewind_watch_record(table, "k/movie/1.mp4", 700));
+    const ordered_json& film = table["k/movie/1.mp4"];
+    EXPECT_EQ(film["time"], 0);
+    EXPECT_DOUBLE_EQ(film["progress"].get<double>(), 0.0);
+    EXPECT_EQ(film["finished"], false);
+    EXPECT_EQ(film["last_updated"], 700);
+    EXPECT_EQ(film["duration"], 5400000);
+    EXPECT_EQ(film["stream_id"], "1");
+
+    const ordered_json before = table;
+    EXPECT_FALSE(rewind_watch_record(table, "k/series/3.mp4", 700));  // a bare position
+    EXPECT_FALSE(rewind_watch_record(table, "k/movie/2.mp4", 700));   // no record
+    EXPECT_EQ(table.dump(), before.dump());
+    ordered_json not_a_table = ordered_json::array();
+    EXPECT_FALSE(rewind_watch_record(not_a_table, "k/movie/1.mp4", 700));
 }
 
 TEST(MarkWatched, StoresTheDurationOrOneHourAndResetDeletesOnlyTheFoundRecord) {

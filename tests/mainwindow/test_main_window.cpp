@@ -86,7 +86,7 @@ TEST_F(MainWindowTest, InitialStateOfMembersAndTimers) {
     EXPECT_EQ(w->player()->autohide()->state().last_mouse_pos, QPoint(-1, -1));
     EXPECT_EQ(w->player()->pre_mute_volume(), 80);
     EXPECT_TRUE(w->player()->autohide()->controls_visible());
-    EXPECT_EQ(w->watch()->watch_history(), ordered_json::object());
+    EXPECT_EQ(w->watch()->watch_history_copy(), ordered_json::object());
 }
 
 TEST_F(MainWindowTest, SavedMuteStateAndVolumeAtBuild) {
@@ -101,7 +101,7 @@ TEST_F(MainWindowTest, WatchRecordsAreReadFromTheDataDirectory) {
     ASSERT_TRUE(dir.write_file(QStringLiteral("resume_state.json"),
                                R"({"http://x/movie/u/p/5001.mkv": {"time": 60000, "duration": 120000}})"));
     MainWindow* w = build();
-    EXPECT_EQ(w->watch()->watch_history().size(), 1u);
+    EXPECT_EQ(w->watch()->watch_history_copy().size(), 1u);
     ordered_json film = {{"type", "vod"}, {"id", 5001}, {"ext", "mkv"}};
     const WatchProgress p = w->watch()->get_watch_progress(film);
     EXPECT_DOUBLE_EQ(p.ratio, 0.5);

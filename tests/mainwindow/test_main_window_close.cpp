@@ -93,10 +93,7 @@ TEST_F(MainWindowTest, ClosingSavesVolumeAndMuteToTheSettingsFile) {
 
 TEST_F(MainWindowTest, ClosingStopsEverythingAndQuits) {
     MainWindow* w = build();
-    {
-        std::lock_guard<std::recursive_mutex> guard(w->watch()->watch_history_lock());
-        w->watch()->watch_history()["http://x/movie/u/p/5001.mkv"] = {{"time", 42000}, {"duration", 100000}};
-    }
+    w->watch()->store_record(QStringLiteral("http://x/movie/u/p/5001.mkv"), {{"time", 42000}, {"duration", 100000}});
     auto counting = std::make_shared<CountingSync>(dir.path());
     w->watch()->set_sync_engine_for_tests(counting);
     w->player()->seek_timer()->start();

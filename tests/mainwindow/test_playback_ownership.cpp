@@ -80,9 +80,7 @@ protected:
     }
     std::string film_key() const { return panel.base_url() + "/movie/5003.mp4"; }
     ordered_json record(const std::string& key) {
-        std::lock_guard<std::recursive_mutex> guard(win->watch()->watch_history_lock());
-        const auto it = win->watch()->watch_history().find(key);
-        return it == win->watch()->watch_history().end() ? ordered_json() : *it;
+        return win->watch()->watch_record(QString::fromStdString(key)).value_or(ordered_json());
     }
     // 0 until the film's record exists (it is touched with the first picture).
     qint64 recorded_time() {
@@ -125,8 +123,48 @@ TEST_F(PlaybackOwnershipTest, BrowsingDuringPlaybackLeavesTheRecordWithThePlayin
         EXPECT_EQ(other.ratio, 0.0) << step.what;
     }
     EXPECT_GT(w->watch()->get_watch_progress(kPlayedFilm).position_ms, 3000);
-    std::lock_guard<std::recursive_mutex> guard(w->watch()->watch_history_lock());
-    EXPECT_EQ(w->watch()->watch_history().size(), 1u) << w->watch()->watch_history().dump();
+    const ordered_json records = w->watch()->watch_history_copy();
+    EXPECT_EQ(records.size(), 1u) << records.dump();
+}
+
+TEST_F(PlaybackOwnershipTest, TheFirstPictureTouchesTheFilmsRecordInTheWindowsRecords) {
+    MainWindow* w = build_shown();
+    w->switch_mode(QStringLiteral("vod"));
+    ASSERT_TRUE(wait_until([&] { return w->grid()->card_list()->count() > 0; }, 8000));
+    PlaybackController* controller = w->player()->controller();
+    ASSERT_TRUE(controller);
+    // Paused just after its first picture, the film never reaches the tick's
+    // fourth second: a record can only be the touch's.
+    bool pictured = false;
+    QObject::connect(
+        controller, &PlaybackController::first_picture, w,
+        [&] {
+            pictured = true;
+            if (PlaybackEngine* e = controller->engine()) e->set_pause(true);
+        },
+        Qt::QueuedConnection);
+    double_click(kPlayedFilm);
+    ASSERT_TRUE(wait_until([&] { return pictured; }, 12000));
+    ASSERT_TRUE(wait_until([&] { return record(film_key()).is_object(); }, 5000))
+        << w->watch()->watch_history_copy().dump();
+    const ordered_json rec = record(film_key());
+    EXPECT_EQ(rec.value("time", qint64(-1)), 0) << rec.dump();
+    EXPECT_EQ(rec.value("stream_id", std::string()), "5003") << rec.dump();
+    EXPECT_EQ(rec.value("type", std::string()), "vod") << rec.dump();
+}
+
+TEST_F(PlaybackOwnershipTest, ARestartPutsTheFilmsRecordBackAtTheStart) {
+    MainWindow* w = build_shown();
+    w->switch_mode(QStringLiteral("vod"));
+    ASSERT_TRUE(wait_until([&] { return w->grid()->card_list()->count() > 0; }, 8000));
+    double_click(kPlayedFilm);
+    ASSERT_TRUE(recorded_past(3000));
+    // The record is rewound within the call, before any later tick.
+    w->player()->restart_playback();
+    const ordered_json rec = record(film_key());
+    EXPECT_EQ(rec.value("time", qint64(-1)), 0) << rec.dump();
+    EXPECT_FALSE(rec.value("finished", true)) << rec.dump();
+    EXPECT_EQ(rec.value("stream_id", std::string()), "5003") << rec.dump();
 }
 
 TEST_F(PlaybackOwnershipTest, NextBeforeTheSeriesDetailsArriveNeverTakesAnotherSeries) {

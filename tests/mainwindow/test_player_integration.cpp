@@ -149,8 +149,8 @@ TEST_F(PlayerInWindowTest, APlayedFilmLeavesARecordWithoutCredentials) {
     ASSERT_TRUE(plays());
     const std::string key = QString::fromStdString(panel.base_url() + "/movie/5003.mp4").toStdString();
     ASSERT_TRUE(wait_until([&] {
-        std::lock_guard<std::recursive_mutex> guard(w->watch()->watch_history_lock());
-        return w->watch()->watch_history().contains(key) && w->watch()->watch_history()[key].value("time", 0) > 3000;
+        const std::optional<ordered_json> record = w->watch()->watch_record(QString::fromStdString(key));
+        return record && record->is_object() && record->value("time", 0) > 3000;
     }, 12000));
     w->player()->exit_player_to_browse();
     shared_file_writer().flush();  // the record is written on the file writer's thread
@@ -167,11 +167,9 @@ TEST_F(PlayerInWindowTest, EscapeAnswersTheResumeQuestionAndKeepsThePosition) {
     settings().set(QStringLiteral("playback_ux.resume_mode"), "ask");
     MainWindow* w = build_shown();
     const std::string key = QString::fromStdString(panel.base_url() + "/movie/5003.mp4").toStdString();
-    {
-        std::lock_guard<std::recursive_mutex> guard(w->watch()->watch_history_lock());
-        w->watch()->watch_history()[key] = {{"time", 2400000}, {"duration", 5400000}, {"finished", false},
-                                 {"stream_id", "5003"}, {"type", "vod"}, {"last_updated", 1}};
-    }
+    w->watch()->store_record(QString::fromStdString(key),
+                             {{"time", 2400000}, {"duration", 5400000}, {"finished", false},
+                              {"stream_id", "5003"}, {"type", "vod"}, {"last_updated", 1}});
     qint64 held = -1;
     bool asked = false;
     bool still_open = false;
@@ -185,10 +183,8 @@ TEST_F(PlayerInWindowTest, EscapeAnswersTheResumeQuestionAndKeepsThePosition) {
         asked = true;
         poll.stop();
         wait_until([&] { return w->player()->engine()->time() > 3500; }, 8000);
-        {
-            std::lock_guard<std::recursive_mutex> guard(w->watch()->watch_history_lock());
-            held = w->watch()->watch_history()[key].value("time", qint64(-1));
-        }
+        held = w->watch()->watch_record(QString::fromStdString(key)).value_or(ordered_json::object()).value(
+            "time", qint64(-1));
         QTest::keyClick(dialog, Qt::Key_Escape);
         QApplication::processEvents();
         still_open = QApplication::activeModalWidget() == dialog;

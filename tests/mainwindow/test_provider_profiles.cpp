@@ -84,14 +84,10 @@ protected:
 TEST_F(ProviderProfilesTest, NothingOfOneProviderIsOfferedForAnothersItemsOfTheSameIds) {
     // Provider A: a film stopped at 10:00, two hearts, two history entries.
     sign_in(panel);
-    {
-        std::lock_guard<std::recursive_mutex> guard(win->watch()->watch_history_lock());
-        const QString key =
-            record_key_for_stream(api->get_vod_url(QStringLiteral("5001"), QStringLiteral("mkv")), api.get(), kFilm,
-                                  win->watch()->watch_history());
-        win->watch()->watch_history()[key.toStdString()] =
-            tick_watch_record(600000, 5400000, kFilm, QDateTime::currentSecsSinceEpoch(), api.get());
-    }
+    const QString key =
+        win->watch()->record_key_for_stream(api->get_vod_url(QStringLiteral("5001"), QStringLiteral("mkv")), kFilm);
+    win->watch()->store_record(key, tick_watch_record(600000, 5400000, kFilm, QDateTime::currentSecsSinceEpoch(),
+                                                      api.get()));
     win->watch()->save_records(false);
     history().add_to_history(QStringLiteral("vod"), kFilm);
     history().add_to_history(QStringLiteral("series"), kSeries);

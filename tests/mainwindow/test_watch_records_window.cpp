@@ -80,7 +80,7 @@ TEST_F(WatchSyncTest, TimersOfTheAccountSync) {
     EXPECT_EQ(w->sync_timer()->interval(), 3000);
     EXPECT_TRUE(w->sync_timer()->isSingleShot());
     EXPECT_TRUE(w->sync_timer()->isActive());
-    EXPECT_EQ(w->watch_history(), ordered_json::object());
+    EXPECT_EQ(w->watch_history_copy(), ordered_json::object());
     w->stop_sync_timers();
     EXPECT_FALSE(w->periodic_timer()->isActive());
     EXPECT_FALSE(w->sync_timer()->isActive());
@@ -95,8 +95,9 @@ TEST_F(WatchSyncTest, OlderKeysAreShortenedAtLoadAndWrittenBack) {
     ASSERT_TRUE(dir.write_file(QStringLiteral("resume_state.json"), QByteArray::fromStdString(file.dump())));
     WatchSync* w = make_watch();
     const std::string key = (base + "/movie/5001.mkv").toStdString();
-    ASSERT_EQ(w->watch_history().size(), 1u);
-    EXPECT_EQ(w->watch_history()[key]["time"], 60000);
+    const ordered_json records = w->watch_history_copy();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[key]["time"], 60000);
     const QByteArray saved = dir.read_file(QStringLiteral("resume_state.json"));
     EXPECT_FALSE(saved.contains("secret")) << saved.constData();
     EXPECT_TRUE(saved.contains(QByteArray::fromStdString(key)));
@@ -109,10 +110,7 @@ TEST_F(WatchSyncTest, AFailedSaveLeavesTheOldFileWhole) {
     WatchSync* w = make_watch();
     // The temporary sibling cannot be written: a folder holds its name.
     ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("resume_state.json.tmp")));
-    {
-        std::lock_guard<std::recursive_mutex> guard(w->watch_history_lock());
-        w->watch_history()["http://x/movie/2.mp4"] = 5000;
-    }
+    w->store_record(QStringLiteral("http://x/movie/2.mp4"), 5000);
     w->save_records(false);
     shared_file_writer().flush();  // saves are written on the writer's thread
     EXPECT_EQ(dir.read_file(QStringLiteral("resume_state.json")), before);
@@ -211,11 +209,8 @@ TEST_F(MainWindowTest, CardsShowTheProgressOfTheirOwnItem) {
     // substring scan would also hand film 127 the first record of the host.
     MainWindow* w = build();
     const QString base = base_of(panel);
-    {
-        std::lock_guard<std::recursive_mutex> guard(w->watch()->watch_history_lock());
-        w->watch()->watch_history()[(base + "/series/55.mp4").toStdString()] = rec(120000, 2700000, "55", "episode");
-        w->watch()->watch_history()[(base + "/movie/55.mkv").toStdString()] = rec(2400000, 5400000, "55", "vod");
-    }
+    w->watch()->store_record(base + "/series/55.mp4", rec(120000, 2700000, "55", "episode"));
+    w->watch()->store_record(base + "/movie/55.mkv", rec(2400000, 5400000, "55", "vod"));
     const ordered_json film{{"type", "vod"}, {"id", 55}, {"ext", "mkv"}};
     const ordered_json episode{{"type", "episode"}, {"id", 55}, {"ext", "mp4"}};
     EXPECT_EQ(w->watch()->get_watch_progress(film).position_ms, 2400000);
@@ -259,17 +254,14 @@ TEST_F(MainWindowTest, CardMenuMarksWatchedAndResets) {
     w->grid()->card_context_menu_for_tests(at);
     EXPECT_EQ(driver.texts, (QStringList{play, reset}));
     EXPECT_EQ(w->watch()->get_watch_progress(film).position_ms, 0);
-    EXPECT_TRUE(w->watch()->watch_history().empty());
+    EXPECT_TRUE(w->watch()->watch_history_copy().empty());
 
     // A position without the finish offers both; closing the menu changes nothing.
-    {
-        std::lock_guard<std::recursive_mutex> guard(w->watch()->watch_history_lock());
-        w->watch()->watch_history()[(base_of(panel) + "/movie/5001.mkv").toStdString()] = rec(600000, 5400000, "5001", "vod");
-    }
+    w->watch()->store_record(base_of(panel) + "/movie/5001.mkv", rec(600000, 5400000, "5001", "vod"));
     driver.arm(QString());
     w->grid()->card_context_menu_for_tests(at);
     EXPECT_EQ(driver.texts, (QStringList{play, mark, reset}));
-    EXPECT_EQ(w->watch()->watch_history().size(), 1u);
+    EXPECT_EQ(w->watch()->watch_history_copy().size(), 1u);
 
     // Live cards get no menu.
     driver.texts.clear();
@@ -281,11 +273,8 @@ TEST_F(MainWindowTest, CardMenuMarksWatchedAndResets) {
 
 TEST_F(WatchSyncTest, ContinueWatchingDismissalMarksAndSaves) {
     WatchSync* w = make_watch();
-    {
-        std::lock_guard<std::recursive_mutex> guard(w->watch_history_lock());
-        w->watch_history()["h/movie/8.mkv"] = rec(600000, 5400000, "8", "vod");
-        w->watch_history()["h/movie/8.mp4"] = rec(600000, 5400000, "8", "vod");
-    }
+    w->store_record(QStringLiteral("h/movie/8.mkv"), rec(600000, 5400000, "8", "vod"));
+    w->store_record(QStringLiteral("h/movie/8.mp4"), rec(600000, 5400000, "8", "vod"));
     EXPECT_EQ(w->remove_from_continue_watching({{"type", "series"}, {"id", 3}}), 0);
     shared_file_writer().flush();  // saves are written on the writer's thread
     EXPECT_FALSE(QFile::exists(dir.file_path(QStringLiteral("resume_state.json"))));

@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace orvu::test {
 
@@ -31,8 +32,7 @@ public:
     PendingReturn pending;
     std::unique_ptr<XtreamAPI> client;
     std::unique_ptr<HistoryManager> history;
-    ordered_json records = ordered_json::object();
-    std::recursive_mutex lock;
+    ordered_json records = ordered_json::object();  // the watch records (the fake's own table, no lock)
     bool answer_resume = true;
     std::function<void()> while_asking;  // runs while the resume question is open
     bool muted = false;
@@ -97,8 +97,24 @@ public:
     const XtreamAPI* api() const override { return client.get(); }
     HistoryManager* history_manager() const override { return history.get(); }
     void on_library_data_changed(const QString& kind) override { log << QStringLiteral("library_changed ") + kind; }
-    ordered_json& watch_history() override { return records; }
-    std::recursive_mutex& watch_history_lock() override { return lock; }
+    QString record_key_for(const QString& url, const ordered_json& i) const override {
+        return record_key_for_stream(url, client.get(), i, records);
+    }
+    std::optional<ordered_json> watch_record(const QString& key) const override {
+        const auto it = records.find(key.toStdString());
+        if (it == records.end()) return std::nullopt;
+        return *it;
+    }
+    void touch_record(const QString& key, const ordered_json& i, qint64 now_s) override {
+        touch_watch_record(records, key, i, now_s, client.get());
+    }
+    void store_record(const QString& key, const ordered_json& record) override { records[key.toStdString()] = record; }
+    void rewind_record(const QString& key, qint64 now_s) override {
+        rewind_watch_record(records, key, now_s);
+    }
+    WatchProgress get_watch_progress(const ordered_json& i) const override {
+        return compute_watch_progress(records, client.get(), i);
+    }
     void save_resume_state(bool sync) override {
         ++saves;
         log << QStringLiteral("save_resume_state");
