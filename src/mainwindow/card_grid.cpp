@@ -228,6 +228,9 @@ void CardGrid::_populate_sort_combo() {
         _sort_combo->addItem(t(option.key), option.value);
     const int keep = _sort_combo->findData(current);
     _sort_combo->setCurrentIndex(keep >= 0 ? keep : 0);
+    // 245 px wide, or wider where an option ("Sırala: Puan (Düşükten Yükseğe)")
+    // needs it in this language and at this font resolution.
+    _sort_combo->setFixedWidth(_sort_combo->width_fitting_options(SORT_COMBO_WIDTH));
 }
 
 void CardGrid::_on_category_search_text_changed(const QString& text) {

@@ -43,6 +43,7 @@ class CardGrid final : public QObject, public GridSurface {
 
 public:
     static constexpr int BATCH_PAGE_SIZE = 60;
+    static constexpr int SORT_COMBO_WIDTH = 245;  // the sort box's width unless an option needs more
 
     struct Parts {
         TaskRunner* tasks = nullptr;

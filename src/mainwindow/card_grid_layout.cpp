@@ -60,7 +60,7 @@ void CardGrid::_build_row_header(QWidget* page, QVBoxLayout* page_layout,
 
     _sort_combo = new ModernSortCombo(_row_header);
     _sort_combo->setObjectName(QStringLiteral("SortCombo"));
-    _sort_combo->setFixedSize(245, 36);
+    _sort_combo->setFixedSize(SORT_COMBO_WIDTH, 36);
     _populate_sort_combo();
     connect(_sort_combo, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
             [this](int) { _apply_active_filter_and_sort(); });

@@ -12,6 +12,7 @@
 #include <QPainterPath>
 
 #include <algorithm>
+#include <cmath>
 
 namespace orvu {
 
@@ -25,13 +26,13 @@ ModernSortCombo::ModernSortCombo(QWidget* parent) : QComboBox(parent) {
 
 // One language for the whole face: the prefix comes from the same table as
 // the options.
-QString ModernSortCombo::face_text() const {
-    return t(QStringLiteral("sort_by"), {{QStringLiteral("option"), currentText()}});
+QString ModernSortCombo::face_text() const { return face_text_for(currentIndex()); }
+
+QString ModernSortCombo::face_text_for(int index) const {
+    return t(QStringLiteral("sort_by"), {{QStringLiteral("option"), itemText(index)}});
 }
 
-namespace {
-
-QFont face_font() {
+QFont ModernSortCombo::face_font() {
     QFont f;
     f.setFamilies({QStringLiteral("-apple-system"), QStringLiteral("BlinkMacSystemFont"), QStringLiteral("SF Pro Text"),
                    QStringLiteral("Segoe UI"), QStringLiteral("Roboto"), QStringLiteral("sans-serif")});
@@ -40,13 +41,29 @@ QFont face_font() {
     return f;
 }
 
-// Room for the text between the sort icon and the chevron.
-double face_text_width(const QWidget& w) { return std::max(0.0, (w.width() - 2.0) - 60.0); }
+namespace {
+
+// Room for the text between the sort icon and the chevron: the text box
+// starts at x 38 and is 60 px narrower than the pill (the widget less 1 px a side).
+constexpr double kFaceChrome = 2.0 + 60.0;
+double face_text_width(const QWidget& w) { return std::max(0.0, w.width() - kFaceChrome); }
 
 }  // namespace
 
+double ModernSortCombo::face_text_room() const { return face_text_width(*this); }
+
+// Measured on this widget, so the metrics are those of the screen it is
+// painted on (its scale and font resolution).
 QString ModernSortCombo::painted_face_text() const {
-    return QFontMetricsF(face_font()).elidedText(face_text(), Qt::ElideRight, face_text_width(*this));
+    return QFontMetricsF(face_font(), this).elidedText(face_text(), Qt::ElideRight, face_text_width(*this));
+}
+
+int ModernSortCombo::width_fitting_options(int minimum) const {
+    const QFontMetricsF metrics(face_font(), this);
+    double widest = 0.0;
+    for (int i = 0; i < count(); ++i) widest = std::max(widest, metrics.horizontalAdvance(face_text_for(i)));
+    // One pixel spare for the rounding of the glyph advances at fractional scales.
+    return std::max(minimum, static_cast<int>(std::ceil(widest + kFaceChrome)) + 1);
 }
 
 QString ModernSortCombo::face_sort_key() const {

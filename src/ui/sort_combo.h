@@ -19,6 +19,15 @@ public:
     QString painted_face_text() const;
     // The chosen option's sort key (its Qt::UserRole data), "default" when empty.
     QString face_sort_key() const;
+    // The face text's font: 9.5 pt demi-bold in the system's sans family.
+    static QFont face_font();
+    // The face text the pill would show with option `index` chosen.
+    QString face_text_for(int index) const;
+    // The room the face text gets in the current width, in pixels.
+    double face_text_room() const;
+    // The narrowest width, at least `minimum`, in which the face text of every
+    // option shows whole in the face's font as this widget draws it.
+    int width_fitting_options(int minimum) const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -4,6 +4,7 @@
 
 #include "catalogue/content_item.h"
 #include "core/background_task.h"
+#include "core/i18n.h"
 #include "mainwindow/search_panel.h"
 #include "mainwindow/task_runner.h"
 #include "support/fake_window_dialogs.h"
@@ -13,6 +14,7 @@
 #include "ui/sort_combo.h"
 
 #include <QApplication>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -335,4 +337,36 @@ TEST_F(CardGridTest, NoCardTakesTheKeyboardWhileTheGridIsEmptyOrTheEmptyStateSho
     grid->show_page(grid->content_stack()->widget(1));
     EXPECT_FALSE(grid->focus_cards());
     EXPECT_TRUE(host.clicked.empty());
+}
+
+// The sort box shows the chosen option whole, in both languages and in every
+// mode, also on a scaled desktop (the same test runs at 150 % and 200 %, see
+// tests/CMakeLists.txt); "Sırala: Varsayılan Sıralama" was cut at 245 px.
+TEST_F(CardGridTest, SortBoxShowsEveryOptionWhole) {
+    const QByteArray scale = qgetenv("QT_SCALE_FACTOR");
+    if (!scale.isEmpty()) EXPECT_DOUBLE_EQ(qApp->devicePixelRatio(), scale.toDouble());
+    ModernSortCombo* box = grid->sort_combo();
+    for (const char* language : {"tr", "en"}) {
+        set_language(QString::fromLatin1(language));
+        for (const char* mode : {"vod", "series", "live"}) {
+            host.mode = QString::fromLatin1(mode);
+            grid->populate_sort_combo();
+            QApplication::processEvents();
+            SCOPED_TRACE(std::string(language) + " " + mode);
+            EXPECT_GE(box->width(), CardGrid::SORT_COMBO_WIDTH);
+            EXPECT_EQ(box->height(), 36);
+            const QFontMetricsF metrics(ModernSortCombo::face_font(), box);
+            for (int i = 0; i < box->count(); ++i) {
+                box->setCurrentIndex(i);
+                const QString face = box->face_text();
+                EXPECT_LE(metrics.horizontalAdvance(face), box->face_text_room()) << face.toStdString();
+                EXPECT_EQ(box->painted_face_text().toStdString(), face.toStdString());
+            }
+        }
+    }
+    set_language(QStringLiteral("tr"));
+    host.mode = QStringLiteral("vod");
+    grid->populate_sort_combo();
+    box->setCurrentIndex(box->findData("default"));
+    EXPECT_EQ(box->painted_face_text().toStdString(), "Sırala: Varsayılan Sıralama");
 }
