@@ -9,6 +9,7 @@
 #include "core/stores.h"
 #include "core/watch_records.h"
 #include "support/wait_until.h"
+#include "support/store_dir.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,19 +20,7 @@ using namespace orvu;
 
 namespace {
 
-struct Dir {
-    QTemporaryDir dir;
-    QString path(const char* name) const { return dir.filePath(QString::fromLatin1(name)); }
-    void write(const char* name, const QByteArray& bytes) const {
-        QFile f(path(name));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(bytes);
-    }
-    QByteArray read(const char* name) const {
-        QFile f(path(name));
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
-};
+using Dir = test::StoreDir;
 
 ordered_json film(int id, const char* name) { return {{"id", id}, {"name", name}, {"type", "vod"}}; }
 

@@ -1,6 +1,7 @@
 #include "core/stores.h"
 #include "core/file_writer.h"
 #include "support/busy_writer.h"
+#include "support/store_dir.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,20 +12,7 @@ using namespace orvu;
 
 namespace {
 
-struct StoreDir {
-    QTemporaryDir dir;
-    QString path(const char* name) const { return dir.filePath(QString::fromLatin1(name)); }
-    void write(const char* name, const QByteArray& bytes) const {
-        QFile f(path(name));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(bytes);
-    }
-    QByteArray read(const char* name) const {
-        QFile f(path(name));
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
-    ordered_json json(const char* name) const { return ordered_json::parse(read(name).toStdString()); }
-};
+using test::StoreDir;
 
 ordered_json film(int id, const char* name = "Film") { return {{"id", id}, {"name", name}, {"type", "vod"}}; }
 

@@ -18,6 +18,7 @@
 #include "support/media_fixtures.h"
 #include "support/temp_app_dir.h"
 #include "support/wait_until.h"
+#include "support/test_gate.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -44,30 +45,7 @@ constexpr int kWait = 10000;  // upper bound for a condition; tests return as so
 
 ordered_json channel(int id) { return {{"type", "live"}, {"id", id}, {"name", "Kanal " + std::to_string(id)}}; }
 
-// A gate the worker waits at (at most 15 s, so a fault cannot hang the run).
-struct Gate {
-    std::mutex lock;
-    std::condition_variable cv;
-    bool open = false;
-    bool reached = false;
-    void wait() {
-        std::unique_lock<std::mutex> guard(lock);
-        reached = true;
-        cv.notify_all();
-        cv.wait_for(guard, std::chrono::seconds(15), [this] { return open; });
-    }
-    bool was_reached() {
-        std::lock_guard<std::mutex> guard(lock);
-        return reached;
-    }
-    void release() {
-        {
-            std::lock_guard<std::mutex> guard(lock);
-            open = true;
-        }
-        cv.notify_all();
-    }
-};
+using test::Gate;
 
 class ChannelSwitchTest : public ::testing::Test, protected test::RealPlayerRig {
 protected:

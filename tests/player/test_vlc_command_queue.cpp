@@ -4,6 +4,7 @@
 #include "player/vlc_command_queue.h"
 
 #include "support/wait_until.h"
+#include "support/test_gate.h"
 
 #include <QElapsedTimer>
 #include <atomic>
@@ -18,30 +19,7 @@ namespace {
 
 constexpr int kWait = 10000;  // upper bound for a condition; tests return as soon as it holds
 
-// A gate a command waits at (at most 15 s, so a fault cannot hang the run).
-struct Gate {
-    std::mutex lock;
-    std::condition_variable cv;
-    bool open = false;
-    bool reached = false;
-    void wait() {
-        std::unique_lock<std::mutex> guard(lock);
-        reached = true;
-        cv.notify_all();
-        cv.wait_for(guard, std::chrono::seconds(15), [this] { return open; });
-    }
-    bool was_reached() {
-        std::lock_guard<std::mutex> guard(lock);
-        return reached;
-    }
-    void release() {
-        {
-            std::lock_guard<std::mutex> guard(lock);
-            open = true;
-        }
-        cv.notify_all();
-    }
-};
+using test::Gate;
 
 class VlcCommandQueueTest : public ::testing::Test {
 protected:
