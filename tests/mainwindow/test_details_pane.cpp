@@ -10,6 +10,7 @@
 #include "ui/hero_widgets.h"
 #include "main_window_fixture.h"
 #include "support/temp_app_dir.h"
+#include "support/test_gate.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -245,11 +246,24 @@ protected:
 }  // namespace
 
 TEST_F(DetailsWindowTest, FilmWithoutCachedDetailsThenCached) {
-    panel.fail_action("get_vod_info", test::PanelFailure::delayed(300));
     ready();
+    // The details answer is held until the selection's own cross-fade is
+    // over, so that it arrives late however loaded the machine is.
+    auto gate = std::make_shared<test::Gate>();
+    test::PanelFailure held = test::PanelFailure::delayed(0);
+    held.before_answer = [gate] { gate->wait(); };
+    panel.fail_action("get_vod_info", held);
+    struct Release {
+        std::shared_ptr<test::Gate> gate;
+        ~Release() { gate->release(); }  // never leave the server thread waiting
+    } release{gate};
     const int earlier = details_requests("5002");  // the home page's showcase may have asked
     select(film("5002", "Hızlı Takip"));
     ASSERT_TRUE(test::wait_until([this] { return filled(); }));
+    const auto running = [](const QVariantAnimation* a) { return a && a->state() == QAbstractAnimation::Running; };
+    ASSERT_TRUE(test::wait_until([&] {
+        return gate->was_reached() && !running(win->details()->fade_in_anim());
+    }));
 
     // At once: title and the item's own year and genre; details under way.
     EXPECT_EQ(win->details()->hero_title()->text(), QStringLiteral("Hızlı Takip"));
@@ -264,6 +278,7 @@ TEST_F(DetailsWindowTest, FilmWithoutCachedDetailsThenCached) {
     EXPECT_NE(win->details()->pending_poster_token(), 0);  // grace poster waiting
 
     // The details arrive: chips, credits and plot, with the late fade-in from 0.35.
+    gate->release();
     ASSERT_TRUE(test::wait_until([this] { return !win->details()->hero_cast()->isHidden(); }, 5000));
     ASSERT_EQ(win->details()->hero_title()->text(), QStringLiteral("Hızlı Takip"));
     EXPECT_EQ(win->details()->pending_poster_token(), 0);
