@@ -1,5 +1,7 @@
 #include "core/json_limits.h"
 
+#include "core/json_text_rewrite.h"
+
 #include <algorithm>
 #include <cstring>
 #include <stdexcept>
@@ -193,96 +195,30 @@ bool is_name_key_text(std::string_view raw) {
 }
 
 void clip_panel_json_text(std::string& text) {
-    char* const base = text.data();
-    const char* const end = base + text.size();
-    // Per open container: '{' or '[', and whether its values are name-like
-    // (an array under a name key; an object's current member).
-    struct Level {
-        char kind;
-        bool name_like;
-    };
-    std::vector<Level> levels;
-    bool expect_key = false;
-    size_t write = 0;      // end of the kept text once something was cut
-    size_t keep_from = 0;  // start of the text not yet moved to |write|
-    bool cut = false;
-    const char* p = base;
-    while (p < end) {
-        const char c = *p;
-        if (c == '"') {
-            ++p;
-            // The closing quote: the first one after an even run of backslashes.
-            const char* content_end = end;
-            for (const char* from = p; from < end;) {
-                const char* hit = static_cast<const char*>(std::memchr(from, '"', size_t(end - from)));
-                if (!hit) break;
-                size_t slashes = 0;
-                for (const char* b = hit; b > p && b[-1] == '\\'; --b) ++slashes;
-                if (slashes % 2 == 0) {
-                    content_end = hit;
-                    break;
-                }
-                from = hit + 1;
+    // Each container keeps whether its values are name-like (an array under a
+    // name key; an object's current member).
+    struct Clipper {
+        bool key(std::string_view raw) { return is_name_key_text(raw); }
+        bool value(std::string_view raw, const bool* enclosing, std::string_view* replacement) {
+            const size_t limit = enclosing && *enclosing ? PANEL_NAME_MAX_BYTES : PANEL_TEXT_MAX_BYTES;
+            // Escapes never decode to more bytes than they take: a short text
+            // needs no count.
+            if (raw.size() <= limit) return false;
+            const char* const content_end = raw.data() + raw.size();
+            size_t decoded = 0;
+            const char* q = raw.data();
+            while (q < content_end) {
+                const StringUnit u = string_unit(q, content_end);
+                if (decoded + u.decoded > limit) break;
+                decoded += u.decoded;
+                q += u.text_len;
             }
-            const std::string_view raw(p, size_t(content_end - p));
-            if (!levels.empty() && levels.back().kind == '{' && expect_key) {
-                levels.back().name_like = is_name_key_text(raw);
-            } else {
-                const bool name_like = !levels.empty() && levels.back().name_like;
-                const size_t limit = name_like ? PANEL_NAME_MAX_BYTES : PANEL_TEXT_MAX_BYTES;
-                // Escapes never decode to more bytes than they take: a short
-                // text needs no count.
-                if (raw.size() > limit) {
-                    size_t decoded = 0;
-                    const char* q = p;
-                    while (q < content_end) {
-                        const StringUnit u = string_unit(q, content_end);
-                        if (decoded + u.decoded > limit) break;
-                        decoded += u.decoded;
-                        q += u.text_len;
-                    }
-                    if (q < content_end) {
-                        // Keep [keep_from, q), drop [q, content_end).
-                        const size_t keep_end = size_t(q - base);
-                        if (cut) std::memmove(base + write, base + keep_from, keep_end - keep_from);
-                        write += keep_end - keep_from;
-                        keep_from = size_t(content_end - base);
-                        cut = true;
-                    }
-                }
-            }
-            p = content_end < end ? content_end + 1 : end;
-            continue;
+            if (q == content_end) return false;
+            *replacement = raw.substr(0, size_t(q - raw.data()));  // the rest is dropped
+            return true;
         }
-        switch (c) {
-            case '{':
-                levels.push_back({'{', false});
-                expect_key = true;
-                break;
-            case '[':
-                levels.push_back({'[', !levels.empty() && levels.back().name_like});
-                expect_key = false;
-                break;
-            case '}':
-            case ']':
-                if (!levels.empty()) levels.pop_back();
-                expect_key = false;
-                break;
-            case ':':
-                expect_key = false;
-                break;
-            case ',':
-                expect_key = !levels.empty() && levels.back().kind == '{';
-                break;
-            default:
-                break;
-        }
-        ++p;
-    }
-    if (!cut) return;
-    const size_t rest = text.size() - keep_from;
-    std::memmove(base + write, base + keep_from, rest);
-    text.resize(write + rest);
+    } clipper;
+    json_text::rewrite_strings<bool>(text, clipper);
 }
 
 std::string json_too_deep_error(int max_depth) {

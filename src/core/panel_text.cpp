@@ -1,6 +1,7 @@
 #include "core/panel_text.h"
 
 #include "core/json_limits.h"
+#include "core/json_text_rewrite.h"
 
 #include <QByteArray>
 
@@ -245,99 +246,31 @@ void decode_panel_json_text(std::string& text) {
     // Most answers hold no reference and no tag (a "&" of an address's query
     // ends none): one look is enough.
     if (!may_need_decoding(text)) return;
-    char* const base = text.data();
-    const char* const end = base + text.size();
-    struct Level {
-        char kind;
-        std::string key;  // an object's current member; an array takes its key's (a copy: the text moves)
-    };
-    std::vector<Level> levels;
-    bool expect_key = false;
-    size_t write = 0;      // end of the kept text once something was changed
-    size_t keep_from = 0;  // start of the text not yet moved to |write|
-    bool changed = false;
-    std::string decoded, stripped;
-    const char* p = base;
-    while (p < end) {
-        const char c = *p;
-        if (c == '"') {
-            ++p;
-            const char* content_end = end;
-            for (const char* from = p; from < end;) {
-                const char* hit = static_cast<const char*>(std::memchr(from, '"', size_t(end - from)));
-                if (!hit) break;
-                size_t slashes = 0;
-                for (const char* b = hit; b > p && b[-1] == '\\'; --b) ++slashes;
-                if (slashes % 2 == 0) {
-                    content_end = hit;
-                    break;
-                }
-                from = hit + 1;
+    // Each container keeps the key its strings stand under (a copy: the text moves).
+    struct Decoder {
+        std::string decoded, stripped;
+        std::string key(std::string_view raw) { return std::string(raw); }
+        bool value(std::string_view raw, const std::string* enclosing, std::string_view* replacement) {
+            const std::string_view key = enclosing ? std::string_view(*enclosing) : std::string_view();
+            const bool markup = is_markup_text_key(key);
+            const bool has_amp = std::memchr(raw.data(), '&', raw.size()) != nullptr;
+            const bool has_lt = markup && std::memchr(raw.data(), '<', raw.size()) != nullptr;
+            if (!(has_amp || has_lt) || is_verbatim_text_key(key)) return false;
+            decoded.clear();
+            decode_entities(raw, decoded, true);
+            std::string_view result = decoded;
+            if (markup && decoded.find('<') != std::string::npos) {
+                stripped.clear();
+                strip_tags(decoded, stripped, true);
+                result = stripped;
             }
-            const std::string_view raw(p, size_t(content_end - p));
-            if (!levels.empty() && levels.back().kind == '{' && expect_key) {
-                levels.back().key.assign(raw.data(), raw.size());
-            } else {
-                const std::string_view key = levels.empty() ? std::string_view() : std::string_view(levels.back().key);
-                const bool markup = is_markup_text_key(key);
-                const bool has_amp = std::memchr(raw.data(), '&', raw.size()) != nullptr;
-                const bool has_lt = markup && std::memchr(raw.data(), '<', raw.size()) != nullptr;
-                if ((has_amp || has_lt) && !is_verbatim_text_key(key)) {
-                    decoded.clear();
-                    decode_entities(raw, decoded, true);
-                    std::string_view result = decoded;
-                    if (markup && decoded.find('<') != std::string::npos) {
-                        stripped.clear();
-                        strip_tags(decoded, stripped, true);
-                        result = stripped;
-                    }
-                    if (result != raw && result.size() <= raw.size()) {
-                        // Keep [keep_from, p), then the new content in place of the old.
-                        const size_t content_from = size_t(p - base);
-                        std::memmove(base + write, base + keep_from, content_from - keep_from);
-                        write += content_from - keep_from;
-                        std::memcpy(base + write, result.data(), result.size());
-                        write += result.size();
-                        keep_from = size_t(content_end - base);
-                        changed = true;
-                    }
-                }
-            }
-            p = content_end < end ? content_end + 1 : end;
-            continue;
+            if (result == raw) return false;
+            *replacement = result;
+            return true;
         }
-        switch (c) {
-            case '{':
-                // Too deep for the parser's limits: left for it to refuse, untouched.
-                if (levels.size() >= size_t(JSON_MAX_DEPTH)) return;
-                levels.push_back({'{', {}});
-                expect_key = true;
-                break;
-            case '[':
-                if (levels.size() >= size_t(JSON_MAX_DEPTH)) return;
-                levels.push_back({'[', levels.empty() ? std::string() : levels.back().key});
-                expect_key = false;
-                break;
-            case '}':
-            case ']':
-                if (!levels.empty()) levels.pop_back();
-                expect_key = false;
-                break;
-            case ':':
-                expect_key = false;
-                break;
-            case ',':
-                expect_key = !levels.empty() && levels.back().kind == '{';
-                break;
-            default:
-                break;
-        }
-        ++p;
-    }
-    if (!changed) return;
-    const size_t rest = text.size() - keep_from;
-    std::memmove(base + write, base + keep_from, rest);
-    text.resize(write + rest);
+    } decoder;
+    // Too deep for the parser's limits: the rest is left for it to refuse, untouched.
+    json_text::rewrite_strings<std::string>(text, decoder, size_t(JSON_MAX_DEPTH));
 }
 
 bool strip_php_messages(std::string& body) {
