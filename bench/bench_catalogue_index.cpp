@@ -1,10 +1,10 @@
 // The whole-catalogue index of 100,000 records (60k channels, 20k films,
 // 20k series) and the global search over it.
 //
-//   BM_BuildIndex        the three answers' bytes -> long texts cut -> parsed
-//                        lists -> ContentItem index per category (what the three
-//                        index jobs do once the bytes have arrived; run one
-//                        after the other here)
+//   BM_BuildIndex        the three answers' bytes -> long texts cut -> records
+//                        read a piece at a time into the index of stored items
+//                        per category (what the three index jobs do once the
+//                        bytes have arrived; run one after the other here)
 //   BM_DomParseFresh     the reference: a bare simdjson DOM parse of the same
 //                        bytes as a one-off parse does it, with a parser made
 //                        for the answers (as the index jobs make theirs)
@@ -14,8 +14,9 @@
 //                        time is the index's), each after the allocator's free
 //                        pages went back to the system, as after every index
 //                        job of the program: the figures of the last line
-//   BM_IndexSteps        the index's two steps apart: the answers read into
-//                        their record tables, the items built from them
+//   BM_IndexSteps        the same in two steps, as a list held whole is indexed
+//                        (the offline copy): the answers read into their record
+//                        tables, the items built from them
 //   BM_PlainSearch       one plain search over the 100,000 items
 //   BM_PresetSearch      one quick-genre search ("Aksiyon")
 //   BM_FilterSort        the grid's filter + name sort over the 60,000 channels
@@ -158,9 +159,9 @@ double timed_index(size_t* items) {
     double ms = 0.0;
     for (int m = 0; m < 3; ++m) {
         const Clock::time_point t = Clock::now();
-        PanelAnswer a = parse_clipped_panel_answer(std::move(copies[size_t(m)]));
-        idx.push_back(build_mode_index(QString::fromLatin1(modes[m]), *a.list));
+        std::optional<ModeIndex> built = index_answer(QString::fromLatin1(modes[m]), std::move(copies[size_t(m)]));
         ms += ms_since(t);
+        if (built) idx.push_back(std::move(*built));
     }
     benchmark::DoNotOptimize(idx);
     *items = 0;

@@ -39,38 +39,88 @@ bool fetch_usable(const ItemFetch& fetch) {
 
 // ---- index ----------------------------------------------------------------------
 
-ModeIndex build_mode_index(const QString& mode, const PanelList& records) {
-    ModeIndex out;
-    out.mode = mode;
-    out.ok = true;
+namespace {
+
+// The index of one mode, built from records as they come.
+class ModeIndexBuilder final : public PanelRecordSink {
+public:
+    explicit ModeIndexBuilder(const QString& mode) : _mode(mode) { restart(); }
+
+    void reserve(size_t n) {
+        _builder->reserve(n);
+        _sized = true;
+    }
+
+    void take(const PanelList& list, size_t first, size_t end) override {
+        if (!_sized && end > first) {
+            // Records come a piece at a time: room for as many as the whole
+            // answer holds at the first piece's bytes per record.
+            const std::string_view a = list[first].raw(), b = list[end - 1].raw();
+            const double bytes = double(b.data() + b.size() - a.data()) + 1.0;
+            reserve(size_t(double(end - first) * double(list.text_bytes()) / bytes * 1.05) + 16);
+        }
+        for (size_t i = first; i < end; ++i) {
+            const PanelRecord rec = list[i];
+            if (!rec.is_object()) continue;
+            const size_t row = _builder->add(rec);
+            const std::uint32_t slot = _builder->category_slot(row);
+            if (slot >= _groups.size()) _groups.resize(slot + 1);
+            if (_groups[slot].empty()) _order.push_back(slot);
+            _groups[slot].push_back(std::uint32_t(row));
+        }
+    }
+
+    void restart() override {
+        _builder = std::make_unique<ItemBuilder>(_mode, ItemBuilder::Form::Index);
+        _sized = false;
+        _groups.clear();
+        _order.clear();
+    }
+
+    ModeIndex finish() {
+        ModeIndex out;
+        out.mode = _mode;
+        out.ok = true;
+        std::vector<QString> ids;
+        ids.reserve(_order.size());
+        for (std::uint32_t slot : _order) ids.push_back(_builder->category_of(_groups[slot].front()));
+        if (_builder->size() == 0) return out;
+        const std::shared_ptr<const CompactItems> store = _builder->finish();
+        out.all = std::make_shared<const ItemSeq>(store, nullptr);
+        out.keys = store->keys();
+        out.by_category.reserve(int(_order.size()));
+        for (size_t k = 0; k < _order.size(); ++k) {
+            std::vector<std::uint32_t>& rows = _groups[_order[k]];
+            out.counts[ids[k]] = int(rows.size());
+            out.by_category.insert(ids[k], std::make_shared<const ItemSeq>(
+                                               store, std::make_shared<const std::vector<std::uint32_t>>(std::move(rows))));
+        }
+        return out;
+    }
+
+private:
+    QString _mode;
     // One store for the mode; every category's list is a selection of its rows.
-    ItemBuilder builder(mode, ItemBuilder::Form::Index);
-    builder.reserve(records.size());
-    std::vector<std::vector<std::uint32_t>> groups;  // by category slot of the store
-    std::vector<std::uint32_t> order;                // category slots in the order first seen
-    for (const PanelRecord rec : records) {
-        if (!rec.is_object()) continue;
-        const size_t row = builder.add(rec);
-        const std::uint32_t slot = builder.category_slot(row);
-        if (slot >= groups.size()) groups.resize(slot + 1);
-        if (groups[slot].empty()) order.push_back(slot);
-        groups[slot].push_back(std::uint32_t(row));
-    }
-    std::vector<QString> ids;
-    ids.reserve(order.size());
-    for (std::uint32_t slot : order) ids.push_back(builder.category_of(groups[slot].front()));
-    if (builder.size() == 0) return out;
-    const std::shared_ptr<const CompactItems> store = builder.finish();
-    out.all = std::make_shared<const ItemSeq>(store, nullptr);
-    out.keys = store->keys();
-    out.by_category.reserve(int(order.size()));
-    for (size_t k = 0; k < order.size(); ++k) {
-        std::vector<std::uint32_t>& rows = groups[order[k]];
-        out.counts[ids[k]] = int(rows.size());
-        out.by_category.insert(ids[k], std::make_shared<const ItemSeq>(
-                                           store, std::make_shared<const std::vector<std::uint32_t>>(std::move(rows))));
-    }
-    return out;
+    std::unique_ptr<ItemBuilder> _builder;
+    bool _sized = false;
+    std::vector<std::vector<std::uint32_t>> _groups;  // by category slot of the store
+    std::vector<std::uint32_t> _order;                // category slots in the order first seen
+};
+
+}  // namespace
+
+ModeIndex build_mode_index(const QString& mode, const PanelList& records) {
+    ModeIndexBuilder index(mode);
+    index.reserve(records.size());
+    index.take(records, 0, records.size());
+    return index.finish();
+}
+
+std::optional<ModeIndex> index_answer(const QString& mode, std::string body) {
+    ModeIndexBuilder index(mode);
+    const PanelAnswer answer = parse_clipped_panel_answer(std::move(body), index);
+    if (answer.kind != PanelAnswer::Kind::Array) return std::nullopt;
+    return index.finish();
 }
 
 WholeList build_index_list(const QString& mode, const PanelList& records) {
@@ -123,9 +173,17 @@ ModeIndex run_mode_index(XtreamAPI& api, const QString& mode) {
     if (!is_catalogue_mode(mode)) return failed;
     ModeIndex out;
     {
-        const ItemFetch f = fetch_whole_catalogue(api, mode);
+        // Built as the answer is read; from the list when none was handed
+        // over (the offline copy, an empty list).
+        ModeIndexBuilder index(mode);
+        const ItemFetch f = api.fetch_all_items(mode.toStdString(), index);
         if (!fetch_usable(f)) return failed;
-        out = build_mode_index(mode, *f.items);
+        if (f.streamed == 0) {
+            index.restart();
+            index.reserve(f.items->size());
+            index.take(*f.items, 0, f.items->size());
+        }
+        out = index.finish();
     }
     release_free_memory();  // the answer's bytes and tables are gone
     return out;

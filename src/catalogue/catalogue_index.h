@@ -65,6 +65,10 @@ struct ModeIndex {
 // Builds the index of one mode from a list of panel records (the job's work
 // once the bytes have arrived).
 ModeIndex build_mode_index(const QString& mode, const PanelList& records);
+// The same from a whole-catalogue answer's bytes (decoded, as every list
+// answer is before it is read), built as the answer is read, without
+// keeping its records; none when the answer holds no list.
+std::optional<ModeIndex> index_answer(const QString& mode, std::string body);
 // Index form of every object record, without the per-category grouping
 // (what a search job builds when it fetches a whole catalogue itself).
 WholeList build_index_list(const QString& mode, const PanelList& records);

@@ -317,17 +317,30 @@ std::uint32_t ItemBuilder::_text_slot(const QString& text) {
 // ---- raw text memo ---------------------------------------------------------------
 
 std::uint64_t RawTextMemo::_word(std::string_view raw) {
-    if (raw.size() > kShortText) return 0;
+    const size_t n = raw.size();
+    if (n > kShortText) return 0;
+    // The bytes in place, read with fixed-size loads inside the text (a copy
+    // of a variable length read back as one word would stall).
+    const auto* p = reinterpret_cast<const unsigned char*>(raw.data());
     std::uint64_t w = 0;
-    if (!raw.empty()) std::memcpy(&w, raw.data(), raw.size());  // an empty view may have no data pointer
-    return w | (std::uint64_t(raw.size() + 1) << 56);  // never 0
+    if (n >= 4) {
+        std::uint32_t lo, hi;
+        std::memcpy(&lo, p, 4);
+        std::memcpy(&hi, p + n - 4, 4);
+        w = std::uint64_t(lo) | (std::uint64_t(hi) << (8 * (n - 4)));  // the overlap holds the same bytes
+    } else if (n > 0) {  // an empty view may have no data pointer
+        w = std::uint64_t(p[0]) | (std::uint64_t(p[n / 2]) << (8 * (n / 2))) | (std::uint64_t(p[n - 1]) << (8 * (n - 1)));
+    }
+    return w | (std::uint64_t(n + 1) << 56);  // never 0
+}
+
+std::uint32_t RawTextMemo::_word_hash(std::uint64_t w) {
+    const std::uint64_t h = w * 0xBF58476D1CE4E5B9ull;
+    return std::uint32_t((h ^ (h >> 31)) >> 16);
 }
 
 std::uint32_t RawTextMemo::_hash(std::string_view raw) {
-    if (const std::uint64_t w = _word(raw)) {
-        const std::uint64_t h = w * 0xBF58476D1CE4E5B9ull;
-        return std::uint32_t((h ^ (h >> 31)) >> 16);
-    }
+    if (const std::uint64_t w = _word(raw)) return _word_hash(w);
     // Eight bytes at a time, each word mixed in by a multiply and a shift.
     std::uint64_t h = 0x9E3779B97F4A7C15ull ^ raw.size();
     size_t i = 0;
@@ -351,7 +364,7 @@ std::int64_t RawTextMemo::find(std::string_view raw) const {
     if (const std::uint64_t w = _word(raw)) {
         // A short text (a rating, a category id): its bytes are the key.
         const size_t mask = _table.size() - 1;
-        for (size_t i = _hash(raw) & mask;; i = (i + 1) & mask) {
+        for (size_t i = _word_hash(w) & mask;; i = (i + 1) & mask) {
             const std::uint32_t e = _table[i];
             if (e == 0) return -1;
             if (_entries[e - 1].word == w) return _entries[e - 1].slot;

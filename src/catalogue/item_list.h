@@ -135,6 +135,7 @@ private:
     // A text of at most kShortText bytes as one word (with its length), else 0.
     static std::uint64_t _word(std::string_view raw);
     static std::uint32_t _hash(std::string_view raw);
+    static std::uint32_t _word_hash(std::uint64_t word);
     void _place(std::uint32_t entry);
     std::string _pool;
     std::vector<Entry> _entries;

@@ -282,7 +282,7 @@ std::optional<ordered_json> XtreamAPI::_get(const std::string& action, const Htt
 }
 
 std::optional<PanelAnswer> XtreamAPI::_get_list(const std::string& action, const HttpParams& extra, int timeout_ms,
-                                                PanelFault* fault) {
+                                                PanelFault* fault, PanelRecordSink* sink) {
     HttpParams p = {{"action", action}};
     p.insert(p.end(), extra.begin(), extra.end());
     const ApiTimeouts limits = timeouts();
@@ -293,7 +293,8 @@ std::optional<PanelAnswer> XtreamAPI::_get_list(const std::string& action, const
         strip_php_messages(r.body);
         decode_panel_json_text(r.body);
         const bool web_page = looks_like_web_page(r.body);
-        PanelAnswer a = parse_clipped_panel_answer(std::move(r.body));
+        PanelAnswer a = sink ? parse_clipped_panel_answer(std::move(r.body), *sink)
+                             : parse_clipped_panel_answer(std::move(r.body));
         r.body.clear();
         const bool parsed = a.kind != PanelAnswer::Kind::NotJson;
         const PanelFault f = _apply_outcome(r, parsed, a.error, web_page && !parsed);
@@ -326,21 +327,22 @@ CategoryFetch XtreamAPI::_fetch_categories(const std::string& kind) {
     return out;
 }
 
-ItemFetch XtreamAPI::_fetch_items(const std::string& kind, const QString& category_id) {
+ItemFetch XtreamAPI::_fetch_items(const std::string& kind, const QString& category_id, PanelRecordSink* sink) {
     static const std::map<std::string, std::string> actions = {
         {"live", "get_live_streams"}, {"vod", "get_vod_streams"}, {"series", "get_series"}};
     const std::string cat = category_id.toStdString();
     HttpParams extra;
     if (!cat.empty()) extra.emplace_back("category_id", cat);
     PanelFault fault = PanelFault::None;
-    std::optional<PanelAnswer> ans = _get_list(actions.at(kind), extra, -1, &fault);
+    std::optional<PanelAnswer> ans = _get_list(actions.at(kind), extra, -1, &fault, sink);
     ItemFetch out;
     out.fault = fault;
     const bool is_array = ans && ans->kind == PanelAnswer::Kind::Array;
     out.ok = is_array;
-    if (is_array && ans->list->size() > 0) {
-        if (!cat.empty()) _cache->store_streams(category_key(kind, cat), ans->list);
+    if (is_array && (ans->list->size() > 0 || ans->streamed > 0)) {
+        if (!cat.empty() && ans->streamed == 0) _cache->store_streams(category_key(kind, cat), ans->list);
         out.items = ans->list;
+        out.streamed = ans->streamed;
         return out;
     }
     if (_cache->present()) {

@@ -86,6 +86,7 @@ struct ItemFetch {
     bool from_cache = false;  // items are rebuilt from the offline cache
     ordered_json other;       // a non-empty answer that is not an array (no cache): kept as it came
     PanelFault fault = PanelFault::None;  // why the panel gave no list
+    size_t streamed = 0;                  // records handed to the fetch's sink instead of |items|
 };
 
 // Idle limits (longest wait for data) per kind of request, and the overall
@@ -152,6 +153,11 @@ public:
     ItemFetch fetch_live_streams(const QString& category_id = QString()) { return _fetch_items("live", category_id); }
     ItemFetch fetch_vod_streams(const QString& category_id = QString()) { return _fetch_items("vod", category_id); }
     ItemFetch fetch_series(const QString& category_id = QString()) { return _fetch_items("series", category_id); }
+    // Every item of |kind| ("live", "vod", "series"), the panel's records
+    // handed to |sink| as its answer is read (ItemFetch::streamed of them,
+    // none kept in |items|); with none handed over (an empty list, the
+    // offline copy standing in, a failure) |items| is the list as above.
+    ItemFetch fetch_all_items(const std::string& kind, PanelRecordSink& sink) { return _fetch_items(kind, QString(), &sink); }
 
     // ---- details and guide (empty object on failure or an empty answer) ----
     ordered_json get_vod_info(const QString& vod_id);
@@ -207,12 +213,12 @@ private:
     std::optional<ordered_json> _get(const std::string& action, const HttpParams& extra = {}, int timeout_ms = -1,
                                      PanelFault* fault = nullptr);
     std::optional<PanelAnswer> _get_list(const std::string& action, const HttpParams& extra, int timeout_ms = -1,
-                                         PanelFault* fault = nullptr);
+                                         PanelFault* fault = nullptr, PanelRecordSink* sink = nullptr);
     // Applies the state table to an answer; |parsed| tells whether a 200 body
     // was JSON, |web_page| whether it was a web page instead. Returns the fault.
     PanelFault _apply_outcome(const HttpResponse& r, bool parsed, const std::string& parse_error, bool web_page);
     CategoryFetch _fetch_categories(const std::string& kind);
-    ItemFetch _fetch_items(const std::string& kind, const QString& category_id);
+    ItemFetch _fetch_items(const std::string& kind, const QString& category_id, PanelRecordSink* sink = nullptr);
     static ordered_json _plain(const ItemFetch& f);
     QString _address(const char* kind, const QString& id, const QString& ext) const;
     void _update_profiles(const ordered_json& user_info) const;

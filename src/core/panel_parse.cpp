@@ -5,6 +5,7 @@
 #include <simdjson.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -80,20 +81,50 @@ const char* padded_key_end(const char* k, bool& unicode_escape) {
 #endif
 }
 
+// The bytes of a piece: the parser's index of one (about four bytes a
+// structural character) stays within a core's own cache.
+constexpr size_t kPieceBytes = size_t(128) << 10;
+std::atomic<size_t> g_piece_bytes{kPieceBytes};
+
+size_t piece_bytes() { return g_piece_bytes.load(std::memory_order_relaxed); }
+
+// Where a walk hands its records over a piece at a time.
+struct PieceFeed {
+    PanelRecordSink& sink;
+    const PanelList& list;
+    size_t fed = 0;  // records handed over since the sink's last restart
+};
+
 }  // namespace
 
 #define ORVU_WALK_NAME walk_builtin
+#define ORVU_PIECE_NAME walk_piece_builtin
+#define ORVU_CUT_NAME record_cut_builtin
 #define ORVU_SPLIT_NAME split_builtin
 #include "core/panel_parse_impl.inc"
 #undef ORVU_WALK_NAME
+#undef ORVU_PIECE_NAME
+#undef ORVU_CUT_NAME
 #undef ORVU_SPLIT_NAME
+
+void set_panel_piece_bytes_for_tests(size_t bytes) { g_piece_bytes = bytes ? bytes : kPieceBytes; }
 
 PanelWalk PanelParser::walk(PanelList& list, bool* may_cut) {
     bool ignored = false;
     bool& cut = may_cut ? *may_cut : ignored;
     cut = false;
     if (list._body.size() >= 0xFFFFFFF0u) return PanelWalk::NotArray;
-    return walk_builtin(list._body, list._fields, list._spans, cut);
+    return walk_builtin(list._body, list._fields, list._spans, cut, nullptr);
+}
+
+PanelWalk PanelParser::walk_into(PanelList& list, bool& may_cut, PanelRecordSink& sink, size_t& streamed) {
+    may_cut = false;
+    streamed = 0;
+    if (list._body.size() >= 0xFFFFFFF0u) return PanelWalk::NotArray;
+    PieceFeed feed{sink, list};
+    const PanelWalk walk = walk_builtin(list._body, list._fields, list._spans, may_cut, &feed);
+    streamed = feed.fed;
+    return walk;
 }
 
 bool PanelParser::split_object(std::string_view text, size_t readable, std::vector<JsonMember>& out) {

@@ -9,6 +9,10 @@
 
 namespace orvu {
 
+// The bytes of one piece of a long answer (a whole-catalogue answer is read
+// a piece of records at a time); 0 brings back the program's own size.
+void set_panel_piece_bytes_for_tests(size_t bytes);
+
 // TooDeep: a record nests deeper than the JSON limits allow.
 enum class PanelWalk { Array, NotArray, TooDeep };
 
@@ -29,6 +33,12 @@ struct PanelParser {
     // nested value or a record that is no object longer than the shortest
     // limit (their texts are not looked into).
     static PanelWalk walk(PanelList& list, bool* may_cut = nullptr);
+    // The same, handing the records to |sink| a piece at a time (the list
+    // keeps none of them), as far as no text of the list could be cut: once
+    // |may_cut| is set the walk ends, since the list is read again after
+    // the cut. Returns the records handed over (0 with |sink| restarted or
+    // untouched unless the walk gave Array and |may_cut| stayed false).
+    static PanelWalk walk_into(PanelList& list, bool& may_cut, PanelRecordSink& sink, size_t& streamed);
     // Splits the JSON object in |text| into its members. |readable| bytes
     // from text.data() must be readable (at least text.size() + 64).
     // False when |text| is not one JSON object.

@@ -458,4 +458,30 @@ PanelAnswer parse_clipped_panel_answer(std::string body) {
     return parse_panel_answer(std::move(text));
 }
 
+PanelAnswer parse_clipped_panel_answer(std::string body, PanelRecordSink& sink) {
+    auto list = std::make_shared<PanelList>();
+    list->_body = std::move(body);
+    bool may_cut = false;
+    size_t streamed = 0;
+    const PanelWalk walk = PanelParser::walk_into(*list, may_cut, sink, streamed);
+    if (walk == PanelWalk::Array && !may_cut) {
+        PanelAnswer out = PanelParser::answer(std::move(list), walk);
+        out.streamed = streamed;
+        return out;
+    }
+    // A text to cut: what was handed over is void, and the cut answer is
+    // read as a whole and handed over in one piece.
+    if (streamed > 0) sink.restart();
+    std::string text = std::move(list->_body);
+    list.reset();
+    clip_panel_json_text(text);
+    PanelAnswer out = parse_panel_answer(std::move(text));
+    if (out.kind == PanelAnswer::Kind::Array && !out.list->empty_list()) {
+        sink.take(*out.list, 0, out.list->size());
+        out.streamed = out.list->size();
+        out.list = PanelList::empty();
+    }
+    return out;
+}
+
 }  // namespace orvu

@@ -26,6 +26,7 @@ namespace orvu {
 enum class FieldType : std::uint8_t { Missing, Null, Bool, Number, String, Array, Object };
 
 class PanelList;
+class PanelRecordSink;
 struct PanelAnswer;
 PanelAnswer parse_panel_answer(std::string body);
 
@@ -171,6 +172,8 @@ public:
     PanelRecord operator[](size_t i) const { return PanelRecord(this, static_cast<std::uint32_t>(i)); }
     // Bytes held (answer text and the field tables).
     size_t memory_bytes() const;
+    // Bytes of the answer's text the records lie in.
+    size_t text_bytes() const { return _body.size(); }
 
     class iterator {
     public:
@@ -203,6 +206,7 @@ private:
     friend struct PanelParser;
     friend PanelAnswer parse_panel_answer(std::string body);
     friend PanelAnswer parse_clipped_panel_answer(std::string body);
+    friend PanelAnswer parse_clipped_panel_answer(std::string body, PanelRecordSink& sink);
     std::string _body;   // the answer's bytes (records point into it)
     std::vector<PanelField> _fields;
     std::vector<PanelSpan> _spans;
@@ -215,6 +219,19 @@ struct PanelAnswer {
     std::shared_ptr<const PanelList> list;  // Array: never null
     ordered_json other;                     // OtherJson: the parsed value
     std::string error;                      // NotJson: the parser's error text
+    size_t streamed = 0;                    // records handed to a PanelRecordSink instead of |list|
+};
+
+// Takes the records of a list as they are read, a piece at a time: a whole
+// catalogue is used once, and its records need not be kept for it.
+class PanelRecordSink {
+public:
+    virtual ~PanelRecordSink() = default;
+    // Records [first, end) of |list|, in list order after those taken
+    // before. They may be read during the call only.
+    virtual void take(const PanelList& list, size_t first, size_t end) = 0;
+    // What was taken is void: the list is read again from its first record.
+    virtual void restart() = 0;
 };
 
 // Reads |body| (taken over). The fast path needs no copy of the bytes.
@@ -222,6 +239,11 @@ PanelAnswer parse_panel_answer(std::string body);
 // The same after clip_panel_json_text(body), as every list from outside is
 // read: in one pass over the bytes when no text is long enough to be cut.
 PanelAnswer parse_clipped_panel_answer(std::string body);
+// The same with the records handed to |sink| as they are read: an Array
+// answer's list is then empty and every record went to |sink| once, in
+// order, since its last restart (|streamed| of them); any other answer
+// leaves |sink| restarted or untouched, holding no record.
+PanelAnswer parse_clipped_panel_answer(std::string body, PanelRecordSink& sink);
 
 // The text of a JSON string's content (between the quotes), escapes resolved.
 std::string json_unescape(std::string_view content);

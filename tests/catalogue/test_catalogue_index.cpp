@@ -2,6 +2,7 @@
 #include "core/api.h"
 #include "catalogue/catalogue_index.h"
 #include "catalogue/grid_logic.h"
+#include "core/panel_text.h"
 #include "support/fake_panel.h"
 #include "support/temp_app_dir.h"
 
@@ -202,4 +203,54 @@ TEST(ModeIndex, SharedStoredListsReadAsTheirItems) {
         for (const auto& r : *records) fetched.push_back(build_category_item(r, mode, QStringLiteral("9")));
         EXPECT_EQ(json_of(*build_category_list(*list, mode, QStringLiteral("9"))), json_of(ItemSeq(fetched)));
     }
+}
+
+// A whole-catalogue answer is indexed as it is read, a piece of records at a
+// time; the index must be the one its list gives when held whole (as the
+// offline copy is), through the panel request too, and stay so when a name
+// late in the answer has to be cut first.
+TEST(ModeIndex, AnAnswerIndexedAsItIsReadIsTheIndexOfItsList) {
+    test::PanelCatalogue cat = test::generate_catalogue(3000, 3000, 1500, 5);
+    test::panel_json long_name;
+    long_name["stream_id"] = long_name["series_id"] = 99999;
+    long_name["name"] = std::string(700, 'u') + " Son";
+    long_name["category_id"] = "1";
+    cat.vod_streams.push_back(long_name);
+    test::FakePanel panel;
+    panel.set_catalogue(cat);
+    test::ScopedAppDir dir;
+    XtreamAPI api(QString::fromStdString(panel.base_url()), QStringLiteral("demo"), QStringLiteral("secret"),
+                  ProviderCache::Paths{{dir.file_path("cache.json")}, dir.file_path("cache.json")});
+    api.set_timeouts_for_tests({5000, 5000, 5000});
+
+    auto same = [](const ModeIndex& a, const ModeIndex& b) {
+        EXPECT_TRUE(a.ok && b.ok);
+        EXPECT_EQ(a.counts, b.counts);
+        ASSERT_EQ(a.all->size(), b.all->size());
+        for (size_t i = 0; i < a.all->size(); ++i) ASSERT_EQ((*a.all)[i].to_json(), (*b.all)[i].to_json()) << i;
+        ASSERT_EQ(a.by_category.keys(), b.by_category.keys());
+        for (auto c = a.by_category.constBegin(); c != a.by_category.constEnd(); ++c) {
+            const ItemList other = b.by_category.value(c.key());
+            ASSERT_EQ(c.value()->size(), other->size());
+            for (size_t i = 0; i < other->size(); ++i) EXPECT_EQ((*c.value())[i].to_json(), (*other)[i].to_json());
+        }
+        for (const char* q : {"a", "son", "zzz"})
+            EXPECT_EQ(search_items(*a.all, q, {}, a.keys.get())->size(), search_items(*b.all, q, {}, b.keys.get())->size());
+    };
+    for (const char* mode_name : {"live", "vod", "series"}) {
+        SCOPED_TRACE(mode_name);
+        const QString mode = QString::fromLatin1(mode_name);
+        const std::string action = mode == "live" ? "get_live_streams" : mode == "vod" ? "get_vod_streams" : "get_series";
+        std::string body = panel.answer_text(action);
+        ASSERT_GT(body.size(), size_t(600) << 10);  // long enough to be read in pieces
+        decode_panel_json_text(body);
+        const PanelAnswer whole = parse_clipped_panel_answer(body);
+        ASSERT_EQ(whole.kind, PanelAnswer::Kind::Array);
+        const ModeIndex held = build_mode_index(mode, *whole.list);
+        const std::optional<ModeIndex> read = index_answer(mode, body);
+        ASSERT_TRUE(read.has_value());
+        same(*read, held);
+        same(run_mode_index(api, mode), held);
+    }
+    EXPECT_FALSE(index_answer("vod", "<html>503</html>").has_value());
 }
