@@ -106,6 +106,34 @@ bool pick_artwork_raw(const Field* fields, size_t n, std::string& out) {
     return false;
 }
 
+// A picture address as a panel writes it ("https:\/\/host\/w600\/f.jpg"),
+// read without unescaping it whole: |raw| (a string's JSON text between the
+// quotes) split after its last slash, when the part after it holds no
+// escape and ends in a printable ASCII character. Its folder part as
+// written goes through the folder memo; its file part is the same
+// unescaped, and it alone decides whether pick_artwork_raw would refuse
+// the address (the text holds a slash, so it is neither empty nor a
+// "null"; nothing at its end is trimmed).
+struct PlainPicture {
+    std::string_view folder_raw;  // up to and with the last slash, escapes as written
+    std::string_view file;
+};
+
+bool plain_picture(std::string_view raw, PlainPicture* out) {
+    const size_t slash = raw.rfind('/');
+    if (slash == std::string_view::npos) return false;
+    const std::string_view file = raw.substr(slash + 1);
+    for (char c : file)
+        if (c <= ' ' || c >= 0x7f || c == '\\') return false;
+    out->folder_raw = raw.substr(0, slash + 1);
+    out->file = file;
+    return true;
+}
+
+bool refused_plain_picture(std::string_view file) {
+    return file == "None" || file == "null" || ends_with(file, "placeholder.png");
+}
+
 // A JSON number written as a plain integer that fits.
 bool plain_integer(const Field& f, std::int64_t* out) {
     if (f.type() != FieldType::Number) return false;
@@ -455,6 +483,39 @@ void ItemBuilder::_put_picture(std::string_view raw, std::uint32_t* folder, std:
     *len = std::uint32_t(raw.size() - cut);
 }
 
+bool ItemBuilder::_put_artwork(const Field* fields, size_t n, std::uint32_t* folder, std::uint32_t* len) {
+    // The first field, in the order of the keys, whose picture is taken.
+    for (size_t k = 0; k < n; ++k) {
+        const std::string_view json = fields[k].type() == FieldType::String ? fields[k].json_text() : std::string_view();
+        PlainPicture p;
+        if (json.size() >= 2 && plain_picture(json.substr(1, json.size() - 2), &p)) {
+            if (refused_plain_picture(p.file)) continue;
+            std::int64_t slot = _raw_folder_memo.find(p.folder_raw);
+            if (slot < 0) {
+                _picture.clear();
+                json_unescape_append(p.folder_raw, _picture);
+                slot = _folder_slot(_picture);
+                if (slot != 0 && _raw_folder_memo.size() < kMaxSlots) _raw_folder_memo.insert(p.folder_raw, std::uint32_t(slot));
+            }
+            std::string& arena = _store->_arena;
+            *folder = std::uint32_t(slot);
+            *len = std::uint32_t(p.file.size());
+            if (slot == 0) {  // no folder kept: the whole address in place
+                const size_t at = arena.size();
+                json_unescape_append(p.folder_raw, arena);
+                *len += std::uint32_t(arena.size() - at);
+            }
+            arena.append(p.file);
+            return true;
+        }
+        if (pick_artwork_raw(fields + k, 1, _picture)) {
+            _put_picture(_picture, folder, len);
+            return true;
+        }
+    }
+    return false;
+}
+
 void ItemBuilder::_put_name(const Field& f, CompactItems::Row& r) {
     // Name (clipped as every panel name is) and its search key.
     CompactItems& s = *_store;
@@ -520,9 +581,8 @@ size_t ItemBuilder::add(const PanelRecord& rec) {
     _put_name(f[_k_name], r);
 
     // Pictures.
-    if (pick_artwork_raw(f + _k_art, _n_art, _picture)) _put_picture(_picture, &r.art_folder, &r.art_len);
-    if (_n_back > 0 && pick_artwork_raw(f + _k_back, _n_back, _picture))
-        _put_picture(_picture, &r.back_folder, &r.back_len);
+    _put_artwork(f + _k_art, _n_art, &r.art_folder, &r.art_len);
+    if (_n_back > 0) _put_artwork(f + _k_back, _n_back, &r.back_folder, &r.back_len);
 
     // The id, in the panel's type.
     if (plain_integer(f[_k_id], &r.id_num)) {
@@ -580,9 +640,20 @@ size_t ItemBuilder::add(const PanelRecord& rec) {
     return s._rows.size() - 1;
 }
 
+namespace {
+
+// Brings a block down to its size unless it is nearly full: a copy of a
+// large block costs more than the little room it keeps.
+template <typename Block>
+void fit_block(Block& block) {
+    if (block.capacity() - block.size() > block.size() / 8) block.shrink_to_fit();
+}
+
+}  // namespace
+
 std::shared_ptr<const CompactItems> ItemBuilder::finish() {
-    _store->_arena.shrink_to_fit();
-    _store->_rows.shrink_to_fit();
+    fit_block(_store->_arena);
+    fit_block(_store->_rows);
     _store->_texts.shrink_to_fit();
     _store->_folders.shrink_to_fit();
     _store->_keys->shrink();
@@ -590,6 +661,7 @@ std::shared_ptr<const CompactItems> ItemBuilder::finish() {
     _ext_memo.clear();
     _category_memo.clear();
     _folder_memo.clear();
+    _raw_folder_memo.clear();
     _text_memo.clear();
     std::shared_ptr<const CompactItems> out = std::move(_store);
     _store = std::make_shared<CompactItems>();

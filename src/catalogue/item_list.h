@@ -175,6 +175,8 @@ private:
     std::uint32_t _fixed_slot(std::int64_t& cached, const QString& text);
     std::uint32_t _folder_slot(std::string_view folder);
     void _put_picture(std::string_view raw, std::uint32_t* folder, std::uint32_t* len);
+    // The picture of the first of |n| fields that gives one; false when none does.
+    bool _put_artwork(const PanelRecord::Field* fields, size_t n, std::uint32_t* folder, std::uint32_t* len);
     void _put_name(const PanelRecord::Field& name, CompactItems::Row& r);
     std::shared_ptr<CompactItems> _store = std::make_shared<CompactItems>();
     Form _form;
@@ -189,6 +191,7 @@ private:
     // extension and the "0" category).
     Memo _rating_memo, _ext_memo, _category_memo;
     Memo _folder_memo;
+    Memo _raw_folder_memo;  // a folder as written (escapes and all) -> its slot
     QHash<QString, std::uint32_t> _text_memo;
     std::int64_t _mp4_slot = -1, _zero_slot = -1;  // the fallbacks' slots once made
     // Items expected (reserve); once a sample of them is in, the texts'

@@ -358,6 +358,22 @@ bool normalize_latin_utf8(std::string_view utf8, size_t max_chars, std::string& 
     size_t chars = 0;
     for (size_t i = 0; i < utf8.size(); ++chars) {
         if (chars >= max_chars) return fail();
+        // Eight ASCII bytes at a time while they last (most of a name).
+        while (i + 8 <= utf8.size() && chars + 8 <= max_chars) {
+            std::uint64_t w;
+            std::memcpy(&w, utf8.data() + i, 8);
+            if (w & 0x8080808080808080ull) break;
+            constexpr std::uint64_t ones = 0x0101010101010101ull;
+            // A byte's high bit set where it is 'A'..'Z', moved down to 0x20.
+            const std::uint64_t upper = ((w + ones * (0x80 - 'A')) & ~(w + ones * (0x80 - 'Z' - 1))) & (ones * 0x80);
+            w |= upper >> 2;
+            std::memcpy(o, &w, 8);
+            o += 8;
+            i += 8;
+            chars += 8;
+        }
+        if (i >= utf8.size()) break;
+        if (chars >= max_chars) return fail();
         const auto c = static_cast<unsigned char>(utf8[i]);
         if (c < 0x80) {
             *o++ = char(ascii_lower(c));

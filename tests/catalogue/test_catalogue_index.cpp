@@ -150,6 +150,14 @@ TEST(ModeIndex, SharedStoredListsReadAsTheirItems) {
              R"J({"stream_id":200.0,"series_id":" 205 ","name":"\u00c7ay","stream_icon":"http:\/\/img.example\/None",
                   "cover":"x\/placeholder.png","cover_big":" http:\/\/img.example\/c\/b.jpg ","logo":"\/l.png",
                   "movie_image":"http:\/\/img.example\/\u00e7\/m.jpg","backdrop":"\/b\/d.jpg"})J",
+             // Addresses read without unescaping them whole, and those that are not.
+             R"J({"stream_id":304,"series_id":304,"name":"Kac","stream_icon":"http:\/\/img.example\/p\/None",
+                  "cover":"http:\/\/img.example\/p\/placeholder.png","cover_big":"http:\/\/img.example\/a\\\/b\/c.jpg",
+                  "logo":"http:\/\/img.example\/l\/x.png ","backdrop_path":"http:\/\/img.example\/d\/\u00e7.jpg"})J",
+             R"J({"stream_id":305,"series_id":305,"name":"Son","stream_icon":"http:\/\/img.example\/k\/","cover":"\/",
+                  "cover_big":"img.example\/\u0130\/r.jpg","logo":"/plain/l.png","backdrop":"\/b\/d.jpg\t"})J",
+             R"J({"stream_id":306,"series_id":306,"name":"Yol","stream_icon":"http:\/\/img.example\/p\/k.jpg",
+                  "cover":"http:\/\/img.example\/p\/k.jpg","logo":"http:\/\/img.example\/p\/k.jpg"})J",
              R"J({"stream_id":-7,"series_id":-7,"name":"A\u0130B","stream_icon":["  none "],"cover":"n\u00fcll",
                   "cover_big":"http:\/\/img.example\/null","logo":"L","rating":"7,25"})J"}) {
         for (auto* list : {&cat.live_streams, &cat.vod_streams, &cat.series})
