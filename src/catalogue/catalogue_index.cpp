@@ -70,6 +70,8 @@ public:
         }
     }
 
+    const PanelKeys* wanted() const override { return &_builder->keys(); }
+
     void restart() override {
         _builder = std::make_unique<ItemBuilder>(_mode, ItemBuilder::Form::Index);
         _sized = false;

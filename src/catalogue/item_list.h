@@ -162,6 +162,8 @@ public:
     size_t size() const { return _store->_rows.size(); }
     const QString& category_of(size_t row) const { return _store->category_id(row); }
     std::uint32_t category_slot(size_t row) const { return _store->_rows[row].category; }
+    // The fields add() reads of a record.
+    const PanelKeys& keys() const { return _keys; }
     // The finished store; the builder is spent.
     std::shared_ptr<const CompactItems> finish();
 

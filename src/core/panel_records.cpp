@@ -57,6 +57,7 @@ PanelKeys::PanelKeys(std::vector<std::string_view> keys) : _keys(std::move(keys)
     for (size_t k = 0; k < _keys.size(); ++k) {
         _marks[k] = panel_key_mark(_padded.data() + _starts[k], _keys[k].size());
         const std::uint32_t bit = std::uint32_t(1) << k;
+        _mark_keys[_marks[k]] |= bit;
         if (_keys[k].size() < kShort) _by_length[_keys[k].size()] |= bit;
         else _long |= bit;
     }

@@ -85,6 +85,11 @@ public:
     explicit PanelKeys(std::vector<std::string_view> keys);
     size_t size() const { return _keys.size(); }
     std::string_view operator[](size_t k) const { return _keys[k]; }
+    // Whether a key of |len| bytes whose panel_key_mark is |mark| may be one
+    // of the set (false: it is none of them).
+    bool may_hold(std::uint8_t mark, size_t len) const {
+        return (_mark_keys[mark & 0x7F] & (len < kShort ? _by_length[len] : _long)) != 0;
+    }
 
 private:
     friend class PanelRecord;
@@ -95,6 +100,7 @@ private:
     std::uint8_t _marks[32] = {};           // panel_key_mark of key k
     std::uint32_t _by_length[kShort] = {};  // bit k: key k has that length
     std::uint32_t _long = 0;                // keys of kShort bytes or more
+    std::uint32_t _mark_keys[128] = {};     // bit k: key k has that mark
 };
 
 class PanelRecord {
@@ -232,6 +238,9 @@ public:
     virtual void take(const PanelList& list, size_t first, size_t end) = 0;
     // What was taken is void: the list is read again from its first record.
     virtual void restart() = 0;
+    // The only fields the sink reads, when it reads a few: a record it takes
+    // from a walk may then hold those fields alone (in their order).
+    virtual const PanelKeys* wanted() const { return nullptr; }
 };
 
 // Reads |body| (taken over). The fast path needs no copy of the bytes.

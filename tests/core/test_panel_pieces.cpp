@@ -131,6 +131,10 @@ std::vector<Case> cases() {
         {"a record without its colon", list_text(300, ",", [](int i) {
              return i == 250 ? std::string(R"({"name" "x","stream_id":1})") : channel(i);
          })},
+        {"a key twice in a record", list_text(300, ",", [](int i) {
+             return R"({"name":"first )" + std::to_string(i) + R"(","stream_id":)" + std::to_string(i) +
+                    R"(,"name":"second","stream_id":"x"})";
+         })},
         {"text after the list", list_text(300, ",", channel) + " x"},
         {"a second list after the list", list_text(300, ",", channel) + "," + list_text(2, ",", channel)},
         {"the list never closed", list_text(300, ",", channel).substr(0, list_text(300, ",", channel).size() - 1)},
@@ -209,4 +213,52 @@ TEST(PanelPieces, ALongAnswerIsHandedOverAPieceAtATime) {
     EXPECT_EQ(cut.count(), 300u);
     EXPECT_NE(cut.text().find(R"("name":")" + std::string(PANEL_NAME_MAX_BYTES - 10, 'a')), std::string::npos);
     EXPECT_EQ(cut.text().find(std::string(PANEL_NAME_MAX_BYTES + 1, 'a')), std::string::npos);
+}
+
+// A sink that reads a few fields gets records that may hold those alone:
+// each of them reads as in the whole list (the first of a key written
+// twice), and the others need not be there.
+TEST(PanelPieces, ASinkThatWantsAFewFieldsReadsThemAsTheWholeListDoes) {
+    const std::vector<std::string_view> wanted_keys = {"name", "stream_id", "stream_icon", "absent"};
+    class FewFields final : public PanelRecordSink {
+    public:
+        explicit FewFields(const std::vector<std::string_view>& keys) : _keys(keys) {}
+        void take(const PanelList& list, size_t first, size_t end) override {
+            for (size_t i = first; i < end; ++i) _text += read(list[i], _keys);
+        }
+        void restart() override { _text.clear(); }
+        const PanelKeys* wanted() const override { return &_keys; }
+        static std::string read(const PanelRecord& r, const PanelKeys& keys) {
+            if (!r.is_object()) return "<" + std::string(r.raw()) + "\n";
+            PanelRecord::Field f[8];
+            r.find_fields(keys, f);
+            std::string out;
+            for (size_t k = 0; k < keys.size(); ++k) out += std::to_string(int(f[k].type())) + ":" + f[k].text() + ";";
+            return out + "\n";
+        }
+        const std::string& text() const { return _text; }
+
+    private:
+        PanelKeys _keys;
+        std::string _text;
+    };
+    for (const Case& c : cases()) {
+        SCOPED_TRACE(c.name);
+        PanelAnswer whole;
+        {
+            PieceBytes none(size_t(1) << 40);
+            whole = parse_clipped_panel_answer(c.text);
+        }
+        if (whole.kind != PanelAnswer::Kind::Array) continue;
+        const PanelKeys keys(wanted_keys);
+        std::string expected;
+        for (const PanelRecord r : *whole.list) expected += FewFields::read(r, keys);
+        for (size_t bytes : {size_t(256), size_t(1) << 40}) {
+            SCOPED_TRACE(bytes);
+            PieceBytes pieces(bytes);
+            FewFields sink(wanted_keys);
+            ASSERT_EQ(parse_clipped_panel_answer(c.text, sink).kind, PanelAnswer::Kind::Array);
+            EXPECT_EQ(sink.text(), expected);
+        }
+    }
 }
