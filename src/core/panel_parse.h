@@ -34,16 +34,18 @@ struct PanelParser {
     // limit (their texts are not looked into).
     static PanelWalk walk(PanelList& list, bool* may_cut = nullptr);
     // The same, handing the records to |sink| a piece at a time (the list
-    // keeps none of them), as far as no text of the list could be cut: once
-    // |may_cut| is set the walk ends, since the list is read again after
-    // the cut. Returns the records handed over (0 with |sink| restarted or
-    // untouched unless the walk gave Array and |may_cut| stayed false).
+    // keeps none of them; with the sink's wanted() keys a record holds only
+    // the fields that may be those), as far as no text of the list could be
+    // cut: once |may_cut| is set the walk ends, since the list is read again
+    // after the cut. |streamed| takes the records handed over since the
+    // sink's last restart: none unless the walk gives Array; with |may_cut|
+    // set they are void, and the caller restarts the sink.
     static PanelWalk walk_into(PanelList& list, bool& may_cut, PanelRecordSink& sink, size_t& streamed);
+    // The answer a walk of |list| gave.
+    static PanelAnswer answer(std::shared_ptr<PanelList> list, PanelWalk walk);
     // Splits the JSON object in |text| into its members. |readable| bytes
     // from text.data() must be readable (at least text.size() + 64).
     // False when |text| is not one JSON object.
-    // The answer a walk of |list| gave.
-    static PanelAnswer answer(std::shared_ptr<PanelList> list, PanelWalk walk);
     static bool split_object(std::string_view text, size_t readable, std::vector<JsonMember>& out);
 };
 
