@@ -5,6 +5,8 @@
 #include "catalogue/browse_modes.h"
 #include "platform/memory.h"
 
+#include <algorithm>
+
 namespace orvu {
 
 namespace {
@@ -54,10 +56,13 @@ public:
     void take(const PanelList& list, size_t first, size_t end) override {
         if (!_sized && end > first) {
             // Records come a piece at a time: room for as many as the whole
-            // answer holds at the first piece's bytes per record.
+            // answer holds at the first piece's bytes per record, and never
+            // for more than a record per 100 bytes (a list of shorter
+            // records grows as it comes).
             const std::string_view a = list[first].raw(), b = list[end - 1].raw();
             const double bytes = double(b.data() + b.size() - a.data()) + 1.0;
-            reserve(size_t(double(end - first) * double(list.text_bytes()) / bytes * 1.05) + 16);
+            const double expected = double(end - first) * double(list.text_bytes()) / bytes * 1.05;
+            reserve(size_t(std::min(expected, double(list.text_bytes()) / 100.0)) + 16);
         }
         for (size_t i = first; i < end; ++i) {
             const PanelRecord rec = list[i];
