@@ -312,8 +312,9 @@ void PureDownloadTask::run() {
     if (_options.max_side > 0 && !image.isNull() && std::max(image.width(), image.height()) > _options.max_side)
         image = image.scaled(_options.max_side, _options.max_side, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     image = display_ready(std::move(image));
-    // A cache read's caller has the file; its bytes are released here, not on its thread.
-    if (_options.disk_only) bytes = QByteArray();
+    // A cache read's caller has the file, and a caller that wants no body
+    // gets none: the bytes are released here, not on its thread.
+    if (_options.disk_only || !_options.report_bytes) bytes = QByteArray();
     if (_signals) {
         Q_EMIT _signals->download_finished(_disk_path, bytes, image);
         _signals.reset();

@@ -443,6 +443,39 @@ TEST_F(BackdropTest, DeletedWidgetIsSkipped) {
     EXPECT_TRUE(loader->backdrop_cache_contains(address("/gone.jpg")));
 }
 
+// A task reports the body it fetched unless told to release it on its own
+// thread; the picture comes decoded either way, and the file is cached.
+TEST_F(ArtworkLoaderTest, DownloadTaskReportsItsBodyOnlyWhenAskedTo) {
+    const std::string body = image_bytes(300, 450, QColor(20, 20, 200));
+    server->set_response("/body.png", image_response(body));
+    for (const bool report_bytes : {true, false}) {
+        SCOPED_TRACE(report_bytes);
+        const QString disk_path = dir.filePath(report_bytes ? QStringLiteral("with.png") : QStringLiteral("without.png"));
+        auto signals_ = DownloadSignals::create();
+        int reports = 0;
+        QByteArray bytes;
+        QImage image;
+        QObject::connect(signals_.get(), &DownloadSignals::download_finished,
+                         [&](const QString& path, const QByteArray& b, const QImage& i) {
+                             ++reports;
+                             EXPECT_EQ(path, disk_path);
+                             bytes = b;
+                             image = i;
+                         });
+        PureDownloadTask::Options options;
+        options.report_bytes = report_bytes;
+        PureDownloadTask task(address("/body.png"), disk_path, signals_, options);
+        task.setAutoDelete(false);
+        task.run();  // on this thread: the report arrives before run() returns
+        EXPECT_EQ(reports, 1);
+        EXPECT_EQ(image.size(), QSize(300, 450));
+        EXPECT_EQ(bytes.toStdString(), report_bytes ? body : std::string());
+        QFile cached(disk_path);
+        ASSERT_TRUE(cached.open(QIODevice::ReadOnly));
+        EXPECT_EQ(cached.readAll().toStdString(), body);
+    }
+}
+
 TEST(ImageCacheFile, OnlyARegularFileIsReadAndAPipeIsNotWaitedFor) {
     QTemporaryDir dir;
     const QString picture = dir.filePath("picture.png");
