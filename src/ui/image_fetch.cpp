@@ -219,12 +219,17 @@ void CacheFileIndex::list_folder(const QString& dir, QThreadPool* pool) {
     (pool ? pool : QThreadPool::globalInstance())->start(task);
 }
 
+// The GUI thread asks while the pool's threads add: the keys are made
+// before the lock is taken, so that a holder, which the system may set
+// aside for a while on a busy machine, holds it for the set operation only.
 bool CacheFileIndex::present(const QString& path) {
+    const QString folder = folder_of(path);
+    const quint64 entry = entry_of(path);
     {
         std::lock_guard<std::mutex> lock(_mutex);
-        auto it = _folders.constFind(folder_of(path));
+        auto it = _folders.constFind(folder);
         if (it != _folders.constEnd()) {
-            if (it->files.contains(entry_of(path))) return true;
+            if (it->files.contains(entry)) return true;
             if (it->listed) return false;
         }
     }
@@ -232,14 +237,18 @@ bool CacheFileIndex::present(const QString& path) {
 }
 
 void CacheFileIndex::add(const QString& path) {
+    const QString folder = folder_of(path);
+    const quint64 entry = entry_of(path);
     std::lock_guard<std::mutex> lock(_mutex);
-    _folders[folder_of(path)].files.insert(entry_of(path));
+    _folders[folder].files.insert(entry);
 }
 
 void CacheFileIndex::forget(const QString& path) {
+    const QString folder = folder_of(path);
+    const quint64 entry = entry_of(path);
     std::lock_guard<std::mutex> lock(_mutex);
-    auto it = _folders.find(folder_of(path));
-    if (it != _folders.end()) it->files.remove(entry_of(path));
+    auto it = _folders.find(folder);
+    if (it != _folders.end()) it->files.remove(entry);
 }
 
 std::shared_ptr<DownloadSignals> DownloadSignals::create() {
