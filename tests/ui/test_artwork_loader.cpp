@@ -1,6 +1,7 @@
 // The artwork loader against a loopback image host that counts requests.
 #include "ui/artwork_loader.h"
 #include "ui/card_art.h"
+#include "ui/card_compose.h"
 #include "ui/hero_backdrop.h"
 #include "ui/image_fetch.h"
 #include "support/fake_http.h"
@@ -473,6 +474,41 @@ TEST_F(ArtworkLoaderTest, DownloadTaskReportsItsBodyOnlyWhenAskedTo) {
         QFile cached(disk_path);
         ASSERT_TRUE(cached.open(QIODevice::ReadOnly));
         EXPECT_EQ(cached.readAll().toStdString(), body);
+    }
+}
+
+// The worker's report holds each card exactly as composed, at the pixel
+// ratio asked for, in the faces' order.
+TEST(CardComposeTask, ReportsTheCardsAsComposedAtTheirPixelRatio) {
+    QImage art(600, 900, QImage::Format_RGB32);
+    art.fill(QColor(40, 160, 90));
+    const QVector<CardFace> faces = {
+        {QSize(150, 225), QStringLiteral("Gece Yarısı Operasyonu (2012)"), QStringLiteral("8.4"), QStringLiteral("vod")},
+        {QSize(252, 142), QStringLiteral("TR: Haber 24 HD"), QString(), QStringLiteral("live")},
+    };
+    for (const double ratio : {1.0, 2.0}) {
+        SCOPED_TRACE(ratio);
+        auto report_to = CardComposeSignals::create();
+        int reports = 0;
+        quint64 job = 0;
+        QVector<QImage> cards;
+        QObject::connect(report_to.get(), &CardComposeSignals::cards_composed,
+                         [&](quint64 j, const QVector<QImage>& c) {
+                             ++reports;
+                             job = j;
+                             cards = c;
+                         });
+        CardComposeTask task(7, art, faces, ratio, report_to, nullptr);
+        task.setAutoDelete(false);
+        task.run();  // on this thread: the report arrives before run() returns
+        EXPECT_EQ(reports, 1);
+        EXPECT_EQ(job, 7u);
+        ASSERT_EQ(cards.size(), faces.size());
+        for (int i = 0; i < faces.size(); ++i) {
+            const CardFace& f = faces[i];
+            EXPECT_DOUBLE_EQ(cards[i].devicePixelRatioF(), ratio);
+            EXPECT_EQ(cards[i], compose_card_image(art, f.size, f.title, f.rating, f.item_type, ratio));
+        }
     }
 }
 
