@@ -85,6 +85,7 @@ void ArtworkLoader::_start_task(const QString& url, const QString& disk_path,
     options.cover_hint = cover_hint;
     options.cancel = _cancel;
     options.disk_only = disk_only;
+    options.report_bytes = false;  // every picture arrives decoded
     _img_pool->start(new PureDownloadTask(url, disk_path, report_to, options));
 }
 
@@ -192,15 +193,12 @@ void ArtworkLoader::_on_disk_read(const QString& disk_path, const QByteArray&, c
     }
 }
 
-void ArtworkLoader::_on_download_complete(const QString& disk_path, const QByteArray& bytes, const QImage& image) {
+void ArtworkLoader::_on_download_complete(const QString& disk_path, const QByteArray&, const QImage& image) {
     auto it = pending_items.find(disk_path);
     if (it == pending_items.end() || it->reading_disk) return;
     const PendingCards done = std::move(it.value());
     pending_items.erase(it);
-
-    QImage picture = image;
-    if (picture.isNull() && !bytes.isEmpty()) picture = decode_image_checked(bytes);
-    _deliver_cards(disk_path, done, picture);
+    _deliver_cards(disk_path, done, image);
 }
 
 void ArtworkLoader::_deliver_cards(const QString& disk_path, const PendingCards& done, const QImage& picture) {
@@ -328,17 +326,14 @@ void ArtworkLoader::load_backdrop(HeroBackdrop* widget, const QString& url, bool
     it->append(BackdropRequest{QPointer<HeroBackdrop>(widget), is_live, clean, fallback});
 }
 
-void ArtworkLoader::_on_backdrop_download(const QString& disk_path, const QByteArray& bytes, const QImage& image) {
+void ArtworkLoader::_on_backdrop_download(const QString& disk_path, const QByteArray&, const QImage& image) {
     auto it = _backdrop_pending.find(disk_path);
     if (it == _backdrop_pending.end()) return;
     const QVector<BackdropRequest> requests = std::move(it.value());
     _backdrop_pending.erase(it);
 
-    QImage picture = image;
-    if (picture.isNull() && !bytes.isEmpty()) picture = decode_image_checked(bytes, IMAGE_MAX_WIDTH);
-
-    if (!picture.isNull()) {
-        const QPixmap pm = QPixmap::fromImage(picture);
+    if (!image.isNull()) {
+        const QPixmap pm = QPixmap::fromImage(image);
         for (const BackdropRequest& req : requests) {
             _store_backdrop(req.url, pm);  // also for a stale request
             HeroBackdrop* w = req.widget.data();

@@ -31,7 +31,12 @@ void CardComposeTask::run() {
     cards.reserve(_faces.size());
     for (const CardFace& face : _faces) {
         if (_cancel && _cancel->load()) return;
-        cards.append(compose_card_image(_picture, face.size, face.title, face.rating, face.item_type, _dpr));
+        // The painter's engine stays with the image it painted until that
+        // image goes: the card is handed over as a copy, so that the engine
+        // is released here and not on the GUI thread, into this thread's
+        // allocator arena, whenever the card is dropped there.
+        const QImage painted = compose_card_image(_picture, face.size, face.title, face.rating, face.item_type, _dpr);
+        cards.append(painted.copy());
     }
     if (_cancel && _cancel->load()) return;
     Q_EMIT _report_to->cards_composed(_job, cards);

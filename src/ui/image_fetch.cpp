@@ -219,12 +219,17 @@ void CacheFileIndex::list_folder(const QString& dir, QThreadPool* pool) {
     (pool ? pool : QThreadPool::globalInstance())->start(task);
 }
 
+// The GUI thread asks while the pool's threads add: the keys are made
+// before the lock is taken, so that a holder, which the system may set
+// aside for a while on a busy machine, holds it for the set operation only.
 bool CacheFileIndex::present(const QString& path) {
+    const QString folder = folder_of(path);
+    const quint64 entry = entry_of(path);
     {
         std::lock_guard<std::mutex> lock(_mutex);
-        auto it = _folders.constFind(folder_of(path));
+        auto it = _folders.constFind(folder);
         if (it != _folders.constEnd()) {
-            if (it->files.contains(entry_of(path))) return true;
+            if (it->files.contains(entry)) return true;
             if (it->listed) return false;
         }
     }
@@ -232,14 +237,18 @@ bool CacheFileIndex::present(const QString& path) {
 }
 
 void CacheFileIndex::add(const QString& path) {
+    const QString folder = folder_of(path);
+    const quint64 entry = entry_of(path);
     std::lock_guard<std::mutex> lock(_mutex);
-    _folders[folder_of(path)].files.insert(entry_of(path));
+    _folders[folder].files.insert(entry);
 }
 
 void CacheFileIndex::forget(const QString& path) {
+    const QString folder = folder_of(path);
+    const quint64 entry = entry_of(path);
     std::lock_guard<std::mutex> lock(_mutex);
-    auto it = _folders.find(folder_of(path));
-    if (it != _folders.end()) it->files.remove(entry_of(path));
+    auto it = _folders.find(folder);
+    if (it != _folders.end()) it->files.remove(entry);
 }
 
 std::shared_ptr<DownloadSignals> DownloadSignals::create() {
@@ -312,8 +321,9 @@ void PureDownloadTask::run() {
     if (_options.max_side > 0 && !image.isNull() && std::max(image.width(), image.height()) > _options.max_side)
         image = image.scaled(_options.max_side, _options.max_side, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     image = display_ready(std::move(image));
-    // A cache read's caller has the file; its bytes are released here, not on its thread.
-    if (_options.disk_only) bytes = QByteArray();
+    // A cache read's caller has the file, and a caller that wants no body
+    // gets none: the bytes are released here, not on its thread.
+    if (_options.disk_only || !_options.report_bytes) bytes = QByteArray();
     if (_signals) {
         Q_EMIT _signals->download_finished(_disk_path, bytes, image);
         _signals.reset();

@@ -138,6 +138,11 @@ public:
         // Only read the cache file and report (disk path, empty, picture or
         // null); nothing is fetched.
         bool disk_only = false;
+        // False: the body is released here and reported empty (the picture
+        // is decoded already). A body freed on the receiver's thread goes
+        // back to this thread's allocator arena, and would wait there for
+        // a worker that the machine's load keeps from running.
+        bool report_bytes = true;
         // > 0: the reported picture fits max_side x max_side (scaled
         // smoothly on the worker, aspect kept).
         int max_side = 0;

@@ -1,6 +1,7 @@
 // The artwork loader against a loopback image host that counts requests.
 #include "ui/artwork_loader.h"
 #include "ui/card_art.h"
+#include "ui/card_compose.h"
 #include "ui/hero_backdrop.h"
 #include "ui/image_fetch.h"
 #include "support/fake_http.h"
@@ -441,6 +442,74 @@ TEST_F(BackdropTest, DeletedWidgetIsSkipped) {
     doomed.reset();
     ASSERT_TRUE(settle());
     EXPECT_TRUE(loader->backdrop_cache_contains(address("/gone.jpg")));
+}
+
+// A task reports the body it fetched unless told to release it on its own
+// thread; the picture comes decoded either way, and the file is cached.
+TEST_F(ArtworkLoaderTest, DownloadTaskReportsItsBodyOnlyWhenAskedTo) {
+    const std::string body = image_bytes(300, 450, QColor(20, 20, 200));
+    server->set_response("/body.png", image_response(body));
+    for (const bool report_bytes : {true, false}) {
+        SCOPED_TRACE(report_bytes);
+        const QString disk_path = dir.filePath(report_bytes ? QStringLiteral("with.png") : QStringLiteral("without.png"));
+        auto signals_ = DownloadSignals::create();
+        int reports = 0;
+        QByteArray bytes;
+        QImage image;
+        QObject::connect(signals_.get(), &DownloadSignals::download_finished,
+                         [&](const QString& path, const QByteArray& b, const QImage& i) {
+                             ++reports;
+                             EXPECT_EQ(path, disk_path);
+                             bytes = b;
+                             image = i;
+                         });
+        PureDownloadTask::Options options;
+        options.report_bytes = report_bytes;
+        PureDownloadTask task(address("/body.png"), disk_path, signals_, options);
+        task.setAutoDelete(false);
+        task.run();  // on this thread: the report arrives before run() returns
+        EXPECT_EQ(reports, 1);
+        EXPECT_EQ(image.size(), QSize(300, 450));
+        EXPECT_EQ(bytes.toStdString(), report_bytes ? body : std::string());
+        QFile cached(disk_path);
+        ASSERT_TRUE(cached.open(QIODevice::ReadOnly));
+        EXPECT_EQ(cached.readAll().toStdString(), body);
+    }
+}
+
+// The worker's report holds each card exactly as composed, at the pixel
+// ratio asked for, in the faces' order.
+TEST(CardComposeTask, ReportsTheCardsAsComposedAtTheirPixelRatio) {
+    QImage art(600, 900, QImage::Format_RGB32);
+    art.fill(QColor(40, 160, 90));
+    const QVector<CardFace> faces = {
+        {QSize(150, 225), QStringLiteral("Gece Yarısı Operasyonu (2012)"), QStringLiteral("8.4"), QStringLiteral("vod")},
+        {QSize(252, 142), QStringLiteral("TR: Haber 24 HD"), QString(), QStringLiteral("live")},
+    };
+    for (const double ratio : {1.0, 2.0}) {
+        SCOPED_TRACE(ratio);
+        auto report_to = CardComposeSignals::create();
+        int reports = 0;
+        quint64 job = 0;
+        QVector<QImage> cards;
+        QObject::connect(report_to.get(), &CardComposeSignals::cards_composed,
+                         [&](quint64 j, const QVector<QImage>& c) {
+                             ++reports;
+                             job = j;
+                             cards = c;
+                         });
+        CardComposeTask task(7, art, faces, ratio, report_to, nullptr);
+        task.setAutoDelete(false);
+        task.run();  // on this thread: the report arrives before run() returns
+        EXPECT_EQ(reports, 1);
+        EXPECT_EQ(job, 7u);
+        ASSERT_EQ(cards.size(), faces.size());
+        for (int i = 0; i < faces.size(); ++i) {
+            const CardFace& f = faces[i];
+            EXPECT_DOUBLE_EQ(cards[i].devicePixelRatioF(), ratio);
+            EXPECT_EQ(cards[i], compose_card_image(art, f.size, f.title, f.rating, f.item_type, ratio));
+        }
+    }
 }
 
 TEST(ImageCacheFile, OnlyARegularFileIsReadAndAPipeIsNotWaitedFor) {
