@@ -6,6 +6,7 @@
 // turn of the event loop). The last line gives the GUI thread's time per
 // batch from the disk cache (a grid scrolled over pictures seen before) over
 // one frame at 60 Hz: "GUI time per 60 cards from disk/16.7 ms: R".
+#include "platform/memory.h"
 #include "ui/artwork_loader.h"
 #include "ui/card_art.h"
 #include "ui/image_fetch.h"
@@ -254,6 +255,7 @@ BENCHMARK(BM_ComposeCardsOnGuiThread)->UseRealTime()->Unit(benchmark::kMilliseco
 }  // namespace
 
 int main(int argc, char** argv) {
+    limit_allocator_arenas();  // as the program starts
     qputenv("QT_LOGGING_RULES", "qt.gui.icc=false;*.warning=false");
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);

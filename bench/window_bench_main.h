@@ -6,6 +6,7 @@
 
 #include "core/api.h"
 #include "mainwindow/main_window.h"
+#include "platform/memory.h"
 
 #include <benchmark/benchmark.h>
 
@@ -29,6 +30,7 @@ inline void open_main_window(const std::string& base_url, std::shared_ptr<Xtream
 }
 
 inline int run_window_benchmarks(int argc, char** argv, TimingApp*& app_out, const std::function<void()>& last_line) {
+    limit_allocator_arenas();  // as the program starts
     qputenv("QT_LOGGING_RULES", "*.warning=false");
     TimingApp app(argc, argv);
     app_out = &app;

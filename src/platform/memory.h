@@ -25,7 +25,11 @@ void release_free_memory();
 // as it is.
 void limit_allocator_arenas();
 
-// The cap limit_allocator_arenas() sets.
-constexpr int kAllocatorArenas = 2;
+// The cap limit_allocator_arenas() sets: few enough that channel switches
+// do not spread the process over dozens of pools, enough that the GUI
+// thread seldom shares its pool, and the pool's lock, with a worker that a
+// busy machine keeps from running (with two, a card's free on the GUI
+// thread waited for such a worker for tens of milliseconds).
+constexpr int kAllocatorArenas = 8;
 
 }  // namespace orvu
