@@ -49,7 +49,7 @@ bool usable_text(const QString& trimmed) {
 
 }  // namespace
 
-const QStringList& _ADULT_WORDS() {
+const QStringList& ADULT_WORDS() {
     static const QStringList words = {
         QStringLiteral("adult"),  QStringLiteral("+18"),    QStringLiteral("18+"),   QStringLiteral("xxx"),
         QStringLiteral("porn"),   QStringLiteral("erotik"), QStringLiteral("erotic"), QStringLiteral("sex"),
@@ -335,7 +335,7 @@ bool is_adult_category_name(const QString& name) {
     }
     const QString low = name.toLower();
     const QString folded = _norm_tr(name);
-    for (const QString& word : _ADULT_WORDS())
+    for (const QString& word : ADULT_WORDS())
         if (low.contains(word) || folded.contains(word)) return true;
     return false;
 }

@@ -38,7 +38,7 @@ inline constexpr int CONTINUE_REMOVE_MS = 280;   // fade-out of a removed contin
 
 // The words that mark an adult category (compared on the lower-cased and on
 // the Turkish-folded name).
-const QStringList& _ADULT_WORDS();
+const QStringList& ADULT_WORDS();
 
 // ---- shared item-text functions under the home page's names ---------------------------
 
@@ -109,7 +109,7 @@ QStringList _split_names(const ordered_json& value, int limit);
 // ---- category and record tests ---------------------------------------------------------
 
 // True for a name the settings store calls adult, or that contains one of
-// _ADULT_WORDS (lower-cased or Turkish-folded).
+// ADULT_WORDS (lower-cased or Turkish-folded).
 bool is_adult_category_name(const QString& name);
 
 // Category id (text) -> name of the film categories whose name marks series.

@@ -118,6 +118,8 @@ void XtreamAPI::_update_profiles(const ordered_json& user_info) const {
                 // Profiles of this panel account only (see _get_fallback_user_info).
                 if (!p.is_object() || profile_account_key(p) != account) continue;
                 if (p.contains("user_info") && p["user_info"] == user_info) continue;
+                // What earlier builds filed under the replaced stamp is found again by it.
+                note_former_provider(p, user_info);
                 p["user_info"] = user_info;
                 changed = true;
             }

@@ -11,12 +11,12 @@ namespace orvu {
 
 namespace {
 
-constexpr int _KEPT = 4;
+constexpr int KEPT_THROW_SITES = 4;
 
 std::atomic<bool> _recording{false};
 
 struct ThreadSites {
-    ThrowSite sites[_KEPT];
+    ThrowSite sites[KEPT_THROW_SITES];
     int next = 0;
 };
 
@@ -28,7 +28,7 @@ ThreadSites& _sites() {
 void _record(void* object, std::type_info* type) {
     ThreadSites& t = _sites();
     ThrowSite& site = t.sites[t.next];
-    t.next = (t.next + 1) % _KEPT;
+    t.next = (t.next + 1) % KEPT_THROW_SITES;
     site.object = object;
     site.type = type;
     site.depth = backtrace(site.frames, static_cast<int>(sizeof site.frames / sizeof site.frames[0]));
@@ -40,8 +40,8 @@ void enable_throw_site_recording(bool on) { _recording.store(on); }
 
 bool find_throw_site(const void* object, ThrowSite* out, const std::type_info* type) {
     ThreadSites& t = _sites();
-    for (int i = 1; i <= _KEPT; ++i) {
-        const ThrowSite& site = t.sites[(t.next - i + _KEPT) % _KEPT];
+    for (int i = 1; i <= KEPT_THROW_SITES; ++i) {
+        const ThrowSite& site = t.sites[(t.next - i + KEPT_THROW_SITES) % KEPT_THROW_SITES];
         if (site.depth <= 0)
             continue;
         const bool match = object ? site.object == object : (type && site.type && *site.type == *type);

@@ -155,16 +155,77 @@ std::string panel_account_digest(const QString& url, const QString& username) {
     return QCryptographicHash::hash(text, QCryptographicHash::Sha256).toHex().toStdString();
 }
 
-QString provider_identity(const QString& url, const QString& username, const ordered_json& user_info) {
-    const QString user = username.trimmed();
-    if (user.isEmpty())
-        return QString();
-    const QString created = profile_field(user_info, "created_at").trimmed();
-    const QString text = created.isEmpty() ? QStringLiteral("account\n") + panel_account_key(url, user)
-                                           : QStringLiteral("created\n") + user + QLatin1Char('\n') + created;
+namespace {
+
+QString short_identity(const QString& text) {
     const QByteArray digest =
         QCryptographicHash::hash(QByteArrayLiteral("orvu-provider:1\n") + text.toUtf8(), QCryptographicHash::Sha256);
     return QStringLiteral("p") + QString::fromLatin1(digest.toHex().left(16));
+}
+
+}  // namespace
+
+QString provider_identity(const QString& url, const QString& username) {
+    const QString user = username.trimmed();
+    if (user.isEmpty())
+        return QString();
+    return short_identity(QStringLiteral("account\n") + panel_account_key(url, user));
+}
+
+QString stamped_provider_identity(const QString& username, const ordered_json& user_info) {
+    const QString user = username.trimmed();
+    const QString created = profile_field(user_info, "created_at").trimmed();
+    if (user.isEmpty() || created.isEmpty())
+        return QString();
+    return short_identity(QStringLiteral("created\n") + user + QLatin1Char('\n') + created);
+}
+
+bool note_former_provider(ordered_json& profile, const ordered_json& new_user_info) {
+    if (!profile.is_object())
+        return false;
+    const QString user = profile_field(profile, "username");
+    const auto held = profile.find("user_info");
+    if (held == profile.end())
+        return false;
+    const QString former = stamped_provider_identity(user, *held);
+    if (former.isEmpty() || former == stamped_provider_identity(user, new_user_info))
+        return false;
+    ordered_json& list = profile["former_providers"];
+    if (!list.is_array())
+        list = ordered_json::array();
+    const std::string id = former.toStdString();
+    for (const auto& known : list)
+        if (known.is_string() && known.get_ref<const std::string&>() == id)
+            return false;
+    list.push_back(id);
+    while (list.size() > kMaxFormerProviders)
+        list.erase(list.begin());
+    return true;
+}
+
+QStringList former_providers(const ordered_json& profiles, const QString& url, const QString& username,
+                             const ordered_json& user_info) {
+    QStringList out;
+    const auto add = [&out](const QString& id) {
+        if (!id.isEmpty() && !out.contains(id))
+            out << id;
+    };
+    add(stamped_provider_identity(username, user_info));
+    if (!profiles.is_object())
+        return out;
+    const QString account = panel_account_key(url, username);
+    for (const auto& p : profiles) {
+        if (!p.is_object() || profile_account_key(p) != account)
+            continue;
+        if (const auto held = p.find("user_info"); held != p.end())
+            add(stamped_provider_identity(username, *held));
+        if (const auto list = p.find("former_providers"); list != p.end() && list->is_array())
+            for (const auto& id : *list)
+                if (id.is_string())
+                    add(QString::fromStdString(id.get_ref<const std::string&>()));
+    }
+    out.removeAll(provider_identity(url, username));
+    return out;
 }
 
 std::optional<AutoLoginCandidate> _auto_login_candidate(const ordered_json& profiles,

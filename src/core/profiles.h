@@ -8,6 +8,7 @@
 #include "core/json_io.h"
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -62,14 +63,33 @@ QString profile_account_key(const ordered_json& profile);
 std::string panel_account_digest(const QString& url, const QString& username);
 
 // Whose entries a favourite, a history entry or a watch record is: one
-// provider account as a short text. It is made of the user name and the
-// account's own creation stamp that the panel sends in user_info
-// (`created_at`), so a panel that moves to another address keeps its
-// entries while a second provider's account (another panel, or another
-// account on the same one) gets its own. A panel that sends no creation
-// stamp is named by its account key (address and user name) instead. No
-// password goes into it; "" without a user name.
-QString provider_identity(const QString& url, const QString& username, const ordered_json& user_info);
+// provider account as a short text, made of what stays the same for it: the
+// panel the user signed in to and the user name (its account key). Two
+// accounts on one panel, or one user name on two panels, are two providers;
+// whatever the panel's stamps do between two answers, an account stays
+// itself. No password goes into it; "" without a user name.
+QString provider_identity(const QString& url, const QString& username);
+
+// The name that earlier builds gave an account whose panel sends a creation
+// stamp (`created_at` in user_info): the user name and that stamp. Panels
+// that compute the stamp anew at every answer, or re-create a line at its
+// renewal, moved it between sign-ins, so it is only read now, to find again
+// what was filed under it. "" without a user name or a stamp.
+QString stamped_provider_identity(const QString& username, const ordered_json& user_info);
+
+// The stamp-based names a profile was known by before its user_info was
+// replaced are kept in the profile ("former_providers", at most this many).
+inline constexpr size_t kMaxFormerProviders = 8;
+// Before |profile|'s user_info is replaced by |new_user_info|: notes the
+// stamp-based name of the one it holds when the new one names it otherwise.
+// True when the profile changed.
+bool note_former_provider(ordered_json& profile, const ordered_json& new_user_info);
+// The names under which entries of the account (|url|, |username|) may have
+// been filed by earlier builds: the stamp-based name of |user_info| (the
+// sign-in's answer), and of every saved profile of that account, with the
+// names those profiles noted. Never the account's own provider_identity.
+QStringList former_providers(const ordered_json& profiles, const QString& url, const QString& username,
+                             const ordered_json& user_info);
 
 // The profile that an automatic sign-in may use.
 struct AutoLoginCandidate {

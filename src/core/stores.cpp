@@ -113,10 +113,11 @@ ordered_json store_document(const ItemMap (&maps)[3], bool newest_first) {
 
 // One change the user made to a store.
 struct StoreChange {
-    enum class Op { Put, PutNewest, Erase };
+    enum class Op { Put, PutNewest, Erase, Rekey };
     Op op = Op::Put;
     int kind = 0;
     QString key;
+    QString from;       // Rekey: the key the entry leaves (it keeps its place)
     ordered_json item;  // Put, PutNewest
     int cap = 0;        // PutNewest: the kind keeps at most this many entries (0: no limit)
 };
@@ -133,6 +134,9 @@ static void apply_change(ItemMap (&maps)[3], const StoreChange& c) {
             break;
         case StoreChange::Op::Erase:
             map.erase(c.key);
+            break;
+        case StoreChange::Op::Rekey:
+            map.rekey(c.from, c.key, c.item);
             break;
     }
 }
@@ -375,6 +379,25 @@ bool ItemMap::erase(const QString& key) {
     return true;
 }
 
+bool ItemMap::rekey(const QString& from, const QString& to, ordered_json item) {
+    const auto it = _index.find(from);
+    if (it == _index.end()) return false;
+    if (from == to) {
+        it.value()->second = std::move(item);
+        return true;
+    }
+    if (_index.contains(to)) {  // the entry is there under its new key already
+        erase(from);
+        return true;
+    }
+    const auto entry = it.value();
+    _index.erase(it);
+    entry->first = to;
+    entry->second = std::move(item);
+    _index.insert(to, entry);
+    return true;
+}
+
 void ItemMap::pop_oldest() {
     if (_list.empty()) return;
     _index.remove(_list.front().first);
@@ -516,6 +539,32 @@ std::vector<ordered_json> ItemStore::shown_items(int kind) const {
     items.erase(std::remove_if(items.begin(), items.end(), [this](const ordered_json& i) { return !shows(i); }),
                 items.end());
     return items;
+}
+
+bool ItemStore::adopt_former_entries(const QStringList& former) {
+    if (_provider.isEmpty() || former.isEmpty()) return false;
+    std::vector<StoreChange> changes;
+    for (int k = 0; k < 3; ++k) {
+        for (const QString& key : _maps[k].keys()) {
+            const ordered_json* item = _maps[k].find(key);
+            if (!item || !item->is_object()) continue;
+            const auto named = item->find("_provider");
+            if (named == item->end() || !named->is_string()) continue;
+            if (!former.contains(QString::fromStdString(named->get_ref<const std::string&>()))) continue;
+            const QString id = store_item_key(*item);
+            if (id.isEmpty()) continue;
+            StoreChange c;
+            c.op = StoreChange::Op::Rekey;
+            c.kind = k;
+            c.from = key;
+            c.key = own_key(id);
+            c.item = stamped(*item);
+            changes.push_back(std::move(c));
+        }
+    }
+    if (changes.empty()) return false;
+    change(std::move(changes));
+    return true;
 }
 
 QStringList ItemStore::shown_keys(int kind) const {

@@ -68,6 +68,9 @@ public:
     // The key is removed (when present) and appended as the newest entry.
     void put_newest(const QString& key, ordered_json item);
     bool erase(const QString& key);
+    // The entry under |from| moves to |to| in its place and takes |item|; when
+    // |to| is held already, the entry under |from| is dropped. False: no |from|.
+    bool rekey(const QString& from, const QString& to, ordered_json item);
     void pop_oldest();
     // Drops the entry with the smallest `_watched_at` (the first of equal ones).
     void pop_least_watched();
@@ -133,6 +136,10 @@ public:
     // under ("" : none, every entry is shown and new ones name no provider).
     void set_provider(const QString& provider) { _provider = provider; }
     const QString& provider() const { return _provider; }
+    // Entries that earlier builds filed under one of |former| (the account's
+    // stamp-based names, see former_providers) become the provider's own, in
+    // their place, and are saved so. True when any did.
+    bool adopt_former_entries(const QStringList& former);
 
     void set_retry_interval_for_tests(int ms);
 

@@ -270,7 +270,34 @@ ordered_json make_record(qint64 time_ms, qint64 duration_ms, double progress, bo
 
 QString watch_provider_of(const XtreamAPI* api) {
     if (!api) return QString();
-    return provider_identity(api->base_url(), api->username(), api->user_info());
+    return provider_identity(api->base_url(), api->username());
+}
+
+bool adopt_former_records(ordered_json& table, const QString& provider, const QStringList& former) {
+    if (provider.isEmpty() || former.isEmpty() || !table.is_object()) return false;
+    const std::string own = provider.toStdString();
+    std::vector<std::pair<std::string, std::string>> renames;  // key -> the key it takes
+    bool changed = false;
+    for (auto it = table.begin(); it != table.end(); ++it) {
+        if (!it->is_object()) continue;
+        const QString named = field_text(*it, "provider");
+        if (named.isEmpty() || !former.contains(named)) continue;
+        (*it)["provider"] = own;
+        changed = true;
+        const std::string& key = it.key();
+        const std::string fragment = "#" + named.toStdString();
+        if (key.size() > fragment.size() && key.compare(key.size() - fragment.size(), fragment.size(), fragment) == 0)
+            renames.emplace_back(key, key.substr(0, key.size() - fragment.size()) + "#" + own);
+    }
+    for (const auto& [from, to] : renames) {
+        ordered_json rec = std::move(table[from]);
+        table.erase(from);
+        const auto held = table.find(to);
+        // Two records of one item: the one changed last stays.
+        if (held != table.end() && last_updated_of(*held) >= last_updated_of(rec)) continue;
+        table[to] = std::move(rec);
+    }
+    return changed;
 }
 
 ordered_json watch_records_of_provider(const ordered_json& table, const XtreamAPI* api) {

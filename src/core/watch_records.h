@@ -10,6 +10,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <optional>
 #include <vector>
 
@@ -33,6 +34,12 @@ struct WatchProgress {
 // passes over the records of other providers, while a record that names
 // none (earlier versions) stays everyone's, as it was.
 QString watch_provider_of(const XtreamAPI* api);
+// Records that earlier builds filed under one of |former| (the account's
+// stamp-based names, see former_providers) become |provider|'s: their
+// `provider` is rewritten, and a key whose fragment names a former name takes
+// the provider's (of two records of one item, the one changed last stays).
+// True when the table changed.
+bool adopt_former_records(ordered_json& table, const QString& provider, const QStringList& former);
 // The records of |table| that |api|'s provider may see (its own and those that
 // name no provider), in table order; the whole table without a client.
 ordered_json watch_records_of_provider(const ordered_json& table, const XtreamAPI* api);

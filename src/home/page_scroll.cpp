@@ -11,7 +11,7 @@
 
 namespace orvu {
 
-const char* const _TRANSPARENT_SCROLL_QSS =
+const char* const TRANSPARENT_SCROLL_QSS =
     "QScrollArea { background: transparent; border: none; }QScrollArea > QWidget > QWidget { background: "
     "transparent; }";
 
@@ -21,7 +21,7 @@ void make_transparent(QScrollArea* area) {
     area->setFrameShape(QFrame::NoFrame);
     area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    area->setStyleSheet(QString::fromLatin1(_TRANSPARENT_SCROLL_QSS));
+    area->setStyleSheet(QString::fromLatin1(TRANSPARENT_SCROLL_QSS));
     area->viewport()->setAutoFillBackground(false);
 }
 

@@ -15,7 +15,7 @@ namespace orvu {
 class AmbientGlow;
 
 // Style sheet of both scroll areas.
-extern const char* const _TRANSPARENT_SCROLL_QSS;
+extern const char* const TRANSPARENT_SCROLL_QSS;
 
 class PageScroll final : public QScrollArea {
     Q_OBJECT

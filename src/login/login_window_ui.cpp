@@ -24,7 +24,7 @@ namespace orvu {
 
 namespace {
 
-const char* const _TOP_BUTTON_QSS = R"(
+const char* const TOP_BUTTON_QSS = R"(
 QPushButton {
     background-color: rgba(255, 255, 255, 0.06);
     color: #cbd5e1;
@@ -36,14 +36,14 @@ QPushButton {
 }
 )";
 
-const char* const _MIN_HOVER_QSS = R"(
+const char* const MIN_HOVER_QSS = R"(
 QPushButton:hover {
     background-color: rgba(255, 255, 255, 0.15);
     color: #ffffff;
 }
 )";
 
-const char* const _CLOSE_HOVER_QSS = R"(
+const char* const CLOSE_HOVER_QSS = R"(
 QPushButton:hover {
     background-color: rgba(239, 68, 68, 0.85);
     color: #ffffff;
@@ -51,7 +51,7 @@ QPushButton:hover {
 }
 )";
 
-const char* const _DELETE_BUTTON_QSS = R"(
+const char* const DELETE_BUTTON_QSS = R"(
 QPushButton {
     background-color: rgba(239, 68, 68, 0.12);
     color: #f87171;
@@ -63,7 +63,7 @@ QPushButton {
 }
 )";
 
-const char* const _ERROR_LABEL_QSS = R"(
+const char* const ERROR_LABEL_QSS = R"(
 QLabel {
     color: #fca5a5;
     font-size: 12px;
@@ -77,7 +77,7 @@ QLabel {
 
 // The window itself stays unpainted (translucent); only the card and the
 // version line show.
-const char* const _WINDOW_QSS = R"(
+const char* const WINDOW_QSS = R"(
 QWidget#LoginWindow { background: transparent; }
 QWidget#LoginTopBar, QWidget#LoginHeader, QWidget#LoginHeaderText,
 QWidget#LoginProfileRow, QWidget#LoginForm { background: transparent; }
@@ -93,7 +93,7 @@ QPushButton* _top_button(const QString& text, const char* hover_qss, QWidget* pa
     b->setFixedSize(30, 26);
     b->setCursor(Qt::PointingHandCursor);
     b->setFocusPolicy(Qt::NoFocus);
-    b->setStyleSheet(QString::fromLatin1(_TOP_BUTTON_QSS) + QString::fromLatin1(hover_qss));
+    b->setStyleSheet(QString::fromLatin1(TOP_BUTTON_QSS) + QString::fromLatin1(hover_qss));
     return b;
 }
 
@@ -130,7 +130,7 @@ void LoginWindow::_build_ui() {
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
     setAttribute(Qt::WA_TranslucentBackground, true);
     resize(WINDOW_W, WINDOW_H);
-    setStyleSheet(DARK_STYLESHEET + QString::fromLatin1(_WINDOW_QSS));
+    setStyleSheet(DARK_STYLESHEET + QString::fromLatin1(WINDOW_QSS));
 
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -168,8 +168,8 @@ void LoginWindow::_build_ui() {
     top_row->setContentsMargins(0, 0, 0, 0);
     top_row->setSpacing(8);
     top_row->addStretch(1);
-    _btn_minimize = _top_button(QStringLiteral("—"), _MIN_HOVER_QSS, top);
-    _btn_close = _top_button(QStringLiteral("✕"), _CLOSE_HOVER_QSS, top);
+    _btn_minimize = _top_button(QStringLiteral("—"), MIN_HOVER_QSS, top);
+    _btn_close = _top_button(QStringLiteral("✕"), CLOSE_HOVER_QSS, top);
     top_row->addWidget(_btn_minimize);
     top_row->addWidget(_btn_close);
     col->addWidget(top);
@@ -237,7 +237,7 @@ void LoginWindow::_build_ui() {
     _btn_delete->setObjectName(QStringLiteral("DeleteProfileBtn"));
     _btn_delete->setFixedHeight(FIELD_H);
     _btn_delete->setCursor(Qt::PointingHandCursor);
-    _btn_delete->setStyleSheet(QString::fromLatin1(_DELETE_BUTTON_QSS));
+    _btn_delete->setStyleSheet(QString::fromLatin1(DELETE_BUTTON_QSS));
     profile_row->addWidget(_btn_delete);
     col->addWidget(profile_row_w);
 
@@ -260,7 +260,7 @@ void LoginWindow::_build_ui() {
     _error_lbl->setObjectName(QStringLiteral("LoginError"));
     _error_lbl->setTextFormat(Qt::PlainText);  // panel texts never render as rich text
     _error_lbl->setWordWrap(true);
-    _error_lbl->setStyleSheet(QString::fromLatin1(_ERROR_LABEL_QSS));
+    _error_lbl->setStyleSheet(QString::fromLatin1(ERROR_LABEL_QSS));
     _error_lbl->setVisible(false);
     col->addWidget(_error_lbl);
 

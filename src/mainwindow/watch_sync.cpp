@@ -2,6 +2,7 @@
 
 #include "core/api.h"
 #include "core/file_writer.h"
+#include "core/profiles.h"
 #include "core/stores.h"
 #include "core/watch_records.h"
 #include "mainwindow/window_dialogs.h"
@@ -36,15 +37,27 @@ WatchSync::WatchSync(const QString& data_dir, Parts parts, Hooks hooks, QObject*
     : QObject(parent), _parts(std::move(parts)), _hooks(std::move(hooks)) {
     // The stores show what this sign-in's provider account watched and kept.
     const QString provider = watch_provider_of(_parts.api.get());
-    if (_parts.favorites) _parts.favorites->set_provider(provider);
-    if (_parts.history) _parts.history->set_provider(provider);
+    // What earlier builds filed under the account's creation stamp becomes
+    // the account's own once, so that it is found at every sign-in.
+    const QStringList former = _former_providers();
+    if (_parts.favorites) {
+        _parts.favorites->set_provider(provider);
+        _parts.favorites->adopt_former_entries(former);
+    }
+    if (_parts.history) {
+        _parts.history->set_provider(provider);
+        _parts.history->adopt_former_entries(former);
+    }
     _resume_file = QDir(data_dir).filePath(QStringLiteral("resume_state.json"));
     shared_file_writer().flush(5000);  // a window before this one may still be saving it
+    bool adopted = false;
     {
         ordered_json loaded = _load_resume_state();
         std::lock_guard<std::recursive_mutex> guard(_watch_history_lock);
         _watch_history = std::move(loaded);
+        adopted = adopt_former_records(_watch_history, provider, former);
     }
+    if (adopted) _save_resume_state(false);
     _init_account_objects(data_dir);
 }
 
@@ -66,6 +79,17 @@ void WatchSync::_init_account_objects(const QString& dir) {
         if (_orvu_sync_timer) _orvu_sync_timer->stop();
         if (_orvu_periodic) _orvu_periodic->stop();
     }
+}
+
+QStringList WatchSync::_former_providers() const {
+    const XtreamAPI* api = _parts.api.get();
+    if (!api) return {};
+    ordered_json profiles;
+    try {
+        profiles = load_profiles();
+    } catch (...) {
+    }
+    return former_providers(profiles, api->base_url(), api->username(), api->user_info());
 }
 
 void WatchSync::_stop_account_sync_timers() {

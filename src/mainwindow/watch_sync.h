@@ -124,6 +124,7 @@ private:
     void _reset_orvu_sync();
     void _stop_account_sync_timers();
     ordered_json _load_resume_state();
+    QStringList _former_providers() const;
     void _init_account_objects(const QString& data_dir);
     bool closing() const { return _hooks.closing && _hooks.closing(); }
     // A save of the records landed (|ok|) or failed: the retry stops or is armed.

@@ -12,7 +12,7 @@
 namespace orvu {
 
 namespace {
-constexpr int _ZOMBIE_RELEASE_WAIT_MS = 2000;
+constexpr int ZOMBIE_RELEASE_WAIT_MS = 2000;
 }
 
 QString runtime_dir() {
@@ -48,7 +48,7 @@ bool InstanceLock::try_acquire() {
         return false;
     // The file stays locked until the dead process's last thread has let go
     // of it, which can come a moment after the process shows as a zombie.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(_ZOMBIE_RELEASE_WAIT_MS);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ZOMBIE_RELEASE_WAIT_MS);
     for (;;) {
         if (_file->removeStaleLockFile() && _file->tryLock(0)) {
             _held = true;

@@ -17,7 +17,7 @@ namespace orvu {
 namespace {
 
 constexpr quint32 _WM_STATE_ICONIC = 3;
-constexpr quint32 _ACTIVE_SOURCE_PAGER = 2;  // a request on the user's behalf
+constexpr quint32 ACTIVE_SOURCE_PAGER = 2;  // a request on the user's behalf
 
 QString _window_title(XConnection& x, xcb_window_t window) {
     const QByteArray net_name = x.property(window, x.atom("_NET_WM_NAME"));
@@ -205,7 +205,7 @@ bool raise_and_activate_window(NativeWindowId window) {
     if (!viewable)
         xcb_map_window(x.conn(), window);  // a minimised window goes back to normal state
     // Window managers restore, raise and focus on this request.
-    const uint32_t data[5] = {_ACTIVE_SOURCE_PAGER, XCB_CURRENT_TIME, XCB_WINDOW_NONE, 0, 0};
+    const uint32_t data[5] = {ACTIVE_SOURCE_PAGER, XCB_CURRENT_TIME, XCB_WINDOW_NONE, 0, 0};
     _send_client_message(x, x.root(), XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
                          window, x.atom("_NET_ACTIVE_WINDOW"), data);
     // Without a window manager nobody answers that: restack and focus directly.

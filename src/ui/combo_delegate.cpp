@@ -68,10 +68,18 @@ ModernComboDelegate::ModernComboDelegate(QObject* parent) : QStyledItemDelegate(
 
 ModernComboDelegate::~ModernComboDelegate() = default;
 
-ModernComboDelegate::SvgCache& ModernComboDelegate::_SVG_CACHE() {
+ModernComboDelegate::SvgCache& ModernComboDelegate::svg_cache() {
     static SvgCache cache;
     return cache;
 }
+
+const QSvgRenderer* ModernComboDelegate::cached_renderer_for_tests(const QString& key, const QString& color,
+                                                                   bool selected) {
+    const auto it = svg_cache().find({key, color, selected});
+    return it == svg_cache().end() ? nullptr : it->second.get();
+}
+
+size_t ModernComboDelegate::cached_renderer_count_for_tests() { return svg_cache().size(); }
 
 bool ModernComboDelegate::is_sort_key(const QString& key) {
     static const QStringList keys = {QStringLiteral("default"),     QStringLiteral("name_asc"),
@@ -111,7 +119,7 @@ bool ModernComboDelegate::draw_sort_icon(QPainter* painter, const QString& key, 
                                           const QColor& color, bool selected) {
     if (painter == nullptr || key.isEmpty() || !is_sort_key(key)) return false;
     const QString color_name = color.name(QColor::HexRgb).toLower();
-    SvgCache& cache = _SVG_CACHE();
+    SvgCache& cache = svg_cache();
     const SvgCacheKey cache_key{key, color_name, selected};
     auto it = cache.find(cache_key);
     if (it == cache.end()) {

@@ -42,8 +42,14 @@ public:
     static bool draw_sort_icon(QPainter* painter, const QString& key, double cx, double cy, const QColor& color,
                                 bool selected);
 
+    // The cached renderer of |key|'s icon in |color| (its "#rrggbb" name), or
+    // null, and how many renderers the cache holds.
+    static const QSvgRenderer* cached_renderer_for_tests(const QString& key, const QString& color, bool selected);
+    static size_t cached_renderer_count_for_tests();
+
+private:
     // The class-wide renderer cache, filled on first use of each combination.
-    static SvgCache& _SVG_CACHE();
+    static SvgCache& svg_cache();
 };
 
 }  // namespace orvu

@@ -35,21 +35,61 @@ const ordered_json kUserInfoB = {{"username", "ali"}, {"created_at", "1690000000
 
 }  // namespace
 
-TEST(ProviderIdentity, StaysWhenThePanelMovesAndDiffersBetweenAccounts) {
-    const QString a = provider_identity("http://a.example:8080", "ali", kUserInfoA);
+TEST(ProviderIdentity, IsThePanelAndTheUserNameWhateverThePanelsStampsDo) {
+    const QString a = provider_identity("http://a.example:8080", "ali");
     EXPECT_FALSE(a.isEmpty());
-    // The same account at a new address.
-    EXPECT_EQ(provider_identity("https://new-a.example", " ali ", kUserInfoA), a);
-    // Another provider's account of the same user name, and another user on the same panel.
-    EXPECT_NE(provider_identity("http://a.example:8080", "ali", kUserInfoB), a);
-    EXPECT_NE(provider_identity("http://a.example:8080", "veli", kUserInfoA), a);
-    // Without the panel's creation stamp: the address and the user name.
-    const QString bare = provider_identity("http://a.example:8080", "ali", ordered_json::object());
-    EXPECT_EQ(provider_identity("HTTP://A.EXAMPLE:8080/", "ali", nullptr), bare);
-    EXPECT_NE(provider_identity("http://b.example:8080", "ali", nullptr), bare);
-    EXPECT_TRUE(provider_identity("http://a.example", " ", kUserInfoA).isEmpty());
+    // Scheme and host in any case, a trailing slash, blanks around the name.
+    EXPECT_EQ(provider_identity("HTTP://A.EXAMPLE:8080/", " ali "), a);
+    // Another user on the same panel, and the same user name on another panel.
+    EXPECT_NE(provider_identity("http://a.example:8080", "veli"), a);
+    EXPECT_NE(provider_identity("http://b.example:8080", "ali"), a);
+    EXPECT_NE(provider_identity("http://a.example:8080/panel", "ali"), a);
+    EXPECT_TRUE(provider_identity("http://a.example", " ").isEmpty());
     // No password and no user name in it.
     EXPECT_FALSE(a.contains("ali"));
+    // The name earlier builds gave an account whose panel sends a creation stamp.
+    const QString stamped = stamped_provider_identity("ali", kUserInfoA);
+    EXPECT_FALSE(stamped.isEmpty());
+    EXPECT_NE(stamped, a);
+    EXPECT_EQ(stamped_provider_identity(" ali ", kUserInfoA), stamped);
+    EXPECT_NE(stamped_provider_identity("ali", kUserInfoB), stamped);
+    EXPECT_TRUE(stamped_provider_identity("ali", ordered_json::object()).isEmpty());
+    EXPECT_TRUE(stamped_provider_identity("", kUserInfoA).isEmpty());
+}
+
+TEST(ProviderIdentity, FormerStampsOfAnAccountAreNotedAndFoundAgain) {
+    const ordered_json stamp_now = {{"username", "ali"}, {"created_at", "1700000300"}};
+    ordered_json profiles = {
+        {"Ev", {{"url", "http://a.example:8080"}, {"username", "ali"}, {"password", "x"}, {"user_info", kUserInfoA}}},
+        {"Başka", {{"url", "http://b.example"}, {"username", "ali"}, {"password", "y"}, {"user_info", kUserInfoB}}},
+    };
+    // A sign-in whose answer carries another stamp: the replaced one is noted, once.
+    ordered_json& home = profiles["Ev"];
+    EXPECT_TRUE(note_former_provider(home, stamp_now));
+    home["user_info"] = stamp_now;
+    EXPECT_FALSE(note_former_provider(home, stamp_now));
+    EXPECT_EQ(home["former_providers"], ordered_json::array({stamped_provider_identity("ali", kUserInfoA).toStdString()}));
+    // A profile without a stamp, or one whose stamp stays, notes nothing.
+    ordered_json bare = {{"username", "ali"}, {"user_info", ordered_json::object()}};
+    EXPECT_FALSE(note_former_provider(bare, stamp_now));
+    EXPECT_FALSE(bare.contains("former_providers"));
+    // The list stays short.
+    ordered_json moving = {{"username", "ali"}, {"user_info", kUserInfoA}};
+    for (int i = 0; i < 20; ++i) {
+        const ordered_json next = {{"created_at", std::to_string(1700000000 + i)}};
+        note_former_provider(moving, next);
+        moving["user_info"] = next;
+    }
+    EXPECT_EQ(moving["former_providers"].size(), kMaxFormerProviders);
+
+    // What an account's entries may be filed under: this answer's stamp, and
+    // the stamps its profiles held and noted; never another account's.
+    const QStringList former = former_providers(profiles, "HTTP://a.example:8080/", "ali", stamp_now);
+    EXPECT_EQ(former, (QStringList{stamped_provider_identity("ali", stamp_now),
+                                   stamped_provider_identity("ali", kUserInfoA)}));
+    EXPECT_FALSE(former.contains(stamped_provider_identity("ali", kUserInfoB)));
+    EXPECT_FALSE(former.contains(provider_identity("http://a.example:8080", "ali")));
+    EXPECT_TRUE(former_providers(ordered_json::object(), "http://c.example", "ali", ordered_json::object()).isEmpty());
 }
 
 TEST(ProviderStores, EachProviderSeesOnlyItsOwnEntriesAndGetsThemBack) {
@@ -136,7 +176,7 @@ TEST(ProviderRecords, LookupsNeverCrossProvidersAndAMovedPanelKeepsItsRecords) {
     // The same account at a new address finds its record and plays on it.
     // (Without a creation stamp from the panel, the account key names the
     // provider; give both clients the same stamp as a real panel would.)
-    EXPECT_EQ(watch_provider_of(&a), provider_identity(a.base_url(), "ali", nullptr));
+    EXPECT_EQ(watch_provider_of(&a), provider_identity(a.base_url(), "ali"));
     ordered_json moved = ordered_json::object();
     const ordered_json stamped = {{"time", 26000}, {"duration", 3600000}, {"progress", 0.01},
                                   {"finished", false}, {"stream_id", "10002"}, {"type", "vod"},
@@ -178,4 +218,76 @@ TEST(StoreRetry, AChangeAFullDiskRefusedIsWrittenByItselfOnceSpaceIsBack) {
         EXPECT_TRUE(test::wait_until([&] { return d.read("favorites.json").contains("Bir"); }, 5000));
         EXPECT_TRUE(test::wait_until([&] { return !fav.has_unsaved_changes(); }, 5000));
     }
+}
+
+TEST(ProviderStores, EntriesFiledUnderAFormerStampBecomeTheAccountsOwnInTheirPlace) {
+    Dir d;
+    const QString own = provider_identity("http://a.example:8080", "ali");
+    const std::string former = stamped_provider_identity("ali", kUserInfoA).toStdString();
+    const std::string other = stamped_provider_identity("ali", kUserInfoB).toStdString();
+    // As an earlier build filed them: under the account's stamp-based name,
+    // beside another account's entry of the same id and one of no provider.
+    d.write("favorites.json", ordered_json{{"vod",
+                                            {{{"id", 1}, {"name", "Bir"}, {"_provider", former}},
+                                             {{"id", 2}, {"name", "İki"}},
+                                             {{"id", 1}, {"name", "Başkasının"}, {"_provider", other}},
+                                             {{"id", 3}, {"name", "Üç"}, {"_provider", former}}}},
+                                           {"series", ordered_json::array()},
+                                           {"live", ordered_json::array()}}
+                                  .dump()
+                                  .c_str());
+    {
+        FavoritesManager fav(d.path("favorites.json"));
+        fav.set_provider(own);
+        EXPECT_EQ(fav.get_favorites_count("vod"), 1);  // before: only the entry of no provider
+        EXPECT_TRUE(fav.adopt_former_entries({QString::fromStdString(former)}));
+        EXPECT_FALSE(fav.adopt_former_entries({QString::fromStdString(former)}));  // once
+        EXPECT_EQ(names_of(fav.get_favorites("vod")), (QStringList{"Bir", "İki", "Üç"}));
+        fav.save();
+    }
+    // Written so: the next sign-in finds them without knowing the stamp, and
+    // the other account's entry is untouched.
+    FavoritesManager fav(d.path("favorites.json"));
+    fav.set_provider(own);
+    EXPECT_EQ(names_of(fav.get_favorites("vod")), (QStringList{"Bir", "İki", "Üç"}));
+    EXPECT_FALSE(fav.toggle_favorite("vod", film(1, "Bir")));  // a heart removed stays removed
+    fav.save();
+    FavoritesManager again(d.path("favorites.json"));
+    again.set_provider(own);
+    EXPECT_FALSE(again.adopt_former_entries({QString::fromStdString(former)}));
+    EXPECT_EQ(names_of(again.get_favorites("vod")), (QStringList{"İki", "Üç"}));
+    FavoritesManager theirs(d.path("favorites.json"));
+    theirs.set_provider(QString::fromStdString(other));
+    EXPECT_EQ(names_of(theirs.get_favorites("vod")), (QStringList{"İki", "Başkasının"}));
+}
+
+TEST(ProviderRecords, RecordsFiledUnderAFormerStampBecomeTheAccountsOwn) {
+    const QString own = QStringLiteral("pOwn");
+    const QStringList former = {QStringLiteral("pOld")};
+    auto rec = [](int time, qint64 at, const char* provider) {
+        ordered_json r{{"time", time}, {"duration", 3600000}, {"stream_id", "5"}, {"type", "vod"},
+                       {"last_updated", at}};
+        if (provider) r["provider"] = provider;
+        return r;
+    };
+    ordered_json table{{"http://a/movie/5.mkv", rec(1000, 10, "pOld")},
+                       {"http://a/movie/6.mkv", rec(2000, 10, "pOther")},
+                       {"http://a/movie/7.mkv", rec(3000, 10, nullptr)},
+                       {"http://a/movie/6.mkv#pOld", rec(4000, 20, "pOld")},
+                       {"http://a/movie/8.mkv#pOwn", rec(5000, 30, "pOwn")},
+                       {"http://a/movie/8.mkv#pOld", rec(6000, 20, "pOld")}};
+    EXPECT_TRUE(adopt_former_records(table, own, former));
+    EXPECT_EQ(table["http://a/movie/5.mkv"]["provider"], "pOwn");
+    EXPECT_EQ(table["http://a/movie/6.mkv"]["provider"], "pOther");
+    EXPECT_FALSE(table["http://a/movie/7.mkv"].contains("provider"));
+    // A record beside another account's takes the account's own fragment.
+    EXPECT_FALSE(table.contains("http://a/movie/6.mkv#pOld"));
+    EXPECT_EQ(table["http://a/movie/6.mkv#pOwn"]["time"], 4000);
+    EXPECT_EQ(table["http://a/movie/6.mkv#pOwn"]["provider"], "pOwn");
+    // Of two records of one item the one changed last stays.
+    EXPECT_FALSE(table.contains("http://a/movie/8.mkv#pOld"));
+    EXPECT_EQ(table["http://a/movie/8.mkv#pOwn"]["time"], 5000);
+    EXPECT_EQ(table.size(), 5u);
+    EXPECT_FALSE(adopt_former_records(table, own, former));
+    EXPECT_FALSE(adopt_former_records(table, own, {}));
 }

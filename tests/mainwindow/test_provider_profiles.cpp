@@ -5,6 +5,7 @@
 // another address keeps its entries.
 #include "catalogue/continue_watching.h"
 #include "core/file_writer.h"
+#include "core/profiles.h"
 #include "core/stores.h"
 #include "core/watch_records.h"
 #include "home/rail.h"
@@ -120,7 +121,80 @@ TEST_F(ProviderProfilesTest, NothingOfOneProviderIsOfferedForAnothersItemsOfTheS
     expect_a_entries();
     EXPECT_EQ(favorites().get_favorites(QStringLiteral("vod"))[0].value("name", std::string()), "Kara Şövalye (2008)");
 
-    // A's panel moved to another address (same account): its entries stay.
+    // The same user name at another address is another account: what A kept
+    // is A's alone (an account is its panel and its user name).
     sign_in(moved);
+    EXPECT_FALSE(favorites().is_favorite(QStringLiteral("vod"), ordered_json(5001)));
+    EXPECT_TRUE(history().get_history(QStringLiteral("vod")).empty());
+    EXPECT_EQ(win->watch()->get_watch_progress(kFilm).position_ms, 0);
+    sign_in(panel);
     expect_a_entries();
+}
+
+TEST_F(ProviderProfilesTest, AnAccountWhosePanelMovesItsStampAtEveryAnswerKeepsWhatItKept) {
+    // A panel that computes its creation stamp anew at every answer (as
+    // "now minus a year"), or re-creates the line at its renewal.
+    panel.set_user_info({{"created_at", "1702900000"}});
+    sign_in(panel);
+    const QString key =
+        win->watch()->record_key_for_stream(api->get_vod_url(QStringLiteral("5001"), QStringLiteral("mkv")), kFilm);
+    win->watch()->store_record(key, tick_watch_record(600000, 5400000, kFilm, QDateTime::currentSecsSinceEpoch(),
+                                                      api.get()));
+    win->watch()->save_records(false);
+    history().add_to_history(QStringLiteral("vod"), kFilm);
+    history().add_to_history(QStringLiteral("series"), kSeries);
+    favorites().toggle_favorite(QStringLiteral("vod"), kFilm);
+    favorites().toggle_favorite(QStringLiteral("series"), kSeries);
+    expect_a_entries();
+    for (const char* stamp : {"1702900031", "1734500000"}) {
+        panel.set_user_info({{"created_at", stamp}});
+        sign_in(panel);
+        expect_a_entries();
+    }
+}
+
+TEST_F(ProviderProfilesTest, WhatAnEarlierBuildFiledUnderTheStampIsFoundAgain) {
+    // An earlier build named the account by its user name and the stamp its
+    // panel sent at that sign-in (kept in the profile); the panel sends
+    // another one now.
+    const ordered_json then = {{"auth", 1}, {"username", "demo"}, {"created_at", "1702900000"}};
+    const std::string former = stamped_provider_identity(QStringLiteral("demo"), then).toStdString();
+    const std::string theirs = stamped_provider_identity(QStringLiteral("demo"), {{"created_at", "1690000000"}}).toStdString();
+    ordered_json profiles = {{"Ev",
+                              {{"name", "Ev"}, {"url", panel.base_url()}, {"username", "demo"},
+                               {"password", "secret"}, {"user_info", then}}}};
+    ASSERT_TRUE(dir.write_file(QStringLiteral("profiles.json"), QByteArray::fromStdString(profiles.dump())));
+    ordered_json film = kFilm;
+    film["_provider"] = former;
+    ordered_json series = kSeries;
+    series["_provider"] = former;
+    ordered_json others = kFilm;
+    others["name"] = "Başka hesabın filmi";
+    others["_provider"] = theirs;
+    ordered_json watched = film;
+    watched["_watched_at"] = 1702900100;
+    ordered_json watched_series = series;
+    watched_series["_watched_at"] = 1702900200;
+    const ordered_json favs = {{"vod", {film, others}}, {"series", {series}}, {"live", ordered_json::array()}};
+    const ordered_json hist = {{"vod", {watched}}, {"series", {watched_series}}, {"live", ordered_json::array()}};
+    ASSERT_TRUE(dir.write_file(QStringLiteral("favorites.json"), QByteArray::fromStdString(favs.dump())));
+    ASSERT_TRUE(dir.write_file(QStringLiteral("history.json"), QByteArray::fromStdString(hist.dump())));
+    const std::string record_key = panel.base_url() + "/movie/5001.mkv";
+    const ordered_json records = {{record_key,
+                                   {{"time", 600000}, {"duration", 5400000}, {"progress", 0.111}, {"finished", false},
+                                    {"stream_id", "5001"}, {"type", "vod"},
+                                    {"last_updated", QDateTime::currentSecsSinceEpoch()}, {"provider", former}}}};
+    ASSERT_TRUE(dir.write_file(QStringLiteral("resume_state.json"), QByteArray::fromStdString(records.dump())));
+
+    panel.set_user_info({{"created_at", "1702900077"}});
+    sign_in(panel);
+    expect_a_entries();
+    // Filed as the account's own now: found at the next sign-in whatever the
+    // stamp, and the other account's entry stays where it was.
+    panel.set_user_info({{"created_at", "1702900150"}});
+    sign_in(panel);
+    expect_a_entries();
+    const ordered_json written = ordered_json::parse(dir.read_file(QStringLiteral("favorites.json")).toStdString());
+    ASSERT_EQ(written["vod"].size(), 2u);
+    EXPECT_EQ(written["vod"][1]["_provider"], theirs);
 }

@@ -110,22 +110,25 @@ TEST(ComboDelegate, SortIconDrawsOnlyInsideItsSquare) {
 }
 
 TEST(ComboDelegate, RenderersAreCachedPerKeyColourAndSelection) {
-    auto& cache = ModernComboDelegate::_SVG_CACHE();
     QImage image(40, 40, QImage::Format_ARGB32_Premultiplied);
     QPainter painter(&image);
     const QColor idle("#123456");
     const QColor hover("#ABCDEF");
     ModernComboDelegate::draw_sort_icon(&painter, QStringLiteral("year_asc"), 20, 20, idle, false);
-    const QSvgRenderer* first = cache.at({QStringLiteral("year_asc"), QStringLiteral("#123456"), false}).get();
-    const size_t size_before = cache.size();
+    const QSvgRenderer* first =
+        ModernComboDelegate::cached_renderer_for_tests(QStringLiteral("year_asc"), QStringLiteral("#123456"), false);
+    ASSERT_NE(first, nullptr);
+    const size_t size_before = ModernComboDelegate::cached_renderer_count_for_tests();
 
     ModernComboDelegate::draw_sort_icon(&painter, QStringLiteral("year_asc"), 20, 20, idle, false);
-    EXPECT_EQ(cache.size(), size_before);
+    EXPECT_EQ(ModernComboDelegate::cached_renderer_count_for_tests(), size_before);
     ModernComboDelegate::draw_sort_icon(&painter, QStringLiteral("year_asc"), 20, 20, hover, false);
     ModernComboDelegate::draw_sort_icon(&painter, QStringLiteral("year_asc"), 20, 20, idle, true);
-    EXPECT_EQ(cache.size(), size_before + 2);
-    EXPECT_EQ(cache.count({QStringLiteral("year_asc"), QStringLiteral("#abcdef"), false}), 1u);
-    EXPECT_EQ(cache.at({QStringLiteral("year_asc"), QStringLiteral("#123456"), false}).get(), first);
+    EXPECT_EQ(ModernComboDelegate::cached_renderer_count_for_tests(), size_before + 2);
+    EXPECT_NE(ModernComboDelegate::cached_renderer_for_tests(QStringLiteral("year_asc"), QStringLiteral("#abcdef"), false),
+              nullptr);
+    EXPECT_EQ(ModernComboDelegate::cached_renderer_for_tests(QStringLiteral("year_asc"), QStringLiteral("#123456"), false),
+              first);
 }
 
 TEST(ComboDelegate, RowsWithoutSortKeyHaveNoIconAndTextAtFourteen) {

@@ -125,10 +125,10 @@ bool write_sync_json(const QString& path, const ordered_json& data, bool private
 
 // ---- profiles -------------------------------------------------------------------------------
 
-_ProfilesBucket::_ProfilesBucket(const QString& data_dir)
+ProfilesBucket::ProfilesBucket(const QString& data_dir)
     : SyncBucket(QDir(data_dir).filePath(QString::fromLatin1(PROFILES_FILE_NAME))) {}
 
-QString _ProfilesBucket::prefix() const { return QString::fromLatin1(PROFILE_PREFIX); }
+QString ProfilesBucket::prefix() const { return QString::fromLatin1(PROFILE_PREFIX); }
 
 SyncFileRead SyncBucket::_restore_unreadable(int partial_levels, bool private_file) {
     // profiles.json: the profiles whose address, user name and password are
@@ -146,7 +146,7 @@ SyncFileRead SyncBucket::_restore_unreadable(int partial_levels, bool private_fi
     return read;
 }
 
-std::optional<ordered_json> _ProfilesBucket::read_local() {
+std::optional<ordered_json> ProfilesBucket::read_local() {
     SyncFileRead read;
     _set_aside = false;
     {
@@ -178,7 +178,7 @@ bool SyncBucket::_changed_since_seen(const ordered_json* seen, const std::string
     return !same;
 }
 
-bool _ProfilesBucket::apply_remote(const ordered_json& changes, const ordered_json* seen) {
+bool ProfilesBucket::apply_remote(const ordered_json& changes, const ordered_json* seen) {
     _apply_failed = false;
     _skipped.clear();
     if (!changes.is_object() || changes.empty())
@@ -234,7 +234,7 @@ bool _ProfilesBucket::apply_remote(const ordered_json& changes, const ordered_js
 
 // ---- favourites and history -------------------------------------------------------------------
 
-std::optional<ordered_json> _ItemsBucket::read_local() {
+std::optional<ordered_json> ItemsBucket::read_local() {
     // The stores write on the file writer's thread: what they queued is
     // newer than the file.
     shared_file_writer().flush();
@@ -262,7 +262,7 @@ std::optional<ordered_json> _ItemsBucket::read_local() {
     return out;
 }
 
-bool _ItemsBucket::apply_remote(const ordered_json& changes, const ordered_json* seen) {
+bool ItemsBucket::apply_remote(const ordered_json& changes, const ordered_json* seen) {
     _apply_failed = false;
     _skipped.clear();
     if (!changes.is_object() || changes.empty())
@@ -341,37 +341,37 @@ bool _ItemsBucket::apply_remote(const ordered_json& changes, const ordered_json*
     return !_apply_failed;
 }
 
-void _ItemsBucket::_place(Group& group, int at, const QString& key, ordered_json item) const {
+void ItemsBucket::_place(Group& group, int at, const QString& key, ordered_json item) const {
     if (at >= 0)
         group[at].second = std::move(item);
     else
         group.emplace_back(key, std::move(item));
 }
 
-_FavoritesBucket::_FavoritesBucket(const QString& data_dir)
-    : _ItemsBucket(QDir(data_dir).filePath(QStringLiteral("favorites.json"))) {}
+FavoritesBucket::FavoritesBucket(const QString& data_dir)
+    : ItemsBucket(QDir(data_dir).filePath(QStringLiteral("favorites.json"))) {}
 
-QString _FavoritesBucket::prefix() const { return QString::fromLatin1(FAV_PREFIX); }
+QString FavoritesBucket::prefix() const { return QString::fromLatin1(FAV_PREFIX); }
 
-_HistoryBucket::_HistoryBucket(const QString& data_dir)
-    : _ItemsBucket(QDir(data_dir).filePath(QStringLiteral("history.json"))) {}
+HistoryBucket::HistoryBucket(const QString& data_dir)
+    : ItemsBucket(QDir(data_dir).filePath(QStringLiteral("history.json"))) {}
 
-QString _HistoryBucket::prefix() const { return QString::fromLatin1(HIST_PREFIX); }
+QString HistoryBucket::prefix() const { return QString::fromLatin1(HIST_PREFIX); }
 
-void _HistoryBucket::_decorate(ordered_json& wire, const ordered_json& local) const {
+void HistoryBucket::_decorate(ordered_json& wire, const ordered_json& local) const {
     const auto it = local.find("_watched_at");
     const std::optional<qint64> seconds =
         it == local.end() ? std::nullopt : sync_whole_number(*it, std::nullopt);
     wire["at"] = static_cast<std::int64_t>(seconds.value_or(0) * 1000);
 }
 
-void _HistoryBucket::_undecorate(ordered_json& local, const ordered_json& wire) const {
+void HistoryBucket::_undecorate(ordered_json& local, const ordered_json& wire) const {
     const auto it = wire.find("at");
     const std::optional<qint64> at = it == wire.end() ? std::nullopt : sync_whole_number(*it, std::nullopt);
     local["_watched_at"] = static_cast<std::int64_t>(at.value_or(0) / 1000);
 }
 
-void _HistoryBucket::_place(Group& group, int at, const QString& key, ordered_json item) const {
+void HistoryBucket::_place(Group& group, int at, const QString& key, ordered_json item) const {
     const auto watched = [](const ordered_json& entry) {
         const auto it = entry.find("_watched_at");
         return it == entry.end() ? 0 : sync_whole_number(*it, std::nullopt).value_or(0);
@@ -387,9 +387,9 @@ void _HistoryBucket::_place(Group& group, int at, const QString& key, ordered_js
 
 std::vector<std::unique_ptr<SyncBucket>> make_sync_buckets(const QString& data_dir) {
     std::vector<std::unique_ptr<SyncBucket>> buckets;
-    buckets.push_back(std::make_unique<_ProfilesBucket>(data_dir));
-    buckets.push_back(std::make_unique<_FavoritesBucket>(data_dir));
-    buckets.push_back(std::make_unique<_HistoryBucket>(data_dir));
+    buckets.push_back(std::make_unique<ProfilesBucket>(data_dir));
+    buckets.push_back(std::make_unique<FavoritesBucket>(data_dir));
+    buckets.push_back(std::make_unique<HistoryBucket>(data_dir));
     return buckets;
 }
 

@@ -74,15 +74,15 @@ protected:
     std::vector<std::string> _skipped;
 };
 
-class _ProfilesBucket final : public SyncBucket {
+class ProfilesBucket final : public SyncBucket {
 public:
-    explicit _ProfilesBucket(const QString& data_dir);
+    explicit ProfilesBucket(const QString& data_dir);
     QString prefix() const override;
     std::optional<ordered_json> read_local() override;
     bool apply_remote(const ordered_json& changes, const ordered_json* seen = nullptr) override;
 };
 
-class _ItemsBucket : public SyncBucket {
+class ItemsBucket : public SyncBucket {
 public:
     std::optional<ordered_json> read_local() override;
     bool apply_remote(const ordered_json& changes, const ordered_json* seen = nullptr) override;
@@ -98,15 +98,15 @@ protected:
                         ordered_json item) const;
 };
 
-class _FavoritesBucket final : public _ItemsBucket {
+class FavoritesBucket final : public ItemsBucket {
 public:
-    explicit _FavoritesBucket(const QString& data_dir);
+    explicit FavoritesBucket(const QString& data_dir);
     QString prefix() const override;
 };
 
-class _HistoryBucket final : public _ItemsBucket {
+class HistoryBucket final : public ItemsBucket {
 public:
-    explicit _HistoryBucket(const QString& data_dir);
+    explicit HistoryBucket(const QString& data_dir);
     QString prefix() const override;
 
 protected:

@@ -16,6 +16,12 @@ namespace {
 
 QString _text(const ordered_json& value) { return _value_text(value); }
 
+// The form of a provider account's name (see provider_identity) on the wire.
+const QRegularExpression& provider_form() {
+    static const QRegularExpression form(QStringLiteral("^[A-Za-z0-9_-]{1,64}$"));
+    return form;
+}
+
 QString _field_text(const ordered_json& obj, const char* key) {
     if (!obj.is_object())
         return QString();
@@ -216,6 +222,17 @@ std::optional<ResumeEntry> read_entry(const QString& address, const ordered_json
                 return std::nullopt;
             e.key = *key;
         }
+        // A record names the provider account it was written for: its resume
+        // point travels as that provider's, as favourites and history do, so
+        // two providers' points of one id never take each other's place. A
+        // record that names none (earlier versions) keeps the plain key, which
+        // is also all a device that does not know providers sends and reads.
+        const QString provider = _field_text(record, "provider").trimmed();
+        if (!provider.isEmpty()) {
+            if (!provider_form().match(provider).hasMatch())
+                return std::nullopt;
+            e.key += QLatin1Char('@') + provider;
+        }
     } else {
         if (!record.is_number() && !record.is_string())
             return std::nullopt;
@@ -316,8 +333,7 @@ std::optional<WireItemLocal> item_from_wire(const ordered_json& payload) {
         item["series_id"] = _id_value(series_id);
     // A provider's name is a short token (see provider_identity); anything else is dropped.
     const QString provider = _field_text(payload, "provider").trimmed();
-    static const QRegularExpression provider_form(QStringLiteral("^[A-Za-z0-9_-]{1,64}$"));
-    if (provider_form.match(provider).hasMatch())
+    if (provider_form().match(provider).hasMatch())
         item["_provider"] = provider.toStdString();
     return WireItemLocal{kind, id, std::move(item)};
 }

@@ -38,7 +38,8 @@ struct ResumeEntry {
 };
 
 // The resume entry of |record| stored under |address|; nothing when the record
-// names no film or episode or has no position above 0.
+// names no film or episode or has no position above 0. A record that names
+// its provider account (`provider`) travels under "resume:<kind>:<id>@<provider>".
 std::optional<ResumeEntry> read_entry(const QString& address, const ordered_json& record);
 
 // |existing| with a remote position written in, keeping its form: a map gets

@@ -6,7 +6,7 @@
 
 namespace orvu {
 
-const char* const _UPDATE_UI_CS = R"CS(using System;
+const char* const UPDATE_UI_CS = R"CS(using System;
 using System.Diagnostics;
 using System.Drawing;
 using System.Drawing.Drawing2D;

@@ -2,7 +2,7 @@
 
 namespace orvu {
 
-const char* const _UPDATE_PS_TEMPLATE = R"PS($ErrorActionPreference = 'Stop'
+const char* const UPDATE_PS_TEMPLATE = R"PS($ErrorActionPreference = 'Stop'
 $LogPath = '@@LOG@@'
 $ZipPath = '@@ZIP@@'
 $ExtractDir = '@@EXTRACT@@'
@@ -130,7 +130,7 @@ QString fill_update_script(const QString& form_source, const UpdateScriptPaths& 
         {"@@APPEXE@@", ps_esc(p.app_exe)}, {"@@ICON@@", ps_esc(p.icon)},       {"@@PS@@", ps_esc(p.ps)},
         {"@@VBS@@", ps_esc(p.vbs)},
     };
-    const QString templ = QString::fromUtf8(_UPDATE_PS_TEMPLATE);
+    const QString templ = QString::fromUtf8(UPDATE_PS_TEMPLATE);
     QString out;
     out.reserve(templ.size() + form_source.size() + 1024);
     int i = 0;

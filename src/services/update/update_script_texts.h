@@ -11,11 +11,11 @@ namespace orvu {
 
 // The script template; "@@CS@@", "@@LOG@@", "@@ZIP@@", "@@EXTRACT@@",
 // "@@COPYSRC@@", "@@APPDIR@@", "@@APPEXE@@", "@@ICON@@", "@@PS@@", "@@VBS@@".
-extern const char* const _UPDATE_PS_TEMPLATE;
+extern const char* const UPDATE_PS_TEMPLATE;
 
 // The C# source of the script's progress window, the class OrvuUpdateForm
 // (update_form_cs.cpp): what "@@CS@@" is filled with.
-extern const char* const _UPDATE_UI_CS;
+extern const char* const UPDATE_UI_CS;
 
 // Every single quote doubled: the text then stands inside a single-quoted
 // PowerShell literal.

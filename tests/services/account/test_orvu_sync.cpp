@@ -117,6 +117,45 @@ TEST_F(SyncTest, ResumeShadowRules) {
     EXPECT_FALSE(d.engine->shadow_document()["items"].contains("resume:vod:5"));
 }
 
+TEST_F(SyncTest, TwoProvidersResumePointsOfOneIdTravelApart) {
+    // One device watched film 10 of two providers to two places.
+    Device a(service);
+    ordered_json table_a{
+        {"http://one/movie/10.mkv",
+         {{"time", 600000}, {"duration", 5400000}, {"stream_id", 10}, {"type", "vod"}, {"last_updated", 1700000100},
+          {"provider", "pOne"}}},
+        {"http://two/movie/10.mkv#pTwo",
+         {{"time", 90000}, {"duration", 3600000}, {"stream_id", 10}, {"type", "vod"}, {"last_updated", 1700000200},
+          {"provider", "pTwo"}}}};
+    a.engine->sync(table_a);
+    EXPECT_EQ(pushed_keys(service), (std::vector<std::string>{"resume:vod:10@pOne", "resume:vod:10@pTwo"}));
+
+    // Another device has each provider's film, and one of an earlier version
+    // (no provider): each takes its own provider's point, the other none.
+    Device b(service);
+    ordered_json table_b{
+        {"http://one/movie/10.mkv",
+         {{"time", 1000}, {"duration", 5400000}, {"stream_id", 10}, {"type", "vod"}, {"last_updated", 1600000000},
+          {"provider", "pOne"}}},
+        {"http://two/movie/10.mkv",
+         {{"time", 2000}, {"duration", 3600000}, {"stream_id", 10}, {"type", "vod"}, {"last_updated", 1600000000},
+          {"provider", "pTwo"}}},
+        {"http://old/movie/10.mkv",
+         {{"time", 3000}, {"duration", 3600000}, {"stream_id", 10}, {"type", "vod"}, {"last_updated", 1600000000}}}};
+    EXPECT_TRUE(b.engine->sync(table_b));
+    EXPECT_EQ(table_b["http://one/movie/10.mkv"]["time"], 600000);
+    EXPECT_EQ(table_b["http://two/movie/10.mkv"]["time"], 90000);
+    EXPECT_EQ(table_b["http://old/movie/10.mkv"]["time"], 3000);
+
+    // A device that does not know providers sends the plain key: only the
+    // record that names no provider takes it.
+    service.seed(EMAIL, json::array({resume_record("resume:vod:10", 45000, 3600000, 2000000000000LL)}));
+    EXPECT_TRUE(b.engine->sync(table_b));
+    EXPECT_EQ(table_b["http://old/movie/10.mkv"]["time"], 45000);
+    EXPECT_EQ(table_b["http://one/movie/10.mkv"]["time"], 600000);
+    EXPECT_EQ(table_b["http://two/movie/10.mkv"]["time"], 90000);
+}
+
 TEST_F(SyncTest, LocalRemovalWinsOverRemoteChange) {
     Device d(service);
     d.write("favorites.json", R"({"vod": [{"id": 7, "name": "A"}]})");

@@ -22,7 +22,7 @@ TEST(ProfilesBucket, ReadsCompleteProfilesOnly) {
         "Ev": {"name": "Ev", "url": " http://p:80 ", "username": "u", "password": "p", "user_info": {"x": 1}},
         "NoPass": {"url": "http://p", "username": "u", "password": ""},
         "Bare": {"url": "http://q", "username": "a", "password": "b"}})"));
-    _ProfilesBucket bucket(dir.path());
+    ProfilesBucket bucket(dir.path());
     const auto local = bucket.read_local();
     ASSERT_TRUE(local);
     ASSERT_EQ(local->size(), 2u);
@@ -36,7 +36,7 @@ TEST(ProfilesBucket, ApplyKeepsOtherFieldsAndSkipsIncomplete) {
     ASSERT_TRUE(dir.write_file(QStringLiteral("profiles.json"),
                                R"({"Ev": {"name": "Ev", "url": "http://old", "username": "u", "password": "p",
                                    "user_info": {"exp_date": "1"}}, "Gone": {"url": "a", "username": "b", "password": "c"}})"));
-    _ProfilesBucket bucket(dir.path());
+    ProfilesBucket bucket(dir.path());
     ordered_json changes = ordered_json::object();
     changes["Ev"] = {{"name", "Ev"}, {"url", "http://new"}, {"username", "u"}, {"password", "p2"}};
     changes["Gone"] = nullptr;
@@ -58,7 +58,7 @@ TEST(ItemsBucket, ReadBothShapesAndHistoryStamps) {
                                    "series": {"9": {"series_id": 9, "name": "S"}}, "live": []})"));
     ASSERT_TRUE(dir.write_file(QStringLiteral("history.json"),
                                R"({"vod": [{"id": 5, "name": "A", "_watched_at": 1700000000.75}]})"));
-    _FavoritesBucket favs(dir.path());
+    FavoritesBucket favs(dir.path());
     const auto local = favs.read_local();
     ASSERT_TRUE(local);
     ASSERT_EQ(local->size(), 3u);
@@ -66,7 +66,7 @@ TEST(ItemsBucket, ReadBothShapesAndHistoryStamps) {
     EXPECT_EQ((*local)["series:9"]["id"], "9");
     EXPECT_FALSE((*local)["vod:5"].contains("at"));
 
-    _HistoryBucket hist(dir.path());
+    HistoryBucket hist(dir.path());
     const auto h = hist.read_local();
     ASSERT_TRUE(h);
     EXPECT_EQ((*h)["vod:5"]["at"], 1700000000000LL);  // whole seconds x 1000
@@ -75,7 +75,7 @@ TEST(ItemsBucket, ReadBothShapesAndHistoryStamps) {
 TEST(ItemsBucket, ApplyTwiceChangesOnceAndPlacesNewByWatchTime) {
     ScopedAppDir dir;
     ASSERT_TRUE(dir.write_file(QStringLiteral("history.json"), R"({"vod": [{"id": 1, "name": "Old"}]})"));
-    _HistoryBucket hist(dir.path());
+    HistoryBucket hist(dir.path());
     ordered_json changes = ordered_json::object();
     changes["vod:123"] = {{"id", "123"}, {"kind", "vod"}, {"name", "Yeni"}, {"at", 1700000000999LL}};
     EXPECT_TRUE(hist.apply_remote(changes));
@@ -97,7 +97,7 @@ TEST(Buckets, UnreadableFileIsSetAsideAndWhatCanStillBeReadIsKept) {
     ScopedAppDir dir;
     const QByteArray broken = R"({"vod": [{"id": 1, "name": "Tam"}, {"id": 2, "name": "Kayıp")";  // cut short
     ASSERT_TRUE(dir.write_file(QStringLiteral("favorites.json"), broken));
-    _FavoritesBucket favs(dir.path());
+    FavoritesBucket favs(dir.path());
     const auto local = favs.read_local();
     ASSERT_TRUE(local.has_value());
     EXPECT_TRUE(favs.last_read_set_aside());
@@ -118,7 +118,7 @@ TEST(Buckets, UnreadableFileIsSetAsideAndWhatCanStillBeReadIsKept) {
     EXPECT_EQ(dir.read_file(QStringLiteral("favorites.json")), broken);
 
     // A missing file is an empty one.
-    _HistoryBucket hist(dir.path());
+    HistoryBucket hist(dir.path());
     const auto none = hist.read_local();
     ASSERT_TRUE(none);
     EXPECT_TRUE(none->empty());
@@ -129,7 +129,7 @@ TEST(Buckets, FailedWriteIsNotAChange) {
     ScopedAppDir dir;
     // A folder where the temporary file must go makes the write fail.
     ASSERT_TRUE(dir.write_file(QStringLiteral("favorites.json.tmp/block"), "x"));
-    _FavoritesBucket favs(dir.path());
+    FavoritesBucket favs(dir.path());
     ordered_json changes = ordered_json::object();
     changes["vod:2"] = {{"id", "2"}, {"kind", "vod"}, {"name", "X"}};
     EXPECT_FALSE(favs.apply_remote(changes));
@@ -143,7 +143,7 @@ TEST(ItemsBucket, RemoteFieldsAreLaidOverTheLocalEntry) {
     ASSERT_TRUE(dir.write_file(QStringLiteral("history.json"), R"({"series": [{"id": 77, "type": "series",
         "name": "Bölüm 3", "series_name": "Dizi", "full_title": "Dizi - S01E03", "season": 1, "episode_num": 3,
         "cover": "http://i/77.jpg", "plot": "Yerel özet", "_watched_at": 1700000000}]})"));
-    _HistoryBucket hist(dir.path());
+    HistoryBucket hist(dir.path());
     ordered_json changes = ordered_json::object();
     changes["series:77"] = {{"id", "77"}, {"kind", "series"}, {"name", "Bölüm 3 (yeni)"}, {"plot", ""},
                             {"at", 1700000500000LL}};
@@ -163,7 +163,7 @@ TEST(ItemsBucket, PulledHistoryTakesItsPlaceByWatchTime) {
     ScopedAppDir dir;
     ASSERT_TRUE(dir.write_file(QStringLiteral("history.json"),
                                R"({"vod": [{"id": 3, "_watched_at": 300}, {"id": 1, "_watched_at": 100}]})"));
-    _HistoryBucket hist(dir.path());
+    HistoryBucket hist(dir.path());
     ordered_json changes = ordered_json::object();
     changes["vod:2"] = {{"id", "2"}, {"kind", "vod"}, {"at", 200000}};  // between the two
     changes["vod:1"] = {{"id", "1"}, {"kind", "vod"}, {"at", 400000}};  // watched again elsewhere: newest
@@ -180,8 +180,8 @@ TEST(Buckets, AnEntryChangedSinceTheRunReadItIsLeftAsTheUserMadeIt) {
     ASSERT_TRUE(dir.write_file(QStringLiteral("favorites.json"), R"({"vod": [{"id": 1, "name": "A"}]})"));
     ASSERT_TRUE(dir.write_file(QStringLiteral("profiles.json"),
                                R"({"Ev": {"name": "Ev", "url": "http://p", "username": "u", "password": "p"}})"));
-    _FavoritesBucket favs(dir.path());
-    _ProfilesBucket profiles(dir.path());
+    FavoritesBucket favs(dir.path());
+    ProfilesBucket profiles(dir.path());
     const ordered_json seen_favs = *favs.read_local();
     const ordered_json seen_profiles = *profiles.read_local();
     // Meanwhile the user removes the favourite, adds another and changes the profile's password.
@@ -216,7 +216,7 @@ TEST(ItemsBucket, EntriesOfTwoProvidersWithOneIdStayTwoAndCarryTheirProvider) {
         {"id": 10002, "name": "A filmi", "_provider": "pa1"},
         {"id": 10002, "name": "B filmi", "_provider": "pb2"},
         {"id": 7, "name": "Eski"}], "series": [], "live": []})"));
-    _FavoritesBucket favs(dir.path());
+    FavoritesBucket favs(dir.path());
     const auto local = favs.read_local();
     ASSERT_TRUE(local);
     ASSERT_EQ(local->size(), 3u);
@@ -226,7 +226,7 @@ TEST(ItemsBucket, EntriesOfTwoProvidersWithOneIdStayTwoAndCarryTheirProvider) {
 
     // On another device: both arrive and stay two entries with their providers.
     ScopedAppDir other;
-    _FavoritesBucket there(other.path());
+    FavoritesBucket there(other.path());
     EXPECT_TRUE(there.apply_remote(*local));
     const ordered_json vod = file_json(other, "favorites.json")["vod"];
     ASSERT_EQ(vod.size(), 3u);

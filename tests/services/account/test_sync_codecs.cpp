@@ -66,6 +66,29 @@ TEST(ReadEntry, MapAndBareRecords) {
     EXPECT_FALSE(read_entry(QStringLiteral("http://h/movie/3.mp4"), ordered_json(-5)));
 }
 
+TEST(ReadEntry, ARecordOfAProviderTravelsAsThatProvidersPoint) {
+    const ordered_json base{{"time", 5000}, {"duration", 90000}, {"last_updated", 1700000000},
+                            {"type", "vod"}, {"stream_id", 77}};
+    struct Case {
+        ordered_json provider;  // null: the record names none
+        const char* key;        // "": the record does not travel
+    } cases[] = {
+        {nullptr, "resume:vod:77"},
+        {"", "resume:vod:77"},
+        {"p0123abcd", "resume:vod:77@p0123abcd"},
+        {" p0123abcd ", "resume:vod:77@p0123abcd"},
+        {"p/../x", ""},
+        {"p:1@2", ""},
+        {std::string(65, 'a'), ""},
+    };
+    for (const Case& c : cases) {
+        ordered_json rec = base;
+        if (!c.provider.is_null()) rec["provider"] = c.provider;
+        const auto e = read_entry(QStringLiteral("http://h/movie/77.mkv#x"), rec);
+        EXPECT_EQ(e ? e->key : QString(), QString::fromUtf8(c.key)) << c.provider.dump();
+    }
+}
+
 TEST(WriteEntry, KeepsFormAndFields) {
     EXPECT_EQ(write_entry(nullptr, 100, 0, 0), ordered_json(100));
     const ordered_json bare = 5;

@@ -53,7 +53,7 @@ TEST(UpdateScriptTexts, EncodingsAndLineEnds) {
 
 namespace {
 
-QString form_source() { return QString::fromUtf8(_UPDATE_UI_CS); }
+QString form_source() { return QString::fromUtf8(UPDATE_UI_CS); }
 
 // The C# text with comments, strings and character literals blanked out, so
 // what is left is code whose brackets can be counted.
@@ -237,7 +237,7 @@ TEST(UpdateFormSource, CompilesAsCSharpFiveWhereACompilerIsAtHand) {
     ASSERT_TRUE(dir.isValid());
     QFile source(dir.filePath(QStringLiteral("OrvuUpdateForm.cs")));
     ASSERT_TRUE(source.open(QIODevice::WriteOnly));
-    source.write(_UPDATE_UI_CS);
+    source.write(UPDATE_UI_CS);
     source.close();
     QProcess p;
     p.setProcessChannelMode(QProcess::MergedChannels);
