@@ -285,6 +285,11 @@ void FakePanel::set_user_info(const panel_json& fields) {
     for (auto it = fields.begin(); it != fields.end(); ++it) _user_info_extra[it.key()] = it.value();
 }
 
+void FakePanel::set_moving_created_at(bool on) {
+    std::lock_guard<std::mutex> g(_mutex);
+    _moving_created_at = on;
+}
+
 void FakePanel::set_server_info(const panel_json& fields) {
     std::lock_guard<std::mutex> g(_mutex);
     for (auto it = fields.begin(); it != fields.end(); ++it) _server_info_extra[it.key()] = it.value();
@@ -457,6 +462,7 @@ FakeResponse FakePanel::answer_ok(const std::string& action, const FakeRequest& 
                          {"time_now", "2026-01-01 00:00:00"}};
         {
             std::lock_guard<std::mutex> g(_mutex);
+            if (_moving_created_at) ui["created_at"] = std::to_string(now - 365LL * 86400);
             for (auto it = _user_info_extra.begin(); it != _user_info_extra.end(); ++it) ui[it.key()] = it.value();
             for (auto it = _server_info_extra.begin(); it != _server_info_extra.end(); ++it) si[it.key()] = it.value();
         }

@@ -119,6 +119,9 @@ public:
     PanelCatalogue catalogue() const;  // a copy
     // Keys merged into the generated user_info / server_info of the sign-in answer.
     void set_user_info(const panel_json& fields);
+    // The account's creation stamp computed anew at every sign-in answer, as
+    // "now minus a year" (as some panels send it), instead of a fixed one.
+    void set_moving_created_at(bool on);
     void set_server_info(const panel_json& fields);
     void set_php_escapes(bool on);
 
@@ -161,6 +164,7 @@ private:
     std::string _password;
     PanelCatalogue _catalogue;
     panel_json _user_info_extra = panel_json::object();
+    bool _moving_created_at = false;
     panel_json _server_info_extra = panel_json::object();
     bool _php_escapes = true;
     std::map<std::string, PanelFailure> _failures;

@@ -3,7 +3,7 @@
 //   orvu-demo-panel [--port N] [--username U] [--password P] [--seconds N]
 //                   [--write-profile] [--profile-name NAME]
 //                   [--announce] [--offer-update] [--status-file PATH]
-//                   [--extra-catalogue CHANNELS,FILMS,SERIES]
+//                   [--extra-catalogue CHANNELS,FILMS,SERIES] [--moving-stamp]
 //   orvu-demo-panel --services-only [--port N]
 //   orvu-demo-panel --clear-overrides
 //
@@ -17,7 +17,8 @@
 // (./scripts/run); --clear-overrides removes the addresses again.
 // --extra-catalogue adds that many generated channels, films and series (with
 // their own categories) to the demo's catalogue, e.g. 60000,20000,20000 for a
-// large provider.
+// large provider. --moving-stamp sends the account's creation stamp as "now
+// minus a year" at every sign-in, as some panels compute it.
 #include "demo_art.h"
 #include "demo_catalogue.h"
 #include "demo_media.h"
@@ -112,8 +113,10 @@ int main(int argc, char** argv) {
     const QCommandLineOption extra_opt(QStringLiteral("extra-catalogue"),
                                        QStringLiteral("Add generated channels, films and series."),
                                        QStringLiteral("CHANNELS,FILMS,SERIES"));
+    const QCommandLineOption stamp_opt(QStringLiteral("moving-stamp"),
+                                       QStringLiteral("Send the account's creation stamp anew at every sign-in."));
     parser.addOptions({port_opt, user_opt, pass_opt, secs_opt, write_opt, name_opt, announce_opt, update_opt,
-                       status_opt, clear_opt, services_opt, extra_opt});
+                       status_opt, clear_opt, services_opt, extra_opt, stamp_opt});
     parser.process(app);
 
     if (parser.isSet(clear_opt)) {
@@ -167,6 +170,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     panel->set_php_escapes(true);
+    panel->set_moving_created_at(parser.isSet(stamp_opt));
     const std::string base = panel->base_url();
 
     // Media first (ffmpeg, only for files that are not in the cache yet).
