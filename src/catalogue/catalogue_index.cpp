@@ -295,17 +295,15 @@ ItemList search_items(const ItemSeq& items, const QString& query, const std::set
                       const SearchKeys* keys) {
     std::vector<std::uint32_t> hits;
     const bool check_adult = !adult_ids.empty();
-    bool ascii_query = true;
-    for (QChar c : query) ascii_query = ascii_query && c.unicode() < 0x80 && c != QLatin1Char('\n');
-    if (keys && keys->size() == items.size() && ascii_query && !query.isEmpty()) {
-        keys->for_each_match(query.toLatin1(), [&](size_t i) {
+    const QByteArray utf8 = key_bytes(query);
+    if (keys && keys->size() == items.size() && !utf8.contains('\n') && !query.isEmpty()) {
+        keys->for_each_match(utf8, [&](size_t i) {
             if (check_adult && adult_ids.count(items.category_id(i))) return;
             hits.push_back(std::uint32_t(i));
         });
         return items.pick(hits, true);
     }
-    const QByteArray ascii = ascii_bytes(query);
-    const std::string_view q(ascii.constData(), size_t(ascii.size()));
+    const std::string_view q(utf8.constData(), size_t(utf8.size()));
     for (size_t i = 0; i < items.size(); ++i) {
         if (!items.key_contains(i, query, q)) continue;
         if (check_adult && adult_ids.count(items.category_id(i))) continue;
@@ -323,15 +321,15 @@ ItemList preset_search_items(const ItemSeq& items, const std::set<QString>& cate
                              const QStringList& name_keywords, const std::set<QString>& adult_ids) {
     std::vector<std::uint32_t> hits;
     const bool check_adult = !adult_ids.empty();
-    std::vector<QByteArray> ascii;
-    for (const QString& kw : name_keywords) ascii.push_back(ascii_bytes(kw));
+    std::vector<QByteArray> utf8;
+    for (const QString& kw : name_keywords) utf8.push_back(key_bytes(kw));
     for (size_t i = 0; i < items.size(); ++i) {
         const QString category = items.category_id(i);
         if (check_adult && adult_ids.count(category)) continue;
         bool match = !category_ids.empty() && category_ids.count(category);
         for (int k = 0; !match && k < name_keywords.size(); ++k)
             match = items.key_contains(i, name_keywords[k],
-                                       std::string_view(ascii[size_t(k)].constData(), size_t(ascii[size_t(k)].size())));
+                                       std::string_view(utf8[size_t(k)].constData(), size_t(utf8[size_t(k)].size())));
         if (match) hits.push_back(std::uint32_t(i));
     }
     return items.pick(hits, true);

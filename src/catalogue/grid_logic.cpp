@@ -40,8 +40,8 @@ FilteredPool filter_and_sort(const ItemList& list, const QString& filter_text, c
     // The items that pass, as positions of |source|; the pool shares its items.
     ItemList passed = source;
     if (!out.query.isEmpty()) {
-        const QByteArray ascii = ascii_bytes(out.query);
-        const std::string_view q(ascii.constData(), size_t(ascii.size()));
+        const QByteArray utf8 = key_bytes(out.query);
+        const std::string_view q(utf8.constData(), size_t(utf8.size()));
         std::vector<std::uint32_t> hits;
         for (size_t i = 0; i < source->size(); ++i)
             if (source->key_contains(i, out.query, q)) hits.push_back(std::uint32_t(i));
