@@ -5,6 +5,8 @@
 #include "catalogue/browse_modes.h"
 #include "platform/memory.h"
 
+#include <QSet>
+
 #include <algorithm>
 
 namespace orvu {
@@ -259,6 +261,19 @@ void CatalogueCache::apply_index(const ModeIndex& index) {
 }
 
 void CatalogueCache::clear_category_items() { _category_items.clear(); }
+
+ItemList CatalogueCache::items_outside(const QString& mode, const ordered_json& categories) const {
+    const ItemList all = all_items(mode);
+    if (!all || all->empty()) return empty_item_list();
+    QSet<QString> listed;
+    if (categories.is_array())
+        for (const ordered_json& cat : categories)
+            if (cat.is_object()) listed.insert(record_field_text(cat, "category_id"));
+    const std::vector<std::uint32_t> outside =
+        all->positions_by_category([&listed](const QString& id) { return !listed.contains(id); });
+    if (outside.empty()) return empty_item_list();
+    return all->pick(outside);
+}
 
 // ---- search -------------------------------------------------------------------------
 

@@ -1,5 +1,6 @@
 #include "catalogue/grid_logic.h"
 
+#include "core/i18n.h"
 #include "core/item_text.h"
 #include "core/text_case.h"
 
@@ -82,7 +83,7 @@ QString strip_category_decor(const QString& text) {
 }
 
 QString category_search_placeholder(const QString& row_text) {
-    return QStringLiteral("'%1' içinde ara...").arg(strip_category_decor(row_text));
+    return t(QStringLiteral("cat_box_placeholder"), {{QStringLiteral("name"), strip_category_decor(row_text)}});
 }
 
 QString grid_row_title(const QString& name, int shown, int total, bool has_query) {

@@ -732,6 +732,25 @@ SortKey ItemSeq::sort_key(size_t i, bool want_rating, bool want_year) const {
     return k;
 }
 
+std::vector<std::uint32_t> ItemSeq::positions_by_category(const std::function<bool(const QString&)>& keep) const {
+    std::vector<std::uint32_t> out;
+    if (!_store) {
+        for (size_t i = 0; i < _items.size(); ++i)
+            if (keep(_items[i].category_id)) out.push_back(std::uint32_t(i));
+        return out;
+    }
+    if (!_with_category) return out;
+    // One answer per repeated text slot: a list holds a few hundred ids.
+    std::vector<std::int8_t> kept;  // per slot: -1 not asked yet, 0 no, 1 yes
+    for (size_t i = 0; i < size(); ++i) {
+        const std::uint32_t slot = _store->row(_row(i)).category;
+        if (slot >= kept.size()) kept.resize(size_t(slot) + 1, -1);
+        if (kept[slot] < 0) kept[slot] = keep(_store->category_id(_row(i))) ? 1 : 0;
+        if (kept[slot]) out.push_back(std::uint32_t(i));
+    }
+    return out;
+}
+
 std::shared_ptr<const ItemSeq> ItemSeq::pick(const std::vector<std::uint32_t>& positions, bool search_form) const {
     if (!_store) {
         ItemVector out;

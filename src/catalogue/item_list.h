@@ -248,6 +248,9 @@ public:
     // What the grid's sort reads of item |i| (see sort_stream_items).
     SortKey sort_key(size_t i, bool want_rating, bool want_year) const;
 
+    // The positions of the items whose category id |keep| accepts, in list
+    // order; |keep| is asked once per distinct id of a stored list.
+    std::vector<std::uint32_t> positions_by_category(const std::function<bool(const QString&)>& keep) const;
     // The items at |positions| of this list, in that order, sharing the store;
     // |search_form| drops `category_id`.
     std::shared_ptr<const ItemSeq> pick(const std::vector<std::uint32_t>& positions, bool search_form = false) const;
