@@ -410,6 +410,12 @@ TEST_F(CatalogueWindowTest, GridTextsFollowALanguageSwitch) {
     EXPECT_EQ(win->grid()->row_title()->text(), QStringLiteral("BILIM KURGU (1)"));
     EXPECT_EQ(win->grid()->search_input()->placeholderText(), QStringLiteral("Search in 'Bilim Kurgu'..."));
     EXPECT_EQ(win->browser()->title_label()->text(), QStringLiteral("CATEGORIES"));
+    ASSERT_TRUE(wait_until([&] { return win->details()->hero_title()->text() == QString::fromUtf8("Yıldız Gemisi"); }));
+    for (const QSize size : {QSize(1600, 1000), QSize(1280, 720)}) {
+        win->resize(size);
+        QApplication::processEvents();
+        save_shot(win.get(), QStringLiteral("grid-en-%1x%2.png").arg(size.width()).arg(size.height()).toUtf8().constData());
+    }
     // A filter typed before the switch keeps its counts in the header.
     win->grid()->search_input()->setText(QStringLiteral("zzz"));
     ASSERT_TRUE(wait_until([&] { return win->grid()->row_title()->text() == QStringLiteral("BILIM KURGU (0 / 1)"); }));
@@ -423,12 +429,6 @@ TEST_F(CatalogueWindowTest, GridTextsFollowALanguageSwitch) {
         SCOPED_TRACE(mode);
         win->switch_mode(mode);
         EXPECT_EQ(win->browser()->title_label()->text(), QStringLiteral("CATEGORIES"));
-    }
-    for (const QSize size : {QSize(1600, 1000), QSize(1280, 720)}) {
-        win->resize(size);
-        ASSERT_TRUE(wait_until([&] { return !card_names().isEmpty(); }));
-        QApplication::processEvents();
-        save_shot(win.get(), QStringLiteral("grid-en-%1x%2.png").arg(size.width()).arg(size.height()).toUtf8().constData());
     }
 
     // An empty section: its header and box name no category of another page.
