@@ -316,13 +316,20 @@ TEST_F(CatalogueWindowTest, CategoryBoxFindsNamesInEveryScript) {
 
 // Items with no category id, a null one or one the panel lists no category
 // for, and a section whose category list is empty while its list holds
-// items: one more row, "Diğer" with its count, lists them; a section with
-// no item at all still says it is empty.
+// items: one more row, "Diğer" with its count, lists them (never the items
+// of a category parental control hides); a section with no item at all
+// still says it is empty.
 TEST_F(CatalogueWindowTest, ItemsOutsideEveryCategoryHaveTheirOwnRow) {
     test::PanelCatalogue c = test::small_catalogue();
     c.vod_streams.push_back({{"name", "Kayıp Film"}, {"stream_id", 5201}, {"category_id", nullptr}});
     c.vod_streams.push_back({{"name", "Yetim"}, {"stream_id", 5202}});
     c.vod_streams.push_back({{"name", "Yabancı"}, {"stream_id", 5203}, {"category_id", "999"}});
+    // A category that parental control hides keeps its items: they are in a
+    // category, not outside every one.
+    c.vod_categories.push_back({{"category_id", "66"}, {"category_name", "XXX Adult"}, {"parent_id", 0}});
+    c.vod_streams.push_back({{"name", "Gizli Film"}, {"stream_id", 6601}, {"category_id", "66"}});
+    settings().set("parental_control.enabled", true);
+    settings().set("parental_control.hide_adult", true);
     c.series_categories = panel_json::array();
     c.live_categories = panel_json::array();
     c.live_streams = panel_json::array();
