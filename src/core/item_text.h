@@ -76,8 +76,8 @@ bool all_ascii_digits(const QString& s);
 // The search key of a name; a query is folded the same way and looked for
 // in the keys as a substring. Turkish letters folded (ı İ I -> i, ğ -> g,
 // ü -> u, ş -> s, ö -> o, ç -> c); "_" read as a space, ’ ‘ ´ as ', “ ” as ",
-// – — as -; then NFKD; the accents of Latin, Greek, Cyrillic, Arabic and
-// Hebrew letters dropped (marks that belong to letters of other scripts
+// – — as -; then NFKD; the accents of Latin, Greek (and Coptic), Cyrillic,
+// Arabic and Hebrew letters dropped (marks that belong to letters of other scripts
 // stay, composed again); letters and digits of every script case-folded,
 // ASCII signs kept, other signs, symbols and control characters dropped;
 // white space of any kind as one space, none at the ends.
