@@ -19,7 +19,6 @@ class QFrame;
 class QIcon;
 class QLabel;
 class QLineEdit;
-class QListWidget;
 class QListWidgetItem;
 class QPoint;
 class QPushButton;
