@@ -5,6 +5,8 @@
 #include "catalogue/browse_modes.h"
 #include "platform/memory.h"
 
+#include <QSet>
+
 #include <algorithm>
 
 namespace orvu {
@@ -260,6 +262,19 @@ void CatalogueCache::apply_index(const ModeIndex& index) {
 
 void CatalogueCache::clear_category_items() { _category_items.clear(); }
 
+ItemList CatalogueCache::items_outside(const QString& mode, const ordered_json& categories) const {
+    const ItemList all = all_items(mode);
+    if (!all || all->empty()) return empty_item_list();
+    QSet<QString> listed;
+    if (categories.is_array())
+        for (const ordered_json& cat : categories)
+            if (cat.is_object()) listed.insert(record_field_text(cat, "category_id"));
+    const std::vector<std::uint32_t> outside =
+        all->positions_by_category([&listed](const QString& id) { return !listed.contains(id); });
+    if (outside.empty()) return empty_item_list();
+    return all->pick(outside);
+}
+
 // ---- search -------------------------------------------------------------------------
 
 std::set<QString> adult_category_ids(const ordered_json& categories, const AdultTest& is_adult) {
@@ -295,17 +310,15 @@ ItemList search_items(const ItemSeq& items, const QString& query, const std::set
                       const SearchKeys* keys) {
     std::vector<std::uint32_t> hits;
     const bool check_adult = !adult_ids.empty();
-    bool ascii_query = true;
-    for (QChar c : query) ascii_query = ascii_query && c.unicode() < 0x80 && c != QLatin1Char('\n');
-    if (keys && keys->size() == items.size() && ascii_query && !query.isEmpty()) {
-        keys->for_each_match(query.toLatin1(), [&](size_t i) {
+    const QByteArray utf8 = key_bytes(query);
+    if (keys && keys->size() == items.size() && !utf8.contains('\n') && !query.isEmpty()) {
+        keys->for_each_match(utf8, [&](size_t i) {
             if (check_adult && adult_ids.count(items.category_id(i))) return;
             hits.push_back(std::uint32_t(i));
         });
         return items.pick(hits, true);
     }
-    const QByteArray ascii = ascii_bytes(query);
-    const std::string_view q(ascii.constData(), size_t(ascii.size()));
+    const std::string_view q(utf8.constData(), size_t(utf8.size()));
     for (size_t i = 0; i < items.size(); ++i) {
         if (!items.key_contains(i, query, q)) continue;
         if (check_adult && adult_ids.count(items.category_id(i))) continue;
@@ -323,15 +336,15 @@ ItemList preset_search_items(const ItemSeq& items, const std::set<QString>& cate
                              const QStringList& name_keywords, const std::set<QString>& adult_ids) {
     std::vector<std::uint32_t> hits;
     const bool check_adult = !adult_ids.empty();
-    std::vector<QByteArray> ascii;
-    for (const QString& kw : name_keywords) ascii.push_back(ascii_bytes(kw));
+    std::vector<QByteArray> utf8;
+    for (const QString& kw : name_keywords) utf8.push_back(key_bytes(kw));
     for (size_t i = 0; i < items.size(); ++i) {
         const QString category = items.category_id(i);
         if (check_adult && adult_ids.count(category)) continue;
         bool match = !category_ids.empty() && category_ids.count(category);
         for (int k = 0; !match && k < name_keywords.size(); ++k)
             match = items.key_contains(i, name_keywords[k],
-                                       std::string_view(ascii[size_t(k)].constData(), size_t(ascii[size_t(k)].size())));
+                                       std::string_view(utf8[size_t(k)].constData(), size_t(utf8[size_t(k)].size())));
         if (match) hits.push_back(std::uint32_t(i));
     }
     return items.pick(hits, true);

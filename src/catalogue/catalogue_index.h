@@ -116,6 +116,10 @@ public:
     // (other ids keep theirs). A failed index stores nothing.
     void apply_index(const ModeIndex& index);
     void clear_category_items();
+    // The items of |mode|'s whole-catalogue list that no record of
+    // |categories| holds (no category id, or one the panel lists no category
+    // for), in panel order; empty while the whole list is not there.
+    ItemList items_outside(const QString& mode, const ordered_json& categories) const;
 
 private:
     mutable std::mutex _lock;  // guards _categories and _all_items

@@ -108,7 +108,7 @@ ContentItem build_index_item(const ordered_json& record, const QString& mode);
 ItemList build_category_list(const PanelList& list, const QString& mode, const QString& category_id);
 
 // Whether the search key |key| contains |query| (both already normalised).
-// A plain scan: keys are short ASCII texts, where this beats the general
+// A plain scan: keys are short texts, where this beats the general
 // substring search.
 inline bool key_contains(const QString& key, const QString& query) {
     const int n = query.size(), h = key.size();

@@ -1,5 +1,6 @@
 #include "catalogue/grid_logic.h"
 
+#include "core/i18n.h"
 #include "core/item_text.h"
 #include "core/text_case.h"
 
@@ -40,8 +41,8 @@ FilteredPool filter_and_sort(const ItemList& list, const QString& filter_text, c
     // The items that pass, as positions of |source|; the pool shares its items.
     ItemList passed = source;
     if (!out.query.isEmpty()) {
-        const QByteArray ascii = ascii_bytes(out.query);
-        const std::string_view q(ascii.constData(), size_t(ascii.size()));
+        const QByteArray utf8 = key_bytes(out.query);
+        const std::string_view q(utf8.constData(), size_t(utf8.size()));
         std::vector<std::uint32_t> hits;
         for (size_t i = 0; i < source->size(); ++i)
             if (source->key_contains(i, out.query, q)) hits.push_back(std::uint32_t(i));
@@ -82,7 +83,7 @@ QString strip_category_decor(const QString& text) {
 }
 
 QString category_search_placeholder(const QString& row_text) {
-    return QStringLiteral("'%1' içinde ara...").arg(strip_category_decor(row_text));
+    return t(QStringLiteral("cat_box_placeholder"), {{QStringLiteral("name"), strip_category_decor(row_text)}});
 }
 
 QString grid_row_title(const QString& name, int shown, int total, bool has_query) {

@@ -53,9 +53,20 @@ bool should_page(int value, int maximum, bool episode_view);
 // Category display text with the decoration symbols "🎬", "📺", "📡", "♥"
 // removed and outer blanks trimmed.
 QString strip_category_decor(const QString& text);
-// The in-category search box's placeholder for a category or result-tab row:
-// "'" + its text without decoration + "' içinde ara...".
+// The in-category search box's placeholder for a category or result-tab row,
+// in the current language: "'" + its text without decoration + "' içinde
+// ara..." ("Search in '...'...").
 QString category_search_placeholder(const QString& row_text);
+
+// The row of the category panel whose list the grid shows (a category, or a
+// search tab): its id and its text; |current| false when no row is current,
+// |selected| whether the current row is marked as chosen.
+struct ShownCategory {
+    QString id;
+    QString title;
+    bool current = false;
+    bool selected = false;
+};
 // "{name} ({shown} / {total})" with a query, else "{name} ({shown})".
 QString grid_row_title(const QString& name, int shown, int total, bool has_query);
 // The name part of the title in search mode: "ARAMA: " + the last

@@ -173,21 +173,22 @@ bool empty_value(const ordered_json& v) {
 
 }  // namespace
 
-QByteArray ascii_bytes(const QString& text) {
-    for (QChar c : text)
-        if (c.unicode() >= 0x80) return QByteArray();
-    return text.toLatin1();
-}
+QByteArray key_bytes(const QString& key) { return key.toUtf8(); }
 
 // ---- search keys ------------------------------------------------------------------
 
-bool SearchKeys::append(const QString& key) {
-    for (QChar c : key)
-        if (c.unicode() >= 0x80) return false;
+void SearchKeys::append(const QString& key) {
     _starts.push_back(std::uint32_t(_text.size()));
-    for (QChar c : key) _text.push_back(char(c.unicode()));
+    for (QChar c : key) {
+        if (c.unicode() >= 0x80) {
+            const QByteArray u8 = key.toUtf8();
+            _text.resize(_starts.back());
+            _text.append(u8.constData(), size_t(u8.size()));
+            break;
+        }
+        _text.push_back(char(c.unicode()));
+    }
     _text.push_back('\n');
-    return true;
 }
 
 bool SearchKeys::append_latin_name(std::string_view utf8, size_t max_chars) {
@@ -202,19 +203,20 @@ std::shared_ptr<const SearchKeys> SearchKeys::build(const ItemVector& items) {
     auto keys = std::make_shared<SearchKeys>();
     size_t total = 0;
     for (const ContentItem& it : items) total += size_t(it.norm_name.size()) + 1;
-    if (total > 0xFFFFFFF0u) return nullptr;
+    if (total > 0xFFFFFFF0u / 3) return nullptr;
     keys->_text.reserve(total);
     keys->_starts.reserve(items.size());
-    for (const ContentItem& it : items)
-        if (!keys->append(it.norm_name)) return nullptr;
+    for (const ContentItem& it : items) keys->append(it.norm_name);
     return keys;
 }
 
 std::shared_ptr<const SearchKeys> SearchKeys::build(const ItemSeq& list) {
     if (list.store_keys()) return list.store()->keys();
     auto keys = std::make_shared<SearchKeys>();
-    for (size_t i = 0; i < list.size(); ++i)
-        if (!keys->append(list.key(i)) || keys->_text.size() > 0xFFFFFFF0u) return nullptr;
+    for (size_t i = 0; i < list.size(); ++i) {
+        keys->append(list.key(i));
+        if (keys->_text.size() > 0xFFFFFFF0u) return nullptr;
+    }
     return keys;
 }
 
@@ -280,7 +282,7 @@ ContentItem CompactItems::item(size_t i, bool with_category) const {
     if (it.has(ContentItem::HAS_EXT)) it.ext = _texts[r.ext];
     it.rating = _texts[r.rating];
     if (with_category) it.category_id = _texts[r.category];
-    it.norm_name = QString::fromLatin1(key(i).data(), int(key(i).size()));
+    it.norm_name = from_utf8(key(i));
     return it;
 }
 
@@ -540,10 +542,7 @@ void ItemBuilder::_put_name(const Field& f, CompactItems::Row& r) {
     const QByteArray name_utf8 = name.toUtf8();
     s._arena.append(name_utf8.constData(), size_t(name_utf8.size()));
     r.name_len = std::uint32_t(name_utf8.size());
-    if (!s._keys->append(r.has_name ? _normalize_text(name) : QString())) {
-        // Not ASCII (never made by _normalize_text): kept apart so that reads stay right.
-        s._keys->append(QString());
-    }
+    s._keys->append(r.has_name ? _normalize_text(name) : QString());
 }
 
 void ItemBuilder::reserve(size_t n) {
@@ -681,17 +680,15 @@ ContentItem ItemSeq::operator[](size_t i) const {
     return _items[i];
 }
 
-bool ItemSeq::key_contains(size_t i, const QString& query, std::string_view ascii) const {
+bool ItemSeq::key_contains(size_t i, const QString& query, std::string_view utf8) const {
     if (!_store) return orvu::key_contains(_items[i].norm_name, query);
     if (query.isEmpty()) return true;
-    if (ascii.size() != size_t(query.size())) return false;  // not ASCII: stored keys never hold it
-    return _store->key(_row(i)).find(ascii) != std::string_view::npos;
+    return _store->key(_row(i)).find(utf8) != std::string_view::npos;
 }
 
 QString ItemSeq::key(size_t i) const {
     if (!_store) return _items[i].norm_name;
-    const std::string_view k = _store->key(_row(i));
-    return QString::fromLatin1(k.data(), int(k.size()));
+    return from_utf8(_store->key(_row(i)));
 }
 
 QString ItemSeq::category_id(size_t i) const {
@@ -733,6 +730,25 @@ SortKey ItemSeq::sort_key(size_t i, bool want_rating, bool want_year) const {
     }
     if (want_year) k.year = _parse_year_int(ordered_json(_store->name(row).toStdString()));
     return k;
+}
+
+std::vector<std::uint32_t> ItemSeq::positions_by_category(const std::function<bool(const QString&)>& keep) const {
+    std::vector<std::uint32_t> out;
+    if (!_store) {
+        for (size_t i = 0; i < _items.size(); ++i)
+            if (keep(_items[i].category_id)) out.push_back(std::uint32_t(i));
+        return out;
+    }
+    if (!_with_category) return out;
+    // One answer per repeated text slot: a list holds a few hundred ids.
+    std::vector<std::int8_t> kept;  // per slot: -1 not asked yet, 0 no, 1 yes
+    for (size_t i = 0; i < size(); ++i) {
+        const std::uint32_t slot = _store->row(_row(i)).category;
+        if (slot >= kept.size()) kept.resize(size_t(slot) + 1, -1);
+        if (kept[slot] < 0) kept[slot] = keep(_store->category_id(_row(i))) ? 1 : 0;
+        if (kept[slot]) out.push_back(std::uint32_t(i));
+    }
+    return out;
 }
 
 std::shared_ptr<const ItemSeq> ItemSeq::pick(const std::vector<std::uint32_t>& positions, bool search_form) const {

@@ -7,7 +7,7 @@
 // item back to back in one block of UTF-8 (picture addresses as the panel
 // gave them, split into a shared folder part and the file part), the texts
 // that repeat across a list (extension, rating, category id) once in a
-// table, and the search keys back to back in one ASCII block.
+// table, and the search keys back to back in one UTF-8 block.
 //
 // An ItemSeq is what every list of the catalogue is: a whole store, a
 // selection of its rows (one category, a filtered or sorted grid, search
@@ -35,28 +35,30 @@
 
 namespace orvu {
 
-// |text| as bytes when it is ASCII, else empty.
-QByteArray ascii_bytes(const QString& text);
+// A search key or query as the key blocks hold it (UTF-8).
+QByteArray key_bytes(const QString& key);
 
-// The search keys of a list back to back in one ASCII text, so that a search
-// scans one block of memory instead of one small text per item.
+// The search keys of a list back to back in one UTF-8 text, so that a search
+// scans one block of memory instead of one small text per item. A key never
+// holds a line break (white space is a space in it), so '\n' parts them; and
+// a query written in UTF-8 is found only where a character begins.
 class SearchKeys final {
 public:
-    // Null when a key is not ASCII (the plain per-item test is used then).
+    // Null when the keys would not fit one block (the plain per-item test is used then).
     static std::shared_ptr<const SearchKeys> build(const ItemVector& items);
     // The keys of |list|: a whole store's own keys (shared, not copied), else built.
     static std::shared_ptr<const SearchKeys> build(const ItemSeq& list);
     // Calls |hit| with the index of every item whose key contains |query|
-    // (ASCII, not empty), in list order, once each.
+    // (key_bytes, not empty), in list order, once each.
     void for_each_match(const QByteArray& query, const std::function<void(size_t)>& hit) const;
     size_t size() const { return _starts.size(); }
-    // Key |i| (ASCII).
+    // Key |i| (UTF-8).
     std::string_view key(size_t i) const {
         const size_t end = (i + 1 < _starts.size() ? _starts[i + 1] : _text.size()) - 1;
         return std::string_view(_text).substr(_starts[i], end - _starts[i]);
     }
-    // Appends one key; false when it is not ASCII.
-    bool append(const QString& key);
+    // Appends one key.
+    void append(const QString& key);
     // Appends the key of the name written as |utf8| when normalize_latin_utf8
     // can make it; otherwise false, and nothing appended.
     bool append_latin_name(std::string_view utf8, size_t max_chars);
@@ -238,14 +240,17 @@ public:
     const_iterator end() const { return const_iterator(this, size()); }
 
     // Direct reads, without building the item.
-    // Whether item |i|'s search key contains |query| (normalised; |ascii| is
-    // ascii_bytes(query), used for stored lists).
-    bool key_contains(size_t i, const QString& query, std::string_view ascii) const;
+    // Whether item |i|'s search key contains |query| (normalised; |utf8| is
+    // key_bytes(query), used for stored lists).
+    bool key_contains(size_t i, const QString& query, std::string_view utf8) const;
     QString key(size_t i) const;
     QString category_id(size_t i) const;  // "" in the search form
     // What the grid's sort reads of item |i| (see sort_stream_items).
     SortKey sort_key(size_t i, bool want_rating, bool want_year) const;
 
+    // The positions of the items whose category id |keep| accepts, in list
+    // order; |keep| is asked once per distinct id of a stored list.
+    std::vector<std::uint32_t> positions_by_category(const std::function<bool(const QString&)>& keep) const;
     // The items at |positions| of this list, in that order, sharing the store;
     // |search_form| drops `category_id`.
     std::shared_ptr<const ItemSeq> pick(const std::vector<std::uint32_t>& positions, bool search_form = false) const;

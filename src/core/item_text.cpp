@@ -230,15 +230,21 @@ QString _clean_credits(const ordered_json& value, int max_names) {
 
 namespace {
 
-// The Turkish fold; 0 when |c| is not one of its letters.
-inline char16_t turkish_fold(char16_t c) {
+// What a character reads as before the decomposition: the Turkish letters
+// (the dotless ı has no decomposition of its own), and the forms panels
+// write for a space, an apostrophe, a quote and a dash. 0 when |c| stays.
+inline char16_t pre_fold(char16_t c) {
     switch (c) {
-        case u'ı': case u'İ': return u'i';
+        case u'I': case u'ı': case u'İ': return u'i';
         case u'ğ': case u'Ğ': return u'g';
         case u'ü': case u'Ü': return u'u';
         case u'ş': case u'Ş': return u's';
         case u'ö': case u'Ö': return u'o';
         case u'ç': case u'Ç': return u'c';
+        case u'_': return u' ';
+        case u'\u2018': case u'\u2019': case u'\u00b4': return u'\'';
+        case u'\u201c': case u'\u201d': return u'"';
+        case u'\u2013': case u'\u2014': return u'-';
         default: return 0;
     }
 }
@@ -247,52 +253,146 @@ inline bool is_trim_space(ushort c) { return c == ' ' || (c >= 0x09 && c <= 0x0d
 
 inline ushort ascii_lower(ushort c) { return (c >= 'A' && c <= 'Z') ? ushort(c + 32) : c; }
 
-// Lower-cases and trims text that holds ASCII only after dropping everything else.
-QString finish_ascii(const QChar* data, int n) {
-    int b = 0, e = n;
-    while (b < e && (data[b].unicode() >= 0x80 || is_trim_space(data[b].unicode()))) ++b;
-    while (e > b && (data[e - 1].unicode() >= 0x80 || is_trim_space(data[e - 1].unicode()))) --e;
-    QString out(e - b, Qt::Uninitialized);
-    QChar* o = out.data();
-    int k = 0;
-    for (int i = b; i < e; ++i) {
-        const ushort c = data[i].unicode();
-        if (c < 0x80) o[k++] = QChar(ascii_lower(c));
+// Scripts whose accents and points a search looks through, as it does a
+// Latin letter's: a mark after one of their letters, or after a digit, a
+// space or a sign, is dropped. After a letter of any other script (kana's
+// voicing marks, Indic vowel signs) the mark is part of the letter and stays.
+bool marks_dropped_after(QChar::Script s) {
+    switch (s) {
+    case QChar::Script_Latin: case QChar::Script_Greek: case QChar::Script_Coptic: case QChar::Script_Cyrillic:
+    case QChar::Script_Arabic: case QChar::Script_Hebrew: case QChar::Script_Common:
+    case QChar::Script_Inherited: case QChar::Script_Unknown:
+        return true;
+    default:
+        return false;
     }
-    out.truncate(k);
-    return out;
 }
 
-// What NFKD followed by the ASCII filter leaves of one character below
-// U+0300. No character there is a combining mark, so the decomposition of a
-// text of such characters is the decompositions of its characters side by
-// side, and the table gives the same result as normalising the whole text.
-struct AsciiResidue {
-    char text[4];
-    std::uint8_t len;
-    bool known;  // false: more than four characters (never seen; normalised the long way)
-};
-constexpr int kResidueEnd = 0x300;
+bool is_mark(QChar::Category c) {
+    return c == QChar::Mark_NonSpacing || c == QChar::Mark_SpacingCombining || c == QChar::Mark_Enclosing;
+}
 
-const AsciiResidue* ascii_residues() {
-    static const std::vector<AsciiResidue> table = [] {
-        std::vector<AsciiResidue> t(kResidueEnd);
-        for (int c = 0; c < kResidueEnd; ++c) {
-            const QString nfkd = QString(QChar(c)).normalized(QString::NormalizationForm_KD);
-            AsciiResidue r{{0, 0, 0, 0}, 0, true};
-            for (QChar d : nfkd) {
-                if (d.unicode() >= 0x80) continue;
-                if (r.len == sizeof r.text) {
-                    r.known = false;
-                    break;
-                }
-                r.text[r.len++] = char(d.unicode());
+bool is_letter_or_number(QChar::Category c) {
+    return (c >= QChar::Number_DecimalDigit && c <= QChar::Number_Other) ||
+           (c >= QChar::Letter_Uppercase && c <= QChar::Letter_Other);
+}
+
+// The key of a text already pre-folded and decomposed (NFKD), its spaces
+// not yet squeezed: ASCII kept but for control characters, white space of
+// any kind as a space, letters
+// and digits of every script case-folded, marks as marks_dropped_after says,
+// anything else (signs, symbols, format characters) dropped. True when the
+// key must be composed again (a mark that stayed, Hangul jamo).
+bool append_key(const QString& nfkd, QString& out) {
+    bool compose = false;
+    bool keep_marks = false;
+    const QChar* d = nfkd.constData();
+    const int n = nfkd.size();
+    for (int i = 0; i < n; ++i) {
+        uint u = d[i].unicode();
+        if (u < 0x80) {
+            keep_marks = false;
+            if (is_trim_space(ushort(u))) out += QLatin1Char(' ');
+            else if (u >= 0x20 && u != 0x7f) out += QChar(ascii_lower(ushort(u)));
+            continue;
+        }
+        if (d[i].isHighSurrogate() && i + 1 < n && d[i + 1].isLowSurrogate()) {
+            u = QChar::surrogateToUcs4(d[i], d[i + 1]);
+            ++i;
+        }
+        const QChar::Category cat = QChar::category(u);
+        if (is_mark(cat)) {
+            if (keep_marks) {
+                out += QString::fromUcs4(&u, 1);
+                compose = true;
             }
-            t[size_t(c)] = r;
+            continue;
+        }
+        keep_marks = false;
+        if (QChar::isSpace(u)) {
+            out += QLatin1Char(' ');
+        } else if (is_letter_or_number(cat)) {
+            const uint f = QChar::toCaseFolded(u);
+            out += QString::fromUcs4(&f, 1);
+            keep_marks = !marks_dropped_after(QChar::script(u));
+            if (u >= 0x1100 && u <= 0x11ff) compose = true;
+        }
+    }
+    return compose;
+}
+
+QString key_of_text(const QString& text) {
+    QString folded(text);
+    for (QChar& c : folded)
+        if (const char16_t r = pre_fold(c.unicode())) c = QChar(r);
+    QString raw;
+    raw.reserve(folded.size());
+    const bool compose = append_key(folded.normalized(QString::NormalizationForm_KD), raw);
+    // Runs of spaces as one, none at the ends.
+    QString out(raw.size(), Qt::Uninitialized);
+    QChar* o = out.data();
+    int k = 0;
+    for (QChar c : raw) {
+        if (c.unicode() == ' ' && (k == 0 || o[k - 1].unicode() == ' ')) continue;
+        o[k++] = c;
+    }
+    if (k > 0 && o[k - 1].unicode() == ' ') --k;
+    out.truncate(k);
+    return compose ? out.normalized(QString::NormalizationForm_C) : out;
+}
+
+// The key of each character below U+0300 alone, with its spaces (runs and
+// ends are left to the caller). No character there is a combining mark, and
+// none decomposes to a mark that stays, so the key of a text of such
+// characters is their keys side by side with the spaces collapsed: the
+// table gives the same result as key_of_text.
+struct KeyPiece {
+    char16_t text[4];
+    char utf8[12];
+    std::uint8_t len, utf8_len;
+    bool known;  // false: more than four characters (normalised the long way)
+};
+constexpr int kPieceEnd = 0x300;
+
+const KeyPiece* key_pieces() {
+    static const std::vector<KeyPiece> table = [] {
+        std::vector<KeyPiece> t(kPieceEnd);
+        for (int c = 0; c < kPieceEnd; ++c) {
+            const char16_t f = pre_fold(char16_t(c));
+            QString piece;
+            const bool compose =
+                append_key(QString(QChar(f ? f : char16_t(c))).normalized(QString::NormalizationForm_KD), piece);
+            KeyPiece& p = t[size_t(c)];
+            p = KeyPiece{};
+            p.known = !compose && piece.size() <= 4;
+            if (!p.known) continue;
+            p.len = std::uint8_t(piece.size());
+            for (int i = 0; i < piece.size(); ++i) p.text[i] = piece[i].unicode();
+            const QByteArray u8 = piece.toUtf8();
+            p.utf8_len = std::uint8_t(u8.size());
+            std::memcpy(p.utf8, u8.constData(), size_t(u8.size()));
         }
         return t;
     }();
     return table.data();
+}
+
+// Runs of spaces in |key| made one, and none at its ends.
+void squeeze_spaces(std::string& key, size_t from) {
+    size_t w = from;
+    bool space = true;
+    for (size_t r = from; r < key.size(); ++r) {
+        const char c = key[r];
+        if (c == ' ') {
+            if (space) continue;
+            space = true;
+        } else {
+            space = false;
+        }
+        key[w++] = c;
+    }
+    if (w > from && key[w - 1] == ' ') --w;
+    key.resize(w);
 }
 
 }  // namespace
@@ -301,71 +401,60 @@ QString _normalize_text(const QString& text) {
     if (text.isEmpty()) return QString();
     const QChar* d = text.constData();
     const int n = text.size();
-    bool ascii = true;
-    for (int i = 0; i < n; ++i) {
-        if (d[i].unicode() >= 0x80) { ascii = false; break; }
-    }
-    if (ascii) return finish_ascii(d, n);
-
-    // The fold comes first: the dotless ı has no decomposition and NFKD
-    // followed by the ASCII filter would drop it.
-    QString folded(text);
-    QChar* f = folded.data();
-    for (int i = 0; i < n; ++i) {
-        const ushort c = f[i].unicode();
-        if (c >= 0xc0) {
-            if (const char16_t r = turkish_fold(c)) f[i] = QChar(r);
-        } else if (c == 'I') {
-            f[i] = QChar('i');
-        }
-    }
-    // Latin letters with marks (the usual case) come from a table; other
-    // scripts are normalised in full.
-    const AsciiResidue* residues = ascii_residues();
-    QString left(n * 4, Qt::Uninitialized);  // at most four per character
-    QChar* o = left.data();
+    // ASCII and Latin letters with marks (the usual names) from the table;
+    // other scripts the long way.
+    const KeyPiece* pieces = key_pieces();
+    QString out(n * 4, Qt::Uninitialized);  // at most four per character
+    QChar* o = out.data();
     int k = 0;
-    bool by_table = true;
+    auto put = [&](ushort c) {
+        if (c == ' ' && (k == 0 || o[k - 1].unicode() == ' ')) return;
+        o[k++] = QChar(c);
+    };
     for (int i = 0; i < n; ++i) {
-        const ushort c = f[i].unicode();
+        const ushort c = d[i].unicode();
         if (c < 0x80) {
-            o[k++] = f[i];
+            if (is_trim_space(c) || c == '_') put(' ');
+            else if (c >= 0x20 && c != 0x7f) o[k++] = QChar(ascii_lower(c));
             continue;
         }
-        if (c >= kResidueEnd || !residues[c].known) {
-            by_table = false;
-            break;
-        }
-        for (int j = 0; j < residues[c].len; ++j) o[k++] = QChar(ushort(residues[c].text[j]));
+        if (c >= kPieceEnd || !pieces[c].known) return key_of_text(text);
+        for (int j = 0; j < pieces[c].len; ++j) put(pieces[c].text[j]);
     }
-    if (by_table) return finish_ascii(left.constData(), k);
-    const QString nfkd = folded.normalized(QString::NormalizationForm_KD);
-    return finish_ascii(nfkd.constData(), nfkd.size());
+    if (k > 0 && o[k - 1].unicode() == ' ') --k;
+    out.truncate(k);
+    return out;
 }
 
 bool normalize_latin_utf8(std::string_view utf8, size_t max_chars, std::string& out) {
-    // The same steps as above on the bytes: the fold, the table, then
-    // finish_ascii (whose drop of non-ASCII has nothing left to drop).
-    const AsciiResidue* residues = ascii_residues();
+    // The same steps as above on the bytes: the table, then the spaces
+    // squeezed.
+    const KeyPiece* pieces = key_pieces();
     const size_t start = out.size();
-    out.resize(start + utf8.size() * 2);  // a character's two bytes give at most four letters
+    out.resize(start + utf8.size() * 6);  // a character's two bytes give at most twelve
     char* const begin = &out[start];
     char* o = begin;
     auto fail = [&] {
         out.resize(start);
         return false;
     };
+    bool spaces = false;  // whether a space was written (the key is squeezed then)
     size_t chars = 0;
     for (size_t i = 0; i < utf8.size(); ++chars) {
         if (chars >= max_chars) return fail();
-        // Eight ASCII bytes at a time while they last (most of a name).
+        // Eight plain ASCII bytes at a time while they last (most of a name):
+        // no control character, no DEL, no underscore.
         while (i + 8 <= utf8.size() && chars + 8 <= max_chars) {
             std::uint64_t w;
             std::memcpy(&w, utf8.data() + i, 8);
-            if (w & 0x8080808080808080ull) break;
             constexpr std::uint64_t ones = 0x0101010101010101ull;
+            constexpr std::uint64_t highs = ones * 0x80;
+            if (w & highs) break;
+            auto zero_byte = [&](std::uint64_t v) { return (v - ones) & ~v & highs; };
+            if (((w - ones * 0x20) & ~w & highs) || zero_byte(w ^ (ones * 0x7f)) || zero_byte(w ^ (ones * '_'))) break;
+            spaces = spaces || zero_byte(w ^ (ones * ' '));
             // A byte's high bit set where it is 'A'..'Z', moved down to 0x20.
-            const std::uint64_t upper = ((w + ones * (0x80 - 'A')) & ~(w + ones * (0x80 - 'Z' - 1))) & (ones * 0x80);
+            const std::uint64_t upper = ((w + ones * (0x80 - 'A')) & ~(w + ones * (0x80 - 'Z' - 1))) & highs;
             w |= upper >> 2;
             std::memcpy(o, &w, 8);
             o += 8;
@@ -376,8 +465,13 @@ bool normalize_latin_utf8(std::string_view utf8, size_t max_chars, std::string& 
         if (chars >= max_chars) return fail();
         const auto c = static_cast<unsigned char>(utf8[i]);
         if (c < 0x80) {
-            *o++ = char(ascii_lower(c));
             ++i;
+            if (is_trim_space(c) || c == '_') {
+                *o++ = ' ';
+                spaces = true;
+            } else if (c >= 0x20 && c != 0x7f) {
+                *o++ = char(ascii_lower(c));
+            }
             continue;
         }
         // Below U+0300 in UTF-8: a lead byte C2..CB and one continuation byte.
@@ -386,20 +480,15 @@ bool normalize_latin_utf8(std::string_view utf8, size_t max_chars, std::string& 
         if ((d & 0xC0) != 0x80) return fail();
         const auto cp = char16_t(((c & 0x1F) << 6) | (d & 0x3F));
         i += 2;
-        if (const char16_t f = turkish_fold(cp)) {
-            *o++ = char(f);
-            continue;
+        const KeyPiece& p = pieces[cp];
+        if (!p.known) return fail();
+        for (int k = 0; k < p.utf8_len; ++k) {
+            spaces = spaces || p.utf8[k] == ' ';
+            *o++ = p.utf8[k];
         }
-        const AsciiResidue& r = residues[cp];
-        if (!r.known) return fail();
-        for (int k = 0; k < r.len; ++k) *o++ = char(ascii_lower(ushort(r.text[k])));
     }
-    char* b = begin;
-    char* e = o;
-    while (b < e && is_trim_space(ushort(*b))) ++b;
-    while (e > b && is_trim_space(ushort(e[-1]))) --e;
-    if (b > begin) std::memmove(begin, b, size_t(e - b));
-    out.resize(start + size_t(e - b));
+    out.resize(size_t(o - &out[0]));
+    if (spaces) squeeze_spaces(out, start);
     return true;
 }
 

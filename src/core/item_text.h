@@ -73,15 +73,23 @@ bool all_ascii_digits(const QString& s);
 
 // ---- search key -------------------------------------------------------------
 
-// Turkish letters folded (ı İ I -> i, ğ -> g, ü -> u, ş -> s, ö -> o, ç -> c),
-// NFKD, non-ASCII dropped, lower-cased, trimmed (inner runs of spaces stay).
+// The search key of a name; a query is folded the same way and looked for
+// in the keys as a substring. Turkish letters folded (ı İ I -> i, ğ -> g,
+// ü -> u, ş -> s, ö -> o, ç -> c); "_" read as a space, ’ ‘ ´ as ', “ ” as ",
+// – — as -; then NFKD; the accents of Latin, Greek (and Coptic), Cyrillic,
+// Arabic and Hebrew letters dropped (marks that belong to letters of other scripts
+// stay, composed again); letters and digits of every script case-folded,
+// ASCII signs kept, other signs, symbols and control characters dropped;
+// white space of any kind as one space, none at the ends.
+// "İstanbul Şehri" -> "istanbul sehri", "FR - FRANCE_2" -> "fr - france 2",
+// "Dolan’s  Cadillac" -> "dolan's cadillac", "Россия 24" -> "россия 24".
 QString _normalize_text(const QString& text);
 QString _normalize_text(const ordered_json& value);
 inline QString _normalize_text(const char* text) { return _normalize_text(QString::fromUtf8(text)); }
-// _normalize_text of the text written as |utf8|, appended to |out|, when that
-// text is valid UTF-8 of at most |max_chars| characters, all below U+0300
-// (ASCII and Latin letters with marks: most names); otherwise false, with
-// |out| as it was.
+// _normalize_text of the text written as |utf8|, appended to |out| in UTF-8,
+// when that text is valid UTF-8 of at most |max_chars| characters, all below
+// U+0300 (ASCII and Latin letters with marks: most names); otherwise false,
+// with |out| as it was.
 bool normalize_latin_utf8(std::string_view utf8, size_t max_chars, std::string& out);
 
 // ---- image addresses ---------------------------------------------------------

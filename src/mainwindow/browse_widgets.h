@@ -1,12 +1,10 @@
 #pragma once
-// Small widgets of the browse page that the layout places: the category row
-// painter here; the connection badge (connection_status.h), the details
-// pane's rating badge and the live guide's progress bar (details_widgets.h).
-#include "mainwindow/connection_status.h"
-#include "mainwindow/details_widgets.h"
-
+// The labels the browse page's parts build their headers from (icons, the
+// search glass, plain-text labels). The category row painter is in
+// category_row_delegate.h, the connection badge in connection_status.h, the
+// details pane's rating badge and the live guide's progress bar in
+// details_widgets.h.
 #include <QLabel>
-#include <QStyledItemDelegate>
 #include <QWidget>
 
 namespace orvu {
@@ -19,21 +17,5 @@ QLabel* search_icon_label(int size, const QColor& color, QWidget* parent);
 // user's own query; the few that are rich set it themselves and escape what
 // they show.
 QLabel* styled_label(const QString& text, const QString& style, QWidget* parent);
-
-// Paints the rows of the category list (48 px rows, count badge on the right).
-class CategoryItemDelegate final : public QStyledItemDelegate {
-    Q_OBJECT
-    Q_DISABLE_COPY_MOVE(CategoryItemDelegate)
-
-public:
-    static constexpr int ROW_H = 48;
-    explicit CategoryItemDelegate(QObject* parent = nullptr);
-
-    // The display text without the marks "🎬", "📺", "📡", "♥", trimmed.
-    static QString clean_name(const QString& text);
-
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-};
 
 }  // namespace orvu

@@ -7,7 +7,6 @@
 #include "core/background_task.h"
 #include "core/i18n.h"
 #include "core/text_case.h"
-#include "mainwindow/browse_widgets.h"
 #include "mainwindow/search_panel.h"
 #include "mainwindow/task_runner.h"
 #include "mainwindow/window_dialogs.h"
@@ -114,17 +113,11 @@ void CardGrid::_filter_in_background() {
 void CardGrid::_show_filtered_pool(const FilteredPool& pool, const QString& text) {
     if (_search_clear) _search_clear->setVisible(!text.isEmpty());
     _pool = pool.items;
+    _pool_has_query = !pool.query.isEmpty();
     const bool searching = _host.current_mode() == QLatin1String("search");
 
     // 4. Row title.
-    QListWidget* categories = _host.category_list();
-    QListWidgetItem* current = categories ? categories->currentItem() : nullptr;
-    QString name;
-    if (searching)
-        name = search_row_title_name(current ? current->text() : QString());
-    else
-        name = current ? display_upper(current->text()) : QString::fromUtf8("İÇERİKLER");
-    _set_row_title(grid_row_title(name, int(_pool->size()), int(_loaded->size()), !pool.query.isEmpty()));
+    _title_pool();
 
     // 5. The grid is refilled from its first batch.
     _rendered = 0;
@@ -203,6 +196,7 @@ void CardGrid::_empty_card_grid() {
     ++_pictures_generation;
     _loaded.reset();
     _pool = empty_item_list();
+    _pool_has_query = false;
     _rendered = 0;
 }
 
@@ -251,6 +245,28 @@ void CardGrid::stop_filter_pause() {
 
 bool CardGrid::filter_pending() const { return _filter_pause && _filter_pause->isActive(); }
 
+void CardGrid::_title_pool() {
+    const ShownCategory shown = _host.shown_category();
+    QString name;
+    if (_host.current_mode() == QLatin1String("search"))
+        name = search_row_title_name(shown.current ? shown.title : QString());
+    else
+        name = shown.current ? display_upper(shown.title) : QString::fromUtf8("İÇERİKLER");
+    _set_row_title(grid_row_title(name, int(_pool->size()), _loaded ? int(_loaded->size()) : 0, _pool_has_query));
+}
+
+bool CardGrid::retitle() {
+    const ShownCategory shown = _host.shown_category();
+    if (!shown.current) return false;
+    if (_loaded) {
+        _title_pool();
+        return true;
+    }
+    if (_host.current_mode() == QLatin1String("search")) return false;
+    _set_row_title(display_upper(shown.title));  // its list is on its way
+    return true;
+}
+
 void CardGrid::_set_row_title(const QString& text) {
     if (!_row_title) return;
     int width = _row_title->maximumWidth();
@@ -294,11 +310,9 @@ void CardGrid::show_page(QWidget* page) {
 
 void CardGrid::retranslate_box() {
     if (!_search_input) return;
-    QListWidget* categories = _host.category_list();
-    QListWidgetItem* row = categories ? categories->currentItem() : nullptr;
-    if (row && row->isSelected()) {
-        _search_input->setPlaceholderText(QLatin1Char('\'') + CategoryItemDelegate::clean_name(row->text()) +
-                                          QStringLiteral("' - ") + t(QStringLiteral("cat_filter_placeholder")));
+    const ShownCategory shown = _host.shown_category();
+    if (shown.current && shown.selected) {
+        _search_input->setPlaceholderText(category_search_placeholder(shown.title));
     } else {
         _search_input->setPlaceholderText(t(QStringLiteral("cat_filter_placeholder")));
     }
@@ -324,10 +338,9 @@ void CardGrid::set_list_controls_visible(bool visible) {
 
 void CardGrid::show_list_again() {
     bool wide = false;
-    QListWidget* categories = _host.category_list();
-    if (_host.current_mode() == QLatin1String("search") && categories) {
-        if (QListWidgetItem* tab = categories->currentItem())
-            wide = tab->data(Qt::UserRole).toString() == QLatin1String("live_res");
+    if (_host.current_mode() == QLatin1String("search")) {
+        const ShownCategory tab = _host.shown_category();
+        wide = tab.current && tab.id == QLatin1String("live_res");
     }
     set_wide_cards(wide);
     _apply_active_filter_and_sort();

@@ -19,7 +19,6 @@ class QFrame;
 class QIcon;
 class QLabel;
 class QLineEdit;
-class QListWidget;
 class QListWidgetItem;
 class QPoint;
 class QPushButton;
@@ -59,8 +58,8 @@ public:
         virtual QString current_mode() const = 0;
         // The token of the newest category selection; a list of another is stale.
         virtual int current_list_token() const = 0;
-        // The category panel's list (categories, or the search's tabs).
-        virtual QListWidget* category_list() const = 0;
+        // The category panel's row whose list the grid shows (a category, or a search tab).
+        virtual ShownCategory shown_category() const = 0;
         virtual bool series_view_active() const = 0;
         // The details pane shows |record| (the first card of a new fill).
         virtual void show_in_details(const ordered_json& record) = 0;
@@ -146,9 +145,12 @@ public:
     void name_open_tab_box(const QString& tab_name);
     QString open_tab_box_filter() const;
     void show_page(QWidget* page);
-    // The in-category box's placeholder in the current language, named after
-    // the selected category row.
+    // The in-category box's placeholder in the current language: named after
+    // the selected category row, else the plain hint.
     void retranslate_box();
+    // The row title of the shown list in the current language (after a
+    // language switch); false when no category row's list is shown.
+    bool retitle();
     // The box's pending filter is dropped (closing).
     void stop_filter_pause();
     // The box's pause is running: a filter is due.
@@ -180,6 +182,8 @@ private:
     // The same as _apply_active_filter_and_sort after the box's pause, on the pool.
     void _filter_in_background();
     void _show_filtered_pool(const FilteredPool& pool, const QString& text);
+    // The row title of the pool: the shown row's name, the counts.
+    void _title_pool();
     // Asks for the pictures of the grid's rows [from, end) of |pool|, a part
     // per turn; a newer fill of the grid (generation) stops it.
     void _request_card_pictures(int generation, ItemList pool, int from, int end);
@@ -190,6 +194,7 @@ private:
 
     ItemList _loaded;                // null: no list handed over yet
     ItemList _pool = empty_item_list();
+    bool _pool_has_query = false;    // the pool is what the box's text kept
     int _rendered = 0;
     int _filter_token = 0;           // the in-category filter whose result may show
     int _pictures_generation = 0;    // the grid fill whose card pictures are being asked for

@@ -28,6 +28,8 @@ namespace {
 
 bool parental_enabled() { return SettingsManager::instance().get_bool(QStringLiteral("parental_control.enabled"), false); }
 
+bool is_other_row(const QListWidgetItem* row) { return row && row->data(CatalogueBrowser::OTHER_ROW_ROLE).toBool(); }
+
 }  // namespace
 
 CatalogueBrowser::CatalogueBrowser(Parts parts, Host& host, QObject* parent)
@@ -60,6 +62,17 @@ void CatalogueBrowser::_on_current_moved_by_key(QListWidgetItem* item) {
     on_category_selected(item);
 }
 
+ShownCategory CatalogueBrowser::shown_category() const {
+    ShownCategory shown;
+    const QListWidgetItem* row = _list ? _list->currentItem() : nullptr;
+    if (!row) return shown;
+    shown.id = row->data(Qt::UserRole).toString();
+    shown.title = row->text();
+    shown.current = true;
+    shown.selected = row->isSelected();
+    return shown;
+}
+
 bool CatalogueBrowser::is_preloading(const QString& mode) const {
     const auto it = _is_preloading.find(mode);
     return it != _is_preloading.end() && it->second;
@@ -77,6 +90,8 @@ void CatalogueBrowser::load_categories() {
     // 1. Empty list and grid; the details pane shows the loading state.
     if (_list) _list->clear();
     _last_selected.reset();
+    _other = empty_item_list();
+    _empty_section_mode.clear();
     _host.empty_grid();
     _host.show_details_loading();
 
@@ -109,10 +124,15 @@ void CatalogueBrowser::load_categories() {
 void CatalogueBrowser::on_categories_loaded(CategoryList categories, const QString& for_mode) {
     const QString mode = _host.current_mode();
     const QString cat_mode = for_mode.isEmpty() ? mode : for_mode;
+    const bool empty_section = categories && categories->is_array() && categories->empty();
+    // An empty category list with items in the section (all outside every
+    // category) shows their row alone.
+    const bool items_without_category =
+        empty_section && cat_mode == mode && !_parts.catalogue->items_outside(cat_mode, *categories)->empty();
     // 1. Nothing usable: not stored; the next load asks again.
-    if (!categories || !categories->is_array() || categories->empty()) {
+    if (!categories || !categories->is_array() || (categories->empty() && !items_without_category)) {
         if (cat_mode == mode) {
-            const bool empty_section = categories && categories->is_array();
+            _empty_section_mode = empty_section ? cat_mode : QString();
             if (empty_section) {
                 // The provider sells nothing of this kind: said as such.
                 _host.show_details_message(t(QStringLiteral("section_empty_title")),
@@ -127,14 +147,16 @@ void CatalogueBrowser::on_categories_loaded(CategoryList categories, const QStri
             const QString title_key = page_title_key(cat_mode);
             if (!title_key.isEmpty())
                 _host.set_row_title(QStringLiteral("%1 (0)").arg(display_upper(t(title_key))));
+            _host.no_category_shown();
             _streams_pending = false;
             _host.flush_pending_open(true);
         }
         return;
     }
     // 2. Stored; shown only while its mode is the shown one.
-    _parts.catalogue->store_categories(cat_mode, categories);
+    if (!categories->empty()) _parts.catalogue->store_categories(cat_mode, categories);
     if (cat_mode != mode || !_list) return;
+    _empty_section_mode = categories->empty() ? cat_mode : QString();
 
     // 3-5. The rows, adult categories left out when parental control hides them.
     _list->clear();
@@ -152,6 +174,7 @@ void CatalogueBrowser::on_categories_loaded(CategoryList categories, const QStri
         row->setData(Qt::UserRole, id);
         if (const std::optional<int> n = _counts.count(cat_mode, id)) row->setData(Qt::UserRole + 1, *n);
     }
+    _sync_other_row(*categories);
     // A filter typed in the box applies to the new rows as well.
     if (_filter_input && !_filter_input->text().isEmpty()) _on_category_filter_text_changed(_filter_input->text());
 
@@ -236,7 +259,10 @@ void CatalogueBrowser::on_category_selected(QListWidgetItem* item) {
     const int token = ++_request_token;
 
     // 8. A list held in memory (from the index or an earlier fetch) shows at once.
-    if (const std::optional<ItemList> held = _parts.catalogue->category_items(mode, id)) {
+    std::optional<ItemList> held;
+    if (is_other_row(item)) held = _other;
+    else held = _parts.catalogue->category_items(mode, id);
+    if (held) {
         const int n = int((*held)->size());
         _host.set_row_title(QStringLiteral("%1 (%2)").arg(title).arg(n));
         item->setData(Qt::UserRole + 1, n);
@@ -335,6 +361,34 @@ void CatalogueBrowser::_on_index_ready(const ModeIndex& index) {
     _counts.merge(index.mode, index.counts);
     save_counts();
     _on_category_counts_updated(index.mode, index.counts);
+    // The items outside every category are known now.
+    if (index.mode != _host.current_mode() || !_list) return;
+    if (_empty_section_mode == index.mode) {
+        static const ordered_json none = ordered_json::array();
+        if (!_parts.catalogue->items_outside(index.mode, none)->empty())
+            on_categories_loaded(std::make_shared<const ordered_json>(none), index.mode);
+    } else if (const CategoryList shown = _parts.catalogue->categories(index.mode)) _sync_other_row(*shown);
+}
+
+void CatalogueBrowser::_sync_other_row(const ordered_json& categories) {
+    if (!_list) return;
+    _other = _parts.catalogue->items_outside(_host.current_mode(), categories);
+    QListWidgetItem* row = nullptr;
+    for (int i = _list->count() - 1; i >= 0 && !row; --i)
+        if (is_other_row(_list->item(i))) row = _list->item(i);
+    if (_other->empty()) {
+        if (row && !row->isSelected()) delete row;
+        return;
+    }
+    if (!row) {
+        row = new QListWidgetItem(t(QStringLiteral("category_other")), _list);
+        row->setData(OTHER_ROW_ROLE, true);
+        // Hidden as the other rows are while a filter is typed.
+        if (_filter_input && !_filter_input->text().isEmpty())
+            row->setHidden(!category_row_matches(row->text(), _normalize_text(_filter_input->text().trimmed())));
+    }
+    row->setData(Qt::UserRole + 1, int(_other->size()));
+    _list->viewport()->update();
 }
 
 void CatalogueBrowser::_on_category_counts_updated(const QString& counts_mode, const std::map<QString, int>& counts) {

@@ -8,6 +8,7 @@
 // the window's grid through its host.
 #include "catalogue/catalogue_index.h"
 #include "catalogue/category_counts.h"
+#include "catalogue/grid_logic.h"
 #include "core/api.h"
 #include "core/json_io.h"
 
@@ -53,6 +54,9 @@ public:
         virtual QString current_mode() const = 0;
         // The grid, its list and its paging are emptied (a new category list comes).
         virtual void empty_grid() = 0;
+        // The shown section has no category to show (none, or its list
+        // failed): the in-category box names none.
+        virtual void no_category_shown() = 0;
         // The details pane shows its loading state, or |title| and |text|.
         virtual void show_details_loading() = 0;
         virtual void show_details_message(const QString& title, const QString& text) = 0;
@@ -71,6 +75,8 @@ public:
     };
 
     static constexpr int PANEL_W = 365;
+    // Set (true) on the last row, "Diğer": the items outside every category.
+    static constexpr int OTHER_ROW_ROLE = Qt::UserRole + 2;
 
     CatalogueBrowser(Parts parts, Host& host, QObject* parent = nullptr);
 
@@ -89,6 +95,8 @@ public:
     // it the current row opens its category.
     void attach(SmoothListWidget* list, QLineEdit* filter_input, QPushButton* filter_clear);
     QListWidget* category_list() const { return _list; }
+    // The list's current row (a category, or a search tab).
+    ShownCategory shown_category() const;
 
     // ---- the panel's widgets (null before build_panel) ----
     QFrame* panel() const { return _panel; }
@@ -140,6 +148,9 @@ private:
     // the arrows can pass over it.
     void _on_current_moved_by_key(QListWidgetItem* item);
     bool _asks_for_pin(const QString& category_name) const;
+    // The row of the items outside every category of |categories| ("Diğer",
+    // with its count) at the end of the list while there are such items.
+    void _sync_other_row(const ordered_json& categories);
 
     Parts _parts;
     Host& _host;
@@ -150,6 +161,8 @@ private:
     PanelFault _last_fault = PanelFault::None;  // why the last list request brought nothing
     // The category row selected last, by (id, name): no row is held across the PIN prompt.
     std::optional<std::pair<QString, QString>> _last_selected;
+    ItemList _other = empty_item_list();  // the items of the "Diğer" row
+    QString _empty_section_mode;          // the mode whose category list came empty
 
     QListWidget* _list = nullptr;
     QLineEdit* _filter_input = nullptr;

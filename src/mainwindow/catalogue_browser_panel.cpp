@@ -5,6 +5,7 @@
 
 #include "core/i18n.h"
 #include "mainwindow/browse_widgets.h"
+#include "mainwindow/category_row_delegate.h"
 #include "ui/smooth_list.h"
 #include "ui/theme.h"
 #include "ui/widget_helpers.h"
@@ -98,6 +99,9 @@ void CatalogueBrowser::clear_filter_quietly() {
 void CatalogueBrowser::retranslate(bool searching) {
     set_title(t(searching ? QStringLiteral("search_categories_title") : QStringLiteral("categories_title")));
     if (_filter_input) _filter_input->setPlaceholderText(t(QStringLiteral("cat_filter_placeholder")));
+    if (_list && !searching)
+        for (int i = 0; i < _list->count(); ++i)
+            if (_list->item(i)->data(OTHER_ROW_ROLE).toBool()) _list->item(i)->setText(t(QStringLiteral("category_other")));
 }
 
 }  // namespace orvu

@@ -46,6 +46,7 @@ public:
     explicit WindowBrowserHost(MainWindow& w) : _w(w) {}
     QString current_mode() const override { return _w._mode; }
     void empty_grid() override { _w.grid()->empty_card_grid(); }
+    void no_category_shown() override { _w.grid()->retranslate_box(); }
     void show_details_loading() override { _w.details()->reset_details_loading(); }
     void show_details_message(const QString& title, const QString& text) override {
         _w.details()->show_message(title, text);

@@ -10,7 +10,6 @@
 #include "core/stores.h"
 #include "core/text_case.h"
 #include "ui/theme.h"
-#include "mainwindow/browse_widgets.h"
 #include "mainwindow/details_pane.h"
 #include "mainwindow/search_panel.h"
 #include "ui/hero_backdrop.h"
@@ -180,15 +179,15 @@ void MainWindow::retranslate_ui() {
     // 12-13. Guide tag and back button.
     if (_details) _details->guide()->retranslate();
     if (_seasons) _seasons->retranslate();
-    // 14. Row title.
-    if (_seasons && _seasons->series_view_active())
-        _grid->set_row_title(t(QStringLiteral("episodes_title")));
-    else if (searching)
-        _grid->set_row_title(t(QStringLiteral("search_categories_title")));
-    else if (_mode == QLatin1String("live"))
-        _grid->set_row_title(t(QStringLiteral("categories_title")));
-    else
-        _grid->set_row_title(display_upper(t(QStringLiteral("all_content"))));
+    // 14. Row title: what the grid shows, named in the new language. The
+    // episode view keeps its series' name; a search tab or a category its
+    // name and counts; a page without a category its own title.
+    const bool episodes = _seasons && _seasons->series_view_active();
+    if (!episodes && !_grid->retitle()) {
+        const QString title_key = page_title_key(_mode);
+        if (searching) _grid->set_row_title(t(QStringLiteral("search_categories_title")));
+        else if (!title_key.isEmpty()) _grid->set_row_title(QStringLiteral("%1 (0)").arg(display_upper(t(title_key))));
+    }
     // 15. Player tips.
     if (_player) _player->retranslate();
     // 16-17. Details pane and connection badge.

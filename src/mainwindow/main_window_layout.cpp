@@ -6,7 +6,7 @@
 #include "core/i18n.h"
 #include "ui/theme.h"
 #include "ui/widget_helpers.h"
-#include "mainwindow/browse_widgets.h"
+#include "mainwindow/connection_status.h"
 #include "ui/sidebar_button.h"
 #include "ui/smooth_list.h"
 #include "home/home_page.h"

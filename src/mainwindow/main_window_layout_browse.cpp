@@ -53,7 +53,7 @@ public:
     explicit WindowGridHost(MainWindow& w) : _w(w) {}
     QString current_mode() const override { return _w._mode; }
     int current_list_token() const override { return _w.browser()->request_token(); }
-    QListWidget* category_list() const override { return _w.browser()->category_list(); }
+    ShownCategory shown_category() const override { return _w.browser()->shown_category(); }
     bool series_view_active() const override { return _w.seasons() && _w.seasons()->series_view_active(); }
     void show_in_details(const ordered_json& record) override {
         _w.details()->set_current_item(record);

@@ -170,7 +170,7 @@ void MainWindow::_enter_mode(const QString& key) {
     _details->widget()->show();
     _browser->set_filter_visible(true);
     if (QListWidget* categories = _browser->category_list()) categories->show();
-    _browser->set_title(QString::fromUtf8("KATEGORİLER"));
+    _browser->set_title(t(QStringLiteral("categories_title")));
     _grid->set_list_controls_visible(true);
     _grid->set_wide_cards(key == QLatin1String("live"));
     _browser->load_categories();

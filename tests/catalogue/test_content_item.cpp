@@ -2,6 +2,7 @@
 #include "core/item_text.h"
 #include "core/panel_records.h"
 #include "catalogue/content_item.h"
+#include "catalogue/item_list.h"
 #include "support/fake_panel.h"
 
 #include <gtest/gtest.h>
@@ -113,6 +114,28 @@ TEST(ContentItem, ForeignRecordsRoundTrip) {
     const ContentItem by_series = ContentItem::from_json(ordered_json::parse(R"J({"type":"series","series_id":55})J"));
     EXPECT_EQ(by_series.identity(), QStringLiteral("55"));
     EXPECT_EQ(ContentItem::from_json(ordered_json::array()).keys, 0);
+}
+
+// A record saved with a key of the rule before (letters outside ASCII
+// dropped, runs of spaces kept) is found by its name again.
+TEST(ContentItem, SavedRecordsGetTheirKeyFromTheName) {
+    struct Case {
+        const char* saved;
+        const char* key;
+    };
+    const Case cases[] = {
+        {R"J({"type":"live","id":1,"name":"Россия 24","_norm_name":"24"})J", "россия 24"},
+        {R"J({"type":"vod","id":2,"name":"東京 物語","_norm_name":""})J", "東京 物語"},
+        {R"J({"type":"vod","id":3,"name":"Mr  Robot","_norm_name":"mr  robot"})J", "mr robot"},
+        {R"J({"type":"vod","id":4,"name":"Kara Şövalye","_norm_name":"kara sovalye"})J", "kara sovalye"},
+    };
+    for (const Case& c : cases) {
+        const ordered_json saved = ordered_json::parse(c.saved);
+        const ContentItem it = ContentItem::from_json(saved);
+        EXPECT_EQ(it.norm_name, QString::fromUtf8(c.key)) << c.saved;
+        EXPECT_TRUE(ItemSeq(ItemVector{it}).key_contains(0, _normalize_text(it.name), {})) << c.saved;
+        EXPECT_TRUE(it.to_json().contains("_norm_name"));  // still saved with the record
+    }
 }
 
 TEST(ContentItem, CategoryListSkipsNonRecords) {

@@ -221,9 +221,18 @@ TEST(Search, KeyBlockScanAgreesWithPerItemTest) {
         SCOPED_TRACE(q);
         EXPECT_EQ(names(search_items(items, q, {}, keys.get())), names(search_items(items, q, {})));
     }
-    // A key that is not ASCII: no key block.
-    items.push_back(ContentItem::from_json({{"name", "x"}, {"_norm_name", "çx"}}));
-    EXPECT_EQ(SearchKeys::build(items), nullptr);
+    // Keys in other scripts are in the block too; a query is found where a
+    // character begins (the second byte of "я" is the first of none).
+    for (const char* n : {"Россия 24", "Дом", "東京 物語", "مسلسل الحب", "ая"})
+        items.push_back(ContentItem::from_json({{"name", n}}));
+    const SearchKeysPtr all = SearchKeys::build(items);
+    ASSERT_NE(all, nullptr);
+    for (const char* q : {"россия", "я 2", "物語", "東", "الحب", "ab", "\x8f", "дом", "я"}) {
+        SCOPED_TRACE(q);
+        EXPECT_EQ(names(search_items(items, QString::fromUtf8(q), {}, all.get())),
+                  names(search_items(items, QString::fromUtf8(q), {})));
+    }
+    EXPECT_EQ(names(search_items(items, QString::fromUtf8("россия"), {}, all.get())), QStringList{"Россия 24"});
 }
 
 TEST(Search, SearchDataTables) {

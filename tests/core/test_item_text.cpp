@@ -1,5 +1,6 @@
 #include "core/item_text.h"
 
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -96,14 +97,36 @@ TEST(ItemText, NormalizeText) {
         {"ÇAĞRI", "cagri"},
         {"Amélie", "amelie"},
         {"Ｆｉｌｍ ２", "film 2"},
-        {"Ölü  Ozanlar", "olu  ozanlar"},
+        {"Ölü  Ozanlar", "olu ozanlar"},
         {"ıIiİ", "iiii"},
         {"Kuzey Yıldızı", "kuzey yildizi"},
         {"  Plain ASCII Title  ", "plain ascii title"},
-        {"Москва 2024", "2024"},
+        {"Москва 2024", "москва 2024"},
         {"\u00a0No\u00a0Break ", "no break"},
         {"Ǆemal ﬁlm", "dzemal film"},
         {"", ""},
+        // Every script keeps its letters and digits, case-folded.
+        {"Россия 24", "россия 24"},
+        {"ЁЛКИ 2", "елки 2"},
+        {"مسلسل الحب الأبدي", "مسلسل الحب الابدي"},
+        {"مُسَلْسَل", "مسلسل"},
+        {"Αθήνα ΣΟΦΟΣ", "αθηνα σοφοσ"},
+        {"שָׁלוֹם עולם", "שלום עולם"},
+        {"東京 物語", "東京 物語"},
+        {"ガンダム ｶﾞﾝﾀﾞﾑ", "ガンダム ガンダム"},
+        {"한국 드라마", "한국 드라마"},
+        {"हिंदी फ़िल्म", "हिंदी फ़िल्म"},
+        // Names as panels write them.
+        {"FR - FRANCE_2", "fr - france 2"},
+        {"Mr  Robot", "mr robot"},
+        {"__Top__10__", "top 10"},
+        {"Dolan’s Cadillac", "dolan's cadillac"},
+        {"Dolan‘s ´Cadillac´", "dolan's 'cadillac'"},
+        {"“Baba” – Dönüş — 2", "\"baba\" - donus - 2"},
+        {"Tab\tand\r\nline", "tab and line"},
+        {"A\x01" "B\x7f", "ab"},
+        {"★ Film ★ 2 ♥", "film 2"},
+        {"Straße Æon", "straße æon"},
     };
     for (const auto& c : cases) EXPECT_EQ(_normalize_text(Q(c.in)), Q(c.out)) << c.in;
     EXPECT_EQ(_normalize_text(ordered_json(nullptr)), Q(""));
@@ -111,31 +134,80 @@ TEST(ItemText, NormalizeText) {
     EXPECT_EQ(_normalize_text(J("ŞİŞLİ")), Q("sisli"));
 }
 
-// Every Latin letter with marks, alone and between other letters, folds as
-// the whole text's compatibility decomposition with the non-ASCII dropped
-// (the Turkish letters first folded to their base letters).
+// Every character below U+0400, alone and between other letters, folds as
+// the whole text's compatibility decomposition read by the key's rule (the
+// Turkish letters and the panels' punctuation first folded; marks dropped;
+// letters and digits case-folded; ASCII signs kept; spaces as one; other
+// characters dropped); and a character of another script beside it (the
+// long way through the whole text) changes none of that.
 TEST(ItemText, NormalizeTextMatchesTheFullDecomposition) {
     auto long_way = [](const QString& text) {
         QString folded = text;
         for (QChar& c : folded) {
             const QString t = QString(c);
-            if (QStringLiteral("ıİ").contains(t)) c = QLatin1Char('i');
+            if (QStringLiteral("ıİI").contains(t)) c = QLatin1Char('i');
             else if (QStringLiteral("ğĞ").contains(t)) c = QLatin1Char('g');
             else if (QStringLiteral("üÜ").contains(t)) c = QLatin1Char('u');
             else if (QStringLiteral("şŞ").contains(t)) c = QLatin1Char('s');
             else if (QStringLiteral("öÖ").contains(t)) c = QLatin1Char('o');
             else if (QStringLiteral("çÇ").contains(t)) c = QLatin1Char('c');
+            else if (QStringLiteral("’‘´").contains(t)) c = QLatin1Char('\'');
+            else if (QStringLiteral("“”").contains(t)) c = QLatin1Char('"');
+            else if (QStringLiteral("–—").contains(t)) c = QLatin1Char('-');
+            else if (c == QLatin1Char('_')) c = QLatin1Char(' ');
         }
         QString out;
-        for (QChar c : folded.normalized(QString::NormalizationForm_KD))
-            if (c.unicode() < 0x80) out += c.toLower();
-        return out.trimmed();
+        for (QChar c : folded.normalized(QString::NormalizationForm_KD)) {
+            if (c.isSpace()) out += QLatin1Char(' ');
+            else if (c.isLetterOrNumber()) out += c.toCaseFolded();
+            else if (c.unicode() > 0x20 && c.unicode() < 0x7f) out += c;
+        }
+        return out.simplified();
     };
     for (ushort c = 0x80; c < 0x400; ++c) {
         for (const QString& text : {QString(QChar(c)), QStringLiteral("A") + QChar(c) + QStringLiteral("b"),
                                     QChar(c) + QStringLiteral("\u0301x ") + QChar(c)}) {
             EXPECT_EQ(_normalize_text(text), long_way(text)) << std::hex << c;
+            EXPECT_EQ(_normalize_text(text + QStringLiteral(" \u2605")), long_way(text)) << std::hex << c;
         }
+    }
+}
+
+// Whatever a name holds, its key is a key: normalising it again changes
+// nothing (a query is normalised as the names are), it holds no line break
+// (the key blocks part keys with one), no run of spaces and no space at an
+// end; and a word of the name, typed as the query, is found in it.
+TEST(ItemText, NormalizeTextGivesKeysThatHoldTheirWords) {
+    const QStringList pieces = {
+        QStringLiteral("Россия"), QStringLiteral("Ёлка"), QStringLiteral("Αθήνα"), QStringLiteral("مُسَلْسَل"),
+        QStringLiteral("שָׁלוֹם"), QStringLiteral("東京"), QStringLiteral("ｶﾞﾝﾀﾞﾑ"), QStringLiteral("드라마"),
+        QStringLiteral("हिंदी"), QStringLiteral("İstanbul"), QStringLiteral("Şehri"), QStringLiteral("Amélie"),
+        QStringLiteral("FRANCE_2"), QStringLiteral("Dolan’s"), QStringLiteral("“Baba”"), QStringLiteral("–"),
+        QStringLiteral("Ｆｉｌｍ"), QStringLiteral("ǅemal"), QStringLiteral("½"), QStringLiteral("★"),
+        QStringLiteral("\u00a0"), QStringLiteral("\t"), QStringLiteral("  "), QStringLiteral("\U0001F3AC"),
+        QStringLiteral("e\u0301"), QStringLiteral("\u200d"), QStringLiteral("Straße"), QStringLiteral("(2019)"),
+    };
+    std::uint32_t seed = 7;
+    auto next = [&seed] { return (seed = seed * 1664525u + 1013904223u) >> 8; };
+    for (int round = 0; round < 3000; ++round) {
+        QString name;
+        QStringList words;
+        const int n = 1 + int(next() % 5);
+        for (int i = 0; i < n; ++i) {
+            const QString& p = pieces[int(next() % unsigned(pieces.size()))];
+            words << p;
+            name += p;
+            if (next() % 3) name += next() % 2 ? QStringLiteral(" ") : QStringLiteral("_");
+        }
+        const QString key = _normalize_text(name);
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_EQ(_normalize_text(key), key);
+        EXPECT_FALSE(key.contains(QLatin1Char('\n')));
+        EXPECT_FALSE(key.contains(QStringLiteral("  ")));
+        EXPECT_FALSE(key.startsWith(QLatin1Char(' ')) || key.endsWith(QLatin1Char(' ')));
+        if (name.contains(QLatin1Char(' ')) || name.contains(QLatin1Char('_')))
+            for (const QString& w : name.split(QRegularExpression(QStringLiteral("[ _]")), Qt::SkipEmptyParts))
+                EXPECT_TRUE(key.contains(_normalize_text(w))) << w.toStdString();
     }
 }
 
@@ -145,7 +217,8 @@ TEST(ItemText, LatinKeyOnTheBytesMatchesTheTextsKey) {
     std::vector<std::string> texts = {
         "İstanbul Şehri", "ÇAĞRI", "Amélie", "  Plain ASCII Title  ", "\u00a0No\u00a0Break ", "\tTab\r\n",
         "ıIiİ", "", " ", "Ǆemal", "Москва 2024", "Ｆｉｌｍ", "e\u0301", "\xff", "a\xc3", "\xc0\xaf",
-        "\xc3\x28", "TR: Kayıp (1967)", std::string(300, 'a'), std::string(301, 'a'), std::string(150, '\xc3') + "x",
+        "\xc3\x28", "TR: Kayıp (1967)", "FR - FRANCE_2", "Mr  Robot ", "  a__b  ", "x\x01\x7fy",
+        "Dolan\xc2\xb4s", "12345678_ABCDEFGH  IJKLMNOP\tQRSTUVWX", "ABCDEFG \xc2\xa8 HIJKLMN", std::string(300, 'a'), std::string(301, 'a'), std::string(150, '\xc3') + "x",
     };
     for (ushort c = 0x80; c < 0x300; ++c) texts.push_back((QStringLiteral("A") + QChar(c) + QStringLiteral("b ")).toStdString());
     for (const std::string& t : texts) {

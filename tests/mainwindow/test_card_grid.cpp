@@ -35,7 +35,13 @@ class FakeGridHost final : public CardGrid::Host {
 public:
     QString current_mode() const override { return mode; }
     int current_list_token() const override { return token; }
-    QListWidget* category_list() const override { return categories; }
+    ShownCategory shown_category() const override {
+        ShownCategory shown;
+        if (const QListWidgetItem* row = categories ? categories->currentItem() : nullptr) {
+            shown = ShownCategory{row->data(Qt::UserRole).toString(), row->text(), true, row->isSelected()};
+        }
+        return shown;
+    }
     bool series_view_active() const override { return false; }
     void show_in_details(const ordered_json& record) override { in_details = record; }
     void refresh_details(const ordered_json& record) override { refreshed = record; }

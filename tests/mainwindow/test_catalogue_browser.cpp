@@ -25,6 +25,7 @@ class FakeBrowserHost final : public CatalogueBrowser::Host {
 public:
     QString current_mode() const override { return mode; }
     void empty_grid() override { ++grids_emptied; }
+    void no_category_shown() override {}
     void show_details_loading() override {}
     void show_details_message(const QString& title, const QString&) override { message = title; }
     void sync_network_status() override {}

@@ -217,6 +217,238 @@ TEST_F(CatalogueWindowTest, CategoryFilterHidesRowsAndKeepsCounts) {
     EXPECT_EQ(count_of("12"), QVariant(2));
 }
 
+// ---- names in every script, as panels write them ------------------------------------------------
+
+namespace {
+
+// The small catalogue with names in other scripts and in the forms panels
+// write (an underscore for a space, runs of spaces, typographic apostrophes).
+test::PanelCatalogue catalogue_of_many_scripts() {
+    test::PanelCatalogue c = test::small_catalogue();
+    c.live_streams.push_back({{"name", "Россия 24"}, {"stream_id", 301}, {"category_id", "2"}});
+    c.live_streams.push_back({{"name", "FR - FRANCE_2"}, {"stream_id", 302}, {"category_id", "2"}});
+    c.vod_streams.push_back({{"name", "東京 物語"}, {"stream_id", 5101}, {"category_id", "7"}});
+    c.vod_streams.push_back({{"name", "Dolan’s Cadillac"}, {"stream_id", 5102}, {"category_id", "7"}});
+    c.series.push_back({{"name", "مسلسل الحب الأبدي"}, {"series_id", 7101}, {"category_id", "30"}});
+    c.series.push_back({{"name", "Mr  Robot"}, {"series_id", 7102}, {"category_id", "30"}});
+    c.series.push_back({{"name", "Ελληνικά Νέα"}, {"series_id", 7103}, {"category_id", "30"}});
+    return c;
+}
+
+QStringList names_of(const ItemList& items) {
+    QStringList out;
+    if (items)
+        for (const ContentItem& it : *items) out << it.name;
+    return out;
+}
+
+}  // namespace
+
+// A query in any script, or written as the user types it, finds the names
+// that hold it in the global search: the whole catalogues' keys.
+TEST_F(CatalogueWindowTest, GlobalSearchFindsNamesInEveryScript) {
+    panel.set_catalogue(catalogue_of_many_scripts());
+    build();
+    for (const char* m : {"vod", "series", "live"}) ASSERT_TRUE(indexed(m));
+    win->switch_mode("search");
+    struct Case {
+        const char* query;
+        QStringList vod, series, live;
+    };
+    const Case cases[] = {
+        {"Россия", {}, {}, {QString::fromUtf8("Россия 24")}},
+        {"россия 24", {}, {}, {QString::fromUtf8("Россия 24")}},
+        {"物語", {QString::fromUtf8("東京 物語")}, {}, {}},
+        {"الحب", {}, {QString::fromUtf8("مسلسل الحب الأبدي")}, {}},
+        {"ελληνικα", {}, {QString::fromUtf8("Ελληνικά Νέα")}, {}},
+        {"france 2", {}, {}, {QStringLiteral("FR - FRANCE_2")}},
+        {"mr robot", {}, {QStringLiteral("Mr  Robot")}, {}},
+        {"dolan's", {QString::fromUtf8("Dolan’s Cadillac")}, {}, {}},
+        {"ŞÖVALYE", {QString::fromUtf8("Kara Şövalye (2008)")}, {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.query);
+        win->search()->popular_search_clicked_for_tests(QString::fromUtf8(c.query));
+        EXPECT_TRUE(wait_until([&] {
+            return names_of(win->search()->results_of("vod_res")) == c.vod &&
+                   names_of(win->search()->results_of("series_res")) == c.series &&
+                   names_of(win->search()->results_of("live_res")) == c.live;
+        })) << names_of(win->search()->results_of("vod_res")).join('|').toStdString() << " / "
+            << names_of(win->search()->results_of("series_res")).join('|').toStdString() << " / "
+            << names_of(win->search()->results_of("live_res")).join('|').toStdString();
+    }
+}
+
+// The in-category box filters by the same keys: a query in another script
+// keeps only the names that hold it, never the whole category.
+TEST_F(CatalogueWindowTest, CategoryBoxFindsNamesInEveryScript) {
+    panel.set_catalogue(catalogue_of_many_scripts());
+    build();
+    struct Case {
+        const char* mode;
+        const char* category;
+        const char* query;
+        QStringList cards;
+    };
+    const Case cases[] = {
+        {"live", "2", "РОССИЯ", {QString::fromUtf8("Россия 24")}},
+        {"live", "2", "france 2", {QStringLiteral("FR - FRANCE_2")}},
+        {"live", "2", "ntv", {QStringLiteral("NTV")}},
+        {"vod", "7", "東京", {QString::fromUtf8("東京 物語")}},
+        {"vod", "7", "dolan’s", {QString::fromUtf8("Dolan’s Cadillac")}},
+        {"vod", "7", "güldür", {QString::fromUtf8("Güldür Beni")}},
+        {"series", "30", "مسلسل", {QString::fromUtf8("مسلسل الحب الأبدي")}},
+        {"series", "30", "mr   robot", {QStringLiteral("Mr  Robot")}},
+        {"series", "30", "νεα", {QString::fromUtf8("Ελληνικά Νέα")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.mode) + " " + c.query);
+        win->switch_mode(c.mode);
+        ASSERT_TRUE(wait_until([&] { return row(QString::fromLatin1(c.category)) != nullptr; }));
+        select(QString::fromLatin1(c.category));
+        ASSERT_TRUE(wait_until([&] { return card_names().size() > 1; }));
+        win->grid()->search_input()->setText(QString::fromUtf8(c.query));
+        EXPECT_TRUE(wait_until([&] { return card_names() == c.cards; })) << card_names().join('|').toStdString();
+    }
+}
+
+// ---- items outside every category -----------------------------------------------------------------
+
+// Items with no category id, a null one or one the panel lists no category
+// for, and a section whose category list is empty while its list holds
+// items: one more row, "Diğer" with its count, lists them (never the items
+// of a category parental control hides); a section with no item at all
+// still says it is empty.
+TEST_F(CatalogueWindowTest, ItemsOutsideEveryCategoryHaveTheirOwnRow) {
+    test::PanelCatalogue c = test::small_catalogue();
+    c.vod_streams.push_back({{"name", "Kayıp Film"}, {"stream_id", 5201}, {"category_id", nullptr}});
+    c.vod_streams.push_back({{"name", "Yetim"}, {"stream_id", 5202}});
+    c.vod_streams.push_back({{"name", "Yabancı"}, {"stream_id", 5203}, {"category_id", "999"}});
+    // A category that parental control hides keeps its items: they are in a
+    // category, not outside every one.
+    c.vod_categories.push_back({{"category_id", "66"}, {"category_name", "XXX Adult"}, {"parent_id", 0}});
+    c.vod_streams.push_back({{"name", "Gizli Film"}, {"stream_id", 6601}, {"category_id", "66"}});
+    settings().set("parental_control.enabled", true);
+    settings().set("parental_control.hide_adult", true);
+    c.series_categories = panel_json::array();
+    c.live_categories = panel_json::array();
+    c.live_streams = panel_json::array();
+    panel.set_catalogue(c);
+    build();
+    auto row_texts = [&] {
+        QStringList out;
+        for (int i = 0; i < win->browser()->category_list()->count(); ++i)
+            out << win->browser()->category_list()->item(i)->text();
+        return out;
+    };
+    auto last_row = [&] {
+        QListWidget* list = win->browser()->category_list();
+        return list->count() > 0 ? list->item(list->count() - 1) : nullptr;
+    };
+
+    // Films: after the panel's categories, once the index knows the items.
+    ASSERT_TRUE(indexed("vod"));
+    ASSERT_TRUE(wait_until([&] { return row_texts() == QStringList({"Aksiyon", "Komedi", QString::fromUtf8("Diğer")}); }))
+        << row_texts().join('|').toStdString();
+    QListWidgetItem* other = last_row();
+    EXPECT_TRUE(other->data(CatalogueBrowser::OTHER_ROW_ROLE).toBool());
+    EXPECT_EQ(other->data(Qt::UserRole + 1), QVariant(3));
+    win->browser()->category_list()->setCurrentItem(other);
+    win->browser()->on_category_selected(other);
+    ASSERT_TRUE(wait_until([&] {
+        return card_names() == QStringList({QString::fromUtf8("Kayıp Film"), "Yetim", QString::fromUtf8("Yabancı")});
+    })) << card_names().join('|').toStdString();
+    EXPECT_EQ(win->grid()->row_title()->text(), QString::fromUtf8("DİĞER (3)"));
+    EXPECT_EQ(win->grid()->search_input()->placeholderText(), QString::fromUtf8("'Diğer' içinde ara..."));
+
+    // Series: the panel lists no category but sends two series.
+    ASSERT_TRUE(indexed("series"));
+    win->switch_mode("series");
+    ASSERT_TRUE(wait_until([&] { return row_texts() == QStringList{QString::fromUtf8("Diğer")}; }))
+        << row_texts().join('|').toStdString();
+    EXPECT_EQ(last_row()->data(Qt::UserRole + 1), QVariant(2));
+    ASSERT_TRUE(wait_until([&] {
+        return card_names() == QStringList({QString::fromUtf8("Uzak Şehir"), QString::fromUtf8("Yıldız Gemisi")});
+    })) << card_names().join('|').toStdString();
+    EXPECT_NE(win->details()->hero_title()->text(), QString::fromUtf8("Bu bölüm boş"));
+
+    // The row's name follows the language.
+    LanguageManager::instance().set_language(QStringLiteral("en"));
+    EXPECT_EQ(row_texts(), QStringList{QStringLiteral("Other")});
+    EXPECT_EQ(win->grid()->row_title()->text(), QStringLiteral("OTHER (2)"));
+    LanguageManager::instance().set_language(QStringLiteral("tr"));
+    EXPECT_EQ(row_texts(), QStringList{QString::fromUtf8("Diğer")});
+
+    // Live TV: nothing at all, said as such, and no row.
+    ASSERT_TRUE(indexed("live"));
+    win->switch_mode("live");
+    ASSERT_TRUE(wait_until([&] { return win->details()->hero_title()->text() == QString::fromUtf8("Bu bölüm boş"); }));
+    EXPECT_EQ(win->browser()->category_list()->count(), 0);
+}
+
+namespace {
+void save_shot(QWidget* w, const char* name);
+}  // namespace
+
+// ---- language switch ------------------------------------------------------------------------------
+
+// After a switch of language the grid's header still names the category it
+// shows, the in-category box has one hint in both languages (of the page
+// shown: an empty section's names no category of another), and every page
+// has the same section title.
+TEST_F(CatalogueWindowTest, GridTextsFollowALanguageSwitch) {
+    test::PanelCatalogue c = test::small_catalogue();
+    c.live_categories = panel_json::array();
+    c.live_streams = panel_json::array();
+    panel.set_catalogue(c);
+    build();
+    show_offscreen();
+    ASSERT_TRUE(indexed("series"));
+    win->switch_mode("series");
+    ASSERT_TRUE(wait_until([&] { return row("31") != nullptr; }));
+    select("31");
+    ASSERT_TRUE(wait_until([&] { return card_names() == QStringList{QString::fromUtf8("Yıldız Gemisi")}; }));
+    EXPECT_EQ(win->grid()->row_title()->text(), QString::fromUtf8("BİLİM KURGU (1)"));
+    EXPECT_EQ(win->grid()->search_input()->placeholderText(), QString::fromUtf8("'Bilim Kurgu' içinde ara..."));
+    EXPECT_EQ(win->browser()->title_label()->text(), QString::fromUtf8("KATEGORİLER"));
+
+    // The category's name, upper-cased as English does.
+    LanguageManager::instance().set_language(QStringLiteral("en"));
+    EXPECT_EQ(win->grid()->row_title()->text(), QStringLiteral("BILIM KURGU (1)"));
+    EXPECT_EQ(win->grid()->search_input()->placeholderText(), QStringLiteral("Search in 'Bilim Kurgu'..."));
+    EXPECT_EQ(win->browser()->title_label()->text(), QStringLiteral("CATEGORIES"));
+    ASSERT_TRUE(wait_until([&] { return win->details()->hero_title()->text() == QString::fromUtf8("Yıldız Gemisi"); }));
+    for (const QSize size : {QSize(1600, 1000), QSize(1280, 720)}) {
+        win->resize(size);
+        QApplication::processEvents();
+        save_shot(win.get(), QStringLiteral("grid-en-%1x%2.png").arg(size.width()).arg(size.height()).toUtf8().constData());
+    }
+    // A filter typed before the switch keeps its counts in the header.
+    win->grid()->search_input()->setText(QStringLiteral("zzz"));
+    ASSERT_TRUE(wait_until([&] { return win->grid()->row_title()->text() == QStringLiteral("BILIM KURGU (0 / 1)"); }));
+    LanguageManager::instance().set_language(QStringLiteral("tr"));
+    EXPECT_EQ(win->grid()->row_title()->text(), QString::fromUtf8("BİLİM KURGU (0 / 1)"));
+    EXPECT_EQ(win->grid()->search_input()->placeholderText(), QString::fromUtf8("'Bilim Kurgu' içinde ara..."));
+    win->grid()->search_input()->clear();
+    LanguageManager::instance().set_language(QStringLiteral("en"));
+
+    for (const char* mode : {"vod", "live", "series"}) {
+        SCOPED_TRACE(mode);
+        win->switch_mode(mode);
+        EXPECT_EQ(win->browser()->title_label()->text(), QStringLiteral("CATEGORIES"));
+    }
+
+    // An empty section: its header and box name no category of another page.
+    win->switch_mode("live");
+    ASSERT_TRUE(wait_until([&] { return win->details()->hero_title()->text() == QStringLiteral("This section is empty"); }));
+    EXPECT_EQ(win->grid()->search_input()->placeholderText(), QStringLiteral("Search categories..."));
+    EXPECT_EQ(win->grid()->row_title()->text(), QStringLiteral("LIVE TV (0)"));
+    LanguageManager::instance().set_language(QStringLiteral("tr"));
+    EXPECT_EQ(win->grid()->search_input()->placeholderText(), QStringLiteral("Kategori ara..."));
+    EXPECT_EQ(win->grid()->row_title()->text(), QStringLiteral("CANLI TV (0)"));
+    EXPECT_EQ(win->browser()->title_label()->text(), QString::fromUtf8("KATEGORİLER"));
+}
+
 // ---- search -------------------------------------------------------------------------------------
 
 TEST_F(CatalogueWindowTest, TypingBurstRunsOneSearch) {

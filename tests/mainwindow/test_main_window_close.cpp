@@ -284,6 +284,7 @@ TEST_F(MainWindowTest, LanguageSwitchRelabelsTheWindow) {
     w->switch_mode(QStringLiteral("vod"));
     w->browser()->category_list()->setCurrentRow(0);
     w->browser()->category_list()->currentItem()->setSelected(true);
+    ASSERT_TRUE(test::wait_until([&] { return w->grid()->row_title()->text() == QString::fromUtf8("AKSİYON (2)"); }));
 
     LanguageManager::instance().set_language(QStringLiteral("en"));
     EXPECT_EQ(w->side_button_for_tests(QStringLiteral("vod"))->tip_text(), QStringLiteral("Movies"));
@@ -293,8 +294,8 @@ TEST_F(MainWindowTest, LanguageSwitchRelabelsTheWindow) {
     EXPECT_EQ(w->settings_button_for_tests()->tip_text(), QStringLiteral("Settings"));
     EXPECT_EQ(w->top_bar_title_for_tests()->text(), QStringLiteral("Movies"));
     EXPECT_EQ(w->browser()->title_label()->text(), QStringLiteral("CATEGORIES"));
-    EXPECT_EQ(w->grid()->row_title()->text(), QStringLiteral("ALL CONTENT"));
-    EXPECT_EQ(w->grid()->search_input()->placeholderText(), QStringLiteral("'Aksiyon' - Search categories..."));
+    EXPECT_EQ(w->grid()->row_title()->text(), QStringLiteral("AKSIYON (2)"));  // what the grid shows, upper-cased in English
+    EXPECT_EQ(w->grid()->search_input()->placeholderText(), QStringLiteral("Search in 'Aksiyon'..."));
     EXPECT_EQ(w->browser()->filter_input()->placeholderText(), QStringLiteral("Search categories..."));
     EXPECT_EQ(w->seasons()->back_button()->text(), QString::fromUtf8("‹  Back"));
     EXPECT_EQ(w->details()->guide()->tag_label()->text(), QStringLiteral("NOW PLAYING:"));
@@ -305,9 +306,10 @@ TEST_F(MainWindowTest, LanguageSwitchRelabelsTheWindow) {
     EXPECT_EQ(w->favorites_page()->retranslate_count(), 1);
     EXPECT_EQ(w->history_page()->retranslate_count(), 1);
 
-    // Turkish upper-casing uses the plain Unicode rules.
+    // Turkish upper-casing again.
     LanguageManager::instance().set_language(QStringLiteral("tr"));
-    EXPECT_EQ(w->grid()->row_title()->text(), QString::fromUtf8("TÜM İÇERİKLER"));
+    EXPECT_EQ(w->grid()->row_title()->text(), QString::fromUtf8("AKSİYON (2)"));
+    EXPECT_EQ(w->grid()->search_input()->placeholderText(), QString::fromUtf8("'Aksiyon' içinde ara..."));
     EXPECT_EQ(w->details()->guide()->tag_label()->text(), QString::fromUtf8("ŞU AN YAYINDA:"));
 }
 
