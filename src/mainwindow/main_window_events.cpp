@@ -12,6 +12,7 @@
 #include "ui/theme.h"
 #include "mainwindow/details_pane.h"
 #include "mainwindow/search_panel.h"
+#include "mainwindow/season_view.h"
 #include "ui/hero_backdrop.h"
 #include "mainwindow/live_guide_card.h"
 #include "mainwindow/navigation_logic.h"
@@ -98,10 +99,21 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     return QMainWindow::eventFilter(watched, event);
 }
 
-// The keys that reach the window itself: the player's first.
+// The keys that reach the window itself: the player's first. In a series'
+// seasons and episodes Esc, and Backspace outside a text box, go back to the
+// series as the view's back button does.
 void MainWindow::keyPressEvent(QKeyEvent* event) {
     if (_player && _player->handle_window_key(event)) {
         event->accept();
+        return;
+    }
+    const bool back_key = event->key() == Qt::Key_Escape ||
+                          (event->key() == Qt::Key_Backspace && !qobject_cast<QLineEdit*>(QApplication::focusWidget()));
+    if (back_key && event->modifiers() == Qt::NoModifier && _seasons && _seasons->series_view_active() &&
+        main_stack && main_stack->currentWidget() == browse_page && _seasons->back_button() &&
+        _seasons->back_button()->isVisible()) {
+        event->accept();
+        _seasons->back_button()->click();
         return;
     }
     QMainWindow::keyPressEvent(event);

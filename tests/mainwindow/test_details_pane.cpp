@@ -16,6 +16,9 @@
 #include <QFrame>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTest>
 #include <QVariantAnimation>
 #include <gtest/gtest.h>
 
@@ -409,6 +412,51 @@ TEST_F(DetailsWindowTest, SeriesDrillsDownIntoItsFirstSeason) {
     EXPECT_TRUE(win->seasons()->season_combo()->isHidden());
     EXPECT_TRUE(win->seasons()->counter_label()->isHidden());
     EXPECT_EQ(win->grid()->card_list()->gridSize(), QSize(178, 262));
+}
+
+// Esc, and Backspace outside a text box, go back from a series' seasons and
+// episodes as the "Tüm Diziler" button does; as a table of key steps, each
+// sent to the widget that holds the focus in the episode view.
+TEST_F(DetailsWindowTest, EscAndBackspaceGoBackFromTheEpisodes) {
+    ready();
+    // The series page, its own list settled.
+    win->switch_mode(QStringLiteral("series"));
+    ASSERT_EQ(win->main_stack_for_tests()->currentWidget(), win->browse_page_for_tests());
+    ASSERT_TRUE(test::wait_until([this] { return win->active_task_count() == 0 && filled(); }, 8000));
+    const ordered_json series = {{"type", "series"}, {"id", 7001}, {"name", "Uzak Şehir"}, {"artwork_url", ""}};
+    QLineEdit* box = win->grid()->search_input();
+    ASSERT_TRUE(box);
+    const struct {
+        const char* what;
+        std::function<QWidget*()> focus;
+        Qt::Key key;
+        bool goes_back;
+    } steps[] = {
+        {"esc on the episode cards", [&] { return win->grid()->card_list(); }, Qt::Key_Escape, true},
+        {"backspace on the episode cards", [&] { return win->grid()->card_list(); }, Qt::Key_Backspace, true},
+        {"esc on the season box", [&] { return win->seasons()->season_combo(); }, Qt::Key_Escape, true},
+        {"backspace in the grid's text box edits it", [&] { return box; }, Qt::Key_Backspace, false},
+        {"esc in the text box clears it first", [&] { return box; }, Qt::Key_Escape, false},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        win->seasons()->set_drill_down_on_load(true);
+        select(series);
+        ASSERT_TRUE(test::wait_until([this] { return win->seasons()->series_view_active(); }, 5000));
+        box->setText(QStringLiteral("ab"));
+        QWidget* target = step.focus();
+        win->activateWindow();
+        target->setFocus();
+        QTest::keyClick(target, step.key);
+        EXPECT_EQ(win->seasons()->series_view_active(), !step.goes_back);
+        if (step.goes_back) {
+            EXPECT_TRUE(win->seasons()->back_button()->isHidden());
+            EXPECT_EQ(win->grid()->card_list()->gridSize(), QSize(178, 262)) << "the series grid, as the button leaves it";
+        } else {
+            EXPECT_NE(box->text(), QStringLiteral("ab")) << "the box took the key";
+            win->seasons()->back_to_series_list();
+        }
+    }
 }
 
 TEST_F(DetailsWindowTest, FailedDetailsAreShownAsNoneAndNotCached) {
