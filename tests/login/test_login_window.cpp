@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -721,5 +722,32 @@ TEST_F(LoginWindowTest, ReturnSignsInFromAnyFieldAndPressesTheFocusedButton) {
                 EXPECT_EQ(spy.count(), 0);
                 break;
         }
+    }
+}
+
+// The buttons Tab reaches wear the blue focus ring that the rest of the
+// program draws (not Qt's dotted frame): its blue runs along the top edge of
+// the focused button.
+TEST_F(LoginWindowTest, FocusedButtonsWearTheRing) {
+    write_profiles({"Ev"});
+    LoginWindow w;
+    w.show();
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w, 5000));
+    auto ring_on_top_edge = [](QPushButton* b) {
+        const QImage img = b->grab().toImage();
+        const double dpr = img.devicePixelRatio();
+        for (int y = 0; y < int(3 * dpr); ++y) {
+            const QColor c = img.pixelColor(img.width() / 2, y);
+            if (c.blue() > 200 && c.red() < 140 && c.green() > 130 && c.green() < 200) return true;
+        }
+        return false;
+    };
+    for (QPushButton* b : {w.edit_button_for_tests(), w.delete_button_for_tests(), w.login_button_for_tests()}) {
+        SCOPED_TRACE(b->objectName().toStdString());
+        EXPECT_FALSE(ring_on_top_edge(b)) << "no ring without the focus";
+        b->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(wait_until([&] { return b->hasFocus(); }, 3000));
+        EXPECT_TRUE(ring_on_top_edge(b));
     }
 }
