@@ -140,6 +140,9 @@ PlayerControlWidgets build_player_control_bar(QWidget* window, double volume, bo
     grid->addWidget(right_group, 0, 2, Qt::AlignRight | Qt::AlignVCenter);
     column->addLayout(grid);
 
+    // The volume's bubble stands beside the time texts above it, never on them.
+    c.volume_bar->keep_bubble_clear_of({c.time_label_dur, c.res_badge, c.live_badge});
+
     // Starting volume display (setting the value emits nothing).
     c.volume_bar->setValue(volume);
     c.volume_icon_btn->set_volume_level(muted ? 0.0 : volume);
@@ -172,7 +175,9 @@ void BarKeyboard::step(bool forward) {
 }
 
 void BarKeyboard::press() {
-    if (_current && _current->isEnabled()) _current->animateClick();
+    if (!_current || !_current->isEnabled()) return;
+    _current->hide_tip();  // a menu it opens stands where the tip was
+    _current->animateClick();
 }
 
 void BarKeyboard::clear() { _set(nullptr); }

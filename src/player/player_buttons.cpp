@@ -97,6 +97,11 @@ void PlayerPaintedButton::set_keyboard_ring(bool on) {
     }
 }
 
+void PlayerPaintedButton::hide_tip() {
+    if (_tip_shown) ModernGlassTooltip::hide_tip();
+    _tip_shown = false;
+}
+
 void PlayerPaintedButton::paint_keyboard_ring(QPainter& p) const {
     if (!_ring) return;
     // A circle round the button's disc, inside its square.

@@ -31,6 +31,8 @@ public:
     // its tip above it, as a pointer over it shows the tip.
     void set_keyboard_ring(bool on);
     bool has_keyboard_ring() const { return _ring; }
+    // Takes the tip away now (the button opens a menu over it).
+    void hide_tip();
 
 protected:
     // Each button's paintEvent ends with this: the ring while it is set.

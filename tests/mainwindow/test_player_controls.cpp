@@ -456,3 +456,29 @@ TEST_F(PlayerControlsTest, TheBarsStayWhileTheKeyboardIsOnThem) {
     hide->poll_global_mouse();
     EXPECT_FALSE(hide->controls_visible()) << "the bars rest and fade as before";
 }
+
+// The volume's bubble, shown by the volume keys, stands beside the time
+// texts of the row above it and never covers the duration.
+TEST_F(PlayerControlsTest, TheVolumeBubbleLeavesTheTimeVisible) {
+    MainWindow* w = build_shown();
+    play_film();
+    const PlayerControlWidgets& c = w->player()->controls();
+    // The resolution badge beside the duration, as the tick shows it for a
+    // film whose picture size is known, and the thumb at the right end.
+    c.res_badge->setText(QStringLiteral("SD"));
+    c.res_badge->show();
+    c.volume_bar->setValue(0.95);
+    w->player()->volume_bar_changed(0.95);
+    for (const int width : {1600, 1280, 1100}) {
+        SCOPED_TRACE(width);
+        w->resize(width, 760);
+        ASSERT_TRUE(wait_until([&] { return c.controls_widget->width() == w->player()->video_page()->width(); }, 3000));
+        key(Qt::Key_Up);
+        ASSERT_TRUE(wait_until([&] { return c.volume_bar->bubble_visible(); }, 3000));
+        const QRect bubble = c.volume_bar->preview_bubble_for_tests()->frameGeometry();
+        const QRect time(c.time_label_dur->mapToGlobal(QPoint(0, 0)), c.time_label_dur->size());
+        EXPECT_FALSE(bubble.intersects(time)) << "bubble " << bubble.x() << "," << bubble.y() << " time " << time.x()
+                                              << "," << time.y();
+        key(Qt::Key_Down);
+    }
+}
