@@ -12,10 +12,12 @@
 #include "support/temp_app_dir.h"
 #include "support/test_gate.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QFrame>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTest>
@@ -457,6 +459,39 @@ TEST_F(DetailsWindowTest, EscAndBackspaceGoBackFromTheEpisodes) {
             win->seasons()->back_to_series_list();
         }
     }
+}
+
+// On a short window (a 1280 x 720 screen) the details pane gives up height
+// down to what its texts and buttons need, and nothing of it, the film's
+// poster included, lies under the grid's sort and search bar; on a tall one
+// it keeps its usual least height.
+TEST_F(DetailsWindowTest, TheDetailsPaneStaysAboveTheSortAndSearchBar) {
+    ready();
+    win->switch_mode(QStringLiteral("vod"));
+    ASSERT_TRUE(test::wait_until([this] { return win->active_task_count() == 0 && filled(); }, 8000));
+    select(film("5002", "Hızlı Takip"));
+    ASSERT_TRUE(test::wait_until([this] { return filled(); }));
+    QWidget* hero = win->details()->widget();
+    QWidget* bar = win->grid()->row_header();
+    // As the window fit cuts the window's least size on a 1280 x 720 screen.
+    win->setMinimumSize(QSize(600, 400));
+    const struct {
+        QSize size;
+        bool contents_whole;  // the room a 1280 x 720 screen leaves has room for the pane's texts and buttons
+    } rows[] = {{QSize(1276, 680), true}, {QSize(1276, 600), false}, {QSize(1600, 1000), true}};
+    for (const auto& row : rows) {
+        const QSize size = row.size;
+        SCOPED_TRACE(size.height());
+        win->resize(size);
+        ASSERT_TRUE(test::wait_until([&] { return win->size() == size; }, 3000));
+        QApplication::processEvents();
+        const int hero_bottom = hero->mapTo(win.get(), QPoint(0, hero->height())).y();
+        const int bar_top = bar->mapTo(win.get(), QPoint(0, 0)).y();
+        EXPECT_LE(hero_bottom, bar_top) << "pane " << hero->height() << " bar at " << bar_top;
+        if (row.contents_whole)
+            EXPECT_GE(hero->height(), hero->layout()->minimumSize().height()) << "the texts and buttons keep their room";
+    }
+    EXPECT_EQ(hero->minimumHeight(), 390) << "a tall window: the usual least height";
 }
 
 TEST_F(DetailsWindowTest, FailedDetailsAreShownAsNoneAndNotCached) {
