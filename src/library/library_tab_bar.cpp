@@ -67,7 +67,7 @@ void LibraryTabBar::_relayout() {
     const QFontMetricsF lfm(_label_font());
     const QFontMetricsF cfm(_count_font());
     _tabs.clear();
-    double x = 0;
+    double x = RING_ROOM;
     for (const QString& key : library::tab_keys()) {
         TabGeom g;
         g.key = key;
@@ -99,7 +99,7 @@ QString LibraryTabBar::tab_at(const QPointF& pos) const {
 
 QSize LibraryTabBar::sizeHint() const {
     const double right = _tabs.isEmpty() ? 0 : _tabs.back().rect.right();
-    return QSize(int(std::ceil(right)) + 2, library::TAB_BAR_H);
+    return QSize(int(std::ceil(right)) + RING_ROOM + 1, library::TAB_BAR_H);
 }
 
 QSize LibraryTabBar::minimumSizeHint() const { return QSize(sizeHint().width(), library::TAB_BAR_H); }

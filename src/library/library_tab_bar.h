@@ -19,6 +19,9 @@ public:
     static constexpr int TAB_GAP = 30;
     static constexpr int PILL_H = 20;
     static constexpr int HIT_WIDEN = 15;
+    // Room before the first tab and after the last for the keyboard's ring,
+    // which stands 8 px outside the current tab (and 1 px for its stroke).
+    static constexpr int RING_ROOM = 9;
 
     explicit LibraryTabBar(QWidget* parent = nullptr);
 

@@ -13,6 +13,7 @@
 #include <QCoreApplication>
 #include <QCursor>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QScreen>
 #include <QShowEvent>
 #include <QLabel>
@@ -144,12 +145,15 @@ void LoginWindow::_on_profile_selected(int index) {
         _username_input->setText(profile_field(profile, "username"));
         _password_input->setText(profile_field(profile, "password"));
         _btn_delete->setEnabled(true);
+        _btn_delete->setVisible(true);
         _btn_edit->setVisible(true);
         _set_form_visible(false);
     } else {
         for (QLineEdit* e : {_name_input, _url_input, _username_input, _password_input})
             e->clear();
+        // Nothing to delete: the button goes with the edit button.
         _btn_delete->setEnabled(false);
+        _btn_delete->setVisible(false);
         _btn_edit->setVisible(false);
         _set_form_visible(true);
     }
@@ -381,6 +385,18 @@ void LoginWindow::showEvent(QShowEvent* event) {
         }
     }
     QWidget::showEvent(event);
+}
+
+// Return or Enter that the focused widget left alone (a line edit, the
+// profile box with its list closed) signs in, as the sign-in button does.
+void LoginWindow::keyPressEvent(QKeyEvent* event) {
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        event->accept();
+        if (_btn_login->isEnabled()) handle_login();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void LoginWindow::mousePressEvent(QMouseEvent* event) {

@@ -49,8 +49,8 @@ public:
     // success). Without a usable profile it is called with false at once.
     void try_auto_login_async(std::function<void(bool)> on_done);
 
-    // The sign-in button, and Enter in the password field: signs in with the
-    // form's values on the GUI thread.
+    // The sign-in button, and Return in any field of the form: signs in with
+    // the form's values on the GUI thread.
     // One sign-in at a time: nothing happens while one runs, nor after one
     // succeeded until the window is shown again (after a logout or a failed
     // main window), so a queued second click or Enter never signs in twice.
@@ -100,6 +100,7 @@ Q_SIGNALS:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
 

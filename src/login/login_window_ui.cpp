@@ -7,6 +7,7 @@
 #include "core/version.h"
 #include "ui/widget_helpers.h"
 #include "ui/eliding_combo.h"
+#include "ui/focus_ring.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -60,6 +61,10 @@ QPushButton {
     padding: 0px 16px;
     font-weight: 600;
     font-size: 13px;
+    outline: none;
+}
+QPushButton:focus {
+    border: 2px solid rgba(96, 165, 250, 235);
 }
 )";
 
@@ -81,6 +86,7 @@ const char* const WINDOW_QSS = R"(
 QWidget#LoginWindow { background: transparent; }
 QWidget#LoginTopBar, QWidget#LoginHeader, QWidget#LoginHeaderText,
 QWidget#LoginProfileRow, QWidget#LoginForm { background: transparent; }
+QPushButton { outline: none; }
 )";
 
 QFont _font_with_spacing(QFont font, qreal spacing_px) {
@@ -278,8 +284,10 @@ void LoginWindow::_build_ui() {
     connect(_btn_edit, &QPushButton::clicked, this, &LoginWindow::_toggle_edit_mode);
     connect(_btn_delete, &QPushButton::clicked, this, &LoginWindow::_delete_current_profile);
     connect(_btn_login, &QPushButton::clicked, this, &LoginWindow::handle_login);
-    // Enter in the password field signs in as the button does.
-    connect(_password_input, &QLineEdit::returnPressed, this, &LoginWindow::handle_login);
+    // The keyboard: Tab reaches the three buttons, where Return (or Space)
+    // presses the one that has the focus; Return anywhere else in the form
+    // signs in (keyPressEvent). The ring, not Qt's dotted frame, shows the focus.
+    for (QPushButton* b : {_btn_edit, _btn_delete, _btn_login}) take_keys_like_a_dialog_button(b);
     connect(_profile_combo, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
             &LoginWindow::_on_profile_selected);
 }

@@ -209,6 +209,10 @@ private:
     bool _player_page_active() const;
     void _apply_window_chrome();
     bool _sync_top_bar_layout(QWidget* current_page = nullptr, std::optional<bool> in_player = std::nullopt);
+    // The details pane's least height on a browse page too short for its
+    // usual least (a 720 px screen): what its texts and buttons need, so
+    // that nothing of it is drawn over the grid's sort and search bar.
+    void _fit_details_to_page();
     void _close_chrome_popovers();
 
     // ---- the widget tree (main_window_layout.cpp, _layout_browse.cpp) ----

@@ -12,7 +12,9 @@
 #include "ui/theme.h"
 #include "mainwindow/details_pane.h"
 #include "mainwindow/search_panel.h"
+#include "mainwindow/season_view.h"
 #include "ui/hero_backdrop.h"
+#include "ui/hero_layers.h"
 #include "mainwindow/live_guide_card.h"
 #include "mainwindow/navigation_logic.h"
 #include "ui/sidebar_button.h"
@@ -28,6 +30,7 @@
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -81,6 +84,10 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
         _sync_top_bar_layout();
         return false;
     }
+    if (type == QEvent::Resize && browse_page && watched == browse_page) {
+        _fit_details_to_page();
+        return false;
+    }
     if (type == QEvent::FocusIn || type == QEvent::FocusOut) {
         const bool in = type == QEvent::FocusIn;
         if (_search && watched == _search->search_input())
@@ -98,10 +105,35 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     return QMainWindow::eventFilter(watched, event);
 }
 
-// The keys that reach the window itself: the player's first.
+void MainWindow::_fit_details_to_page() {
+    QWidget* hero = _details ? _details->widget() : nullptr;
+    QLayout* page = browse_page ? browse_page->layout() : nullptr;
+    if (!hero || !page || !hero->layout()) return;
+    // The page's least height without the pane's own least (its set one, or
+    // while none is set its texts' and buttons').
+    const int own = hero->minimumHeight() > 0 ? hero->minimumHeight() : hero->minimumSizeHint().height();
+    const int others = page->minimumSize().height() - own;
+    // Without room for the usual least, none is set: the pane then takes
+    // what its contents need, as they change, and no more than the page has.
+    const int least = browse_page->height() - others >= HERO_MIN_H ? HERO_MIN_H : 0;
+    if (least != hero->minimumHeight()) hero->setMinimumHeight(least);
+}
+
+// The keys that reach the window itself: the player's first. In a series'
+// seasons and episodes Esc, and Backspace outside a text box, go back to the
+// series as the view's back button does.
 void MainWindow::keyPressEvent(QKeyEvent* event) {
     if (_player && _player->handle_window_key(event)) {
         event->accept();
+        return;
+    }
+    const bool back_key = event->key() == Qt::Key_Escape ||
+                          (event->key() == Qt::Key_Backspace && !qobject_cast<QLineEdit*>(QApplication::focusWidget()));
+    if (back_key && event->modifiers() == Qt::NoModifier && _seasons && _seasons->series_view_active() &&
+        main_stack && main_stack->currentWidget() == browse_page && _seasons->back_button() &&
+        _seasons->back_button()->isVisible()) {
+        event->accept();
+        _seasons->back_button()->click();
         return;
     }
     QMainWindow::keyPressEvent(event);

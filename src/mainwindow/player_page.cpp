@@ -114,6 +114,11 @@ QWidget* PlayerPage::build_page(QWidget* stack) {
     hooks.sync_overlays = [this] {
         if (_video_page) _video_page->sync_overlay_geometry();
     };
+    make_bar_keyboard(_header, _controls);
+    hooks.keyboard_on_bars = [this] { return _controls.keyboard && _controls.keyboard->active(); };
+    hooks.pointer_moved = [this] {
+        if (_controls.keyboard) _controls.keyboard->clear();
+    };
     // A child of the window, as the bars are.
     _autohide =
         new ControlsAutoHide(ControlsAutoHide::Parts{window, _video_page, _header.header_bar, _controls.controls_widget,

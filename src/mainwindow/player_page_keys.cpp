@@ -1,7 +1,8 @@
 // The player's keys and full screen. The window's application-wide event
 // filter hands key presses here, which become player commands while the
 // window has the keyboard (the rows are in player/player_keys.h): a dialog, a
-// menu or another window of the program gets its own keys. The filter also
+// menu or another window of the program gets its own keys. Tab moves the
+// bars' own ring (control_bar.h) across their buttons. The filter also
 // hands over double clicks on the player page, and the window's own key
 // handler the keys that reach it.
 #include "mainwindow/player_page.h"
@@ -103,6 +104,18 @@ bool PlayerPage::_run_player_key(int action) {
         case A::VolumeUp: volume_step(5); return true;
         case A::VolumeDown: volume_step(-5); return true;
         case A::ToggleMute: toggle_mute(); return true;
+        case A::BarRingNext:
+        case A::BarRingPrev:
+            wake_player_controls();
+            if (_controls.keyboard) _controls.keyboard->step(static_cast<A>(action) == A::BarRingNext);
+            return true;
+        case A::BarPress:
+            wake_player_controls();
+            if (_controls.keyboard) _controls.keyboard->press();
+            return true;
+        case A::BarRingOff:
+            if (_controls.keyboard) _controls.keyboard->clear();
+            return true;
     }
     return false;
 }
@@ -122,6 +135,7 @@ bool PlayerPage::filter_key(QObject* receiver, QKeyEvent* event) {
     c.item_live = _playback && _playback->is_live();  // what plays, not what the browse page shows
     c.modal_open = _modal_open();
     c.popup_open = QApplication::activePopupWidget() != nullptr;
+    c.bar_ring = _controls.keyboard && _controls.keyboard->active();
     // Another window that is active (a flyout, a notice) or that the key was
     // sent to keeps it; with no window active (nothing has the keyboard) the
     // key's own receiver decides.

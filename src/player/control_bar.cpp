@@ -6,10 +6,12 @@
 #include "player/progress_bar.h"
 #include "player/resolution_badge.h"
 
+#include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace orvu {
 
@@ -138,11 +140,66 @@ PlayerControlWidgets build_player_control_bar(QWidget* window, double volume, bo
     grid->addWidget(right_group, 0, 2, Qt::AlignRight | Qt::AlignVCenter);
     column->addLayout(grid);
 
+    // The volume's bubble stands beside the time texts above it, never on them.
+    c.volume_bar->keep_bubble_clear_of({c.time_label_dur, c.res_badge, c.live_badge});
+
     // Starting volume display (setting the value emits nothing).
     c.volume_bar->setValue(volume);
     c.volume_icon_btn->set_volume_level(muted ? 0.0 : volume);
     c.volume_icon_btn->set_muted(muted);
     return c;
+}
+
+// ---- BarKeyboard ----------------------------------------------------------------------------
+
+BarKeyboard::BarKeyboard(std::vector<PlayerPaintedButton*> order, std::vector<QWidget*> bars, QObject* parent)
+    : QObject(parent) {
+    for (PlayerPaintedButton* b : order)
+        if (b) _order.emplace_back(b);
+    for (QWidget* bar : bars)
+        if (bar) bar->installEventFilter(this);
+}
+
+PlayerPaintedButton* BarKeyboard::current() const { return _current; }
+
+void BarKeyboard::step(bool forward) {
+    std::vector<PlayerPaintedButton*> shown;
+    for (const QPointer<PlayerPaintedButton>& b : _order)
+        if (b && b->isEnabled() && b->isVisibleTo(b->window())) shown.push_back(b);
+    if (shown.empty()) return clear();
+    const auto at = std::find(shown.begin(), shown.end(), _current.data());
+    const int n = static_cast<int>(shown.size());
+    int next = forward ? 0 : n - 1;
+    if (at != shown.end()) next = (static_cast<int>(at - shown.begin()) + (forward ? 1 : -1) + n) % n;
+    _set(shown[static_cast<size_t>(next)]);
+}
+
+void BarKeyboard::press() {
+    if (!_current || !_current->isEnabled()) return;
+    _current->hide_tip();  // a menu it opens stands where the tip was
+    _current->animateClick();
+}
+
+void BarKeyboard::clear() { _set(nullptr); }
+
+void BarKeyboard::_set(PlayerPaintedButton* button) {
+    if (_current == button) return;
+    if (_current) _current->set_keyboard_ring(false);
+    _current = button;
+    if (_current) _current->set_keyboard_ring(true);
+}
+
+bool BarKeyboard::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Hide) clear();
+    return QObject::eventFilter(watched, event);
+}
+
+BarKeyboard* make_bar_keyboard(const PlayerHeaderWidgets& h, PlayerControlWidgets& c) {
+    c.keyboard = new BarKeyboard({h.top_back_btn, c.restart_btn, c.prev_ep_btn, c.r30_btn, c.r10_btn,
+                                  c.vector_play_btn, c.f10_btn, c.f30_btn, c.next_ep_btn, c.sub_btn,
+                                  c.audio_track_btn, c.aspect_btn, c.speed_btn, c.volume_icon_btn, c.fullscreen_btn},
+                                 {h.header_bar, c.controls_widget}, c.controls_widget);
+    return c.keyboard;
 }
 
 void set_fullscreen_button_state(PremiumIconButton* button, bool fullscreen) {

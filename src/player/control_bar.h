@@ -3,7 +3,10 @@
 // and title) and the control bar (time-line row; controls row with a left,
 // centre and right group). The window keeps the returned widgets under these
 // names and wires their signals.
+#include <QObject>
+#include <QPointer>
 #include <QString>
+#include <vector>
 
 class QLabel;
 class QWidget;
@@ -12,6 +15,8 @@ namespace orvu {
 
 class FrostedHUDBar;
 class ModernProgressBar;
+class BarKeyboard;
+class PlayerPaintedButton;
 class PremiumEpisodeNavButton;
 class PremiumIconButton;
 class PremiumSkipButton;
@@ -51,7 +56,47 @@ struct PlayerControlWidgets {
     VectorVolumeButton* volume_icon_btn = nullptr;
     ModernProgressBar* volume_bar = nullptr;
     PremiumIconButton* fullscreen_btn = nullptr;
+    // The keyboard on both bars (made by make_bar_keyboard once the header exists).
+    BarKeyboard* keyboard = nullptr;
 };
+
+// The keyboard on the player's two bars. The bars are tool windows that
+// never take the focus (the window keeps the keyboard while the video
+// plays), so their buttons are reached by a ring of their own: step() puts
+// it on the next shown, enabled button (the header's back button first, then
+// the control bar from left to right, round the end), press() presses that
+// button as a click does. The ring goes when the keyboard leaves (clear())
+// and when either bar is hidden (faded out, or the player left).
+class BarKeyboard final : public QObject {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(BarKeyboard)
+
+public:
+    BarKeyboard(std::vector<PlayerPaintedButton*> order, std::vector<QWidget*> bars, QObject* parent = nullptr);
+
+    bool active() const { return !_current.isNull(); }
+    PlayerPaintedButton* current() const;
+    // On by one (|forward|) or back by one; from no ring, to the first or the last.
+    void step(bool forward);
+    // Presses the ringed button (its click comes from the event loop, so a
+    // menu it opens runs outside the key's handling).
+    void press();
+    void clear();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void _set(PlayerPaintedButton* button);
+
+    std::vector<QPointer<PlayerPaintedButton>> _order;
+    QPointer<PlayerPaintedButton> _current;
+};
+
+// The keyboard over |header|'s back button and |controls|' buttons, in
+// their order on screen; stored in |controls|.keyboard (a child of the
+// control bar).
+BarKeyboard* make_bar_keyboard(const PlayerHeaderWidgets& header, PlayerControlWidgets& controls);
 
 constexpr int CONTROL_BAR_HEIGHT = 108;
 constexpr int VOLUME_BAR_WIDTH = 84;

@@ -76,9 +76,10 @@ void ControlsAutoHide::_poll_global_mouse() {
     view.pointer = _pointer();
     if (_page && _page->isVisible())
         view.pointer_in_page = QRect(_page->mapToGlobal(QPoint(0, 0)), _page->size()).contains(view.pointer);
-    view.pointer_on_bar = _pointer_on_visible_bar(view.pointer);
+    view.pointer_on_bar = _pointer_on_visible_bar(view.pointer) || call(_hooks.keyboard_on_bars);
     view.slider_dragging = _slider_dragging();
     const AutoHidePoll step = autohide_poll(_state, view, now(), timeout_seconds());
+    if (step.wake && _hooks.pointer_moved) _hooks.pointer_moved();
     if (step.wake) _wake_player_controls();
     if (step.fade_out) _fade_out_controls();
 }
@@ -115,7 +116,7 @@ void ControlsAutoHide::_fade_out_controls() {
     if (!call(_hooks.player_page_current) || !call(_hooks.engine_playing) || _slider_dragging() ||
         !_is_controls_visible)
         return;
-    if (_pointer_on_visible_bar(_pointer())) {
+    if (_pointer_on_visible_bar(_pointer()) || call(_hooks.keyboard_on_bars)) {
         _state.last_mouse_move_time = now();
         return;
     }

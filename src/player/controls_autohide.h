@@ -34,6 +34,10 @@ public:
         std::function<bool()> player_page_current;
         std::function<bool()> engine_playing;
         std::function<void()> sync_overlays;  // place the bars over the page
+        // The keyboard is on a button of the bars: they stay, as under the pointer.
+        std::function<bool()> keyboard_on_bars;
+        // The pointer moved over the page (the mouse takes over from the keyboard).
+        std::function<void()> pointer_moved;
     };
     using Clock = std::function<double()>;        // seconds
     using PointerPos = std::function<QPoint()>;  // screen position

@@ -421,7 +421,7 @@ void PlaybackController::_report_stream_failure(bool stop_engine, AttemptEnd how
     const StreamTrouble trouble =
         stream_trouble(fault.http_status, fault.unopenable && answered, fault.bytes_read > 0,
                        how == AttemptEnd::EndedUnopened && answered, how == AttemptEnd::Timeout,
-                       how == AttemptEnd::Interrupted);
+                       how == AttemptEnd::Interrupted, _reconnects_used > 0);
     const int status = fault.http_status;
     if (trouble == StreamTrouble::Refused && own_connection) {
         // The connection the provider still counts is this program's own

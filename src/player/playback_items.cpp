@@ -163,7 +163,10 @@ std::optional<qint64> resume_point(qint64 position, qint64 duration, bool finish
 
 QString stream_failure_text(const ConnectionState* state) {
     const QString status_key = panel_status_key(state);
-    if (status_key.isEmpty()) return t(QStringLiteral("osd_stream_failed"));
+    // A panel that answers says nothing about the stream's server: only a
+    // state that explains the failure (offline, banned) is named.
+    if (status_key.isEmpty() || status_key == QLatin1String("status_online"))
+        return t(QStringLiteral("osd_stream_failed"));
     return t(QStringLiteral("osd_stream_failed_state"), {{QStringLiteral("state"), t(status_key)}});
 }
 
@@ -172,20 +175,22 @@ bool is_refusal_status(int http_status) { return http_status == 401 || http_stat
 bool is_gone_status(int http_status) { return http_status == 404 || http_status == 410; }
 
 StreamTrouble stream_trouble(int http_status, bool unopenable, bool got_data, bool ended_unopened, bool timed_out,
-                             bool interrupted) {
+                             bool interrupted, bool reconnect_tried) {
     if (is_gone_status(http_status)) return StreamTrouble::NotFound;
     if (is_refusal_status(http_status)) return StreamTrouble::Refused;
     if (http_status == 429 || (http_status >= 500 && http_status <= 599)) return StreamTrouble::Busy;
-    if (interrupted) return StreamTrouble::Interrupted;
+    if (interrupted) return reconnect_tried ? StreamTrouble::Interrupted : StreamTrouble::CutOff;
+    // A range the file does not have, asked at its start: the file is empty.
+    if (http_status == 416) return StreamTrouble::NotPlayable;
     if (http_status >= 400) return StreamTrouble::Unknown;
     // An answer came and was no media: empty, or bytes no demuxer reads.
     if (unopenable || ended_unopened || (timed_out && got_data)) return StreamTrouble::NotPlayable;
+    // Nothing came before the open time-out.
+    if (timed_out) return StreamTrouble::NoAnswer;
     return StreamTrouble::Unknown;
 }
 
-bool stream_trouble_needs_panel_state(StreamTrouble trouble) {
-    return trouble == StreamTrouble::Unknown || trouble == StreamTrouble::Interrupted;
-}
+bool stream_trouble_needs_panel_state(StreamTrouble trouble) { return trouble == StreamTrouble::Unknown; }
 
 QString stream_trouble_text(StreamTrouble trouble, int http_status, const ConnectionState* state) {
     const QString status = QString::number(http_status);
@@ -194,13 +199,9 @@ QString stream_trouble_text(StreamTrouble trouble, int http_status, const Connec
         case StreamTrouble::Refused: return t(QStringLiteral("osd_stream_refused"), {{QStringLiteral("code"), status}});
         case StreamTrouble::Busy: return t(QStringLiteral("osd_stream_busy"), {{QStringLiteral("code"), status}});
         case StreamTrouble::NotPlayable: return t(QStringLiteral("osd_stream_not_playable"));
-        case StreamTrouble::Interrupted: {
-            const QString base = t(QStringLiteral("osd_stream_interrupted"));
-            // The panel's state, when known, after the separator the other
-            // failure messages use.
-            const QString status_key = panel_status_key(state);
-            return status_key.isEmpty() ? base : base + QString::fromUtf8(" · ") + t(status_key);
-        }
+        case StreamTrouble::NoAnswer: return t(QStringLiteral("osd_stream_no_answer"));
+        case StreamTrouble::Interrupted: return t(QStringLiteral("osd_stream_interrupted"));
+        case StreamTrouble::CutOff: return t(QStringLiteral("osd_stream_cut_off"));
         case StreamTrouble::Unknown: break;
     }
     return stream_failure_text(state);

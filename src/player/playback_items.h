@@ -61,8 +61,9 @@ std::optional<qint64> resume_point(qint64 progress_position_ms, qint64 progress_
                                    const ordered_json& stored, const QString& resume_mode);
 
 // The message over the video when a stream cannot be opened: "Yayın
-// açılamadı", followed by the panel's connection state when it is known
-// (online, IP banned, offline cache); |state| null: not known.
+// açılamadı", followed by the panel's connection state when that explains it
+// (IP banned, offline cache); |state| null: not known. A panel that answers
+// is not named: it says nothing of the stream's server.
 QString stream_failure_text(const ConnectionState* state);
 
 // What the user can act on when a stream failed, from what the engine learnt.
@@ -71,22 +72,25 @@ enum class StreamTrouble {
     NotFound,     // 404, 410: the provider has no such stream
     Refused,      // 401, 403: refused by the provider, often its connection limit
     Busy,         // 429, 5xx: the server is overloaded or down for a moment
-    NotPlayable,  // an answer that is no playable media (empty or broken)
+    NotPlayable,  // an answer that is no playable media (empty or broken, or 416 for its first bytes)
+    NoAnswer,     // nothing came from the server before the open time-out
     Interrupted,  // it played, stopped and could not be reconnected
+    CutOff,       // it played and stopped; no reconnect was tried (a film its server cannot resume)
 };
 
 // The trouble of a failed attempt. |http_status| the server's error status
 // (0: none); |unopenable| the engine could not open what arrived; |got_data|
 // bytes arrived for it; |ended_unopened| it ended before its first picture;
-// |timed_out| the open time-out ended it; |interrupted| it had played.
+// |timed_out| the open time-out ended it; |interrupted| it had played;
+// |reconnect_tried| reconnects were made after it stopped.
 StreamTrouble stream_trouble(int http_status, bool unopenable, bool got_data, bool ended_unopened, bool timed_out,
-                             bool interrupted);
+                             bool interrupted, bool reconnect_tried);
 // A refusal that a new try may overcome (401, 403).
 bool is_refusal_status(int http_status);
 // The provider has no such stream (404, 410): no new try brings it back.
 bool is_gone_status(int http_status);
-// The message for |trouble|; Unknown and Interrupted name the panel's
-// connection state when |state| is known (see stream_failure_text).
+// The message for |trouble|; Unknown names the panel's connection state
+// when |state| is known and explains it (see stream_failure_text).
 QString stream_trouble_text(StreamTrouble trouble, int http_status, const ConnectionState* state);
 // Whether the message for |trouble| is better for a fresh check of the panel.
 bool stream_trouble_needs_panel_state(StreamTrouble trouble);

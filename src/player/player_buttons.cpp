@@ -1,6 +1,7 @@
 #include "player/player_buttons.h"
 
 #include "player/button_texts.h"
+#include "ui/focus_ring.h"
 #include "ui/glass_tooltip.h"
 
 #include <QPainter>
@@ -83,6 +84,32 @@ void PlayerPaintedButton::leaveEvent(QEvent* event) {
     _tip_shown = false;
 }
 
+void PlayerPaintedButton::set_keyboard_ring(bool on) {
+    if (_ring == on) return;
+    _ring = on;
+    update();
+    if (on && tip_allowed()) {
+        _tip_shown = true;
+        ModernGlassTooltip::show_tip(this, _tip_text, QStringLiteral("top"));
+    } else if (!on && _tip_shown) {
+        ModernGlassTooltip::hide_tip();
+        _tip_shown = false;
+    }
+}
+
+void PlayerPaintedButton::hide_tip() {
+    if (_tip_shown) ModernGlassTooltip::hide_tip();
+    _tip_shown = false;
+}
+
+void PlayerPaintedButton::paint_keyboard_ring(QPainter& p) const {
+    if (!_ring) return;
+    // A circle round the button's disc, inside its square.
+    const double inset = FOCUS_RING_WIDTH / 2.0;
+    const QRectF ring = QRectF(rect()).adjusted(inset, inset, -inset, -inset);
+    paint_focus_ring(p, ring, ring.width() / 2.0);
+}
+
 // ---- PremiumIconButton --------------------------------------------------------------------
 
 PremiumIconButton::PremiumIconButton(const QString& icon_type_, const QString& tooltip, QWidget* parent)
@@ -154,6 +181,7 @@ void PremiumIconButton::paintEvent(QPaintEvent*) {
                        playback_rate_text(_playback_rate) + QLatin1Char('x'));
         }
     }
+    paint_keyboard_ring(p);
 }
 
 // ---- PremiumSkipButton ----------------------------------------------------------------------
@@ -183,6 +211,7 @@ void PremiumSkipButton::paintEvent(QPaintEvent*) {
     p.setFont(small_bold_font());
     p.setPen(colour);
     p.drawText(QRectF(21 - 15, 21 - 15 + 1.2, 30, 30), Qt::AlignCenter, QString::number(_seconds));
+    paint_keyboard_ring(p);
 }
 
 // ---- PremiumEpisodeNavButton ------------------------------------------------------------------
@@ -207,6 +236,7 @@ void PremiumEpisodeNavButton::paintEvent(QPaintEvent*) {
         fill_rounded(p, colour, QRectF(12.5, 13.5, 2.5, 13), 1.2);
         fill_polygon(p, colour, {{26.5, 13.5}, {16.5, 20}, {26.5, 26.5}});
     }
+    paint_keyboard_ring(p);
 }
 
 // ---- VectorPlayButton ------------------------------------------------------------------------
@@ -244,6 +274,7 @@ void VectorPlayButton::paintEvent(QPaintEvent*) {
     } else {
         fill_polygon(p, Qt::white, {{21, 16}, {34, 25}, {21, 34}});
     }
+    paint_keyboard_ring(p);
 }
 
 // ---- VectorBackButton -------------------------------------------------------------------------
@@ -263,6 +294,7 @@ void VectorBackButton::paintEvent(QPaintEvent*) {
     p.drawLine(QPointF(23, 19), QPointF(14.5, 19));
     p.drawLine(QPointF(18.5, 15), QPointF(14, 19));
     p.drawLine(QPointF(18.5, 23), QPointF(14, 19));
+    paint_keyboard_ring(p);
 }
 
 // ---- VectorVolumeButton -----------------------------------------------------------------------
@@ -301,11 +333,13 @@ void VectorVolumeButton::paintEvent(QPaintEvent*) {
         p.setPen(glyph_pen(QColor(hovered ? QStringLiteral("#f87171") : QStringLiteral("#ef4444")), 1.8));
         p.drawLine(QPointF(24, 17), QPointF(29, 23));
         p.drawLine(QPointF(29, 17), QPointF(24, 23));
+        paint_keyboard_ring(p);
         return;
     }
     p.setPen(glyph_pen(colour, 1.8));
     if (waves >= 1) p.drawArc(QRectF(16.5, 15, 10, 10), arc16(-45), arc16(90));
     if (waves >= 2) p.drawArc(QRectF(14, 11.5, 15, 15), arc16(-45), arc16(90));
+    paint_keyboard_ring(p);
 }
 
 }  // namespace orvu

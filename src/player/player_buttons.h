@@ -6,11 +6,15 @@
 #include <QPushButton>
 #include <QString>
 
+class QPainter;
+
 namespace orvu {
 
-// What the six buttons share: fixed size, pointing hand, no focus, a hover
-// flag that repaints on enter and leave, and the tip text that the host may
-// rewrite at any time.
+// What the six buttons share: fixed size, pointing hand, no focus of Qt's
+// own (the bars are windows that never take it), a hover flag that repaints
+// on enter and leave, the tip text that the host may rewrite at any time, and
+// the keyboard's ring that the bars' own keyboard (control_bar.h) puts on
+// one of them.
 class PlayerPaintedButton : public QPushButton {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(PlayerPaintedButton)
@@ -23,7 +27,16 @@ public:
     void set_tip_text(const QString& text) { _tip_text = text; }
     bool is_hovered() const { return _hovered; }
 
+    // The keyboard is on this button: the blue focus ring round its disc and
+    // its tip above it, as a pointer over it shows the tip.
+    void set_keyboard_ring(bool on);
+    bool has_keyboard_ring() const { return _ring; }
+    // Takes the tip away now (the button opens a menu over it).
+    void hide_tip();
+
 protected:
+    // Each button's paintEvent ends with this: the ring while it is set.
+    void paint_keyboard_ring(QPainter& p) const;
     // Whether entering the button shows the tip (default: a tip is set).
     virtual bool tip_allowed() const { return !_tip_text.isEmpty(); }
     void enterEvent(QEvent* event) override;
@@ -33,6 +46,7 @@ private:
     QString _tip_text;
     bool _hovered = false;
     bool _tip_shown = false;
+    bool _ring = false;
 };
 
 // 40 x 40 line-icon button: "subtitle", "audio", "fullscreen",

@@ -8,6 +8,12 @@ bool episode_modifier(Qt::KeyboardModifiers modifiers) {
     return modifiers & (Qt::ShiftModifier | Qt::ControlModifier);
 }
 
+// Tab and Shift+Tab (which X sends as Backtab); with Ctrl or Alt they are another key.
+bool tab_key(int key, Qt::KeyboardModifiers modifiers) {
+    if (modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return false;
+    return key == Qt::Key_Tab || key == Qt::Key_Backtab;
+}
+
 }  // namespace
 
 PlayerKeyAction filter_key_action(int key, Qt::KeyboardModifiers modifiers, const PlayerKeyContext& c) {
@@ -19,6 +25,8 @@ PlayerKeyAction filter_key_action(int key, Qt::KeyboardModifiers modifiers, cons
         if (c.category_search_focused) return A::ClearCategorySearch;
         if (c.category_filter_focused) return A::ClearCategoryFilter;
         if (c.global_search_focused) return A::ClearGlobalSearch;
+        // As a field gives up the focus first, the bars give up the keyboard.
+        if (c.bar_ring && c.player_page) return A::BarRingOff;
         if (c.fullscreen) return A::ExitFullscreen;
         if (c.player_page) return A::ExitPlayer;
         return A::None;
@@ -26,6 +34,11 @@ PlayerKeyAction filter_key_action(int key, Qt::KeyboardModifiers modifiers, cons
     if (c.text_field_focused) return A::None;
     if (key == Qt::Key_F11) return A::ToggleFullscreen;
     if (!c.player_page) return A::None;
+    if (tab_key(key, modifiers))
+        return key == Qt::Key_Backtab || (modifiers & Qt::ShiftModifier) ? A::BarRingPrev : A::BarRingNext;
+    if (c.bar_ring && (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) &&
+        !(modifiers & ~Qt::KeypadModifier))
+        return A::BarPress;
     switch (key) {
         case Qt::Key_F: return A::ToggleFullscreen;
         case Qt::Key_Space: return A::TogglePlay;

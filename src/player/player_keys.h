@@ -25,6 +25,10 @@ enum class PlayerKeyAction {
     VolumeUp,
     VolumeDown,
     ToggleMute,
+    BarRingNext,        // Tab: the bars shown, the keyboard's ring on their next button
+    BarRingPrev,        // Shift+Tab: on the previous one
+    BarPress,           // Return, Enter or Space with the ring on a button: presses it
+    BarRingOff,         // Esc with the ring on a button: the keyboard leaves the bars
 };
 
 // Where the key press happens.
@@ -39,6 +43,7 @@ struct PlayerKeyContext {
     bool modal_open = false;               // a modal dialog or a pop-up menu is open
     bool popup_open = false;               // a pop-up menu is open: it has the keyboard
     bool other_window = false;             // the key is meant for another window (a dialog, a flyout)
+    bool bar_ring = false;                 // the keyboard's ring is on a button of the player's bars
 };
 
 // The application-wide filter's row for a key press. While a dialog, a menu

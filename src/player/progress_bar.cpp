@@ -29,7 +29,7 @@ SeekPreviewBubble::SeekPreviewBubble(QWidget* parent)
     hide();
 }
 
-void SeekPreviewBubble::set_text(const QString& text, int global_x, int global_y) {
+void SeekPreviewBubble::set_text(const QString& text, int global_x, int global_y, const QVector<QRect>& keep_clear) {
     _time_str = text;
     _bw = bubble_body_width(QFontMetrics(_font).horizontalAdvance(text));
     const int window_w = _bw + 8;
@@ -40,7 +40,10 @@ void SeekPreviewBubble::set_text(const QString& text, int global_x, int global_y
         const QPoint left = window->mapToGlobal(QPoint(0, 0));
         x = bubble_window_x(global_x, window_w, left.x(), window->width());
     }
-    move(x, bubble_window_y(global_y));
+    const int y = bubble_window_y(global_y);
+    for (const QRect& clear : keep_clear)
+        if (QRect(x, y, window_w, BUBBLE_HEIGHT).intersects(clear)) x = clear.left() - BUBBLE_GAP - window_w;
+    move(x, y);
     if (!isVisible()) {
         show();
         raise();
@@ -138,7 +141,16 @@ void ModernProgressBar::_update_bubble(double x, double fixed_ratio) {
     } else {
         text = volume_bubble_text(ratio);
     }
-    _preview_bubble->set_text(text, anchor.x(), anchor.y());
+    QVector<QRect> clear;
+    for (const QPointer<QWidget>& w : _keep_clear)
+        if (w && w->isVisible()) clear.push_back(QRect(w->mapToGlobal(QPoint(0, 0)), w->size()));
+    _preview_bubble->set_text(text, anchor.x(), anchor.y(), clear);
+}
+
+void ModernProgressBar::keep_bubble_clear_of(const QVector<QWidget*>& widgets) {
+    _keep_clear.clear();
+    for (QWidget* w : widgets)
+        if (w) _keep_clear.push_back(w);
 }
 
 void ModernProgressBar::enterEvent(QEvent* event) {

@@ -7,6 +7,7 @@
 #include <QFont>
 #include <QPointer>
 #include <QString>
+#include <QVector>
 #include <QWidget>
 
 class QTimer;
@@ -22,8 +23,10 @@ public:
     explicit SeekPreviewBubble(QWidget* parent = nullptr);
 
     // Shows |text| centred 3 px above the screen point (global_x, global_y),
-    // kept 8 px inside the parent window.
-    void set_text(const QString& text, int global_x, int global_y);
+    // kept 8 px inside the parent window; where it would cover one of the
+    // screen rectangles |keep_clear| (a text beside the slider), it stands
+    // to the left of it instead.
+    void set_text(const QString& text, int global_x, int global_y, const QVector<QRect>& keep_clear = {});
     QString text() const { return _time_str; }
 
 protected:
@@ -57,6 +60,9 @@ public:
     // Clamped to 0..1; emits nothing.
     void setValue(double v);
     void set_duration(qint64 ms);
+    // The bubble never covers these widgets (the time texts beside the
+    // volume slider): it stands beside them.
+    void keep_bubble_clear_of(const QVector<QWidget*>& widgets);
     // Volume bar only, while visible: the bubble at the thumb for |ms|.
     void show_transient_bubble(int ms = 1200);
     void hide_bubble();
@@ -88,6 +94,7 @@ private:
     bool _is_dragging = false;
     // Made at first need with the bar's window (the control bar) as parent.
     QPointer<SeekPreviewBubble> _preview_bubble;
+    QVector<QPointer<QWidget>> _keep_clear;
     // Shows the bubble for pointer x (or a fixed ratio) when the bar has one.
     void _update_bubble(double x, double fixed_ratio = -1.0);
     void _start_hide_timer(int ms);

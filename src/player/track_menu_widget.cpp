@@ -1,6 +1,7 @@
 #include "player/track_menu_widget.h"
 
 #include "player/apple_icon_factory.h"
+#include "player/player_buttons.h"
 #include "ui/theme.h"
 #include "ui/widget_helpers.h"
 
@@ -9,6 +10,7 @@
 #include <QIcon>
 #include <QMenu>
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 #include <algorithm>
 #include <functional>
@@ -51,6 +53,21 @@ void fill(QMenu* menu, const MenuEntries& entries, std::function<void()>* chosen
     }
 }
 
+// The entry a menu opened from the keyboard starts on: the marked one (the
+// track, ratio or speed in use), else the first that can be chosen. The
+// menu's actions stand in the entries' order.
+QAction* keyboard_start(QMenu* menu, const MenuEntries& entries) {
+    const QList<QAction*> actions = menu->actions();
+    QAction* first = nullptr;
+    for (int i = 0; i < actions.size() && i < static_cast<int>(entries.size()); ++i) {
+        QAction* a = actions[i];
+        if (a->isSeparator() || !a->isEnabled()) continue;
+        if (entries[static_cast<size_t>(i)].marked) return a;
+        if (!first) first = a;
+    }
+    return first;
+}
+
 }  // namespace
 
 void fill_track_menu(QMenu* menu, const MenuEntries& entries) { fill(menu, entries, nullptr); }
@@ -91,6 +108,15 @@ void run_track_menu(const MenuEntries& entries, QWidget* parent, const QWidget* 
         menu->adjustSize();
         at = track_menu_position(global_rect(anchor), global_rect(anchor->window()), global_rect(parent->window()),
                                  menu->sizeHint());
+    }
+    // Opened from the keyboard (the button wears the bars' ring): an entry is
+    // chosen at once, so Return takes it and the arrows move from it.
+    const auto* button = qobject_cast<const PlayerPaintedButton*>(anchor);
+    if (button && button->has_keyboard_ring()) {
+        QPointer<QAction> start(keyboard_start(menu, entries));
+        QTimer::singleShot(0, menu, [menu, start] {
+            if (start) menu->setActiveAction(start);
+        });
     }
     menu->exec(at);
     if (!alive) return;  // the parent went, and the entries' owners with it

@@ -35,7 +35,8 @@ QPoint track_menu_position(const QRect& button, const QRect& bar, const QRect& w
 // Runs the entries modally over |parent|, above the control bar that holds
 // |anchor| (the menu's button; the bar is |anchor|'s window) and inside
 // |parent|'s window; at the pointer without an anchor. An entry's action
-// runs once the menu has closed. Nothing for no entries.
+// runs once the menu has closed. Nothing for no entries. Opened from the
+// keyboard (|anchor| wears the bars' ring) it starts on the marked entry.
 void run_track_menu(const MenuEntries& entries, QWidget* parent, const QWidget* anchor = nullptr);
 
 // The global rectangle of |widget| (its top-level's client area for a

@@ -20,6 +20,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QShowEvent>
 #include <QVBoxLayout>
 
 namespace orvu {
@@ -319,6 +320,11 @@ void ModernSettingsDialog::mouseMoveEvent(QMouseEvent* event) {
         return;
     }
     QDialog::mouseMoveEvent(event);
+}
+
+void ModernSettingsDialog::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (!event->spontaneous()) place_over_owner(this);
 }
 
 void ModernSettingsDialog::closeEvent(QCloseEvent* event) {

@@ -8,6 +8,7 @@
 #include <QGuiApplication>
 #include <QLayout>
 #include <QScreen>
+#include <QWidget>
 
 #include <algorithm>
 
@@ -51,6 +52,17 @@ void grow_dialog_to_contents(QDialog* dialog) {
     const QSize size(std::max(w, dialog->width()), std::max(h, dialog->height()));
     dialog->resize(size);
     if (dialog->isVisible() && avail.isValid()) dialog->move(place_inside(dialog->frameGeometry(), avail));
+}
+
+void place_over_owner(QDialog* dialog) {
+    QWidget* parent = dialog ? dialog->parentWidget() : nullptr;
+    if (!parent) return;
+    const QWidget* owner = parent->window();
+    const QRect client(owner->mapToGlobal(QPoint(0, 0)), owner->size());
+    QScreen* screen = QGuiApplication::screenAt(client.center());
+    if (!screen) screen = owner->screen();
+    const QRect avail = screen ? screen->availableGeometry() : QRect();
+    dialog->move(dialog_place(dialog->frameGeometry().size(), client, avail));
 }
 
 QString tr_or_en(const char* turkish, const char* english) {

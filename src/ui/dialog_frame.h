@@ -21,6 +21,12 @@ QString transparent_window_rule(const QString& object_name);
 // screen. Run after the texts are set, and again when one changes.
 void grow_dialog_to_contents(QDialog* dialog);
 
+// Moves the frameless |dialog| over the window it belongs to (its parent's
+// window) as dialog_place (window_fit.h) puts it, inside the work area of
+// that window's screen; nothing without a parent. Run from its showEvent:
+// Qt's own placement is not centred for a translucent frameless dialog.
+void place_over_owner(QDialog* dialog);
+
 // The current language's choice between a Turkish and an English text.
 QString tr_or_en(const char* turkish, const char* english);
 

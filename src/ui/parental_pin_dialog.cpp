@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QVBoxLayout>
 
 namespace orvu {
@@ -208,6 +209,11 @@ void ParentalPinDialog::validate_and_accept() {
     }
     _show_error(t(QStringLiteral("parental_pin_incorrect")));
     _pin_input->clear();
+}
+
+void ParentalPinDialog::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (!event->spontaneous()) place_over_owner(this);
 }
 
 void ParentalPinDialog::keyPressEvent(QKeyEvent* event) {

@@ -41,6 +41,8 @@ public Q_SLOTS:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    // Centred over the window it belongs to, on that window's screen.
+    void showEvent(QShowEvent* event) override;
 
 private:
     QString _mode;

@@ -359,6 +359,11 @@ QLabel#PlayerHeaderTitle {
     color: #ffffff;
     letter-spacing: -0.3px;
 }
+/* The keyboard's focus on the styled buttons: the ring the painted controls draw */
+QPushButton#SearchClearBtn:focus, QPushButton#BackToSeriesBtn:focus, QPushButton#PrimaryBtn:focus,
+QPushButton#ActionBtn:focus, QPushButton#DangerBtn:focus {
+    border: 2px solid rgba(96, 165, 250, 235);
+}
 )QSS";
 
 QString fill_style_template(const char* text) {
@@ -418,11 +423,6 @@ QComboBox::drop-down {
     width: 24px;
 }
 
-/* The keyboard's focus on the styled buttons: the ring the painted controls draw */
-QPushButton#SearchClearBtn:focus, QPushButton#BackToSeriesBtn:focus, QPushButton#PrimaryBtn:focus,
-QPushButton#ActionBtn:focus, QPushButton#DangerBtn:focus {
-    border: 2px solid rgba(96, 165, 250, 235);
-}
 QComboBox QAbstractItemView {
     background-color: #0b0f19;
     color: #f1f5f9;

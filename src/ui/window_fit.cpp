@@ -21,6 +21,13 @@ QPoint place_inside(const QRect& frame_rect, const QRect& available) {
     return {x, y};
 }
 
+QPoint dialog_place(const QSize& size, const QRect& owner_client, const QRect& available) {
+    QRect r(QPoint(0, 0), size);
+    r.moveCenter(owner_client.center());
+    if (r.top() < owner_client.top()) r.moveTop(owner_client.top());
+    return available.isEmpty() ? r.topLeft() : place_inside(r, available);
+}
+
 WindowFitResult fit_window(const WindowFitRequest& request) {
     WindowFitResult out;
     out.size = request.wanted;

@@ -47,4 +47,11 @@ WindowFitResult fit_window(const WindowFitRequest& request);
 // |available| (left and top edges kept inside when it is larger).
 QPoint place_inside(const QRect& frame_rect, const QRect& available);
 
+// The top-left of a dialog of |size| (a frameless one: its whole window) over
+// the window it belongs to: centred on the owner's client area
+// |owner_client|, its top never above that area's top (the owner's title bar
+// stays in sight) when the dialog is the taller, then inside |available|,
+// the work area of the owner's screen.
+QPoint dialog_place(const QSize& size, const QRect& owner_client, const QRect& available);
+
 }  // namespace orvu

@@ -449,6 +449,37 @@ TEST_F(LibraryPagesTest, RetranslateSetsTabLabelsAndActions) {
     EXPECT_EQ(hist->tab_bar()->label("vod"), QStringLiteral("Filmler"));
 }
 
+// The keyboard's ring round the current tab is drawn whole, also round the
+// first and the last tab: its blue shows left of the first tab's label and
+// right of the last tab's pill.
+TEST(LibraryTabBar, TheFocusRingOfTheEndTabsIsWhole) {
+    LibraryTabBar bar;
+    bar.resize(bar.sizeHint());
+    bar.show();
+    bar.activateWindow();
+    bar.setFocus();
+    ASSERT_TRUE(test::wait_until([&] { return bar.hasFocus(); }, 5000));
+    auto ring_blue_in = [&bar](int x0, int x1) {
+        const QImage shot = bar.grab().toImage();
+        const double dpr = shot.devicePixelRatio();
+        for (int x = int(x0 * dpr); x < int(x1 * dpr) && x < shot.width(); ++x)
+            for (int y = 0; y < shot.height(); ++y) {
+                const QColor c = shot.pixelColor(x, y);
+                if (c.blue() > 180 && c.red() < 150 && c.green() > 110 && c.alpha() > 100) return true;
+            }
+        return false;
+    };
+    for (const char* key : {"vod", "live"}) {
+        SCOPED_TRACE(key);
+        bar.set_current(key);
+        const QRectF tab = bar.tab_rect(key);
+        if (std::string(key) == "vod")
+            EXPECT_TRUE(ring_blue_in(0, int(tab.left()))) << "the ring's left side";
+        else
+            EXPECT_TRUE(ring_blue_in(int(std::ceil(tab.right())) + 1, bar.width())) << "the ring's right side";
+    }
+}
+
 TEST(LibraryTabBar, KeysStopAtTheEndsAndReleasePicks) {
     LibraryTabBar bar;
     bar.resize(bar.sizeHint());

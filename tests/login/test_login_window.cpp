@@ -10,11 +10,14 @@
 #include "core/version.h"
 #include "support/fake_panel.h"
 #include "support/temp_app_dir.h"
+#include "support/wait_until.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -29,6 +32,7 @@
 #include <thread>
 
 using namespace orvu;
+using orvu::test::wait_until;
 
 namespace {
 
@@ -649,4 +653,101 @@ TEST_F(LoginWindowTest, EnterInThePasswordFieldSignsIn) {
 
     QTest::keyClick(w.password_input_for_tests(), Qt::Key_Enter);
     EXPECT_EQ(spy.count(), 1) << "signed in: a second Enter does nothing";
+}
+
+// The keyboard on the form, as a table of key steps: each key goes to the
+// widget that has the window's focus, starting from the profile box. Return
+// anywhere in the form signs in; on a button Tab reached, Return presses that
+// button; with the new-profile row there is no button that does nothing.
+TEST_F(LoginWindowTest, ReturnSignsInFromAnyFieldAndPressesTheFocusedButton) {
+    enum class Then { SignsIn, OpensTheForm, NothingYet };
+    struct Case {
+        const char* what;
+        bool saved_profile;            // "Ev" saved, else the new-profile row
+        std::vector<int> keys;         // from the profile box
+        // Object name of the widget the last key went to; for NothingYet, of
+        // the one that has the focus after the keys.
+        const char* focused;
+        Then then;
+    };
+    const Case cases[] = {
+        {"return on the profile box", true, {Qt::Key_Return}, "ProfileCombo", Then::SignsIn},
+        {"tab to the sign-in button, return", true, {Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Return},
+         "PrimaryBtn", Then::SignsIn},
+        {"tab to the sign-in button, space", true, {Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Space},
+         "PrimaryBtn", Then::SignsIn},
+        {"return on the edit button presses it", true, {Qt::Key_Tab, Qt::Key_Return}, "ActionBtn",
+         Then::OpensTheForm},
+        {"new profile: return in the name field", false, {Qt::Key_Tab, Qt::Key_Return}, "ProfileNameInput",
+         Then::SignsIn},
+        {"new profile: keypad enter in the address field", false, {Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Enter},
+         "ServerUrlInput", Then::SignsIn},
+        {"new profile: tab from the box goes past no hidden button", false, {Qt::Key_Tab}, "ProfileNameInput",
+         Then::NothingYet},
+        {"new profile: the last field's tab reaches the sign-in button", false,
+         {Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Tab}, "PrimaryBtn", Then::NothingYet},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(dir.file_path(kProfilesFile));
+        if (c.saved_profile) write_profiles({"Ev"});
+        LoginWindow w;
+        w.show();
+        QSignalSpy spy(&w, &LoginWindow::login_success);
+        if (!c.saved_profile) {
+            fill(w, QStringLiteral("Yeni"), panel_url(), QStringLiteral("demo"), QStringLiteral("secret"));
+            EXPECT_TRUE(w.delete_button_for_tests()->isHidden()) << "nothing to delete";
+        }
+        w.profile_combo_for_tests()->setFocus();
+        QWidget* last = nullptr;
+        for (int k : c.keys) {
+            last = w.focusWidget();
+            ASSERT_TRUE(last);
+            QTest::keyClick(last, static_cast<Qt::Key>(k));
+        }
+        if (c.then != Then::NothingYet) EXPECT_EQ(last->objectName(), QString::fromLatin1(c.focused));
+        switch (c.then) {
+            case Then::SignsIn:
+                EXPECT_TRUE(wait_until([&] { return spy.count() == 1; }, 5000));
+                EXPECT_TRUE(file_profiles().contains(c.saved_profile ? "Ev" : "Yeni"));
+                break;
+            case Then::OpensTheForm:
+                EXPECT_TRUE(wait_until([&] { return w.form_visible(); }, 5000));
+                EXPECT_EQ(w.login_button_for_tests()->text(), t(QStringLiteral("save")));
+                EXPECT_EQ(spy.count(), 0);
+                break;
+            case Then::NothingYet:
+                ASSERT_TRUE(w.focusWidget());
+                EXPECT_EQ(w.focusWidget()->objectName(), QString::fromLatin1(c.focused));
+                EXPECT_EQ(spy.count(), 0);
+                break;
+        }
+    }
+}
+
+// The buttons Tab reaches wear the blue focus ring that the rest of the
+// program draws (not Qt's dotted frame): its blue runs along the top edge of
+// the focused button.
+TEST_F(LoginWindowTest, FocusedButtonsWearTheRing) {
+    write_profiles({"Ev"});
+    LoginWindow w;
+    w.show();
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w, 5000));
+    auto ring_on_top_edge = [](QPushButton* b) {
+        const QImage img = b->grab().toImage();
+        const double dpr = img.devicePixelRatio();
+        for (int y = 0; y < int(3 * dpr); ++y) {
+            const QColor c = img.pixelColor(img.width() / 2, y);
+            if (c.blue() > 200 && c.red() < 140 && c.green() > 130 && c.green() < 200) return true;
+        }
+        return false;
+    };
+    for (QPushButton* b : {w.edit_button_for_tests(), w.delete_button_for_tests(), w.login_button_for_tests()}) {
+        SCOPED_TRACE(b->objectName().toStdString());
+        EXPECT_FALSE(ring_on_top_edge(b)) << "no ring without the focus";
+        b->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(wait_until([&] { return b->hasFocus(); }, 3000));
+        EXPECT_TRUE(ring_on_top_edge(b));
+    }
 }

@@ -12,10 +12,15 @@
 #include "support/temp_app_dir.h"
 #include "support/test_gate.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QFrame>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTest>
 #include <QVariantAnimation>
 #include <gtest/gtest.h>
 
@@ -409,6 +414,84 @@ TEST_F(DetailsWindowTest, SeriesDrillsDownIntoItsFirstSeason) {
     EXPECT_TRUE(win->seasons()->season_combo()->isHidden());
     EXPECT_TRUE(win->seasons()->counter_label()->isHidden());
     EXPECT_EQ(win->grid()->card_list()->gridSize(), QSize(178, 262));
+}
+
+// Esc, and Backspace outside a text box, go back from a series' seasons and
+// episodes as the "Tüm Diziler" button does; as a table of key steps, each
+// sent to the widget that holds the focus in the episode view.
+TEST_F(DetailsWindowTest, EscAndBackspaceGoBackFromTheEpisodes) {
+    ready();
+    // The series page, its own list settled.
+    win->switch_mode(QStringLiteral("series"));
+    ASSERT_EQ(win->main_stack_for_tests()->currentWidget(), win->browse_page_for_tests());
+    ASSERT_TRUE(test::wait_until([this] { return win->active_task_count() == 0 && filled(); }, 8000));
+    const ordered_json series = {{"type", "series"}, {"id", 7001}, {"name", "Uzak Şehir"}, {"artwork_url", ""}};
+    QLineEdit* box = win->grid()->search_input();
+    ASSERT_TRUE(box);
+    const struct {
+        const char* what;
+        std::function<QWidget*()> focus;
+        Qt::Key key;
+        bool goes_back;
+    } steps[] = {
+        {"esc on the episode cards", [&] { return win->grid()->card_list(); }, Qt::Key_Escape, true},
+        {"backspace on the episode cards", [&] { return win->grid()->card_list(); }, Qt::Key_Backspace, true},
+        {"esc on the season box", [&] { return win->seasons()->season_combo(); }, Qt::Key_Escape, true},
+        {"backspace in the grid's text box edits it", [&] { return box; }, Qt::Key_Backspace, false},
+        {"esc in the text box clears it first", [&] { return box; }, Qt::Key_Escape, false},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        win->seasons()->set_drill_down_on_load(true);
+        select(series);
+        ASSERT_TRUE(test::wait_until([this] { return win->seasons()->series_view_active(); }, 5000));
+        box->setText(QStringLiteral("ab"));
+        QWidget* target = step.focus();
+        win->activateWindow();
+        target->setFocus();
+        QTest::keyClick(target, step.key);
+        EXPECT_EQ(win->seasons()->series_view_active(), !step.goes_back);
+        if (step.goes_back) {
+            EXPECT_TRUE(win->seasons()->back_button()->isHidden());
+            EXPECT_EQ(win->grid()->card_list()->gridSize(), QSize(178, 262)) << "the series grid, as the button leaves it";
+        } else {
+            EXPECT_NE(box->text(), QStringLiteral("ab")) << "the box took the key";
+            win->seasons()->back_to_series_list();
+        }
+    }
+}
+
+// On a short window (a 1280 x 720 screen) the details pane gives up height
+// down to what its texts and buttons need, and nothing of it, the film's
+// poster included, lies under the grid's sort and search bar; on a tall one
+// it keeps its usual least height.
+TEST_F(DetailsWindowTest, TheDetailsPaneStaysAboveTheSortAndSearchBar) {
+    ready();
+    win->switch_mode(QStringLiteral("vod"));
+    ASSERT_TRUE(test::wait_until([this] { return win->active_task_count() == 0 && filled(); }, 8000));
+    select(film("5002", "Hızlı Takip"));
+    ASSERT_TRUE(test::wait_until([this] { return filled(); }));
+    QWidget* hero = win->details()->widget();
+    QWidget* bar = win->grid()->row_header();
+    // As the window fit cuts the window's least size on a 1280 x 720 screen.
+    win->setMinimumSize(QSize(600, 400));
+    const struct {
+        QSize size;
+        bool contents_whole;  // the room a 1280 x 720 screen leaves has room for the pane's texts and buttons
+    } rows[] = {{QSize(1276, 680), true}, {QSize(1276, 600), false}, {QSize(1600, 1000), true}};
+    for (const auto& row : rows) {
+        const QSize size = row.size;
+        SCOPED_TRACE(size.height());
+        win->resize(size);
+        ASSERT_TRUE(test::wait_until([&] { return win->size() == size; }, 3000));
+        QApplication::processEvents();
+        const int hero_bottom = hero->mapTo(win.get(), QPoint(0, hero->height())).y();
+        const int bar_top = bar->mapTo(win.get(), QPoint(0, 0)).y();
+        EXPECT_LE(hero_bottom, bar_top) << "pane " << hero->height() << " bar at " << bar_top;
+        if (row.contents_whole)
+            EXPECT_GE(hero->height(), hero->layout()->minimumSize().height()) << "the texts and buttons keep their room";
+    }
+    EXPECT_EQ(hero->minimumHeight(), 390) << "a tall window: the usual least height";
 }
 
 TEST_F(DetailsWindowTest, FailedDetailsAreShownAsNoneAndNotCached) {

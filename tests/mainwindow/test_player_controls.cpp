@@ -9,8 +9,10 @@
 #include "core/background_task.h"
 #include "home/popup/movie_detail_modal.h"
 #include "home/popup/movie_modal_widgets.h"
+#include "player/control_bar.h"
 #include "player/controls_autohide.h"
 #include "player/playback_controller.h"
+#include "player/player_buttons.h"
 #include "player/player_widgets.h"
 #include "player/vlc_engine.h"
 #include "settings/settings_controls.h"
@@ -19,6 +21,7 @@
 #include "support/when_modal.h"
 
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -332,4 +335,150 @@ TEST_F(PlayerControlsTest, TrackMenusOpenFromTheBarAndKeepTheirKeys) {
     w->player()->controls().sub_btn->click();
     EXPECT_EQ(texts.mid(0, 2), (QStringList{QString::fromUtf8("Altyazıyı Kapat"),
                                             QString::fromUtf8("Harici Altyazı Ekle (.srt, .vtt)...")}));
+}
+
+// The keyboard on the bars, as a table of key steps on the window: each key
+// goes where a real one would (the open menu, else the player page), and the
+// next step waits until the state it proves holds. The steps run from a timer
+// so that they go on inside the menus' own event loops.
+TEST_F(PlayerControlsTest, TabAndReturnReachTheBarsButtonsAndTheirMenus) {
+    MainWindow* w = build_shown();
+    play_film();
+    const PlayerControlWidgets& c = w->player()->controls();
+    PlaybackEngine* e = w->player()->controller()->engine();
+    key(Qt::Key_Space);  // paused: the film does not end under the steps
+    ASSERT_TRUE(wait_until([&] { return e->state() == EngineState::Paused; }, 3000));
+    ASSERT_TRUE(c.keyboard);
+    // A pointer that rests over the video (a move of it hands over to the
+    // mouse), once the poll has seen it.
+    const QPoint pointer = w->player()->video_page()->mapToGlobal(w->player()->video_page()->rect().center());
+    w->player()->autohide()->set_pointer_source([pointer] { return pointer; });
+    ASSERT_TRUE(wait_until([&] { return w->player()->autohide()->state().last_mouse_pos == pointer; }, 3000));
+
+    auto ring_on = [&](PlayerPaintedButton* b) {
+        return [&c, b] {
+            return c.keyboard->current() == b && b->has_keyboard_ring() && c.controls_widget->isVisible();
+        };
+    };
+    auto menu_on = [](const QString& text) {
+        return [text] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            return menu && menu->activeAction() && menu->activeAction()->text() == text;
+        };
+    };
+    auto no_menu = [] { return QApplication::activePopupWidget() == nullptr; };
+    auto on_player = [w] { return w->main_stack_for_tests()->currentWidget() == w->player()->video_page(); };
+    const struct Step {
+        const char* what;
+        int key;
+        Qt::KeyboardModifiers mods;
+        std::function<bool()> reached;
+    } steps[] = {
+        {"tab: the ring on the header's back button", Qt::Key_Tab, Qt::NoModifier, ring_on(w->player()->header().top_back_btn)},
+        {"tab: on to the restart button", Qt::Key_Tab, Qt::NoModifier, ring_on(c.restart_btn)},
+        {"tab: the hidden episode buttons are skipped", Qt::Key_Tab, Qt::NoModifier, ring_on(c.r30_btn)},
+        {"shift+tab: back", Qt::Key_Backtab, Qt::ShiftModifier, ring_on(c.restart_btn)},
+        {"shift+tab", Qt::Key_Backtab, Qt::ShiftModifier, ring_on(w->player()->header().top_back_btn)},
+        {"shift+tab: round the start to the end", Qt::Key_Backtab, Qt::ShiftModifier, ring_on(c.fullscreen_btn)},
+        {"shift+tab", Qt::Key_Backtab, Qt::ShiftModifier, ring_on(c.volume_icon_btn)},
+        {"shift+tab: the speed button", Qt::Key_Backtab, Qt::ShiftModifier, ring_on(c.speed_btn)},
+        {"return: its menu, on the speed in use", Qt::Key_Return, Qt::NoModifier, menu_on(QString::fromUtf8("1x Hız"))},
+        {"down moves in the menu", Qt::Key_Down, Qt::NoModifier, menu_on(QString::fromUtf8("1.25x Hız"))},
+        {"return chooses", Qt::Key_Return, Qt::NoModifier,
+         [&] { return no_menu() && std::abs(w->player()->engine()->rate() - 1.25f) < 0.01f && ring_on(c.speed_btn)(); }},
+        {"space opens it again", Qt::Key_Space, Qt::NoModifier, menu_on(QString::fromUtf8("1.25x Hız"))},
+        {"esc closes the menu only", Qt::Key_Escape, Qt::NoModifier,
+         [&] { return no_menu() && on_player() && ring_on(c.speed_btn)(); }},
+        {"shift+tab: the aspect button", Qt::Key_Backtab, Qt::ShiftModifier, ring_on(c.aspect_btn)},
+        {"esc takes the keyboard off the bars", Qt::Key_Escape, Qt::NoModifier,
+         [&] { return !c.keyboard->active() && !c.aspect_btn->has_keyboard_ring() && on_player(); }},
+        {"space plays again without the ring", Qt::Key_Space, Qt::NoModifier, [&] { return e->is_playing(); }},
+        {"esc leaves the player", Qt::Key_Escape, Qt::NoModifier, [&] { return !on_player(); }},
+    };
+    const int count = static_cast<int>(sizeof(steps) / sizeof(steps[0]));
+    int at = 0;
+    bool sent = false;
+    QElapsedTimer since;
+    QString failed;
+    QTimer driver;
+    driver.setInterval(20);
+    QObject::connect(&driver, &QTimer::timeout, w, [&] {
+        if (at >= count || !failed.isEmpty()) return;
+        const Step& step = steps[at];
+        if (!sent) {
+            QWidget* target = QApplication::activePopupWidget();
+            if (!target) target = w->player()->video_page();
+            QTest::keyClick(target, static_cast<Qt::Key>(step.key), step.mods);
+            sent = true;
+            since.start();
+            return;
+        }
+        if (step.reached()) {
+            ++at;
+            sent = false;
+        } else if (since.elapsed() > 5000) {
+            failed = QString::fromUtf8(step.what);
+            if (QWidget* popup = QApplication::activePopupWidget()) popup->close();  // never left hanging
+        }
+    });
+    driver.start();
+    wait_until([&] { return at >= count || !failed.isEmpty(); }, 60000);
+    driver.stop();
+    EXPECT_TRUE(failed.isEmpty()) << "step not reached: " << failed.toStdString();
+    EXPECT_EQ(at, count);
+    settings().set(QStringLiteral("player.playback_speed"), 1.0);
+}
+
+// While the keyboard's ring is on a button the bars stay up over a playing
+// film; a move of the pointer over the video hands over to the mouse (the
+// ring goes), and the bars fade after their rest again.
+TEST_F(PlayerControlsTest, TheBarsStayWhileTheKeyboardIsOnThem) {
+    MainWindow* w = build_shown();
+    play_film();
+    const PlayerControlWidgets& c = w->player()->controls();
+    ControlsAutoHide* hide = w->player()->autohide();
+    double clock = 100.0;
+    // Over the middle of the video, away from either bar.
+    QPoint pointer = w->player()->video_page()->mapToGlobal(w->player()->video_page()->rect().center());
+    hide->set_clock([&] { return clock; });
+    hide->set_pointer_source([&] { return pointer; });
+    hide->set_timeout_for_tests(3.0);
+    hide->poll_global_mouse();  // the pointer's place is known
+    key(Qt::Key_Tab);
+    ASSERT_TRUE(c.keyboard->active());
+    clock += 10.0;
+    hide->poll_global_mouse();
+    EXPECT_TRUE(hide->controls_visible()) << "the ring keeps the bars";
+    pointer += QPoint(30, 0);
+    hide->poll_global_mouse();
+    EXPECT_FALSE(c.keyboard->active()) << "the pointer moved: the mouse takes over";
+    clock += 10.0;
+    hide->poll_global_mouse();
+    EXPECT_FALSE(hide->controls_visible()) << "the bars rest and fade as before";
+}
+
+// The volume's bubble, shown by the volume keys, stands beside the time
+// texts of the row above it and never covers the duration.
+TEST_F(PlayerControlsTest, TheVolumeBubbleLeavesTheTimeVisible) {
+    MainWindow* w = build_shown();
+    play_film();
+    const PlayerControlWidgets& c = w->player()->controls();
+    // The resolution badge beside the duration, as the tick shows it for a
+    // film whose picture size is known, and the thumb at the right end.
+    c.res_badge->setText(QStringLiteral("SD"));
+    c.res_badge->show();
+    c.volume_bar->setValue(0.95);
+    w->player()->volume_bar_changed(0.95);
+    for (const int width : {1600, 1280, 1100}) {
+        SCOPED_TRACE(width);
+        w->resize(width, 760);
+        ASSERT_TRUE(wait_until([&] { return c.controls_widget->width() == w->player()->video_page()->width(); }, 3000));
+        key(Qt::Key_Up);
+        ASSERT_TRUE(wait_until([&] { return c.volume_bar->bubble_visible(); }, 3000));
+        const QRect bubble = c.volume_bar->preview_bubble_for_tests()->frameGeometry();
+        const QRect time(c.time_label_dur->mapToGlobal(QPoint(0, 0)), c.time_label_dur->size());
+        EXPECT_FALSE(bubble.intersects(time)) << "bubble " << bubble.x() << "," << bubble.y() << " time " << time.x()
+                                              << "," << time.y();
+        key(Qt::Key_Down);
+    }
 }

@@ -201,6 +201,12 @@ TEST(PlayerKeys, FilterRows) {
     flyout_over_player.other_window = true;
     PlayerKeyContext flyout_full = full;
     flyout_full.other_window = true;
+    PlayerKeyContext ringed = player_page();  // the keyboard's ring on a bar button
+    ringed.bar_ring = true;
+    PlayerKeyContext ringed_full = full;
+    ringed_full.bar_ring = true;
+    PlayerKeyContext ringed_menu = menu_open;
+    ringed_menu.bar_ring = true;
 
     const struct {
         int key;
@@ -253,6 +259,25 @@ TEST(PlayerKeys, FilterRows) {
         {Qt::Key_Space, Qt::NoModifier, flyout_over_player, A::None, "space in another window"},
         {Qt::Key_F, Qt::NoModifier, flyout_over_player, A::None, "f in another window"},
         {Qt::Key_Escape, Qt::NoModifier, flyout_full, A::None, "esc in another window keeps full screen"},
+        {Qt::Key_Tab, Qt::NoModifier, in_player, A::BarRingNext, "tab puts the ring on the bars"},
+        {Qt::Key_Backtab, Qt::ShiftModifier, in_player, A::BarRingPrev, "shift tab, as X sends it"},
+        {Qt::Key_Tab, Qt::ShiftModifier, ringed, A::BarRingPrev, "shift tab"},
+        {Qt::Key_Tab, Qt::NoModifier, ringed, A::BarRingNext, "tab moves the ring"},
+        {Qt::Key_Tab, Qt::ControlModifier, in_player, A::None, "ctrl tab is another key"},
+        {Qt::Key_Tab, Qt::NoModifier, browse, A::None, "tab on browse moves the focus"},
+        {Qt::Key_Tab, Qt::NoModifier, typing, A::None, "tab in a field"},
+        {Qt::Key_Tab, Qt::NoModifier, dialog_over_player, A::None, "tab in a dialog"},
+        {Qt::Key_Return, Qt::NoModifier, ringed, A::BarPress, "return presses the ringed button"},
+        {Qt::Key_Enter, Qt::KeypadModifier, ringed, A::BarPress, "keypad enter"},
+        {Qt::Key_Space, Qt::NoModifier, ringed, A::BarPress, "space presses the ringed button"},
+        {Qt::Key_Return, Qt::NoModifier, in_player, A::None, "return without the ring goes on"},
+        {Qt::Key_Right, Qt::NoModifier, ringed, A::SeekForward, "the arrows still seek"},
+        {Qt::Key_Up, Qt::NoModifier, ringed, A::VolumeUp, "and set the volume"},
+        {Qt::Key_Escape, Qt::NoModifier, ringed, A::BarRingOff, "esc takes the keyboard off the bars"},
+        {Qt::Key_Escape, Qt::NoModifier, ringed_full, A::BarRingOff, "before it leaves full screen"},
+        {Qt::Key_Escape, Qt::NoModifier, ringed_menu, A::None, "esc closes the open menu first"},
+        {Qt::Key_Return, Qt::NoModifier, ringed_menu, A::None, "return chooses in the open menu"},
+        {Qt::Key_Down, Qt::NoModifier, ringed_menu, A::None, "down moves in the open menu"},
     };
     for (const auto& r : rows) EXPECT_EQ(filter_key_action(r.key, r.mods, r.context), r.expected) << r.row;
 }

@@ -266,6 +266,11 @@ TEST_F(AttemptTest, TheFailureMessageNamesWhatTheUserCanActOn) {
          "Oynatılabilir bir dosya değil · dosya boş ya da bozuk", "Not a playable file · it is empty or damaged"},
         {"unreachable", [](StreamFault& f) { f.connect_failed = true; f.unopenable = true; }, EngineState::Error,
          "Yayın açılamadı", "The stream could not be opened"},
+        {"0-byte film answered 416", [](StreamFault& f) { f.http_status = 416; f.unopenable = true; },
+         EngineState::Error, "Oynatılabilir bir dosya değil · dosya boş ya da bozuk",
+         "Not a playable file · it is empty or damaged"},
+        {"another status of 400 or more", [](StreamFault& f) { f.http_status = 400; }, EngineState::Error,
+         "Yayın açılamadı", "The stream could not be opened"},
     };
     for (const char* language : {"tr", "en"}) {
         set_language(QString::fromLatin1(language));
@@ -333,7 +338,9 @@ TEST_F(AttemptTest, AnEndFromAFailedReadIsNotTheFilmsEnd) {
     engine->end_of_stream();  // far from the end of a known length
     ASSERT_TRUE(test::wait_until([&] { return failed.count() == 1; }));
     EXPECT_EQ(ended.count(), 0);
-    EXPECT_EQ(text(host->failure_text), "Yayın kesildi, yeniden bağlanılamadı");
+    // No reconnect was tried: the message says it stopped, not that a
+    // reconnect failed.
+    EXPECT_EQ(text(host->failure_text), "Yayın kesildi");
     EXPECT_FALSE(record_of(film())["finished"].get<bool>());
     EXPECT_EQ(record_of(film())["time"], 900'000);
 }

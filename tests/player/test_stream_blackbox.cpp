@@ -11,7 +11,7 @@
 // film cut at the same place at every request ends with the message after
 // its few reconnects; a live channel whose provider restarts (a close, 503
 // for 6 s) is reconnected and plays again; a range past the end of a film
-// gets 416. Each
+// gets 416, and a 0-byte film answered so is named not playable. Each
 // case prints its figures ("[figure] ...": time to the message or the
 // reconnect, picture after the reconnect).
 #include "core/settings_manager.h"
@@ -184,6 +184,14 @@ TEST_F(StreamBlackBoxTest, HardErrorsAndFilesThatAreNoMediaAreNamed) {
         {"503", 3503, [&] { panel->status("3503", 503); }, "Sunucu meşgul (503)"},
         {"0-byte film", 3000, [&] { panel->bytes("3000", ""); }, "Oynatılabilir bir dosya değil"},
         {"film of random bytes", 3001, [&] { panel->bytes("3001", random); }, "Oynatılabilir bir dosya değil"},
+        {"0-byte film served with byte ranges (416)", 3002,
+         [&] {
+             QFile empty(QString::fromStdString(media("empty.mp4")));
+             ASSERT_TRUE(empty.open(QIODevice::WriteOnly | QIODevice::Truncate));
+             empty.close();
+             panel->film("3002", media("empty.mp4"), /*ranges*/ true);
+         },
+         "Oynatılabilir bir dosya değil"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -210,7 +218,8 @@ TEST_F(StreamBlackBoxTest, ASilentServerEndsWithTheOpenTimeoutsMessage) {
     EXPECT_EQ(host->waiting_text.toStdString(), kBuffering.toStdString());
     ASSERT_TRUE(test::wait_until([&] { return failed.count() == 1; }, kWait));
     figure("silent server -> message (open time-out 2500 ms)", panel->now_ms() - asked);
-    EXPECT_TRUE(host->failure_text.startsWith(QString::fromUtf8("Yayın açılamadı"))) << host->failure_text.toStdString();
+    // It says what happened: the server did not answer.
+    EXPECT_EQ(host->failure_text.toStdString(), "Sunucu yanıt vermedi · yayın gelmedi, biraz sonra yeniden deneyin");
     EXPECT_FALSE(host->play_button_playing);
 }
 

@@ -77,7 +77,9 @@ TEST_F(StreamFailureTest, EveryWayOfNotOpeningShowsTheMessageAndLeavesRecordAndH
         {"the engine reports an error", [](FakeEngine& e) { e.set_state(EngineState::Error); }, false, kFailed},
         // An answer that ended without a picture was no media.
         {"the stream ends before it ever played", [](FakeEngine& e) { e.end_of_stream(); }, false, not_playable},
-        {"nothing played within the open timeout", [](FakeEngine&) {}, true, kFailed},
+        // Nothing came at all: the server did not answer.
+        {"nothing played within the open timeout", [](FakeEngine&) {}, true,
+         QString::fromUtf8("Sunucu yanıt vermedi · yayın gelmedi, biraz sonra yeniden deneyin")},
     };
     int id = 60;
     for (const Case& c : cases) {
@@ -160,7 +162,7 @@ TEST(StreamFailureText, NamesThePanelsConnectionStateWhenKnown) {
     const Case cases[] = {
         {"unknown", false, false, "Yayın açılamadı"},
         {"error", false, false, "Yayın açılamadı"},
-        {"online", false, false, "Yayın açılamadı · Çevrimiçi (Canlı Sunucu)"},
+        {"online", false, false, "Yayın açılamadı"},  // a panel that answers says nothing of the stream
         {"ip_banned", true, true, "Yayın açılamadı · IP Engelli (Önbellek)"},
         {"offline_cache", false, true, "Yayın açılamadı · Çevrimdışı (Önbellek)"},
     };
@@ -241,7 +243,8 @@ TEST_F(RealStreamFailureTest, APanelThatNeverAnswersShowsTheMessageAfterTheTimeo
     test::change_timings(*controller, [](PlaybackController::Timings& t) { t.open_timeout_ms = 600; });
     start_film("57");
     ASSERT_TRUE(test::wait_until([&] { return !host->failure_text.isEmpty(); }, 10000));
-    EXPECT_TRUE(host->failure_text.startsWith(kFailed));
+    // It says what happened; the panel that answers the sign-in is not named.
+    EXPECT_EQ(host->failure_text.toStdString(), "Sunucu yanıt vermedi · yayın gelmedi, biraz sonra yeniden deneyin");
     EXPECT_FALSE(host->play_button_playing);
     EXPECT_FALSE(engine->is_playing());
 }

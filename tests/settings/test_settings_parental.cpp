@@ -332,3 +332,33 @@ TEST_F(SettingsTest, WhileTheLockIsOnTheBuiltInPinIsAskedBeforeANewOne) {
     QTest::mousePress(d->par_enable_switch(), Qt::LeftButton);
     EXPECT_FALSE(enabled());
 }
+
+// The PIN dialog opens centred over the settings window it belongs to, and
+// the page behind it keeps its layout while it is open (every text of the
+// page where it stood, wrapped lines and all), in both languages.
+TEST_F(SettingsTest, ThePinDialogIsCentredAndThePageBehindKeepsItsLayout) {
+    for (const char* language : {"tr", "en"}) {
+        SCOPED_TRACE(language);
+        set_language(QString::fromLatin1(language));
+        auto d = std::make_unique<Dialog>(nullptr, nullptr, Dialog::PAGE_PARENTAL);
+        d->show();
+        ASSERT_TRUE(wait_until([&] { return d->isVisible(); }, 3000));
+        QWidget* page = d->par_enable_switch()->parentWidget();
+        std::vector<std::pair<QLabel*, QRect>> before;
+        for (QLabel* l : page->findChildren<QLabel*>()) before.emplace_back(l, l->geometry());
+        ASSERT_FALSE(before.empty());
+        bool inside_ran = false;
+        when_modal<ParentalPinDialog>([&](ParentalPinDialog* pin) {
+            inside_ran = true;
+            QApplication::processEvents();  // the page had its chance to lay out again
+            const QRect owner(d->mapToGlobal(QPoint(0, 0)), d->size());
+            EXPECT_LE((pin->frameGeometry().center() - owner.center()).manhattanLength(), 2);
+            for (const auto& [label, rect] : before)
+                EXPECT_EQ(label->geometry(), rect) << label->text().toStdString();
+            pin->reject();
+        });
+        QTest::mousePress(d->par_enable_switch(), Qt::LeftButton);  // no PIN chosen yet: "set"
+        EXPECT_TRUE(inside_ran);
+        EXPECT_FALSE(enabled());
+    }
+}

@@ -5,11 +5,14 @@
 #include "core/settings_manager.h"
 #include "support/temp_app_dir.h"
 #include "support/wait_until.h"
+#include "ui/window_fit.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFrame>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -302,6 +305,35 @@ TEST_F(DialogTest, VerifyAcceptsTheDefaultPinAndRejectsOthers) {
     // The dialog stays open across wrong attempts.
     type_and_submit(dialog, QStringLiteral("7391"), false);
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
+}
+
+// The PIN dialog opens centred over the window it belongs to, whatever that
+// window's size and place on the screen.
+TEST_F(DialogTest, PinDialogIsCentredOverItsWindow) {
+    const QRect avail = QGuiApplication::primaryScreen()->availableGeometry();
+    const QRect places[] = {QRect(avail.topLeft(), avail.size()),  // as a maximised window stands
+                            QRect(avail.x() + 40, avail.y() + 30, avail.width() / 2, avail.height() / 2),
+                            QRect(avail.center(), QSize(avail.width() / 3, avail.height() / 3))};
+    for (const QRect& place : places) {
+        SCOPED_TRACE(place.width());
+        QWidget owner;
+        owner.setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+        owner.setGeometry(place);
+        owner.show();
+        ASSERT_TRUE(test::wait_until([&] { return owner.geometry() == place; }, 5000));
+        ParentalPinDialog dialog(QStringLiteral("verify"), &owner);
+        dialog.show();
+        ASSERT_TRUE(test::wait_until([&] { return dialog.isVisible(); }, 5000));
+        const QRect shown = dialog.frameGeometry();
+        EXPECT_TRUE(avail.contains(shown));
+        // Centred where the screen lets it be; moved inside it only as far as needed.
+        const QPoint expected = dialog_place(shown.size(), place, avail);
+        EXPECT_EQ(shown.topLeft(), expected);
+        QRect centred(QPoint(0, 0), shown.size());
+        centred.moveCenter(place.center());
+        if (avail.contains(centred)) EXPECT_LE((shown.center() - place.center()).manhattanLength(), 2);
+        dialog.reject();
+    }
 }
 
 TEST_F(DialogTest, PinDialogCancelAndEscapeReject) {

@@ -105,6 +105,30 @@ TEST(WindowFit, PlacesOverScreens) {
     EXPECT_EQ(place_inside(QRect(50, 50, 500, 500), QRect(0, 0, 300, 300)), QPoint(0, 0));
 }
 
+// A dialog over the window it belongs to: centred on its client area, never
+// over its title bar when it is the taller, and inside the screen's work area.
+TEST(WindowFit, DialogPlaceOverItsOwner) {
+    const QRect screen(0, 0, 1280, 720);
+    const struct {
+        const char* what;
+        QSize dialog;
+        QRect owner;
+        QRect available;
+        QPoint at;
+    } rows[] = {
+        {"centred on a maximised 3840x2160 window", {360, 230}, {0, 30, 3840, 2130}, {0, 0, 3840, 2160}, {1740, 980}},
+        {"centred on a 1600x1000 window", {360, 230}, {0, 0, 1600, 1000}, {0, 0, 1600, 1000}, {620, 385}},
+        {"on a window of the second screen", {360, 230}, {1920, 100, 1000, 800}, {1920, 0, 1920, 1080}, {2240, 385}},
+        {"taller than the owner: its top at the owner's client top", {928, 658}, {0, 38, 1280, 600}, screen, {176, 38}},
+        {"but inside the work area", {928, 658}, {0, 90, 1280, 600}, screen, {176, 62}},
+        {"an owner past the screen's edge: inside the screen", {360, 230}, {1100, 600, 400, 300}, screen, {920, 490}},
+    };
+    for (const auto& r : rows) {
+        EXPECT_EQ(dialog_place(r.dialog, r.owner, r.available), r.at) << r.what;
+        EXPECT_TRUE(r.available.contains(QRect(dialog_place(r.dialog, r.owner, r.available), r.dialog))) << r.what;
+    }
+}
+
 // The guard on the test's screen: windows that ask for more than the
 // screen are cut to it; one that fits is left as it is.
 TEST(WindowFitGuardTest, FitsWindowsWhenShown) {
