@@ -56,9 +56,10 @@ QString keep_broken_copy_logged(const QString& path, const char* who);
 ordered_json salvage_json_object(const QByteArray& bytes, int partial_levels);
 
 // How the entries of a store file are counted: its top-level members
-// (watch records, profiles), or the members of its top-level lists (the
-// favourites' and the history's kinds).
-enum class StoreEntries { Members, InKinds };
+// (watch records, profiles), the members of its top-level lists (the
+// favourites' and the history's kinds), or every value that is not an
+// object, at any depth (the settings).
+enum class StoreEntries { Members, InKinds, Values };
 
 struct StoreSalvage {
     QString kept_as;      // where the unreadable file now is; "" when it could not be moved
@@ -69,10 +70,13 @@ struct StoreSalvage {
 // reads what it can of the copy; |tidy| (when given) then drops what is
 // not whole enough to keep. The caller holds the file's lock and writes the
 // whole file again. The damage is reported to StoreDamageNotice with the
-// number of entries taken back (counted as |entries| says).
+// number of entries taken back (counted as |entries| says) and the
+// translation key that |note_for| gives for what was read (when given and
+// not empty: a line of its own under the file's line in the notice).
 StoreSalvage set_aside_unreadable_store(const QString& path, int partial_levels, const char* who,
                                         StoreEntries entries = StoreEntries::Members,
-                                        const std::function<void(ordered_json&)>& tidy = {});
+                                        const std::function<void(ordered_json&)>& tidy = {},
+                                        const std::function<QString(const ordered_json&)>& note_for = {});
 
 // Per store: what the last load found, and the one move-aside before the
 // first write over a file that could not be read.
@@ -127,6 +131,7 @@ struct StoreDamage {
     QString path;
     QString kept_as;
     int recovered = 0;
+    QString note_key;  // a further line about what was lost (a translation key), or ""
 };
 
 // The process-wide report of store files found damaged (and set aside) since
@@ -153,7 +158,7 @@ private:
 
 // The notice's text for |reports| in the interface's language: one line per
 // file naming it, the number of entries recovered and where the damaged copy
-// is kept.
+// is kept (followed by the file's note, when it has one).
 QString store_damage_message(const std::vector<StoreDamage>& reports);
 
 inline void report_save_failure(const QString& path, const QString& error) {
