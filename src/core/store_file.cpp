@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <QVariantMap>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -229,13 +230,41 @@ SaveFailureNotice& SaveFailureNotice::instance() {
 }
 
 void SaveFailureNotice::report(const QString& path, const QString& error) {
-    if (_failed.exchange(true)) return;
+    {
+        std::lock_guard<std::mutex> g(_lock);
+        if (std::find(_failing.begin(), _failing.end(), path) == _failing.end()) _failing.push_back(path);
+        if (_failed.load()) return;
+        _first_path = path;
+        _failed.store(true);
+    }
     Q_EMIT save_failed(path, error);
+}
+
+void SaveFailureNotice::note_saved(const QString& path) {
+    {
+        std::lock_guard<std::mutex> g(_lock);
+        const auto it = std::find(_failing.begin(), _failing.end(), path);
+        if (it == _failing.end()) return;
+        _failing.erase(it);
+        if (!_failing.empty()) return;
+        _failed.store(false);
+        _told.store(false);
+        _first_path.clear();
+    }
+    Q_EMIT recovered();
+}
+
+QString SaveFailureNotice::failed_path() const {
+    std::lock_guard<std::mutex> g(_lock);
+    return _first_path;
 }
 
 bool SaveFailureNotice::claim_telling() { return _failed.load() && !_told.exchange(true); }
 
 void SaveFailureNotice::reset_for_tests() {
+    std::lock_guard<std::mutex> g(_lock);
+    _failing.clear();
+    _first_path.clear();
     _failed.store(false);
     _told.store(false);
 }

@@ -15,7 +15,8 @@
 //  - A store whose file could not be read says so (`read_failed`): the
 //    account sync must not push such a store's empty state to other devices.
 //  - A failed save is reported to SaveFailureNotice, which tells the user
-//    once per run that changes cannot be saved.
+//    that changes cannot be saved, and hears of every write that landed, so
+//    the telling ends once the files are written again.
 #include "core/json_io.h"
 
 #include <QObject>
@@ -100,29 +101,40 @@ private:
 // Logs an unreadable store file with |who| as the line's prefix.
 void log_unreadable_store(const char* who, const QString& path, const QString& error);
 
-// The process-wide report of failed saves. The first failure of the run is
-// signalled once; the window that tells the user claims the telling, so the
-// user hears it once even when several windows listen.
+// The process-wide report of failed saves. The first failure is signalled
+// once; the window that tells the user claims the telling, so the user hears
+// it once even when several windows listen. Once every file whose save
+// failed has been written since, `recovered` is signalled and a later
+// failure is told anew.
 class SaveFailureNotice final : public QObject {
     Q_OBJECT
 
 public:
     static SaveFailureNotice& instance();
 
-    // Any thread. Only the first call of a run emits save_failed.
+    // Any thread. Only the first failure since the start (or the last
+    // recovery) emits save_failed.
     void report(const QString& path, const QString& error);
+    // Any thread, after each write that landed.
+    void note_saved(const QString& path);
     bool has_failed() const { return _failed.load(); }
+    // The file of the first failure told (or to be told); "" when none.
+    QString failed_path() const;
     // True for the first caller after a failure; false before one and afterwards.
     bool claim_telling();
     void reset_for_tests();
 
 Q_SIGNALS:
     void save_failed(const QString& path, const QString& error);
+    void recovered();
 
 private:
     SaveFailureNotice() = default;
     std::atomic<bool> _failed{false};
     std::atomic<bool> _told{false};
+    mutable std::mutex _lock;
+    std::vector<QString> _failing;  // files whose last write failed
+    QString _first_path;
 };
 
 // One store file found damaged: which, where the damaged copy is kept and
@@ -164,5 +176,7 @@ QString store_damage_message(const std::vector<StoreDamage>& reports);
 inline void report_save_failure(const QString& path, const QString& error) {
     SaveFailureNotice::instance().report(path, error);
 }
+// A write of |path| that landed.
+inline void report_save_done(const QString& path) { SaveFailureNotice::instance().note_saved(path); }
 
 }  // namespace orvu
