@@ -65,14 +65,18 @@ std::atomic<bool> g_stopped{false};
 void stop_at_app_end() { stop_background_work(-1); }
 void writes_at_app_end() { wait_for_background_writes(-1); }
 
+// A pool that is never destroyed: before the application object and the
+// static objects its work uses go, |at_app_end| has waited for that work.
+QThreadPool* make_process_pool(const QString& name, int threads, void (*at_app_end)()) {
+    auto* p = new QThreadPool;
+    p->setMaxThreadCount(threads);
+    p->setObjectName(name);
+    qAddPostRoutine(at_app_end);
+    return p;
+}
+
 QThreadPool* write_pool() {
-    static QThreadPool* pool = [] {
-        auto* p = new QThreadPool;  // never destroyed: see writes_at_app_end
-        p->setMaxThreadCount(WRITE_POOL_THREADS);
-        p->setObjectName(QStringLiteral("write_pool"));
-        qAddPostRoutine(writes_at_app_end);
-        return p;
-    }();
+    static QThreadPool* pool = make_process_pool(QStringLiteral("write_pool"), WRITE_POOL_THREADS, writes_at_app_end);
     return pool;
 }
 
@@ -88,15 +92,8 @@ std::vector<QThreadPool*>& quit_pools() {
 }  // namespace
 
 QThreadPool* background_pool() {
-    static QThreadPool* pool = [] {
-        auto* p = new QThreadPool;  // never destroyed: see stop_at_app_end
-        p->setMaxThreadCount(BACKGROUND_POOL_THREADS);
-        p->setObjectName(QStringLiteral("background_pool"));
-        // Before the application object and the static objects the work
-        // uses go, the work has ended.
-        qAddPostRoutine(stop_at_app_end);
-        return p;
-    }();
+    static QThreadPool* pool =
+        make_process_pool(QStringLiteral("background_pool"), BACKGROUND_POOL_THREADS, stop_at_app_end);
     return pool;
 }
 
