@@ -8,8 +8,10 @@
 #include "player/vlc_command_queue.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QThread>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace orvu {
@@ -28,17 +30,37 @@ void Cleanup::run() {
         } catch (...) {
         }
     }
-    // Background work: what is still queued does not run, what runs may end
-    // before the process does (at most QUIT_WORK_WAIT_MS for each pool).
-    stop_home_pool(QUIT_WORK_WAIT_MS);
-    stop_background_work(QUIT_WORK_WAIT_MS);
+    // Work that is not a save: what is still queued does not run (every
+    // pool: the background pool, the home pool, the process-wide pool of the
+    // task runner and the image fetches, the artwork loader's).
+    stop_background_work(0);
+    stop_home_pool(0);
+    stop_quit_pools(0);
+    // Every save asked for lands: the saves have their own threads, so none
+    // waits behind a request that hangs, and a save is quick; the bound is
+    // for a disk that no longer answers (at most QUIT_SAVE_WAIT_MS in all).
+    QDeadlineTimer saves(QUIT_SAVE_WAIT_MS);
+    const auto saves_left = [&saves] { return int(std::max<qint64>(0, saves.remainingTime())); };
+    auto land_saves = [&] {
+        wait_for_background_writes(saves_left());
+        // What the release and the program before it queued on the file
+        // writer (the playing film's last position, a save that failed
+        // before) and what the saves above queued there.
+        shared_file_writer().flush(saves_left());
+    };
+    land_saves();
+    // The running work may end before the process does: QUIT_WORK_WAIT_MS
+    // in all, however many pools (a request that hangs is not waited for).
+    QDeadlineTimer work(QUIT_WORK_WAIT_MS);
+    const auto work_left = [&work] { return int(std::max<qint64>(0, work.remainingTime())); };
+    stop_background_work(work_left());
+    stop_home_pool(work_left());
+    stop_quit_pools(work_left());
     // A libVLC worker that outlived its player (a stop that hung at the close)
     // gets as long to end and be joined; one that still runs ends with the process.
     VlcCommandQueue::join_left_workers(QUIT_WORK_WAIT_MS);
-    // What the release and the program before it queued on the file writer
-    // (the playing film's last position, a save that failed before) lands
-    // before the process ends: at most QUIT_SAVE_WAIT_MS more.
-    shared_file_writer().flush(QUIT_SAVE_WAIT_MS);
+    // What the work that ended meanwhile asked to save lands too.
+    land_saves();
     if (_lock) {
         _lock->release();
         _lock = nullptr;
@@ -68,7 +90,11 @@ void install_cleanup_hooks() {
     // A signal the busy GUI thread does not take still lets the writer's
     // queued saves land (bounded) before the process ends.
     install_quit_signal_handlers([](int) { app_cleanup().run(); },  // a failure is ignored
-                                 [] { shared_file_writer().flush(Cleanup::QUIT_SAVE_WAIT_MS); });
+                                 [] {
+                                     QDeadlineTimer saves(Cleanup::QUIT_SAVE_WAIT_MS);
+                                     wait_for_background_writes(Cleanup::QUIT_SAVE_WAIT_MS);
+                                     shared_file_writer().flush(int(std::max<qint64>(0, saves.remainingTime())));
+                                 });
 }
 
 }  // namespace orvu

@@ -1,8 +1,10 @@
 #pragma once
 // The one clean-up at exit. It may be entered from the application's
 // aboutToQuit, the process-exit hook or a quit signal; only the first entry
-// runs it, and it ends the process with exit code 0 once the file writer's
-// queued saves have landed (at most Cleanup::QUIT_SAVE_WAIT_MS more).
+// runs it, and it ends the process with exit code 0 once every save asked for
+// has landed (the background saves and the file writer's queue; at most
+// Cleanup::QUIT_SAVE_WAIT_MS in all) and the running work of every pool has
+// ended or had Cleanup::QUIT_WORK_WAIT_MS in all.
 #include <atomic>
 #include <functional>
 
@@ -12,9 +14,9 @@ class InstanceLock;
 
 class Cleanup {
 public:
-    // How long the end waits for the file writer's queued saves.
+    // How long the end waits in all for the saves asked for.
     static constexpr int QUIT_SAVE_WAIT_MS = 3000;
-    // How long the end waits for each pool's running background work.
+    // How long the end waits in all for the pools' running background work.
     static constexpr int QUIT_WORK_WAIT_MS = 1000;
 
     // Step 3 and 4 (status poll, playback); set once the chain exists.

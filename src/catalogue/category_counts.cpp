@@ -52,7 +52,10 @@ void CategoryCounts::load() {
 SaveResult CategoryCounts::save() const {
     _guard.before_write(_path, "[CategoryCounts] ");
     SaveResult r = save_json_atomic(_path, to_json(), 2);
-    if (!r.ok) report_save_failure(_path, r.error);
+    if (!r.ok)
+        report_save_failure(_path, r.error);
+    else
+        report_save_done(_path);
     return r;
 }
 

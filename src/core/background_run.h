@@ -19,6 +19,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <functional>
+#include <vector>
 #include <type_traits>
 #include <utility>
 
@@ -111,8 +112,29 @@ void run_in_background(QObject* receiver, Work work, Deliver deliver) {
 // cancelled at quit before it began never reports.
 void start_background_task(BackgroundTask* task);
 
-// Runs |write| on the background pool, counted like the work above, even
-// when it is still queued at quit (a file save: the quit waits for it).
+// Runs |write| (a file save) on the pool of saves, which no other work
+// shares: a save never waits behind a request that hangs. It runs even when
+// it is still queued at quit, and the quit waits for it (see
+// wait_for_background_writes); it is not counted as background work.
 void start_background_write(std::function<void()> write);
+
+// Saves started with start_background_write that have not ended yet.
+int background_writes_pending();
+
+// Waits up to |wait_ms| (negative: for ever) for every save started with
+// start_background_write, also those started while it waits; true when
+// none is left.
+bool wait_for_background_writes(int wait_ms = -1);
+
+// The pools of work that is not a save and that the quit stops: the
+// process-wide Qt pool (the task runner's, the image fetches') always, and
+// every pool registered here (the artwork loader's) while it exists.
+void register_quit_pool(QThreadPool* pool);
+void unregister_quit_pool(QThreadPool* pool);
+
+// Quit: the queued work of those pools does not run, then waits up to
+// |wait_ms| in all (negative: for ever) for their running work to end.
+// True when none is left running.
+bool stop_quit_pools(int wait_ms);
 
 }  // namespace orvu

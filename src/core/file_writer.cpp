@@ -1,5 +1,7 @@
 #include "core/file_writer.h"
 
+#include "core/store_file.h"
+
 #include <chrono>
 
 namespace orvu {
@@ -100,6 +102,9 @@ void FileWriter::_run() {
         } catch (...) {
             r = {false, QStringLiteral("cannot write %1").arg(job.w.path)};
         }
+        // A file whose earlier save failed is written again: the notice that
+        // changes cannot be saved hears of it.
+        if (r.ok) report_save_done(job.w.path);
         for (const Done& d : job.extra_done) {
             try {
                 if (d) d(r);

@@ -144,21 +144,10 @@ QString LanguageManager::_load_language_setting() const {
 }
 
 void LanguageManager::_save_language_setting(const QString& code) {
+    // The settings store is the one writer of settings.json: a write of its
+    // own beside the store's writer thread could replace a newer tree with an
+    // older one. A write that fails is tried again by the store until it lands.
     SettingsManager::instance().set(QStringLiteral("language"), code.toStdString());
-
-    // Patch the file itself as well, so the choice is on disk even when the
-    // store's tree could not be written whole. Never rewritten in place.
-    ordered_json doc = ordered_json::object();
-    if (QFileInfo::exists(_settings_path)) {
-        const std::optional<ordered_json> read = read_json_file(_settings_path);
-        if (!read || !read->is_object())
-            return;
-        doc = *read;
-    }
-    if (doc.value("language", ordered_json()) == ordered_json(code.toStdString()))
-        return;  // already on disk
-    doc["language"] = code.toStdString();
-    save_json_atomic(_settings_path, doc, 2, /*private_file=*/true);
 }
 
 QString LanguageManager::current_language() const {

@@ -8,6 +8,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <cstring>
 #include <cstdio>
 #include <fcntl.h>
@@ -16,7 +19,26 @@
 
 namespace orvu {
 
+namespace {
+
+// One lock per target file for the whole process: the temporary file is
+// "<name>.tmp", and a second writer of the same file (another thread) must
+// never unlink it, write into it or rename it while the first one is still
+// filling it. Held from the temporary file's creation to its rename.
+std::mutex& _replace_lock(const QString& path) {
+    static std::mutex registry_lock;
+    static auto* locks = new std::map<QString, std::unique_ptr<std::mutex>>;  // lives for the whole process
+    const QString key = QFileInfo(path).absoluteFilePath();
+    std::lock_guard<std::mutex> g(registry_lock);
+    std::unique_ptr<std::mutex>& slot = (*locks)[key];
+    if (!slot) slot = std::make_unique<std::mutex>();
+    return *slot;
+}
+
+}  // namespace
+
 SaveResult save_file_atomic(const QString& path, const QByteArray& data, bool private_file) {
+    std::lock_guard<std::mutex> replacing(_replace_lock(path));
     const QString tmp = path + QStringLiteral(".tmp");
     const QByteArray tmp_native = QFile::encodeName(tmp);
     const QByteArray target_native = QFile::encodeName(path);

@@ -21,6 +21,8 @@ struct SaveResult {
 
 // Writes |data| to "<path>.tmp", flushes it and renames it over |path|.
 // |private_file| creates the file with mode 0600 (passwords, tokens, PIN).
+// Writers of the same file on several threads take turns: the temporary
+// file belongs to one of them from its creation to its rename.
 SaveResult save_file_atomic(const QString& path, const QByteArray& data, bool private_file = false);
 
 // JSON text as the program's files hold it: indent 2 (or compact with -1),

@@ -186,32 +186,74 @@ SettingsManager::~SettingsManager() {
     shared_file_writer().flush();
 }
 
+namespace {
+
+// The notice's line for a damaged settings file whose parental lock could not
+// be read whole: a lock that was on must not come back off without a word.
+QString _parental_note(const ordered_json& salvaged) {
+    const QString note = QStringLiteral("store_damaged_parental");
+    const auto section = salvaged.find("parental_control");
+    if (section == salvaged.end() || !section->is_object()) return note;
+    const ordered_json& defaults = DEFAULT_SETTINGS().at("parental_control");
+    for (auto it = defaults.begin(); it != defaults.end(); ++it)
+        if (!section->contains(it.key())) return note;
+    return QString();
+}
+
+// What is taken back of a damaged file: a section of the defaults that comes
+// back as anything but an object was cut inside a list (or is not what the
+// program wrote) and leaves the section's defaults in place.
+void _keep_sections_whole(ordered_json& salvaged) {
+    const ordered_json& defaults = DEFAULT_SETTINGS();
+    for (auto it = defaults.begin(); it != defaults.end(); ++it) {
+        const auto found = salvaged.find(it.key());
+        if (it->is_object() && found != salvaged.end() && !found->is_object()) salvaged.erase(found);
+    }
+}
+
+}  // namespace
+
 void SettingsManager::load() {
-    const bool have_data_file = QFileInfo::exists(_settings_path);
+    const bool have_data_file = QFileInfo::exists(_settings_path) || QFileInfo(_settings_path).isSymLink();
     const QString chosen = have_data_file ? _settings_path : _fallback_path;
     ordered_json loaded;  // null: nothing loaded
-    bool failed = false;
-    if (const LocalFile file = read_local_file(chosen); file.outcome != LocalFileOutcome::Missing) {
-        if (file.outcome == LocalFileOutcome::Unreadable) {
-            _console(QString::fromUtf8("[SettingsManager] Ayar dosyası okunamadı, varsayılanlar yükleniyor: ") +
-                     file.error);
-            failed = true;
-        } else {
-            const QByteArray& bytes = file.bytes;
-            try {
-                loaded = parse_json_limited(std::string_view(bytes.constData(), size_t(bytes.size())));
-            } catch (const std::exception& e) {
-                _console(QString::fromUtf8("[SettingsManager] Ayar dosyası okunamadı, varsayılanlar yükleniyor: ") +
-                         QString::fromUtf8(e.what()));
-                loaded = nullptr;
-                failed = true;
+    bool keep_aside_later = false;
+    bool rewrite = false;
+    const StoreRead read = read_store_json(chosen);
+    if (read.outcome == StoreReadOutcome::Ok) {
+        loaded = read.doc;
+    } else if (read.outcome == StoreReadOutcome::Unreadable) {
+        _console(QString::fromUtf8("[SettingsManager] Ayar dosyası okunamadı, varsayılanlar yükleniyor: ") + read.error);
+        if (have_data_file) {
+            // Set aside at once (the copy is kept), and every setting that
+            // can still be read of it is taken back; the file is then written
+            // whole again. Only the install copy is left as it is.
+            const StoreSalvage salvage = set_aside_unreadable_store(_settings_path, 2, "[SettingsManager] ",
+                                                                    StoreEntries::Values, _keep_sections_whole,
+                                                                    _parental_note);
+            if (!salvage.kept_as.isEmpty()) {
+                loaded = salvage.doc;
+                rewrite = true;
+            } else {
+                // It could not be moved: what can be read of it is still
+                // used, and the move is tried again before the first write.
+                const LocalFile file = read_local_file(_settings_path);
+                if (file.outcome == LocalFileOutcome::Ok) {
+                    loaded = salvage_json_object(file.bytes, 2);
+                    _keep_sections_whole(loaded);
+                }
+                keep_aside_later = true;
             }
         }
     }
     ordered_json merged = deep_merge(DEFAULT_SETTINGS(), loaded);
     std::unique_lock<std::shared_mutex> lock(_lock);
     _settings = std::move(merged);
-    _load_failed = failed && have_data_file;
+    _load_failed = keep_aside_later;
+    if (rewrite) {
+        ++_changes;  // unsaved until the file holds it
+        _queue_save_locked();
+    }
 }
 
 std::shared_future<SaveResult> SettingsManager::_queue_save_locked() {

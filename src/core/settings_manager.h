@@ -67,7 +67,12 @@ public:
     static constexpr int RETRY_INTERVAL_MS = 10000;
     void set_retry_interval_for_tests(int ms);
 
-    // Reads settings.json (data directory, else the install copy) over the defaults.
+    // Reads settings.json (data directory, else the install copy) over the
+    // defaults. A data file that cannot be read is set aside as
+    // "settings.json.broken" (see store_file.h), what can still be read of it
+    // is kept, the damage is reported to StoreDamageNotice (saying so when
+    // the parental lock's settings are among what was lost), and the file is
+    // written whole again.
     void load();
     // Writes the whole tree to settings.json (atomically, 0600).
     SaveResult save();
@@ -100,7 +105,7 @@ private:
     QString _fallback_path;
     ordered_json _settings;
     mutable std::shared_mutex _lock;  // guards _settings
-    bool _load_failed = false;       // the data file could not be read or parsed
+    bool _load_failed = false;       // the data file could not be read, nor set aside at the load
     // Changes made since the start, and how many of them the file is known
     // to hold (the last successful write's count): a change the file does
     // not hold yet, also after a failed write, is unsaved.

@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <QVariantMap>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -163,9 +164,17 @@ ordered_json salvage_json_object(const QByteArray& bytes, int partial_levels) {
 
 namespace {
 
+int count_values(const ordered_json& doc) {
+    if (!doc.is_object()) return 1;
+    int n = 0;
+    for (const auto& member : doc) n += count_values(member);  // depth bounded by the salvage
+    return n;
+}
+
 int count_entries(const ordered_json& doc, StoreEntries entries) {
     if (!doc.is_object()) return 0;
     if (entries == StoreEntries::Members) return int(doc.size());
+    if (entries == StoreEntries::Values) return count_values(doc);
     int n = 0;
     for (const auto& kind : doc)
         if (kind.is_array() || kind.is_object()) n += int(kind.size());
@@ -175,7 +184,8 @@ int count_entries(const ordered_json& doc, StoreEntries entries) {
 }  // namespace
 
 StoreSalvage set_aside_unreadable_store(const QString& path, int partial_levels, const char* who,
-                                        StoreEntries entries, const std::function<void(ordered_json&)>& tidy) {
+                                        StoreEntries entries, const std::function<void(ordered_json&)>& tidy,
+                                        const std::function<QString(const ordered_json&)>& note_for) {
     StoreSalvage out;
     out.kept_as = keep_broken_copy_logged(path, who);
     if (out.kept_as.isEmpty()) return out;
@@ -188,7 +198,7 @@ StoreSalvage set_aside_unreadable_store(const QString& path, int partial_levels,
                              .arg(recovered);
     std::fprintf(stderr, "%s\n", line.toUtf8().constData());
     log_debug(line);
-    StoreDamageNotice::instance().report({path, out.kept_as, recovered});
+    StoreDamageNotice::instance().report({path, out.kept_as, recovered, note_for ? note_for(out.doc) : QString()});
     return out;
 }
 
@@ -220,13 +230,41 @@ SaveFailureNotice& SaveFailureNotice::instance() {
 }
 
 void SaveFailureNotice::report(const QString& path, const QString& error) {
-    if (_failed.exchange(true)) return;
+    {
+        std::lock_guard<std::mutex> g(_lock);
+        if (std::find(_failing.begin(), _failing.end(), path) == _failing.end()) _failing.push_back(path);
+        if (_failed.load()) return;
+        _first_path = path;
+        _failed.store(true);
+    }
     Q_EMIT save_failed(path, error);
+}
+
+void SaveFailureNotice::note_saved(const QString& path) {
+    {
+        std::lock_guard<std::mutex> g(_lock);
+        const auto it = std::find(_failing.begin(), _failing.end(), path);
+        if (it == _failing.end()) return;
+        _failing.erase(it);
+        if (!_failing.empty()) return;
+        _failed.store(false);
+        _told.store(false);
+        _first_path.clear();
+    }
+    Q_EMIT recovered();
+}
+
+QString SaveFailureNotice::failed_path() const {
+    std::lock_guard<std::mutex> g(_lock);
+    return _first_path;
 }
 
 bool SaveFailureNotice::claim_telling() { return _failed.load() && !_told.exchange(true); }
 
 void SaveFailureNotice::reset_for_tests() {
+    std::lock_guard<std::mutex> g(_lock);
+    _failing.clear();
+    _first_path.clear();
     _failed.store(false);
     _told.store(false);
 }
@@ -265,6 +303,7 @@ QString store_damage_message(const std::vector<StoreDamage>& reports) {
         args.insert(QStringLiteral("count"), d.recovered);
         args.insert(QStringLiteral("kept"), QDir::toNativeSeparators(d.kept_as));
         lines << t(QStringLiteral("store_damaged_line"), args);
+        if (!d.note_key.isEmpty()) lines << t(d.note_key);
     }
     return lines.join(QLatin1Char('\n'));
 }

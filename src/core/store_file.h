@@ -15,7 +15,8 @@
 //  - A store whose file could not be read says so (`read_failed`): the
 //    account sync must not push such a store's empty state to other devices.
 //  - A failed save is reported to SaveFailureNotice, which tells the user
-//    once per run that changes cannot be saved.
+//    that changes cannot be saved, and hears of every write that landed, so
+//    the telling ends once the files are written again.
 #include "core/json_io.h"
 
 #include <QObject>
@@ -56,9 +57,10 @@ QString keep_broken_copy_logged(const QString& path, const char* who);
 ordered_json salvage_json_object(const QByteArray& bytes, int partial_levels);
 
 // How the entries of a store file are counted: its top-level members
-// (watch records, profiles), or the members of its top-level lists (the
-// favourites' and the history's kinds).
-enum class StoreEntries { Members, InKinds };
+// (watch records, profiles), the members of its top-level lists (the
+// favourites' and the history's kinds), or every value that is not an
+// object, at any depth (the settings).
+enum class StoreEntries { Members, InKinds, Values };
 
 struct StoreSalvage {
     QString kept_as;      // where the unreadable file now is; "" when it could not be moved
@@ -69,10 +71,13 @@ struct StoreSalvage {
 // reads what it can of the copy; |tidy| (when given) then drops what is
 // not whole enough to keep. The caller holds the file's lock and writes the
 // whole file again. The damage is reported to StoreDamageNotice with the
-// number of entries taken back (counted as |entries| says).
+// number of entries taken back (counted as |entries| says) and the
+// translation key that |note_for| gives for what was read (when given and
+// not empty: a line of its own under the file's line in the notice).
 StoreSalvage set_aside_unreadable_store(const QString& path, int partial_levels, const char* who,
                                         StoreEntries entries = StoreEntries::Members,
-                                        const std::function<void(ordered_json&)>& tidy = {});
+                                        const std::function<void(ordered_json&)>& tidy = {},
+                                        const std::function<QString(const ordered_json&)>& note_for = {});
 
 // Per store: what the last load found, and the one move-aside before the
 // first write over a file that could not be read.
@@ -96,29 +101,40 @@ private:
 // Logs an unreadable store file with |who| as the line's prefix.
 void log_unreadable_store(const char* who, const QString& path, const QString& error);
 
-// The process-wide report of failed saves. The first failure of the run is
-// signalled once; the window that tells the user claims the telling, so the
-// user hears it once even when several windows listen.
+// The process-wide report of failed saves. The first failure is signalled
+// once; the window that tells the user claims the telling, so the user hears
+// it once even when several windows listen. Once every file whose save
+// failed has been written since, `recovered` is signalled and a later
+// failure is told anew.
 class SaveFailureNotice final : public QObject {
     Q_OBJECT
 
 public:
     static SaveFailureNotice& instance();
 
-    // Any thread. Only the first call of a run emits save_failed.
+    // Any thread. Only the first failure since the start (or the last
+    // recovery) emits save_failed.
     void report(const QString& path, const QString& error);
+    // Any thread, after each write that landed.
+    void note_saved(const QString& path);
     bool has_failed() const { return _failed.load(); }
+    // The file of the first failure told (or to be told); "" when none.
+    QString failed_path() const;
     // True for the first caller after a failure; false before one and afterwards.
     bool claim_telling();
     void reset_for_tests();
 
 Q_SIGNALS:
     void save_failed(const QString& path, const QString& error);
+    void recovered();
 
 private:
     SaveFailureNotice() = default;
     std::atomic<bool> _failed{false};
     std::atomic<bool> _told{false};
+    mutable std::mutex _lock;
+    std::vector<QString> _failing;  // files whose last write failed
+    QString _first_path;
 };
 
 // One store file found damaged: which, where the damaged copy is kept and
@@ -127,6 +143,7 @@ struct StoreDamage {
     QString path;
     QString kept_as;
     int recovered = 0;
+    QString note_key;  // a further line about what was lost (a translation key), or ""
 };
 
 // The process-wide report of store files found damaged (and set aside) since
@@ -153,11 +170,13 @@ private:
 
 // The notice's text for |reports| in the interface's language: one line per
 // file naming it, the number of entries recovered and where the damaged copy
-// is kept.
+// is kept (followed by the file's note, when it has one).
 QString store_damage_message(const std::vector<StoreDamage>& reports);
 
 inline void report_save_failure(const QString& path, const QString& error) {
     SaveFailureNotice::instance().report(path, error);
 }
+// A write of |path| that landed.
+inline void report_save_done(const QString& path) { SaveFailureNotice::instance().note_saved(path); }
 
 }  // namespace orvu

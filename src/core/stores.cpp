@@ -229,7 +229,10 @@ SaveResult save_store_changes(const SaveTarget& t, ItemMap (&maps)[3], std::vect
     const char* who = t.who;
     auto report = [path, who, pending = t.pending](const SaveResult& r) {
         pending->finish_write(r.ok);
-        if (r.ok) return;
+        if (r.ok) {
+            report_save_done(path);  // also the file writer's, for the writes without it
+            return;
+        }
         console(who, QStringLiteral("Save error: ") + r.error);
         report_save_failure(path, r.error);
     };
@@ -283,6 +286,8 @@ bool restore_unreadable_store(const QString& path, const char* who, ItemMap (&ma
     if (!saved.ok) {
         console(who, QStringLiteral("Save error: ") + saved.error);
         report_save_failure(path, saved.error);
+    } else {
+        report_save_done(path);
     }
     return true;
 }

@@ -154,12 +154,10 @@ MainWindow::MainWindow(std::shared_ptr<XtreamAPI> api_, QWidget* parent) : QMain
     // 16. Routing members keep their initial values (see the header).
 
     // 18. Own signals.
-    // A failed save anywhere (stores, watch records, settings) is told once;
-    // one that came before this window existed is told as soon as it shows.
-    connect(&SaveFailureNotice::instance(), &SaveFailureNotice::save_failed, this,
-            [this](const QString& path, const QString&) { _tell_save_failure(path); }, Qt::QueuedConnection);
-    if (SaveFailureNotice::instance().has_failed())
-        QTimer::singleShot(0, this, [this] { _tell_save_failure(QString()); });
+    // A failed save anywhere (stores, watch records, settings) is told once,
+    // over this window once it is on screen (one that came before this window
+    // existed included); the notice goes once the changes are written.
+    tell_save_failure_over(this, [this] { return _closing; });
     // Store files found damaged at this start (or later) are told in one notice.
     tell_store_damage_over(this, [this] { return _closing; });
 

@@ -232,9 +232,6 @@ private:
     void _set_frame_focused(QFrame* frame, bool focused);
 
     // ---- notices, logout, reload ----
-    // Tells the user, once per run, that changes cannot be saved (a store
-    // file could not be written); main_window_notices.cpp.
-    void _tell_save_failure(const QString& path);
     void _on_logout();
     void _on_resync_all_data();
 

@@ -1,5 +1,6 @@
 #include "ui/artwork_loader.h"
 
+#include "core/background_run.h"
 #include "core/item_text.h"
 #include "core/version.h"
 #include "ui/card_art.h"
@@ -28,6 +29,7 @@ ArtworkLoader::ArtworkLoader(QObject* parent, const QString& cache_dir)
       _compose_signals(CardComposeSignals::create()),
       _cancel(std::make_shared<std::atomic<bool>>(false)) {
     _img_pool->setMaxThreadCount(POOL_THREADS);
+    register_quit_pool(_img_pool);  // the quit drops its queued fetches
     // The pool's threads are made now and kept: made on a grid's first
     // batch, they would hold that batch's requests up by a frame.
     _img_pool->setExpiryTimeout(-1);
@@ -70,6 +72,7 @@ ArtworkLoader::~ArtworkLoader() {
     _card_signals->disconnect(this);
     _backdrop_signals->disconnect(this);
     _compose_signals->disconnect(this);
+    unregister_quit_pool(_img_pool);
     _img_pool->clear();
     _img_pool->waitForDone();
 }

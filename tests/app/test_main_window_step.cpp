@@ -4,7 +4,9 @@
 #include "app/main_window_step.h"
 
 #include "app/cleanup.h"
+#include "core/background_run.h"
 #include "core/file_writer.h"
+#include "core/stores.h"
 #include "core/watch_records.h"
 
 #include "core/api.h"
@@ -13,6 +15,7 @@
 #include "mainwindow/watch_sync.h"
 #include "support/busy_writer.h"
 #include "support/fake_panel.h"
+#include "support/test_gate.h"
 #include "support/temp_app_dir.h"
 
 #include <QApplication>
@@ -24,6 +27,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <mutex>
 #include <thread>
 
@@ -141,4 +145,48 @@ TEST_F(MainWindowStepTest, TheCleanUpEndsOnlyOnceThePlayingFilmsPositionIsOnDisk
     ASSERT_TRUE(saved);
     EXPECT_EQ((*saved)[key]["time"], 1234000);
     EXPECT_TRUE(QDir(dir.path()).entryList({QStringLiteral("*.tmp")}, QDir::Files).isEmpty());
+}
+
+// The quit while the panel never answers: its requests hang on the window's
+// pools, and work that hangs holds every thread of the background pool. A
+// heart clicked just before the quit and a save started then (a catalogue
+// cache's) are both on disk when the process ends, and the end comes within
+// a few seconds.
+TEST_F(MainWindowStepTest, TheQuitLandsEverySaveAskedForWhileThePanelNeverAnswers) {
+    auto never = std::make_shared<test::Gate>();
+    test::PanelFailure hang;
+    hang.status = 0;
+    hang.before_answer = [never] { never->wait(); };
+    panel.fail_action("*", hang);
+    step = make_main_window_factory()(client(), [] {});
+    MainWindow* w = static_cast<MainWindowAdapter*>(step.get())->main_window();
+    ASSERT_TRUE(wait_for([&] { return never->was_reached(); }, 10000));  // a request hangs
+    for (int i = 0; i < background_pool()->maxThreadCount(); ++i) start_background([never] { never->wait(); });
+
+    const QString cache = dir.file_path(QStringLiteral("cache_data.json"));
+    start_background_write([cache] { save_file_atomic(cache, "{\"saved\": true}"); });
+    ASSERT_TRUE(w->favorites_manager()->toggle_favorite(
+        QStringLiteral("vod"), {{"id", 5001}, {"name", "Kara"}, {"type", "vod"}}));  // the heart
+
+    Cleanup cleanup;
+    bool ended = false;
+    cleanup.set_release_resources([this] { step->release_playback(); });
+    cleanup.set_end_process([&](int code) { ended = code == 0; });
+    QElapsedTimer clock;
+    clock.start();
+    cleanup.run();
+    const qint64 took = clock.elapsed();
+    RecordProperty("quit_ms", int(took));
+    std::printf("the quit took %lld ms\n", static_cast<long long>(took));
+    EXPECT_TRUE(ended);
+    EXPECT_LT(took, 5000);
+
+    const std::optional<ordered_json> favorites = parse_json(dir.read_file(QStringLiteral("favorites.json")));
+    ASSERT_TRUE(favorites);
+    ASSERT_EQ((*favorites)["vod"].size(), 1u);
+    EXPECT_EQ((*favorites)["vod"][0]["id"], 5001);
+    EXPECT_EQ(dir.read_file(QStringLiteral("cache_data.json")), "{\"saved\": true}");
+
+    never->release();
+    resume_background_work_for_tests();
 }

@@ -96,7 +96,8 @@ TEST_F(BackgroundRun, AReceiverGoneBeforeTheResultGetsNothing) {
 
 // The quit while each kind of work runs or waits: running work ends and is
 // waited for; queued work and tasks never run and report nothing; a queued
-// save still lands; nothing reaches a receiver afterwards.
+// save still lands (it never waits behind the work: the saves have threads
+// of their own); nothing reaches a receiver afterwards.
 TEST_F(BackgroundRun, QuitWhileEachKindOfWorkRunsEndsCleanly) {
     const int threads = background_pool()->maxThreadCount();
     auto gate = std::make_shared<Gate>();
@@ -111,7 +112,7 @@ TEST_F(BackgroundRun, QuitWhileEachKindOfWorkRunsEndsCleanly) {
             return 1;
         }, [&delivered](int) { ++delivered; });
     ASSERT_TRUE(gate->wait_entered(threads));
-    // Queued: a result for a receiver, a task, and a save.
+    // Queued: a result for a receiver, a task; and a save, which does not queue.
     run_in_background(&receiver, [&ran] {
         ++ran;
         return 2;
@@ -123,7 +124,11 @@ TEST_F(BackgroundRun, QuitWhileEachKindOfWorkRunsEndsCleanly) {
     start_background_task(task);
     std::atomic<bool> saved{false};
     start_background_write([&saved] { saved = true; });
-    EXPECT_EQ(background_work_running(), threads + 3);
+    EXPECT_EQ(background_work_running(), threads + 2);
+    // Every thread of the pool still held by work that hangs: the save lands.
+    ASSERT_TRUE(wait_for_background_writes(30000));
+    EXPECT_TRUE(saved.load());
+    EXPECT_EQ(background_writes_pending(), 0);
 
     // The quit: the running work cannot end yet, so the bounded wait says so.
     EXPECT_FALSE(stop_background_work(50));

@@ -2,7 +2,9 @@
 #include "core/json_io.h"
 #include "core/settings_manager.h"
 #include "support/temp_app_dir.h"
+#include "support/wait_until.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -179,16 +181,24 @@ TEST_F(I18nTest, SwitchSavesAtomicallyAndSignalsOnce) {
     EXPECT_EQ(t("nav_settings"), "Settings");
 }
 
-TEST_F(I18nTest, SwitchPatchesTheFileWhenTheStoreCannotSave) {
-    // The store already holds "en" (written by someone else) and has nothing to
-    // save; the language manager still puts the code into the file.
+TEST_F(I18nTest, TheChoiceIsWrittenByTheSettingsStoreAloneAndLandsOnceSpaceIsBack) {
+    // The settings store is the one writer of settings.json. While its writes
+    // fail (no room for the temporary file) nothing else writes the file; the
+    // store's own retry writes the choice once space is back.
     lang();  // created in Turkish
-    ASSERT_TRUE(SettingsManager::instance().set("language", "en"));
-    ASSERT_TRUE(app.write_file("settings.json", R"({"language": "tr", "keep": "Ş"})"));
+    ASSERT_TRUE(SettingsManager::instance().set("audio.volume", 33));
+    const QByteArray before = app.read_file("settings.json");
+    SettingsManager::instance().set_retry_interval_for_tests(20);
+    ASSERT_TRUE(QDir(app.path()).mkpath("settings.json.tmp"));
     lang().set_language("en");
+    EXPECT_EQ(get_current_language(), "en");
+    EXPECT_EQ(app.read_file("settings.json"), before);
+    EXPECT_TRUE(SettingsManager::instance().has_unsaved_changes());
+    ASSERT_TRUE(QDir(app.path()).rmdir("settings.json.tmp"));
+    ASSERT_TRUE(orvu::test::wait_until([&] { return !SettingsManager::instance().has_unsaved_changes(); }));
     const ordered_json f = file_json();
     EXPECT_EQ(f.at("language"), "en");
-    EXPECT_EQ(f.at("keep"), "Ş");
+    EXPECT_EQ(f.at("audio").at("volume"), 33);
 }
 
 TEST_F(I18nTest, PatchLeavesAFileThatIsNotAnObjectAlone) {

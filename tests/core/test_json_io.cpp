@@ -7,6 +7,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 using namespace orvu;
 
 TEST(JsonIo, SaveKeepsOrderIndentAndUtf8) {
@@ -35,6 +38,46 @@ TEST(JsonIo, FailedWriteLeavesOldFileAndReportsError) {
     SaveResult r = save_file_atomic(path, "new");
     EXPECT_FALSE(r.ok);
     EXPECT_FALSE(r.error.isEmpty());
+}
+
+TEST(JsonIo, TwoWritersOfOneFileNeverTakeEachOthersTemporaryFile) {
+    // Two threads replace the same file over and over (the settings' writer
+    // thread and the GUI thread did): every write lands, and the file is
+    // always one writer's whole content, never the other's half-written one.
+    QTemporaryDir dir;
+    const QString path = dir.filePath("settings.json");
+    const QByteArray a = "{\"w\": \"" + QByteArray(256 * 1024, 'a') + "\"}";
+    const QByteArray b = "{\"w\": \"" + QByteArray(256 * 1024, 'b') + "\"}";
+    ASSERT_TRUE(save_file_atomic(path, a));
+    std::atomic<int> failed{0}, torn{0}, writers_left{2};
+    std::atomic<bool> go{false};
+    auto writer = [&](const QByteArray& content) {
+        while (!go.load()) std::this_thread::yield();
+        for (int i = 0; i < 60; ++i)
+            if (!save_file_atomic(path, content, true)) ++failed;
+        --writers_left;
+    };
+    std::thread reader([&] {
+        while (!go.load()) std::this_thread::yield();
+        while (writers_left.load() > 0) {
+            QFile f(path);
+            if (!f.open(QIODevice::ReadOnly)) continue;
+            const QByteArray got = f.readAll();
+            if (got != a && got != b) ++torn;
+        }
+    });
+    std::thread first(writer, a), second(writer, b);
+    go = true;
+    first.join();
+    second.join();
+    reader.join();
+    EXPECT_EQ(failed.load(), 0);
+    EXPECT_EQ(torn.load(), 0);
+    QFile last(path);
+    ASSERT_TRUE(last.open(QIODevice::ReadOnly));
+    const QByteArray kept = last.readAll();
+    EXPECT_TRUE(kept == a || kept == b);
+    EXPECT_FALSE(QFile::exists(path + ".tmp"));
 }
 
 TEST(JsonIo, ParseRejectsGarbage) {

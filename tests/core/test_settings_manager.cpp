@@ -1,6 +1,8 @@
 #include "core/file_writer.h"
+#include "core/i18n.h"
 #include "core/json_io.h"
 #include "core/settings_manager.h"
+#include "core/store_file.h"
 #include "support/temp_app_dir.h"
 #include "support/wait_until.h"
 
@@ -135,25 +137,111 @@ TEST_F(SettingsTest, SectionOfTheWrongTypeReplacesTheDefaults) {
     EXPECT_EQ(store().get("subtitles"), ordered_json::parse(R"({"font_size": 30})"));
 }
 
-TEST_F(SettingsTest, FilesThatAreNotAnObjectLoadAsDefaults) {
+TEST_F(SettingsTest, FilesThatAreNotAnObjectLoadAsDefaultsAndAreSetAside) {
     const QByteArray contents[] = {"[1, 2, 3]", "{broken", "", "\"text\"", "null"};
     for (const QByteArray& content : contents) {
         SCOPED_TRACE(content.toStdString());
+        QFile::remove(app.file_path("settings.json.broken"));
         ScopedAppDir::reset_singletons();
         ASSERT_TRUE(app.write_file("settings.json", content));
         EXPECT_EQ(store().tree(), DEFAULT_SETTINGS());
-        EXPECT_EQ(app.read_file("settings.json"), content);  // untouched until a change
+        EXPECT_EQ(app.read_file("settings.json.broken"), content);  // kept as it was
+        shared_file_writer().flush();
+        EXPECT_EQ(file_json(), DEFAULT_SETTINGS());  // and the file is whole again
+        EXPECT_FALSE(store().has_unsaved_changes());
     }
+    StoreDamageNotice::instance().take_reports();
 }
 
-TEST_F(SettingsTest, BrokenFileIsKeptAsideWhenFirstReplaced) {
+TEST_F(SettingsTest, BrokenFileIsSetAsideAtStartAndWhatCanBeReadIsKept) {
     ASSERT_TRUE(app.write_file("settings.json", "{\"audio\": {\"volume\": 35,"));
-    EXPECT_EQ(store().get("audio.volume"), 80);
-    ASSERT_TRUE(store().set("audio.volume", 40));
-    ordered_json expected = DEFAULT_SETTINGS();
-    expected["audio"]["volume"] = 40;
-    EXPECT_EQ(file_json(), expected);
+    EXPECT_EQ(store().get("audio.volume"), 35);
     EXPECT_EQ(app.read_file("settings.json.broken"), "{\"audio\": {\"volume\": 35,");
+    ASSERT_TRUE(store().set("audio.muted", true));
+    ordered_json expected = DEFAULT_SETTINGS();
+    expected["audio"]["volume"] = 35;
+    expected["audio"]["muted"] = true;
+    EXPECT_EQ(file_json(), expected);
+    EXPECT_FALSE(QFileInfo::exists(settings_file() + ".broken.2"));  // set aside once
+    StoreDamageNotice::instance().take_reports();
+}
+
+namespace {
+
+// A settings file as the program writes it with the parental lock on, its
+// own PIN and a few choices of the user's; the parental lock's section is
+// the file's last.
+QByteArray user_settings_file() {
+    ordered_json tree = DEFAULT_SETTINGS();
+    tree["audio"]["volume"] = 35;
+    tree["subtitles"]["font_size"] = 30;
+    tree["parental_control"]["enabled"] = true;
+    tree["parental_control"]["pin"] = "pbkdf2$1000$c2FsdA$aGFzaA";
+    return dump_json(tree, 2);
+}
+
+struct DamageCase {
+    const char* kind;
+    QByteArray bytes;
+    int recovered;        // settings taken back
+    int volume;           // audio.volume afterwards
+    bool lock_on;         // parental_control.enabled afterwards
+    bool lock_unread;     // the notice says the lock's settings were lost
+};
+
+std::vector<DamageCase> damage_cases() {
+    const QByteArray whole = user_settings_file();
+    const std::string deep = "{\"audio\": {\"volume\": 35}, \"extra\": {\"a\": " + std::string(300, '[');
+    return {
+        // Cut 44 bytes before its end: inside the lock's section, after its
+        // switch and its PIN.
+        {"cut 44 bytes before the end", whole.left(whole.size() - 44), 25, 35, true, true},
+        {"cut at the last brace", whole.left(whole.size() - 1), 27, 35, true, false},
+        {"garbage", QByteArray("\x89PNG\r\n\x1a\n\xff\xfe garbage", 18), 0, 80, false, true},
+        {"0 bytes", QByteArray(), 0, 80, false, true},
+        {"nested too deep", QByteArray::fromStdString(deep), 1, 35, false, true},
+    };
+}
+
+}  // namespace
+
+TEST_F(SettingsTest, DamagedFileAtStartKeepsWhatCanBeReadAndTellsTheLossInTheStartsNotice) {
+    set_language(QStringLiteral("tr"));
+    const QString kept = QDir::toNativeSeparators(settings_file() + ".broken");
+    const QString intro = QStringLiteral(
+        "Başlangıçta okunamayan bir veri dosyası bulundu; okunabilen kayıtlar geri alındı ve dosya yeniden yazıldı.");
+    const QString lock_line = QStringLiteral(
+        "Ebeveyn kilidinin ayarları okunamadı: kilit açıktıysa şimdi kapalı olabilir, PIN de varsayılana dönmüş "
+        "olabilir. Ayarlar'daki Ebeveyn Kilidi sayfasından denetleyin.");
+    for (const DamageCase& c : damage_cases()) {
+        SCOPED_TRACE(c.kind);
+        QFile::remove(settings_file() + ".broken");
+        StoreDamageNotice::instance().take_reports();
+        ScopedAppDir::reset_singletons();
+        ASSERT_TRUE(app.write_file("settings.json", c.bytes));
+
+        EXPECT_EQ(store().get_int("audio.volume"), c.volume);
+        EXPECT_EQ(store().get_bool("parental_control.enabled"), c.lock_on);
+        if (c.lock_on) EXPECT_EQ(store().get_string("parental_control.pin"), "pbkdf2$1000$c2FsdA$aGFzaA");
+        EXPECT_EQ(app.read_file("settings.json.broken"), c.bytes);
+
+        const std::vector<StoreDamage> reports = StoreDamageNotice::instance().take_reports();
+        ASSERT_EQ(reports.size(), 1u);
+        QString expected = intro + QStringLiteral("\nsettings.json: kurtarılan kayıt sayısı %1. Bozuk kopya şurada "
+                                                  "saklanıyor: %2")
+                                       .arg(c.recovered)
+                                       .arg(kept);
+        if (c.lock_unread) expected += QLatin1Char('\n') + lock_line;
+        EXPECT_EQ(store_damage_message(reports), expected);
+
+        // Written whole again at once: the next start reads what was kept.
+        shared_file_writer().flush();
+        EXPECT_EQ(file_json(), store().tree());
+        ScopedAppDir::reset_singletons();
+        EXPECT_EQ(store().get_int("audio.volume"), c.volume);
+        EXPECT_EQ(store().get_bool("parental_control.enabled"), c.lock_on);
+        EXPECT_FALSE(StoreDamageNotice::instance().has_reports());
+    }
 }
 
 TEST_F(SettingsTest, InstallCopyIsReadOnlyWhenTheDataDirHasNone) {

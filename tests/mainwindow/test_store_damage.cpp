@@ -140,6 +140,10 @@ TEST_F(StoreDamageTest, TheNoticeSpeaksTheInterfacesLanguage) {
 
 TEST_F(StoreDamageTest, EveryFileDamagedAtOneStartIsToldInOneNotice) {
     for (const FileCase& f : kFiles) ASSERT_TRUE(dir.write_file(QString::fromLatin1(f.name), f.truncated));
+    // The settings are read first of all, at the first translated text.
+    ASSERT_TRUE(dir.write_file(QStringLiteral("settings.json"), R"({"audio": {"volume": 35}, "parental_control": {"ena)"));
+    ScopedAppDir::reset_singletons();
+    ASSERT_EQ(settings().get_int(QStringLiteral("audio.volume")), 35);
     load_profiles();  // the login window reads the profiles before the main window exists
     build();
     // As at start-up: laid out unseen first (nothing is told yet), then shown.
@@ -156,5 +160,8 @@ TEST_F(StoreDamageTest, EveryFileDamagedAtOneStartIsToldInOneNotice) {
     QString shown;
     for (QLabel* label : notices[0]->findChildren<QLabel*>()) shown += label->text() + QLatin1Char('\n');
     for (const FileCase& f : kFiles) EXPECT_TRUE(shown.contains(kept(f.name))) << f.name;
+    EXPECT_TRUE(shown.contains(QStringLiteral("settings.json: kurtarılan kayıt sayısı 1. Bozuk kopya şurada saklanıyor: ") +
+                               kept("settings.json")));
+    EXPECT_TRUE(shown.contains(t(QStringLiteral("store_damaged_parental"))));
     EXPECT_FALSE(StoreDamageNotice::instance().has_reports());
 }

@@ -15,9 +15,12 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QTimer>
@@ -256,6 +259,7 @@ TEST_F(WindowFaultsTest, UnreadableStoreFilesDoNotStopTheWindowAndSurviveAsBroke
 TEST_F(WindowFaultsTest, FailedSavesAreToldOnceInTheProgramsNotice) {
     SaveFailureNotice::instance().reset_for_tests();
     build();
+    win->show();
     ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("favorites.json.tmp")));  // every save of it fails
     win->favorites_manager()->toggle_favorite("vod", {{"id", 5}, {"name", "F"}});
     win->favorites_manager()->toggle_favorite("vod", {{"id", 6}, {"name", "G"}});
@@ -264,5 +268,72 @@ TEST_F(WindowFaultsTest, FailedSavesAreToldOnceInTheProgramsNotice) {
     win->watch()->save_records(false);  // works: nothing more
     QTest::qWait(20);
     EXPECT_EQ(notices(), 1);
+    SaveFailureNotice::instance().reset_for_tests();
+}
+
+namespace {
+
+// The share of |a|'s pixels that |b| has too (the same size).
+double same_pixels(const QImage& a, const QImage& b) {
+    if (a.size() != b.size() || a.isNull()) return 0.0;
+    const QImage x = a.convertToFormat(QImage::Format_RGB32), y = b.convertToFormat(QImage::Format_RGB32);
+    qint64 same = 0;
+    for (int row = 0; row < x.height(); ++row)
+        for (int col = 0; col < x.width(); ++col) same += x.pixel(col, row) == y.pixel(col, row);
+    return double(same) / double(x.width() * x.height());
+}
+
+}  // namespace
+
+// A read-only data folder at start: the settings cannot be written before
+// the main window exists. The notice waits for the window to be on screen,
+// stands over it, and goes once space is back and the changes are written; a
+// later failure is told again.
+TEST_F(WindowFaultsTest, TheNoticeThatChangesCannotBeSavedStandsOverTheWindowAndGoesOnceTheyAreWritten) {
+    SaveFailureNotice::instance().reset_for_tests();
+    settings().set_retry_interval_for_tests(50);
+    QDir data(dir.path());
+    ASSERT_TRUE(data.mkdir(QStringLiteral("settings.json.tmp")));  // no room for the temporary file
+    settings().set(QStringLiteral("audio.volume"), 33);
+    ASSERT_TRUE(SaveFailureNotice::instance().has_failed());
+    auto notice = [&] { return win->findChild<QDialog*>(QStringLiteral("SaveFailureNotice")); };
+
+    build();
+    show_offscreen();  // laid out unseen first, as at start-up: nothing is told
+    settle();
+    QTest::qWait(50);
+    EXPECT_FALSE(notice());
+    win->hide();
+    win->setAttribute(Qt::WA_DontShowOnScreen, false);
+    win->show();
+    ASSERT_TRUE(wait_until([&] { return notice() && notice()->isVisible(); }));
+    win->raise();  // the window's fade-in raises it over what showed before it
+    win->activateWindow();
+    // What the screen shows where the notice stands is the notice itself.
+    QDialog* dialog = notice();
+    ASSERT_TRUE(wait_until([&] {
+        QApplication::processEvents();
+        const QImage own = dialog->grab().toImage();
+        const QImage screen = QGuiApplication::primaryScreen()
+                                  ->grabWindow(0, dialog->x(), dialog->y(), dialog->width(), dialog->height())
+                                  .toImage();
+        return same_pixels(own, screen) > 0.9;
+    }));
+    EXPECT_EQ(win->findChildren<QDialog*>(QStringLiteral("SaveFailureNotice")).size(), 1);
+
+    ASSERT_TRUE(data.rmdir(QStringLiteral("settings.json.tmp")));  // space is back
+    ASSERT_TRUE(wait_until([&] { return !notice(); }));
+    EXPECT_FALSE(settings().has_unsaved_changes());
+    const std::optional<ordered_json> written = read_json_file(dir.file_path(QStringLiteral("settings.json")));
+    ASSERT_TRUE(written);
+    EXPECT_EQ((*written)["audio"]["volume"], 33);
+    EXPECT_FALSE(SaveFailureNotice::instance().has_failed());
+
+    ASSERT_TRUE(data.mkdir(QStringLiteral("settings.json.tmp")));  // full again: told again
+    settings().set(QStringLiteral("audio.volume"), 34);
+    ASSERT_TRUE(wait_until([&] { return notice() != nullptr; }));
+    ASSERT_TRUE(data.rmdir(QStringLiteral("settings.json.tmp")));
+    ASSERT_TRUE(wait_until([&] { return !notice(); }));
+    settings().set_retry_interval_for_tests(SettingsManager::RETRY_INTERVAL_MS);
     SaveFailureNotice::instance().reset_for_tests();
 }
