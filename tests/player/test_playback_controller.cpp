@@ -406,6 +406,8 @@ TEST_F(ControllerTest, ResumeOfferByMode) {
                            Row{"ask", 10'001, 5'400'000, 1, 1, 0}, Row{"ask", 70'001, 100'000, 0, 0, 0},
                            Row{"ask", 70'000, 100'000, 1, 1, 0}}) {
         set("playback_ux.resume_mode", row.mode);
+        // The film of the row before is left first: leaving writes its own place.
+        controller->stop_playback();
         host->records = ordered_json::object();
         host->records[record_key_for_url(url).toStdString()] = {
             {"time", row.position}, {"duration", row.duration}, {"progress", 0.4}, {"finished", false},
@@ -421,6 +423,7 @@ TEST_F(ControllerTest, ResumeOfferByMode) {
     }
     // The question and the toast show the point as a time.
     set("playback_ux.resume_mode", "always");
+    controller->stop_playback();
     host->records[record_key_for_url(url).toStdString()] = {{"time", 2'400'000}, {"duration", 5'400'000},
                                                              {"stream_id", "55"}, {"type", "vod"}};
     host->toasts.clear();
