@@ -351,8 +351,10 @@ void PlaybackController::_apply_resume_point(qint64 point_ms, bool ask) {
         _resume_question_open = true;
         const bool resume = _host.ask_resume(text);
         if (!self) return;
-        _resume_question_open = false;
+        // A stream started while it was open (its stop ended this one's
+        // question) records its own place already.
         if (serial != _stream_serial) return;
+        _resume_question_open = false;
         target = resume ? point_ms : 0;
         if (PlaybackEngine* now = engine()) {
             now->set_time(target);
@@ -579,6 +581,7 @@ void PlaybackController::_stop_playback() {
     _motion_timer->stop();
     _reconnect_text.clear();
     _pending_resume.reset();
+    _resume_question_open = false;  // a question still open belongs to the stream that ends here
     if (!_waiting_text.isEmpty()) {
         _waiting_text.clear();
         guarded([this] { _host.clear_stream_waiting(); });
