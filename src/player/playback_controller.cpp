@@ -22,6 +22,9 @@ namespace orvu {
 
 namespace {
 
+// A stream's record is written from its fourth second on.
+constexpr qint64 RECORD_AFTER_MS = 3000;
+
 double wall_clock_seconds() { return QDateTime::currentMSecsSinceEpoch() / 1000.0; }
 double steady_seconds() { return monotonic_ms() / 1000.0; }
 
@@ -190,14 +193,15 @@ void PlaybackController::_start_stream(PlayingStream stream, const QString& titl
         _return_library_after_player = pending.library;
         _return_home_after_player = false;
     }
+    // 2-4. The end of the stream before, while it is still the one playing:
+    // its record takes its own place, under its own key. The history entry
+    // and the record's touch of the new one wait for its first picture: a
+    // start that never opens leaves both as they were.
+    _stop_playback();
     // From here on the stream owns what it plays; the browse page may change
     // its own current item and lists without touching it.
     _playing = std::move(stream);
     _adopt_host_episodes();
-    // 2-4. The end of the stream before. The history entry and the record's
-    // touch wait for the first picture: a start that never opens leaves
-    // both as they were.
-    _stop_playback();
 
     // 5. The stop above raised the stream serial and cleared the reconnect,
     // the pending resume and seek, and the seek bar; what it keeps for the
@@ -347,8 +351,10 @@ void PlaybackController::_apply_resume_point(qint64 point_ms, bool ask) {
         _resume_question_open = true;
         const bool resume = _host.ask_resume(text);
         if (!self) return;
-        _resume_question_open = false;
+        // A stream started while it was open (its stop ended this one's
+        // question) records its own place already.
         if (serial != _stream_serial) return;
+        _resume_question_open = false;
         target = resume ? point_ms : 0;
         if (PlaybackEngine* now = engine()) {
             now->set_time(target);
@@ -425,6 +431,8 @@ void PlaybackController::_update_seek_slider() {
     }
     // 7. A seek still settling.
     if (steady_now() < _seek_lock_until) return;
+    // The seek has settled: the engine's time is where the film stands again.
+    _pending_seek_target_ms.reset();
     // 8.
     const qint64 t = e->time();
     const qint64 d = e->length();
@@ -442,7 +450,7 @@ void PlaybackController::_update_seek_slider() {
         _host.set_current_time_text(_format_time_ms(t));
         if (_state == AttemptState::Playing || _state == AttemptState::Reopened) _last_good_time_ms = t;
         const QString& key = _playing.record_key;
-        if (!key.isEmpty() && t > 3000 && !_resume_question_open && _attempt_open()) {
+        if (!key.isEmpty() && t > RECORD_AFTER_MS && !_resume_question_open && _attempt_open()) {
             _host.store_record(key, tick_watch_record(t, std::max<qint64>(0, d), item,
                                                       static_cast<qint64>(std::floor(now())), _host.api()));
             const double steady = steady_now();
@@ -555,6 +563,9 @@ void PlaybackController::_play_again() {
 void PlaybackController::_stop_playback() {
     _seek_timer->stop();
     _mouse_poll_timer->stop();
+    // The record keeps the place the stream is left at (before anything of
+    // the stream is cleared).
+    guarded([this] { _record_place_left(); });
     ++_stream_serial;
     ++_attempt;
     if (_state != AttemptState::Idle && _state != AttemptState::Failed) {
@@ -570,6 +581,7 @@ void PlaybackController::_stop_playback() {
     _motion_timer->stop();
     _reconnect_text.clear();
     _pending_resume.reset();
+    _resume_question_open = false;  // a question still open belongs to the stream that ends here
     if (!_waiting_text.isEmpty()) {
         _waiting_text.clear();
         guarded([this] { _host.clear_stream_waiting(); });
@@ -582,6 +594,31 @@ void PlaybackController::_stop_playback() {
         if (PlaybackEngine* e = engine()) e->stop();
     });
     guarded([this] { _host.reset_seek_bar(); });
+}
+
+std::optional<qint64> PlaybackController::_place_now() const {
+    // A seek not settled yet (its lock holds, or the film has not played
+    // since): the film stands at its target, whatever the engine reports.
+    if (_pending_seek_target_ms) return *_pending_seek_target_ms;
+    const PlaybackEngine* e = engine();
+    if (!e) return std::nullopt;
+    const EngineState state = e->state();
+    if (state != EngineState::Playing && state != EngineState::Paused) return std::nullopt;
+    const qint64 t = e->time();  // below 0: the engine cannot tell now
+    if (t < 0) return std::nullopt;
+    return t;
+}
+
+void PlaybackController::_record_place_left() {
+    // Only an opened film or episode has a place of its own; while the resume
+    // question is open the record keeps the stored position it asks about.
+    const QString& key = _playing.record_key;
+    if (key.isEmpty() || !_attempt_open() || _resume_question_open || is_live()) return;
+    const std::optional<qint64> place = _place_now();
+    // As the tick: nothing of a stream's first seconds.
+    if (!place || *place <= RECORD_AFTER_MS) return;
+    _host.store_record(key, tick_watch_record(*place, std::max<qint64>(0, _film_length_ms()), _playing.item,
+                                              static_cast<qint64>(std::floor(now())), _host.api()));
 }
 
 void PlaybackController::_exit_player_to_browse() {

@@ -334,6 +334,12 @@ private:
     // again, any other played anew, each a new attempt with its own open
     // time-out; the play button shows playing.
     void _play_again();
+    // Where the film stands now: the target of a seek not settled yet, else
+    // the engine's time while it plays or is paused; none when unknown.
+    std::optional<qint64> _place_now() const;
+    // At a stop: the record of the opened film or episode takes the place it
+    // is left at (the finished rule applies to that place).
+    void _record_place_left();
     bool _seeking_refused() const;
     // No seek is possible in this stream: a short notice says so.
     bool _seek_unavailable();

@@ -1,23 +1,31 @@
 // While a stream plays, the browse page goes on living: grids refill, modes
 // switch, the catalogue is loaded again, another series' details arrive, the
 // account sync runs. The stream keeps what it plays: its record under its
-// own key and id, its own series' episodes, and the records it writes.
+// own key and id, its own series' episodes, and the records it writes. Next
+// and previous episode, pressed as a user presses N and P, keep every record
+// to the time of its own stream.
 #include "main_window_fixture.h"
 
+#include "core/file_writer.h"
 #include "player/player_widgets.h"
 #include "player/playback_controller.h"
 #include "player/vlc_engine.h"
 #include "services/account/orvu_sync.h"
 #include "support/media_fixtures.h"
 
+#include <QFile>
 #include <QListWidgetItem>
 #include <QStackedWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <atomic>
 #include <condition_variable>
 #include <functional>
+#include <map>
 #include <mutex>
+#include <utility>
+#include <vector>
 
 using namespace orvu;
 using orvu::test::wait_until;
@@ -26,6 +34,10 @@ namespace {
 
 const ordered_json kPlayedFilm{{"type", "vod"}, {"id", "5003"}, {"name", "Güldür Beni"}, {"ext", "mp4"}};
 const ordered_json kOtherFilm{{"type", "vod"}, {"id", 5001}, {"name", "Kara Şövalye (2008)"}, {"ext", "mkv"}};
+// The first episode of series 7001, as the home page opens it.
+const ordered_json kFirstEpisode{{"type", "episode"},  {"id", "1000101"},   {"name", "Bölüm 1"},
+                                 {"series_id", 7001},  {"series_name", "Uzak Şehir"},
+                                 {"season", "1"},      {"episode_num", "1"}, {"ext", "mkv"}};
 
 // A sync whose first round trip waits until the test lets it go, then does
 // to the records what |remote| says another device did.
@@ -68,9 +80,10 @@ protected:
         if (HasFatalFailure()) return;
         const std::string film = media_path("long.mp4");
         panel.add_stream_file("movie", "5003", "mp4", film, "video/mp4");
-        // Series 7001's first two episodes, as the panel lists them.
+        // Season 1 of series 7001, as the panel lists it.
         panel.add_stream_file("series", "1000101", "mkv", film, "video/mp4");
         panel.add_stream_file("series", "1000102", "mp4", film, "video/mp4");
+        panel.add_stream_file("series", "1000103", "mkv", film, "video/mp4");
     }
 
     void double_click(const ordered_json& record) {
@@ -91,6 +104,69 @@ protected:
     bool recorded_past(qint64 after) {
         return wait_until([&] { return recorded_time() > after; }, 12000);
     }
+    std::string episode_key(const char* id_ext) const { return panel.base_url() + "/series/" + id_ext; }
+
+    PlaybackController* controller() { return win->player()->controller(); }
+    // The playing stream's time; -1 while the engine cannot tell.
+    qint64 engine_time() {
+        PlaybackEngine* e = controller()->engine();
+        return e && e->is_playing() ? e->time() : -1;
+    }
+    void press(Qt::Key k) { QTest::keyClick(win->player()->video_page(), k); }
+    bool on_player() { return win->main_stack_for_tests()->currentWidget() == win->player()->video_page(); }
+    // The playing episode is |id| and has played past |ms|.
+    ::testing::AssertionResult plays(const QString& id, qint64 ms) {
+        if (wait_until([&] { return controller()->current_play_url().contains("/" + id + ".") && engine_time() > ms; },
+                       15000))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "playing " << controller()->current_play_url().toStdString() << " at "
+                                             << engine_time() << ", not " << id.toStdString() << " past " << ms;
+    }
+    qint64 recorded(const std::string& key) {
+        const ordered_json rec = record(key);
+        return rec.is_object() ? rec.value("time", qint64(0)) : -1;
+    }
+
+    // Watches the window's records at every turn of the event loop: each
+    // record's time must be one its own stream has shown, and nothing may
+    // change once the player is left.
+    struct Watch {
+        PlaybackOwnershipTest& t;
+        QTimer timer;
+        ordered_json last = ordered_json::object();
+        std::map<std::string, qint64> seen;  // record key -> the furthest time its stream showed
+        QStringList faults;
+        bool left = false;
+
+        explicit Watch(PlaybackOwnershipTest& test) : t(test) {
+            timer.setInterval(0);
+            QObject::connect(&timer, &QTimer::timeout, [this] { look(); });
+            timer.start();
+        }
+        void look() {
+            const QString url = t.controller()->current_play_url();
+            const std::string playing = t.controller()->playing().record_key.toStdString();
+            const qint64 now = t.engine_time();
+            if (!left && !playing.empty() && now > seen[playing]) seen[playing] = now;
+            const ordered_json records = t.win->watch()->watch_history_copy();
+            for (auto it = records.begin(); it != records.end(); ++it) {
+                if (last.contains(it.key()) && last[it.key()] == *it) continue;
+                const qint64 time = it->value("time", qint64(0));
+                const QString line = QStringLiteral("%1: time %2, its stream showed at most %3 (playing %4)")
+                                         .arg(QString::fromStdString(it.key()).section('/', -1))
+                                         .arg(time)
+                                         .arg(seen[it.key()])
+                                         .arg(url.section('/', -1));
+                if (left) faults << "written after the player was left: " + line;
+                // The tick reads the engine a moment before this look: one
+                // tick's worth of play may lie between.
+                else if (time > seen[it.key()] + 600)
+                    faults << "a time its own stream never showed: " + line;
+            }
+            last = records;
+        }
+    };
+
 };
 
 }  // namespace
@@ -183,15 +259,7 @@ TEST_F(PlaybackOwnershipTest, NextBeforeTheSeriesDetailsArriveNeverTakesAnotherS
     // (on a loaded machine it often has): forget them, so that the open below
     // starts with nothing known of 7001.
     w->details()->forget_details_for_tests({QStringLiteral("series"), QStringLiteral("7001")});
-    w->pages()->open_item_from_home({{"type", "episode"},
-                            {"id", "1000101"},
-                            {"name", "Bölüm 1"},
-                            {"series_id", 7001},
-                            {"series_name", "Uzak Şehir"},
-                            {"season", "1"},
-                            {"episode_num", "1"},
-                            {"ext", "mkv"}},
-                           false);
+    w->pages()->open_item_from_home(kFirstEpisode, false);
     ASSERT_EQ(w->main_stack_for_tests()->currentWidget(), w->player()->video_page());
     EXPECT_FALSE(w->player()->play_next_episode()) << "next before the series' own episodes are known";
     EXPECT_FALSE(w->player()->controls().next_ep_btn->isEnabled());
@@ -256,4 +324,98 @@ TEST_F(PlaybackOwnershipTest, ASyncOverlappingTheTicksKeepsTheNewerRecord) {
         EXPECT_EQ(kept.value("stream_id", std::string()), "5003") << c.what;
     }
     w->player()->exit_player_to_browse();
+}
+
+TEST_F(PlaybackOwnershipTest, EachEpisodesRecordHoldsTheTimeOfItsOwnStream) {
+    using Places = std::vector<std::pair<std::string, qint64>>;  // record key -> the time its episode was left at
+    struct Case {
+        const char* what;
+        // Presses the keys once episode 1 plays with its neighbours known;
+        // gives the places of the episodes it left (the one playing at the
+        // end is left by Esc).
+        std::function<Places()> run;
+    };
+    const Case cases[] = {
+        {"N at once",
+         [this] {
+             press(Qt::Key_N);
+
+             EXPECT_TRUE(plays("1000102", 4500));
+             return Places{};
+         }},
+        {"N within the first 3 s",
+         [this] {
+             EXPECT_TRUE(plays("1000101", 1500));
+             press(Qt::Key_N);
+             EXPECT_TRUE(plays("1000102", 4500));
+             return Places{};
+         }},
+        {"N twice quickly",
+         [this] {
+             EXPECT_TRUE(plays("1000101", 5000));
+             const Places left{{episode_key("1000101.mkv"), engine_time()}};
+             press(Qt::Key_N);
+             press(Qt::Key_N);
+             EXPECT_TRUE(plays("1000103", 4500));
+             return left;
+         }},
+        {"N, then the previous episode",
+         [this] {
+             EXPECT_TRUE(plays("1000101", 6000));
+             press(Qt::Key_N);
+             EXPECT_TRUE(plays("1000102", 4500));
+             const Places left{{episode_key("1000102.mp4"), engine_time()}};
+             press(Qt::Key_P);
+             EXPECT_TRUE(plays("1000101", 3500));
+             return left;
+         }},
+        {"leaving right after N",
+         [this] {
+             EXPECT_TRUE(plays("1000101", 5000));
+             const Places left{{episode_key("1000101.mkv"), engine_time()}};
+             press(Qt::Key_N);
+             return left;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (win) {
+            win->hide();
+            win.reset();
+        }
+        shared_file_writer().flush();
+        QFile::remove(dir.file_path("resume_state.json"));
+        MainWindow* w = build_shown();
+        w->pages()->open_item_from_home(kFirstEpisode, false);
+        ASSERT_TRUE(wait_until(
+            [&] {
+                return on_player() && !controller()->current_play_url().isEmpty() &&
+                       w->player()->controls().next_ep_btn->isEnabled();
+            },
+            10000))
+            << "the episode did not start, or its series' episodes never arrived";
+        Watch watch(*this);
+        Places left = c.run();
+        if (HasFatalFailure()) return;
+        watch.look();
+        const qint64 now = engine_time();
+        if (now > 0) left.emplace_back(controller()->playing().record_key.toStdString(), now);
+        press(Qt::Key_Escape);
+        ASSERT_FALSE(on_player());
+        watch.look();
+        watch.left = true;
+        // Each episode left keeps the place it showed last (a tick's record
+        // may lie up to a tick behind it, never before it).
+        for (const auto& [key, at] : left) {
+            if (at <= 3000) continue;  // nothing of a stream's first seconds is kept
+            EXPECT_GE(recorded(key), at) << key << ": " << w->watch()->watch_history_copy().dump();
+            EXPECT_LE(recorded(key), watch.seen[key] + 600) << key;
+        }
+        // The player stays left: its tick is stopped, and the records stay as
+        // they are through a few of the tick's beats.
+        EXPECT_FALSE(controller()->seek_timer()->isActive());
+        QTest::qWait(4 * controller()->timings().tick_ms);
+        watch.look();
+        EXPECT_TRUE(watch.faults.isEmpty()) << watch.faults.join("\n").toStdString();
+    }
 }

@@ -406,6 +406,8 @@ TEST_F(ControllerTest, ResumeOfferByMode) {
                            Row{"ask", 10'001, 5'400'000, 1, 1, 0}, Row{"ask", 70'001, 100'000, 0, 0, 0},
                            Row{"ask", 70'000, 100'000, 1, 1, 0}}) {
         set("playback_ux.resume_mode", row.mode);
+        // The film of the row before is left first: leaving writes its own place.
+        controller->stop_playback();
         host->records = ordered_json::object();
         host->records[record_key_for_url(url).toStdString()] = {
             {"time", row.position}, {"duration", row.duration}, {"progress", 0.4}, {"finished", false},
@@ -421,6 +423,7 @@ TEST_F(ControllerTest, ResumeOfferByMode) {
     }
     // The question and the toast show the point as a time.
     set("playback_ux.resume_mode", "always");
+    controller->stop_playback();
     host->records[record_key_for_url(url).toStdString()] = {{"time", 2'400'000}, {"duration", 5'400'000},
                                                              {"stream_id", "55"}, {"type", "vod"}};
     host->toasts.clear();
@@ -456,6 +459,38 @@ TEST_F(ControllerTest, AnOpenResumeQuestionKeepsTheStoredPosition) {
     engine->set_time_ms(8'000);
     controller->playback_tick();
     EXPECT_EQ(host->records[key]["time"], 8'000);
+}
+
+// A question left open while another stream starts (an open finished
+// behind it) is no longer that stream's: the new one records its own place
+// from its fourth second, and keeps it when it is left, before the answer.
+TEST_F(ControllerTest, AQuestionLeftOpenHoldsBackNoOtherStreamsRecord) {
+    const QString url = host->client->get_vod_url(QStringLiteral("55"), QStringLiteral("mkv"));
+    host->records[record_key_for_url(url).toStdString()] = {{"time", 2'400'000}, {"duration", 5'400'000},
+                                                             {"finished", false}, {"stream_id", "55"}, {"type", "vod"}};
+    set("playback_ux.resume_mode", "ask");
+    const ordered_json other{{"type", "vod"}, {"id", 56}, {"name", "Öteki"}, {"ext", "mp4"}};
+    const QString other_url = host->client->get_vod_url(QStringLiteral("56"), QStringLiteral("mp4"));
+    ordered_json ticked;
+    ordered_json left;
+    host->while_asking = [&] {
+        start(other);
+        settle();
+        engine->set_length_ms(5'400'000);
+        engine->set_time_ms(8'000);
+        controller->playback_tick();
+        ticked = record_of(other_url);
+        engine->set_time_ms(8'300);
+        controller->stop_playback();
+        left = record_of(other_url);
+    };
+    start(film());
+    settle();
+    ASSERT_TRUE(past_resume_offer());
+    ASSERT_EQ(host->resume_questions.size(), 1);
+    EXPECT_EQ(ticked.value("time", qint64(-1)), 8'000) << ticked.dump();
+    EXPECT_EQ(left.value("time", qint64(-1)), 8'300) << left.dump();
+    EXPECT_EQ(record_of(url).value("time", qint64(-1)), 2'400'000) << "the answer reached the film it was not for";
 }
 
 TEST_F(ControllerTest, TheResumeAnswerStartsWhereItSaysAndTheFilmWaitsForIt) {

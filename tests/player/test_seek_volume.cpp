@@ -10,6 +10,7 @@
 #include "support/temp_app_dir.h"
 
 #include <QCoreApplication>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace orvu;
@@ -149,6 +150,115 @@ TEST_F(SeekVolumeTest, PendingTargetDoesNotOutliveItsStream) {
     play(film(), kFilm, 100'000);
     controller->seek_relative(10'000);  // the lock of the old stream does not carry its target over
     EXPECT_EQ(engine->calls.first(), QStringLiteral("set_time 110000"));
+}
+
+// Leaving the film keeps the place it stands at: the target of a seek still
+// under way (the engine may still report the time before it), the paused
+// position, the engine's time once the seek has settled; the finished rule
+// applies to that place.
+TEST_F(SeekVolumeTest, LeavingKeepsThePlaceTheFilmStandsAt) {
+    struct Case {
+        const char* what;
+        std::function<void()> run;  // after a tick at 10:00
+        qint64 saved_ms;
+        bool finished;
+    };
+    const Case cases[] = {
+        {"left 0.3 s after a seek",
+         [this] {
+             controller->seek_relative(30'000);
+             engine->set_time_ms(600'000);  // not there yet
+             clock += 0.3;
+         },
+         630'000, false},
+        {"left 1 s after a seek, a tick within the lock",
+         [this] {
+             controller->seek_bar_changed(0.5);
+             engine->set_time_ms(600'400);
+             clock += 0.5;
+             controller->playback_tick();
+             clock += 0.5;
+         },
+         kFilm / 2, false},
+        {"left within the lock of a seek near the end",
+         [this] {
+             controller->seek_bar_changed(0.99);
+             engine->set_time_ms(600'000);
+             clock += 0.3;
+         },
+         static_cast<qint64>(0.99 * kFilm), true},
+        {"paused, sought, left 3 s later",
+         [this] {
+             engine->set_time_ms(604'900);
+             controller->toggle_play();
+             ASSERT_EQ(engine->state(), EngineState::Paused);
+             controller->seek_relative(30'000);
+             engine->set_time_ms(604'900);  // a paused engine shows the new place only when it plays
+             for (int i = 0; i < 6; ++i) {
+                 clock += 0.5;
+                 controller->playback_tick();
+             }
+         },
+         634'900, false},
+        {"paused and left",
+         [this] {
+             engine->set_time_ms(604'900);
+             controller->toggle_play();
+             clock += 5.0;
+             controller->playback_tick();
+         },
+         604'900, false},
+        {"a refused seek, then played on",
+         [this] {
+             engine->seekable = false;
+             controller->seek_relative(30'000);
+             ASSERT_FALSE(host->toasts.isEmpty());
+             for (qint64 at = 600'500; at <= 615'500; at += 500) {
+                 clock += 0.5;
+                 engine->set_time_ms(at);
+                 controller->playback_tick();
+             }
+             ASSERT_EQ(host->records.begin()->value("time", qint64(0)), 615'500) << "no record while it plays on";
+             engine->set_time_ms(615'600);
+         },
+         615'600, false},
+        {"played on past the lock",
+         [this] {
+             controller->seek_relative(30'000);
+             clock += 1.7;
+             engine->set_time_ms(631'700);
+             controller->playback_tick();
+             clock += 0.4;
+             engine->set_time_ms(632'100);
+         },
+         632'100, false},
+        {"restarted and left within the lock",
+         [this] {
+             engine->set_time_ms(600'000);  // the engine has not gone back yet
+             controller->restart_playback();
+             clock += 0.3;
+         },
+         0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        host->records = ordered_json::object();
+        host->toasts.clear();
+        engine->seekable = true;
+        play(film());
+        clock += 0.5;
+        controller->playback_tick();
+        const std::string key = controller->playing().record_key.toStdString();
+        ASSERT_EQ(host->records[key].value("time", qint64(0)), 600'000);
+        c.run();
+        if (HasFatalFailure()) return;
+        const int saves = host->saves;
+        controller->exit_player_to_browse();
+        const ordered_json& saved = host->records[key];
+        EXPECT_EQ(saved.value("time", qint64(-1)), c.saved_ms) << saved.dump();
+        EXPECT_EQ(saved.value("finished", !c.finished), c.finished) << saved.dump();
+        EXPECT_GT(host->saves, saves) << "the place left is not saved";
+    }
 }
 
 TEST_F(SeekVolumeTest, SliderVolumesAreRoundedOnTheirWay) {

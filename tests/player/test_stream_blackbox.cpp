@@ -238,10 +238,20 @@ TEST_F(StreamBlackBoxTest, AFilmWithoutByteRangesRefusesTheSeekAndPlaysOn) {
     EXPECT_TRUE(time_moves(1000));
     EXPECT_EQ(engine->state(), EngineState::Playing);
     EXPECT_TRUE(host->failure_text.isEmpty());
-    const QString key = record_key_for_url(host->client->get_vod_url(QStringLiteral("4001"), QStringLiteral("mp4")));
-    ASSERT_TRUE(test::wait_until([&] { return host->records.contains(key.toStdString()); }, kWait));
-    EXPECT_FALSE(host->records[key.toStdString()]["finished"].get<bool>()) << host->records[key.toStdString()].dump()
+    // Its record goes on following it, and leaving keeps the place it was left at.
+    const std::string key =
+        record_key_for_url(host->client->get_vod_url(QStringLiteral("4001"), QStringLiteral("mp4"))).toStdString();
+    auto recorded = [&] { return host->records.contains(key) ? host->records[key].value("time", qint64(0)) : 0; };
+    const qint64 refused_at = engine->time();
+    ASSERT_TRUE(test::wait_until([&] { return recorded() > refused_at + 2000; }, kWait))
+        << "no record since the refusal at " << refused_at << ": " << host->records.dump();
+    EXPECT_FALSE(host->records[key]["finished"].get<bool>()) << host->records[key].dump()
         << " length " << engine->length() << " time " << engine->time();
+    // Left between two ticks: the place is the engine's, not the last tick's.
+    ASSERT_TRUE(test::wait_until([&] { return engine->time() > recorded() + 200; }, kWait));
+    const qint64 left_at = engine->time();
+    controller->stop_playback();
+    EXPECT_GE(recorded(), left_at) << host->records[key].dump();
 
     // The same film from a server that allows byte ranges seeks back.
     ASSERT_TRUE(play_open(film(4002)));
