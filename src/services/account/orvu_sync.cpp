@@ -383,6 +383,10 @@ OrvuSync::PullOutcome OrvuSync::_pull(ordered_json* table, std::recursive_mutex*
                             const auto entry = read_entry(QString::fromStdString(it.key()), it.value());
                             if (!entry || entry->key.toStdString() != key)
                                 continue;
+                            // A place this device stood at after the remote one was
+                            // made stays; the push sends it.
+                            if (entry->changed_ms > changed_at)
+                                break;
                             ordered_json updated = write_entry(&it.value(), position, duration, changed_at);
                             if (!json_same(updated, it.value())) {
                                 it.value() = std::move(updated);

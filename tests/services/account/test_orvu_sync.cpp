@@ -156,6 +156,22 @@ TEST_F(SyncTest, TwoProvidersResumePointsOfOneIdTravelApart) {
     EXPECT_EQ(table_b["http://two/movie/10.mkv"]["time"], 90000);
 }
 
+TEST_F(SyncTest, APlaceLeftHereAfterTheRemoteOneStays) {
+    Device d(service);
+    // Stopped here at 40:00 after another device's point at 10:00 was made.
+    service.seed(EMAIL, json::array({resume_record("resume:vod:5", 600000, 5400000, 1700000000000LL)}));
+    ordered_json table{{"item_5", {{"time", 2400000}, {"duration", 5400000}, {"type", "vod"}, {"stream_id", 5},
+                                   {"last_updated", 1700000100}}}};
+    d.engine->sync(table);
+    EXPECT_EQ(table["item_5"]["time"], 2400000);
+    EXPECT_EQ(table["item_5"]["last_updated"], 1700000100);
+    EXPECT_EQ(pushed_keys(service).back(), "resume:vod:5");
+    // A point made after the local one still takes its place.
+    service.seed(EMAIL, json::array({resume_record("resume:vod:5", 3000000, 5400000, 1700000200000LL)}));
+    EXPECT_TRUE(d.engine->sync(table));
+    EXPECT_EQ(table["item_5"]["time"], 3000000);
+}
+
 TEST_F(SyncTest, LocalRemovalWinsOverRemoteChange) {
     Device d(service);
     d.write("favorites.json", R"({"vod": [{"id": 7, "name": "A"}]})");
