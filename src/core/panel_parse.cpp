@@ -16,43 +16,61 @@ namespace orvu {
 
 namespace {
 
-// Whether the content of a string inside an answer's text holds a
-// backslash (an escape); a lone surrogate escape in it is repaired. Reads up
-// to 15 bytes past the content, which the answer's padding allows.
-bool check_padded_string(char* content, size_t size) {
-    // A backslash followed by "ud" or "uD" may start a surrogate escape; any
-    // other (or the second of an escaped pair, taken here too) cannot, and
-    // taking one too many costs only the exact look of the repair.
-    bool escaped = false, surrogate = false;
+// Whether the escapes of a string's content, from its backslash at |i| on,
+// are all escapes JSON has; |surrogate| is set when one may be a surrogate
+// (a \ud.. or \uD..).
+bool escapes_ok(const char* s, size_t n, size_t i, bool& surrogate) {
+    while (i < n) {
+        const void* hit = std::memchr(s + i, '\\', n - i);
+        if (!hit) return true;
+        i = size_t(static_cast<const char*>(hit) - s);
+        if (i + 1 >= n) return false;
+        switch (s[i + 1]) {
+        case '"': case '\\': case '/': case 'b': case 'f': case 'n': case 'r': case 't': i += 2; break;
+        case 'u':
+            if (json_hex4(std::string_view(s, n), i + 2) < 0) return false;
+            surrogate |= (s[i + 2] | 0x20) == 'd';
+            i += 6;
+            break;
+        default: return false;
+        }
+    }
+    return true;
+}
+
+// Looks at the content of a string inside an answer's text: false when it
+// holds an escape JSON does not have ("\'", "\a"); |escaped| is set when it
+// holds any escape. A lone surrogate escape in it is repaired. Reads up to
+// 15 bytes past the content, which the answer's padding allows. (Raw
+// control characters in strings are refused by the parser itself.)
+bool check_padded_string(char* content, size_t size, bool& escaped) {
+    size_t first = size;  // the first backslash
 #if defined(__SSE2__)
-    const __m128i backslash = _mm_set1_epi8('\\'), u = _mm_set1_epi8('u'), d = _mm_set1_epi8('d');
-    const __m128i lower = _mm_set1_epi8(0x20);
+    const __m128i backslash = _mm_set1_epi8('\\');
     for (size_t i = 0; i < size; i += 16) {
-        auto at = [&](size_t k) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(content + i + k)); };
-        const __m128i bs = _mm_cmpeq_epi8(at(0), backslash);
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(content + i));
         const unsigned keep = size - i < 16 ? (1u << (size - i)) - 1 : 0xFFFFu;
-        const unsigned hits = unsigned(_mm_movemask_epi8(bs)) & keep;
+        const unsigned hits = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, backslash))) & keep;
         if (hits == 0) continue;  // most chunks: no escape, nothing more to look at
-        escaped = true;
-        const __m128i esc_d = _mm_and_si128(_mm_and_si128(bs, _mm_cmpeq_epi8(at(1), u)),
-                                            _mm_cmpeq_epi8(_mm_or_si128(at(2), lower), d));
-        surrogate |= (unsigned(_mm_movemask_epi8(esc_d)) & keep) != 0;
+        first = i + size_t(__builtin_ctz(hits));
+        break;
     }
 #else
-    for (size_t p = 0; p < size; ++p) {
-        if (content[p] != '\\') continue;
-        escaped = true;
-        if (p + 2 < size && content[p + 1] == 'u' && (content[p + 2] | 0x20) == 'd') surrogate = true;
-    }
+    const void* hit = std::memchr(content, '\\', size);
+    if (hit) first = size_t(static_cast<const char*>(hit) - content);
 #endif
+    escaped = first < size;
+    if (!escaped) return true;
+    bool surrogate = false;
+    if (!escapes_ok(content, size, first, surrogate)) return false;
     if (surrogate) repair_lone_surrogates(content, size);
-    return escaped;
+    return true;
 }
 
 // The closing quote of a key whose text starts at |k| (past its opening
-// quote), inside an answer's padded text; |unicode_escape| is set when the
-// key holds a \u escape.
-const char* padded_key_end(const char* k, bool& unicode_escape) {
+// quote), inside an answer's padded text; |escaped| is set when the key
+// holds an escape.
+const char* padded_key_end(const char* k, bool& escaped) {
 #if defined(__SSE2__)
     const __m128i quote = _mm_set1_epi8('"'), backslash = _mm_set1_epi8('\\');
     for (;;) {
@@ -65,13 +83,13 @@ const char* padded_key_end(const char* k, bool& unicode_escape) {
             continue;
         }
         k += __builtin_ctz(escapes);  // an escape first: stepped over whole
-        unicode_escape |= k[1] == 'u';
+        escaped = true;
         k += 2;
     }
 #else
     while (*k != '"') {
         if (*k == '\\') {
-            unicode_escape |= k[1] == 'u';
+            escaped = true;
             k += 2;
         } else {
             ++k;
