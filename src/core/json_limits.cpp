@@ -151,7 +151,8 @@ size_t string_scan(const char* s, size_t n, size_t i, bool& unicode) {
 }
 
 // The length of the JSON number that starts at |i| of |s|; 0 when none does.
-size_t number_length(const char* s, size_t n, size_t i) {
+// |exponent| is set when it has one.
+size_t number_length(const char* s, size_t n, size_t i, bool& exponent) {
     size_t j = i;
     auto digits = [&] {
         const size_t from = j;
@@ -166,7 +167,8 @@ size_t number_length(const char* s, size_t n, size_t i) {
         ++j;
         if (!digits()) return 0;
     }
-    if (j < n && (s[j] == 'e' || s[j] == 'E')) {
+    exponent = j < n && (s[j] == 'e' || s[j] == 'E');
+    if (exponent) {
         ++j;
         if (j < n && (s[j] == '+' || s[j] == '-')) ++j;
         if (!digits()) return 0;
@@ -174,10 +176,11 @@ size_t number_length(const char* s, size_t n, size_t i) {
     return j - i;
 }
 
-// Whether the number |t| (as number_length found it) is finite as a double.
-// Without an exponent it takes more than 300 digits to pass DBL_MAX.
-bool finite_number(std::string_view t) {
-    if (t.size() <= 300 && t.find_first_of("eE") == std::string_view::npos) return true;
+// Whether the number |t| (as number_length found it, |exponent| as it
+// said) is finite as a double. Without an exponent it takes more than 300
+// digits to pass DBL_MAX.
+bool finite_number(std::string_view t, bool exponent) {
+    if (!exponent && t.size() <= 300) return true;
     double value = 0;
     const auto r = std::from_chars(t.data(), t.data() + t.size(), value);
     if (r.ec != std::errc::result_out_of_range) return true;
@@ -195,16 +198,16 @@ bool finite_number(std::string_view t) {
         if (first >= mantissa_end) return true;  // zero
         power = -long(first - point);
     }
-    long exponent = 0;
+    long power_of_exponent = 0;
     const size_t e = t.find_first_of("eE");
     if (e != std::string_view::npos) {
         size_t k = e + 1;
         const bool minus = k < t.size() && t[k] == '-';
         if (k < t.size() && (t[k] == '+' || t[k] == '-')) ++k;
-        for (; k < t.size() && exponent < 100000; ++k) exponent = exponent * 10 + (t[k] - '0');
-        if (minus) exponent = -exponent;
+        for (; k < t.size() && power_of_exponent < 100000; ++k) power_of_exponent = power_of_exponent * 10 + (t[k] - '0');
+        if (minus) power_of_exponent = -power_of_exponent;
     }
-    return power + exponent < 0;
+    return power + power_of_exponent < 0;
 }
 
 // The length of the literal ("true", "false", "null") at |i| of |s|; 0 when
@@ -223,7 +226,9 @@ bool json_string_content_ok(std::string_view content) {
 }
 
 bool json_number_ok(std::string_view token) {
-    return !token.empty() && number_length(token.data(), token.size(), 0) == token.size() && finite_number(token);
+    bool exponent = false;
+    return !token.empty() && number_length(token.data(), token.size(), 0, exponent) == token.size() &&
+           finite_number(token, exponent);
 }
 
 JsonCheck check_json_value(char* text, size_t n, int max_depth, bool repair) {
@@ -270,8 +275,9 @@ JsonCheck check_json_value(char* text, size_t n, int max_depth, bool repair) {
         } else if (c == '"') {
             if (!string_at_i()) return JsonCheck::Malformed;
         } else if (c == '-' || is_digit(c)) {
-            const size_t len = number_length(text, n, i);
-            if (len == 0 || !finite_number(std::string_view(text + i, len))) return JsonCheck::Malformed;
+            bool exponent = false;
+            const size_t len = number_length(text, n, i, exponent);
+            if (len == 0 || !finite_number(std::string_view(text + i, len), exponent)) return JsonCheck::Malformed;
             i += len;
         } else {
             const size_t len = literal_length(text, n, i);

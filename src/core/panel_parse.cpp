@@ -16,53 +16,52 @@ namespace orvu {
 
 namespace {
 
-// Whether the escapes of a string's content, from its backslash at |i| on,
-// are all escapes JSON has; |surrogate| is set when one may be a surrogate
-// (a \ud.. or \uD..).
-bool escapes_ok(const char* s, size_t n, size_t i, bool& surrogate) {
-    while (i < n) {
-        const void* hit = std::memchr(s + i, '\\', n - i);
-        if (!hit) return true;
-        i = size_t(static_cast<const char*>(hit) - s);
-        if (i + 1 >= n) return false;
-        switch (s[i + 1]) {
-        case '"': case '\\': case '/': case 'b': case 'f': case 'n': case 'r': case 't': i += 2; break;
-        case 'u':
-            if (json_hex4(std::string_view(s, n), i + 2) < 0) return false;
-            surrogate |= (s[i + 2] | 0x20) == 'd';
-            i += 6;
-            break;
-        default: return false;
-        }
-    }
-    return true;
-}
+bool is_hex(char c) { return (c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'f'); }
 
 // Looks at the content of a string inside an answer's text: false when it
-// holds an escape JSON does not have ("\'", "\a"); |escaped| is set when it
-// holds any escape. A lone surrogate escape in it is repaired. Reads up to
-// 15 bytes past the content, which the answer's padding allows. (Raw
-// control characters in strings are refused by the parser itself.)
+// holds an escape JSON does not have ("\'", "\a", "\u12G4"); |escaped| is
+// set when it holds any escape. A lone surrogate escape in it is repaired.
+// Reads up to 15 bytes past the content, which the answer's padding allows.
+// (Raw control characters in strings are refused by the parser itself.)
 bool check_padded_string(char* content, size_t size, bool& escaped) {
-    size_t first = size;  // the first backslash
+    bool surrogate = false;
+    size_t next = 0;  // the first byte past the escapes read so far
+    // The escape whose backslash is at |p|, unless it is the escaped
+    // character of one before it.
+    auto escape_at = [&](size_t p) {
+        if (p < next) return true;
+        if (p + 1 >= size) return false;
+        const char e = content[p + 1];
+        if (e == 'u') {
+            if (p + 5 >= size || !is_hex(content[p + 2]) || !is_hex(content[p + 3]) || !is_hex(content[p + 4]) ||
+                !is_hex(content[p + 5]))
+                return false;
+            surrogate |= (content[p + 2] | 0x20) == 'd';
+            next = p + 6;
+            return true;
+        }
+        next = p + 2;
+        return e == '"' || e == '\\' || e == '/' || e == 'b' || e == 'f' || e == 'n' || e == 'r' || e == 't';
+    };
+    escaped = false;
 #if defined(__SSE2__)
     const __m128i backslash = _mm_set1_epi8('\\');
     for (size_t i = 0; i < size; i += 16) {
         const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(content + i));
         const unsigned keep = size - i < 16 ? (1u << (size - i)) - 1 : 0xFFFFu;
-        const unsigned hits = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, backslash))) & keep;
+        unsigned hits = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, backslash))) & keep;
         if (hits == 0) continue;  // most chunks: no escape, nothing more to look at
-        first = i + size_t(__builtin_ctz(hits));
-        break;
+        escaped = true;
+        for (; hits; hits &= hits - 1)
+            if (!escape_at(i + size_t(__builtin_ctz(hits)))) return false;
     }
 #else
-    const void* hit = std::memchr(content, '\\', size);
-    if (hit) first = size_t(static_cast<const char*>(hit) - content);
+    for (size_t p = 0; p < size; ++p) {
+        if (content[p] != '\\') continue;
+        escaped = true;
+        if (!escape_at(p)) return false;
+    }
 #endif
-    escaped = first < size;
-    if (!escaped) return true;
-    bool surrogate = false;
-    if (!escapes_ok(content, size, first, surrogate)) return false;
     if (surrogate) repair_lone_surrogates(content, size);
     return true;
 }

@@ -95,6 +95,14 @@ TEST(PanelText, TagsDroppedNotRendered) {
         {"<a href=\"http://x\">bağlantı</a> ve <i>eğik</i>", "bağlantı ve eğik"},
         {"a < b ve <3 kalp", "a < b ve <3 kalp"},
         {"&lt;b&gt;kaçışlı&lt;/b&gt; yazı", "kaçışlı yazı"},  // escaped markup is markup too
+        {"Bir&lt;br&gt;İki&lt;BR /&gt;", "Bir\nİki"},
+        // Brackets around no HTML markup are text, escaped or not.
+        {"İkinci satır &lt;yok&gt;.", "İkinci satır <yok>."},
+        {"İkinci satır <yok>.", "İkinci satır <yok>."},
+        {"a &lt; b &gt; c", "a < b > c"},
+        {"&lt;Bölüm 2&gt; ve <Sezon3> <b2b>", "<Bölüm 2> ve <Sezon3> <b2b>"},
+        {"<span class=\"x\">Ad</span> <brx> <bold>", "Ad <brx> <bold>"},
+        {"<div\n>Yeni</div >", "Yeni"},
     };
     for (const Case& c : cases) EXPECT_EQ(plain_panel_text(u(c.in)), u(c.out)) << c.in;
 }
@@ -112,6 +120,13 @@ TEST(PanelText, JsonAnswerDecodedInPlace) {
     EXPECT_EQ(v[0]["cast"], "O'Neil");
     EXPECT_EQ(v[0]["nested"]["title"], "T&T");
     EXPECT_EQ(v[0]["n"], 5);
+
+    // Escaped brackets around no markup stay in a plot; escaped markup goes.
+    std::string brackets = R"([{"plot":"İkinci satır &lt;yok&gt;.","description":"&lt;b&gt;Kalın&lt;/b&gt; a &lt; b &gt; c"}])";
+    decode_panel_json_text(brackets);
+    const ordered_json b = ordered_json::parse(brackets);
+    EXPECT_EQ(b[0]["plot"], "İkinci satır <yok>.");
+    EXPECT_EQ(b[0]["description"], "Kalın a < b > c");
 
     std::string plain = R"([{"name":"Nothing to do","n":1}])";
     const std::string before = plain;
