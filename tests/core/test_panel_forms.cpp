@@ -236,6 +236,62 @@ TEST_F(PanelForms, ListTextsReadTheSameEverywhere) {
     EXPECT_EQ(_decode_epg_title(epg["epg_listings"][0]["title"]), u("Haber & Spor"));
 }
 
+TEST_F(PanelForms, ARecordTooDeepCostsOnlyItself) {
+    // 24 good films and one record nested 300 levels deep (the limit is 256),
+    // with texts to decode after it: the category and the whole list read
+    // the 24, decoded.
+    std::string body = "[";
+    for (int i = 0; i < 24; ++i) {
+        if (i == 7) body += R"({"stream_id":1,"name":"Derin","info":)" + std::string(300, '[') + std::string(300, ']') + "},";
+        body += R"({"stream_id":)" + std::to_string(200000 + i) + R"(,"name":"Film &amp; )" + std::to_string(i) +
+                R"(","category_id":"12","container_extension":"mp4","plot":"<b>Konu</b> &lt;yok&gt;"})" +
+                (i < 23 ? "," : "");
+    }
+    body += "]";
+    panel.fail_action("get_vod_streams", test::PanelFailure::body_text(body, 200, "application/json"));
+    auto api = make();
+    class Count final : public PanelRecordSink {
+    public:
+        void take(const PanelList& list, size_t first, size_t end) override {
+            for (size_t i = first; i < end; ++i) names.push_back(list[i].qtext("name"));
+        }
+        void restart() override { names.clear(); }
+        QStringList names;
+    };
+    Count whole;
+    const ItemFetch all = api->fetch_all_items("vod", whole);
+    ASSERT_TRUE(all.ok);
+    EXPECT_EQ(whole.names.size(), 24);
+    const ItemFetch one = api->fetch_vod_streams(QStringLiteral("12"));
+    ASSERT_TRUE(one.ok) << api->last_error_detail().toStdString();
+    ASSERT_EQ(one.items->size(), 24u);
+    EXPECT_EQ(whole.names, [&] {
+        QStringList names;
+        for (const PanelRecord r : *one.items) names << r.qtext("name");
+        return names;
+    }());
+    EXPECT_EQ((*one.items)[23].qtext("name"), u("Film & 23"));
+    EXPECT_EQ((*one.items)[23].qtext("plot"), u("Konu <yok>"));
+}
+
+TEST_F(PanelForms, ListsAndDetailsRefuseTheSameTextAlike) {
+    // What is no JSON gives the same message whichever reader met it.
+    const char* const bodies[] = {"[4\\]", R"([{"name":"L\'amour"}])", "[{\"name\":\"zil\\a\"}]",
+                                  "[{\"name\":\"a\x01\"}]", R"([{"stream_id":1,"rating":1e400}])"};
+    for (const char* body : bodies) {
+        SCOPED_TRACE(body);
+        panel.fail_action("get_vod_streams", test::PanelFailure::body_text(body, 200, "application/json"));
+        panel.fail_action("get_vod_info", test::PanelFailure::body_text(body, 200, "application/json"));
+        auto api = make();
+        const ItemFetch list = api->fetch_vod_streams(QStringLiteral("12"));
+        EXPECT_FALSE(list.ok);
+        const QString list_error = api->last_error_detail();
+        EXPECT_TRUE(api->get_vod_info(QStringLiteral("1")).empty());
+        EXPECT_FALSE(list_error.isEmpty());
+        EXPECT_EQ(api->last_error_detail(), list_error);
+    }
+}
+
 TEST_F(PanelForms, NoticeBeforeJsonIsRead) {
     struct Case {
         const char* name;
