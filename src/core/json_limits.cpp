@@ -198,16 +198,16 @@ bool finite_number(std::string_view t, bool exponent) {
         if (first >= mantissa_end) return true;  // zero
         power = -long(first - point);
     }
-    long power_of_exponent = 0;
+    long written = 0;  // the exponent as written
     const size_t e = t.find_first_of("eE");
     if (e != std::string_view::npos) {
         size_t k = e + 1;
         const bool minus = k < t.size() && t[k] == '-';
         if (k < t.size() && (t[k] == '+' || t[k] == '-')) ++k;
-        for (; k < t.size() && power_of_exponent < 100000; ++k) power_of_exponent = power_of_exponent * 10 + (t[k] - '0');
-        if (minus) power_of_exponent = -power_of_exponent;
+        for (; k < t.size() && written < 100000; ++k) written = written * 10 + (t[k] - '0');
+        if (minus) written = -written;
     }
-    return power + power_of_exponent < 0;
+    return power + written < 0;
 }
 
 // The length of the literal ("true", "false", "null") at |i| of |s|; 0 when
@@ -349,7 +349,7 @@ bool drop_too_deep_elements(std::string& text, int max_depth) {
             end_element(i);
         }
     }
-    if (close == kNone || !dropped) return false;
+    if (close == kNone || !dropped || kept.empty()) return false;
     std::string out;
     out.reserve(n + 64);
     out.push_back('[');
@@ -486,6 +486,15 @@ ordered_json parse_json_limited(std::string_view text) {
         return ordered_json::parse(copy);
     }
     return ordered_json::parse(text.begin(), text.end());
+}
+
+ordered_json parse_panel_json_limited(std::string& text) {
+    if (json_depth_ok(text) || !drop_too_deep_elements(text)) return parse_json_limited(text);
+    try {
+        return parse_json_limited(text);
+    } catch (const std::exception&) {
+        throw std::runtime_error(json_too_deep_error());
+    }
 }
 
 }  // namespace orvu

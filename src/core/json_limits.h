@@ -57,9 +57,10 @@ bool json_string_content_ok(std::string_view content);
 bool json_number_ok(std::string_view token);
 // Drops from the JSON array in |text| the elements nested deeper than
 // |max_depth| levels (the array's own level counted), unread: true when
-// |text| is such an array (blanks before it allowed) and at least one was
-// dropped, the array then written again with the elements left. Anything
-// else leaves |text| as it was.
+// |text| is such an array (blanks before it allowed), at least one was
+// dropped and at least one is left, the array then written again with the
+// elements left. Anything else (an array of nothing but such elements is
+// no list a reader can use) leaves |text| as it was.
 bool drop_too_deep_elements(std::string& text, int max_depth = JSON_MAX_DEPTH);
 
 // The value of the four hex digits of a \u escape that start at |i| of |s|;
@@ -101,5 +102,10 @@ std::string json_too_deep_error(int max_depth = JSON_MAX_DEPTH);
 ordered_json parse_json_limited(std::string& text);
 // Same without changing the caller's bytes (a copy is repaired when needed).
 ordered_json parse_json_limited(std::string_view text);
+// parse_json_limited for a panel's answer: the elements of an array nested
+// too deep are left out and the others read, as a list's reader leaves out
+// such a record; any other text nested too deep (or one that is no JSON
+// once they went) is refused for its depth, as parse_json_limited does.
+ordered_json parse_panel_json_limited(std::string& text);
 
 }  // namespace orvu

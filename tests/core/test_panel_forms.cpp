@@ -272,6 +272,16 @@ TEST_F(PanelForms, ARecordTooDeepCostsOnlyItself) {
     }());
     EXPECT_EQ((*one.items)[23].qtext("name"), u("Film & 23"));
     EXPECT_EQ((*one.items)[23].qtext("plot"), u("Konu <yok>"));
+
+    // A category list read as every other answer is leaves such a record out too.
+    panel.fail_action("get_vod_categories", test::PanelFailure::body_text(
+        R"([{"category_id":"12","category_name":"A &amp; B"},{"category_id":"13","x":)" + std::string(300, '[') +
+            std::string(300, ']') + R"(},{"category_id":"14","category_name":"C"}])", 200, "application/json"));
+    const CategoryFetch cats = api->fetch_vod_categories();
+    ASSERT_TRUE(cats.ok) << api->last_error_detail().toStdString();
+    ASSERT_EQ(cats.items.size(), 2u);
+    EXPECT_EQ(cats.items[0]["category_name"], "A & B");
+    EXPECT_EQ(cats.items[1]["category_id"], "14");
 }
 
 TEST_F(PanelForms, ListsAndDetailsRefuseTheSameTextAlike) {

@@ -1,8 +1,9 @@
 // A list answer is read by the fast list reader, every other answer (the
 // details, the categories) by nlohmann behind the JSON limits. Both take the
 // same texts as JSON: a text is read the same way by both, or refused by
-// both with the same message. Only depth differs, on purpose: a list leaves
-// out a record nested too deep and reads the others.
+// both with the same message. A list leaves out a record nested too deep
+// and reads the others (the details reader refuses a deep text that is no
+// list).
 #include "core/json_limits.h"
 #include "core/panel_parse.h"
 #include "core/panel_records.h"
@@ -161,6 +162,9 @@ TEST(PanelListJson, ARecordNestedTooDeepIsLeftOutAndTheOthersRead) {
         const std::string text = films_with(24, 10, c.record);
         ordered_json expected = ordered_json::array();
         for (int i = 0; i < 24; ++i) expected.push_back(ordered_json::parse(film(i)));
+        // Other answers read as lists (the categories) leave it out alike.
+        std::string copy = text;
+        EXPECT_EQ(parse_panel_json_limited(copy), expected);
         for (size_t bytes : {size_t(256), size_t(1) << 40}) {
             SCOPED_TRACE(bytes);
             PieceBytes pieces(bytes);
@@ -188,10 +192,18 @@ TEST(PanelListJson, TheDepthLimitStillRefusesWhatIsNoList) {
         films_with(24, 0, nested(300)).substr(0, 400),
         films_with(24, 10, nested(300)) + " x",
         "[" + std::string(100000, '['),
+        "[" + nested(300) + "," + nested(5000) + "]",  // nothing left once they go
     };
     for (const std::string& text : cases) {
         SCOPED_TRACE(text.substr(0, 60));
         EXPECT_EQ(details_reading(text).error, json_too_deep_error());
+        std::string copy = text;
+        try {
+            (void)parse_panel_json_limited(copy);
+            ADD_FAILURE() << "read";
+        } catch (const std::exception& e) {
+            EXPECT_EQ(std::string(e.what()), json_too_deep_error());
+        }
         const PanelAnswer a = parse_clipped_panel_answer(text);
         EXPECT_EQ(a.kind, PanelAnswer::Kind::NotJson);
         EXPECT_EQ(a.error, json_too_deep_error());
