@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 
 using namespace orvu;
@@ -142,6 +143,27 @@ TEST(PanelListJson, ListAndDetailsReadersAgreeOnWhatIsJson) {
                 EXPECT_EQ(list.value, details.value);
             }
         }
+    }
+}
+
+TEST(PanelListJson, EscapesAnywhereAreTakenAsTheDetailsReaderTakesThem) {
+    // Texts of backslashes and what may follow them, at every place within
+    // the reader's sixteen-byte look (runs of backslashes across its edges,
+    // \u escapes cut by them, surrogate halves, the end of a text).
+    const char* const pieces[] = {"\\", "\\\\", "\\\\\\", "\\\"", "\\/", "\\n", "\\u", "\\u00e7", "\\u00E", "\\U0041",
+                                  "\\ud83c", "\\udfac", "\\uD800", "\\x", "\\'", "\\ ", "0", "a", "F", "g", " ", "\"", "d"};
+    std::mt19937 rng(67);
+    for (int n = 0; n < 4000; ++n) {
+        std::string content(size_t(rng() % 18), 'x');
+        for (int k = int(rng() % 6); k > 0; --k) content += pieces[rng() % std::size(pieces)];
+        const std::string record = R"({"a":1,"name":")" + content + R"(","b":")" + content.substr(0, rng() % 9) + "\"}";
+        const std::string text = "[" + film(1) + "," + record + "," + film(2) + "]";
+        SCOPED_TRACE(text);
+        const Reading details = details_reading(text);
+        const Reading list = list_reading(parse_clipped_panel_answer(text));
+        ASSERT_EQ(list.ok, details.ok) << list.error << " / " << details.error;
+        ASSERT_EQ(list.error, details.error);
+        ASSERT_EQ(list.value, details.value);
     }
 }
 
