@@ -269,7 +269,7 @@ std::optional<ordered_json> XtreamAPI::_get(const std::string& action, const Htt
         strip_php_messages(r.body);
         decode_panel_json_text(r.body);
         try {
-            value = parse_json_limited(r.body);
+            value = parse_panel_json_limited(r.body);
             clip_panel_json_texts(*value);
         } catch (const std::exception& e) {
             error = e.what();

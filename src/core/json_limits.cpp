@@ -3,6 +3,7 @@
 #include "core/json_text_rewrite.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstring>
 #include <stdexcept>
 #include <vector>
@@ -113,6 +114,252 @@ size_t repair_lone_surrogates(char* content, size_t size) {
         i += 5;
     }
     return repaired;
+}
+
+namespace {
+
+constexpr size_t kNone = std::string::npos;
+
+bool is_blank(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// From |i| inside a string's content: where its first unescaped quote is (n
+// when the content runs to |n| without one), or kNone at an escape JSON does
+// not have or a raw control character. |unicode| is set at a \u escape.
+size_t string_scan(const char* s, size_t n, size_t i, bool& unicode) {
+    const std::string_view all(s, n);
+    while (i < n) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        if (c == '"') return i;
+        if (c < 0x20) return kNone;
+        if (c != '\\') {
+            ++i;
+            continue;
+        }
+        if (i + 1 >= n) return kNone;
+        switch (s[i + 1]) {
+        case '"': case '\\': case '/': case 'b': case 'f': case 'n': case 'r': case 't': i += 2; break;
+        case 'u':
+            if (json_hex4(all, i + 2) < 0) return kNone;
+            unicode = true;
+            i += 6;
+            break;
+        default: return kNone;
+        }
+    }
+    return n;
+}
+
+// The length of the JSON number that starts at |i| of |s|; 0 when none does.
+// |exponent| is set when it has one.
+size_t number_length(const char* s, size_t n, size_t i, bool& exponent) {
+    size_t j = i;
+    auto digits = [&] {
+        const size_t from = j;
+        while (j < n && is_digit(s[j])) ++j;
+        return j > from;
+    };
+    if (j < n && s[j] == '-') ++j;
+    if (j >= n) return 0;
+    if (s[j] == '0') ++j;
+    else if (!digits()) return 0;
+    if (j < n && s[j] == '.') {
+        ++j;
+        if (!digits()) return 0;
+    }
+    exponent = j < n && (s[j] == 'e' || s[j] == 'E');
+    if (exponent) {
+        ++j;
+        if (j < n && (s[j] == '+' || s[j] == '-')) ++j;
+        if (!digits()) return 0;
+    }
+    return j - i;
+}
+
+// Whether the number |t| (as number_length found it, |exponent| as it
+// said) is finite as a double. Without an exponent it takes more than 300
+// digits to pass DBL_MAX.
+bool finite_number(std::string_view t, bool exponent) {
+    if (!exponent && t.size() <= 300) return true;
+    double value = 0;
+    const auto r = std::from_chars(t.data(), t.data() + t.size(), value);
+    if (r.ec != std::errc::result_out_of_range) return true;
+    // Out of range: too large, or so small it reads as zero (which is fine).
+    // The power of ten of its first significant digit tells which.
+    const size_t from = t[0] == '-' ? 1 : 0;
+    const size_t mantissa_end = std::min(t.find_first_of("eE"), t.size());
+    const size_t point = std::min(t.find('.'), mantissa_end);
+    const size_t lead = t.find_first_not_of('0', from);
+    long power = 0;
+    if (lead < point) {
+        power = long(point - lead) - 1;
+    } else {
+        const size_t first = point < mantissa_end ? t.find_first_not_of('0', point + 1) : std::string_view::npos;
+        if (first >= mantissa_end) return true;  // zero
+        power = -long(first - point);
+    }
+    long written = 0;  // the exponent as written
+    const size_t e = t.find_first_of("eE");
+    if (e != std::string_view::npos) {
+        size_t k = e + 1;
+        const bool minus = k < t.size() && t[k] == '-';
+        if (k < t.size() && (t[k] == '+' || t[k] == '-')) ++k;
+        for (; k < t.size() && written < 100000; ++k) written = written * 10 + (t[k] - '0');
+        if (minus) written = -written;
+    }
+    return power + written < 0;
+}
+
+// The length of the literal ("true", "false", "null") at |i| of |s|; 0 when
+// none is there.
+size_t literal_length(const char* s, size_t n, size_t i) {
+    for (const std::string_view word : {std::string_view("true"), std::string_view("false"), std::string_view("null")})
+        if (n - i >= word.size() && std::memcmp(s + i, word.data(), word.size()) == 0) return word.size();
+    return 0;
+}
+
+}  // namespace
+
+bool json_string_content_ok(std::string_view content) {
+    bool unicode = false;
+    return string_scan(content.data(), content.size(), 0, unicode) == content.size();
+}
+
+bool json_number_ok(std::string_view token) {
+    bool exponent = false;
+    return !token.empty() && number_length(token.data(), token.size(), 0, exponent) == token.size() &&
+           finite_number(token, exponent);
+}
+
+JsonCheck check_json_value(char* text, size_t n, int max_depth, bool repair) {
+    std::string open;  // the containers open around |i|: '{' or '['
+    size_t i = 0;
+    auto skip_blanks = [&] {
+        while (i < n && is_blank(text[i])) ++i;
+    };
+    auto string_at_i = [&] {  // at its opening quote
+        bool unicode = false;
+        const size_t from = i + 1;
+        const size_t end = string_scan(text, n, from, unicode);
+        if (end == kNone || end >= n) return false;
+        if (unicode && repair) repair_lone_surrogates(text + from, end - from);
+        i = end + 1;
+        return true;
+    };
+    auto key_at_i = [&] {  // a member's key and its colon
+        skip_blanks();
+        if (i >= n || text[i] != '"' || !string_at_i()) return false;
+        skip_blanks();
+        if (i >= n || text[i] != ':') return false;
+        ++i;
+        return true;
+    };
+    for (;;) {
+        // A value.
+        skip_blanks();
+        if (i >= n) return JsonCheck::Malformed;
+        const char c = text[i];
+        bool closed_value = true;
+        if (c == '{' || c == '[') {
+            if (open.size() >= size_t(std::max(max_depth, 0))) return JsonCheck::TooDeep;
+            open.push_back(c);
+            ++i;
+            skip_blanks();
+            if (i < n && text[i] == (c == '{' ? '}' : ']')) {
+                ++i;
+                open.pop_back();
+            } else {
+                if (c == '{' && !key_at_i()) return JsonCheck::Malformed;
+                closed_value = false;
+            }
+        } else if (c == '"') {
+            if (!string_at_i()) return JsonCheck::Malformed;
+        } else if (c == '-' || is_digit(c)) {
+            bool exponent = false;
+            const size_t len = number_length(text, n, i, exponent);
+            if (len == 0 || !finite_number(std::string_view(text + i, len), exponent)) return JsonCheck::Malformed;
+            i += len;
+        } else {
+            const size_t len = literal_length(text, n, i);
+            if (len == 0) return JsonCheck::Malformed;
+            i += len;
+        }
+        if (!closed_value) continue;
+        // After a value: containers close, or the next member or element.
+        for (;;) {
+            skip_blanks();
+            if (open.empty()) return i == n ? JsonCheck::Ok : JsonCheck::Malformed;
+            if (i >= n) return JsonCheck::Malformed;
+            const char top = open.back();
+            if (text[i] == (top == '{' ? '}' : ']')) {
+                ++i;
+                open.pop_back();
+                continue;
+            }
+            if (text[i] != ',') return JsonCheck::Malformed;
+            ++i;
+            if (top == '{' && !key_at_i()) return JsonCheck::Malformed;
+            break;
+        }
+    }
+}
+
+bool drop_too_deep_elements(std::string& text, int max_depth) {
+    const char* s = text.data();
+    const size_t n = text.size();
+    size_t i = 0;
+    while (i < n && is_blank(s[i])) ++i;
+    if (i >= n || s[i] != '[') return false;
+    // The elements kept, as [from, to) spans; each element's deepest level.
+    std::vector<std::pair<size_t, size_t>> kept;
+    bool dropped = false;
+    long depth = 1;
+    size_t element = kNone;  // where the element being read began
+    long deepest = 0;
+    size_t close = kNone;  // the array's closing bracket
+    auto end_element = [&](size_t at) {
+        if (element == kNone) return;
+        size_t to = at;
+        while (to > element && is_blank(s[to - 1])) --to;
+        if (deepest > max_depth) dropped = true;
+        else kept.emplace_back(element, to);
+        element = kNone;
+        deepest = 0;
+    };
+    for (++i; i < n && close == kNone; ++i) {
+        const char c = s[i];
+        if (is_blank(c)) continue;
+        if (depth == 1 && element == kNone && c != ',' && c != ']') {
+            element = i;
+            deepest = 1;
+        }
+        if (c == '"') {
+            // Past the closing quote: the first after an even run of backslashes.
+            for (++i; i < n && s[i] != '"'; ++i)
+                if (s[i] == '\\') ++i;
+            if (i >= n) return false;
+        } else if (c == '[' || c == '{') {
+            deepest = std::max(deepest, ++depth);
+        } else if (c == ']' || c == '}') {
+            if (--depth == 0) {
+                end_element(i);
+                close = i;
+            }
+        } else if (c == ',' && depth == 1) {
+            end_element(i);
+        }
+    }
+    if (close == kNone || !dropped || kept.empty()) return false;
+    std::string out;
+    out.reserve(n + 64);
+    out.push_back('[');
+    for (size_t k = 0; k < kept.size(); ++k) {
+        if (k) out.push_back(',');
+        out.append(s + kept[k].first, kept[k].second - kept[k].first);
+    }
+    out.append(s + close, n - close);  // the closing bracket and whatever follows it
+    text.swap(out);
+    return true;
 }
 
 bool json_depth_ok(std::string_view text, int max_depth) {
@@ -239,6 +486,15 @@ ordered_json parse_json_limited(std::string_view text) {
         return ordered_json::parse(copy);
     }
     return ordered_json::parse(text.begin(), text.end());
+}
+
+ordered_json parse_panel_json_limited(std::string& text) {
+    if (json_depth_ok(text) || !drop_too_deep_elements(text)) return parse_json_limited(text);
+    try {
+        return parse_json_limited(text);
+    } catch (const std::exception&) {
+        throw std::runtime_error(json_too_deep_error());
+    }
 }
 
 }  // namespace orvu

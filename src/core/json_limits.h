@@ -38,6 +38,31 @@ JsonScan scan_json_text(char* text, size_t size, bool repair, int max_depth = JS
 size_t repair_lone_surrogates(char* content, size_t size);
 // Depth check only (the text is not changed).
 bool json_depth_ok(std::string_view text, int max_depth = JSON_MAX_DEPTH);
+// What a strict look at one JSON text found.
+enum class JsonCheck { Ok, Malformed, TooDeep };
+// Whether |text| is exactly one JSON value as the JSON grammar writes it
+// (blanks around it allowed), nested at most |max_depth| levels: every
+// string's escapes, every number and every literal checked, strings holding
+// no raw control character. TooDeep as soon as the nesting goes past the
+// limit (what lies beyond is not looked at). When |repair| is set, lone
+// surrogate escapes are rewritten as \ufffd. Bytes of 0x80 and above are
+// not looked into: the parser that read the text around the value checks
+// that they are UTF-8.
+JsonCheck check_json_value(char* text, size_t size, int max_depth, bool repair);
+// Whether the content of a string (between its quotes) holds only escapes
+// JSON has and no raw control character.
+bool json_string_content_ok(std::string_view content);
+// Whether |token| is one JSON number whose value a double holds (a finite
+// one: "1e400" is refused, as nlohmann refuses it).
+bool json_number_ok(std::string_view token);
+// Drops from the JSON array in |text| the elements nested deeper than
+// |max_depth| levels (the array's own level counted), unread: true when
+// |text| is such an array (blanks before it allowed), at least one was
+// dropped and at least one is left, the array then written again with the
+// elements left. Anything else (an array of nothing but such elements is
+// no list a reader can use) leaves |text| as it was.
+bool drop_too_deep_elements(std::string& text, int max_depth = JSON_MAX_DEPTH);
+
 // The value of the four hex digits of a \u escape that start at |i| of |s|;
 // -1 when fewer than four are left or one is not a hex digit.
 int json_hex4(std::string_view s, size_t i);
@@ -77,5 +102,10 @@ std::string json_too_deep_error(int max_depth = JSON_MAX_DEPTH);
 ordered_json parse_json_limited(std::string& text);
 // Same without changing the caller's bytes (a copy is repaired when needed).
 ordered_json parse_json_limited(std::string_view text);
+// parse_json_limited for a panel's answer: the elements of an array nested
+// too deep are left out and the others read, as a list's reader leaves out
+// such a record; any other text nested too deep (or one that is no JSON
+// once they went) is refused for its depth, as parse_json_limited does.
+ordered_json parse_panel_json_limited(std::string& text);
 
 }  // namespace orvu

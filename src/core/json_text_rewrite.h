@@ -13,13 +13,34 @@
 
 namespace orvu::json_text {
 
+// Past the container that opens at |p|: after its closing bracket (strings
+// inside passed over), or |end| when it never closes.
+inline const char* past_container(const char* p, const char* end) {
+    size_t depth = 0;
+    for (; p < end; ++p) {
+        const char c = *p;
+        if (c == '"') {
+            for (++p; p < end && *p != '"'; ++p)
+                if (*p == '\\') ++p;
+            if (p >= end) return end;
+        } else if (c == '{' || c == '[') {
+            ++depth;
+        } else if ((c == '}' || c == ']') && --depth == 0) {
+            return p + 1;
+        }
+    }
+    return end;
+}
+
 // |Rewriter| provides:
 //   Payload key(std::string_view raw_key)  what an object keeps for its member
 //   bool value(std::string_view raw, const Payload* enclosing, std::string_view* replacement)
 //     true to put |*replacement| (at most raw.size() bytes; it may point into
 //     |raw|) in place of the string's content.
 // Strings are raw (escapes undecoded). A container deeper than |max_depth|
-// (0: no limit) ends the walk; what was rewritten before it stays.
+// (0: no limit) is passed over whole, its strings left as they are, and the
+// walk goes on after it (a list's record nested too deep is left out when
+// the list is read, and the records around it are read as they were made).
 template <class Payload, class Rewriter>
 void rewrite_strings(std::string& text, Rewriter& rewriter, size_t max_depth = 0) {
     char* const base = text.data();
@@ -71,21 +92,16 @@ void rewrite_strings(std::string& text, Rewriter& rewriter, size_t max_depth = 0
             p = content_end < end ? content_end + 1 : end;
             continue;
         }
-        bool too_deep = false;
+        if ((c == '{' || c == '[') && max_depth && levels.size() >= max_depth) {
+            p = past_container(p, end);
+            continue;
+        }
         switch (c) {
             case '{':
-                if (max_depth && levels.size() >= max_depth) {
-                    too_deep = true;
-                    break;
-                }
                 levels.push_back({'{', Payload{}});
                 expect_key = true;
                 break;
             case '[':
-                if (max_depth && levels.size() >= max_depth) {
-                    too_deep = true;
-                    break;
-                }
                 levels.push_back({'[', levels.empty() ? Payload{} : levels.back().payload});
                 expect_key = false;
                 break;
@@ -103,7 +119,6 @@ void rewrite_strings(std::string& text, Rewriter& rewriter, size_t max_depth = 0
             default:
                 break;
         }
-        if (too_deep) break;
         ++p;
     }
     if (!changed) return;

@@ -41,8 +41,16 @@ struct PanelParser {
     // sink's last restart: none unless the walk gives Array; with |may_cut|
     // set they are void, and the caller restarts the sink.
     static PanelWalk walk_into(PanelList& list, bool& may_cut, PanelRecordSink& sink, size_t& streamed);
-    // The answer a walk of |list| gave.
+    // The answer a walk of |list| that gave Array made.
     static PanelAnswer answer(std::shared_ptr<PanelList> list, PanelWalk walk);
+    // Reads |body| as every reading of a list does: the fast walk, and when
+    // it refuses, nlohmann decides on the text as it came (so that a text
+    // is read, or refused with the same message, as every other answer).
+    // |clip|: texts cut first (clip_panel_json_text) when any is long
+    // enough. |sink|: records handed over as parse_clipped_panel_answer
+    // says. A list with records nested too deep reads without them, unless
+    // |records_dropped| says this is the list left after they went.
+    static PanelAnswer read(std::string body, bool clip, PanelRecordSink* sink, bool records_dropped = false);
     // Splits the JSON object in |text| into its members. |readable| bytes
     // from text.data() must be readable (at least text.size() + 64).
     // False when |text| is not one JSON object.

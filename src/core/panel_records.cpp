@@ -379,19 +379,30 @@ void json_unescape_append(std::string_view s, std::string& out) {
 
 namespace {
 
-PanelAnswer from_nlohmann(const std::string& body) {
+PanelAnswer too_deep_answer() {
+    PanelAnswer out;
+    out.kind = PanelAnswer::Kind::NotJson;
+    out.error = json_too_deep_error();
+    return out;
+}
+
+// Hands the records of |out| to |sink| in one piece (a list read whole).
+void hand_over(PanelAnswer& out, PanelRecordSink* sink) {
+    if (!sink || out.kind != PanelAnswer::Kind::Array || out.list->empty_list()) return;
+    sink->take(*out.list, 0, out.list->size());
+    out.streamed = out.list->size();
+    out.list = PanelList::empty();
+}
+
+// nlohmann's reading of a text the fast walk refused (within the depth
+// limit, its surrogates repaired): its error text, or the value it found
+// (OtherJson, a list too).
+PanelAnswer from_nlohmann(const std::string& body, bool clip) {
     PanelAnswer out;
     try {
-        ordered_json v = ordered_json::parse(body);
-        if (v.is_array()) {
-            // The fast parser refused what nlohmann reads: keep the records anyway.
-            out.kind = PanelAnswer::Kind::Array;
-            out.list = PanelList::from_json(v);
-            if (v.empty()) out.list = PanelList::empty();
-        } else {
-            out.kind = PanelAnswer::Kind::OtherJson;
-            out.other = std::move(v);
-        }
+        out.other = ordered_json::parse(body);
+        if (clip) clip_panel_json_texts(out.other);
+        out.kind = PanelAnswer::Kind::OtherJson;
     } catch (const std::exception& e) {
         out.kind = PanelAnswer::Kind::NotJson;
         out.error = e.what();
@@ -402,87 +413,77 @@ PanelAnswer from_nlohmann(const std::string& body) {
 }  // namespace
 
 PanelAnswer PanelParser::answer(std::shared_ptr<PanelList> list, PanelWalk walk) {
-    auto too_deep = [] {
-        PanelAnswer out;
-        out.kind = PanelAnswer::Kind::NotJson;
-        out.error = json_too_deep_error();
-        return out;
-    };
-    if (walk == PanelWalk::TooDeep) return too_deep();
     PanelAnswer out;
-    if (walk == PanelWalk::Array) {
-        out.kind = PanelAnswer::Kind::Array;
-        if (list->_spans.empty()) {
-            out.list = PanelList::empty();
-        } else {
-            list->_spans.shrink_to_fit();
-            // The field table was reserved generously. A small one (a
-            // category, which the cache may keep) is brought down to its
-            // size; a whole catalogue's is read and let go, and copying it
-            // would cost more than the pages it leaves unwritten.
-            if (list->_fields.capacity() * sizeof(PanelField) <= (size_t(4) << 20)) list->_fields.shrink_to_fit();
-            out.list = std::move(list);
-        }
+    out.kind = PanelAnswer::Kind::Array;
+    if (walk != PanelWalk::Array || list->_spans.empty()) {
+        out.list = PanelList::empty();
         return out;
     }
-    // Not a list (or text that the fast reader refuses): nlohmann decides and
-    // gives the error text, after the limits' pass over the whole text.
-    std::string text = std::move(list->_body);
-    list.reset();
-    if (!scan_json_text(text.data(), text.size(), true).depth_ok) return too_deep();
-    return from_nlohmann(text);
+    list->_spans.shrink_to_fit();
+    // The field table was reserved generously. A small one (a category,
+    // which the cache may keep) is brought down to its size; a whole
+    // catalogue's is read and let go, and copying it would cost more than
+    // the pages it leaves unwritten.
+    if (list->_fields.capacity() * sizeof(PanelField) <= (size_t(4) << 20)) list->_fields.shrink_to_fit();
+    out.list = std::move(list);
+    return out;
 }
 
-PanelAnswer parse_panel_answer(std::string body) {
-    // The fast reader applies the JSON limits as it goes: a too deeply nested
-    // answer is malformed, and a lone surrogate escape becomes \ufffd so every
-    // later reader agrees on the record.
-    auto list = std::make_shared<PanelList>();
-    list->_body = std::move(body);
-    const PanelWalk walk = PanelParser::walk(*list);
-    return PanelParser::answer(std::move(list), walk);
-}
-
-PanelAnswer parse_clipped_panel_answer(std::string body) {
-    auto list = std::make_shared<PanelList>();
-    list->_body = std::move(body);
-    bool may_cut = false;
-    const PanelWalk walk = PanelParser::walk(*list, &may_cut);
-    // No text long enough for its cut: the cut would change nothing.
-    if (walk == PanelWalk::Array && !may_cut) return PanelParser::answer(std::move(list), walk);
-    // Otherwise the texts are cut first, as everywhere, and the answer read
-    // again (a walk's repairs are the ones the reader makes anyway, and keep
-    // every text's length).
-    std::string text = std::move(list->_body);
-    list.reset();
-    clip_panel_json_text(text);
-    return parse_panel_answer(std::move(text));
-}
-
-PanelAnswer parse_clipped_panel_answer(std::string body, PanelRecordSink& sink) {
+PanelAnswer PanelParser::read(std::string body, bool clip, PanelRecordSink* sink, bool records_dropped) {
+    // The fast walk applies the JSON limits as it goes: a lone surrogate
+    // escape becomes \ufffd so every later reader agrees on the record.
     auto list = std::make_shared<PanelList>();
     list->_body = std::move(body);
     bool may_cut = false;
     size_t streamed = 0;
-    const PanelWalk walk = PanelParser::walk_into(*list, may_cut, sink, streamed);
-    if (walk == PanelWalk::Array && !may_cut) {
-        PanelAnswer out = PanelParser::answer(std::move(list), walk);
+    const PanelWalk walk = sink ? walk_into(*list, may_cut, *sink, streamed) : PanelParser::walk(*list, &may_cut);
+    if (walk == PanelWalk::Array && !(clip && may_cut)) {
+        PanelAnswer out = answer(std::move(list), walk);
         out.streamed = streamed;
         return out;
     }
-    // A text to cut: what was handed over is void, and the cut answer is
-    // read as a whole and handed over in one piece.
-    if (streamed > 0) sink.restart();
+    if (streamed > 0) sink->restart();  // what was handed over is void
     std::string text = std::move(list->_body);
     list.reset();
-    clip_panel_json_text(text);
-    PanelAnswer out = parse_panel_answer(std::move(text));
-    if (out.kind == PanelAnswer::Kind::Array && !out.list->empty_list()) {
-        sink.take(*out.list, 0, out.list->size());
-        out.streamed = out.list->size();
-        out.list = PanelList::empty();
+    if (walk == PanelWalk::Array) {
+        // A text to cut: cut as everywhere, and the answer read again as a
+        // whole and handed over in one piece (a walk's repairs are the ones
+        // the reader makes anyway, and keep every text's length).
+        clip_panel_json_text(text);
+        PanelAnswer out = read(std::move(text), false, nullptr, records_dropped);
+        hand_over(out, sink);
+        return out;
+    }
+    // Nested too deep somewhere: the records that are go, unread, and the
+    // others are read. A text that is no list, or no JSON once they went,
+    // is refused for its depth, as any other reader refuses it.
+    if (walk == PanelWalk::TooDeep || !scan_json_text(text.data(), text.size(), true).depth_ok) {
+        if (records_dropped || !drop_too_deep_elements(text)) return too_deep_answer();
+        PanelAnswer out = read(std::move(text), clip, sink, true);
+        return out.kind == PanelAnswer::Kind::NotJson ? too_deep_answer() : out;
+    }
+    // Not a list, or text the fast walk refuses: nlohmann decides and gives
+    // the error text.
+    PanelAnswer out = from_nlohmann(text, clip);
+    if (out.other.is_array()) {
+        // A list the fast walk refused and nlohmann reads: its records are
+        // kept anyway, from nlohmann's own writing of them (read once, with
+        // no second fallback).
+        auto again = std::make_shared<PanelList>();
+        again->_body = out.other.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+        const PanelWalk w = PanelParser::walk(*again);
+        out = answer(std::move(again), w);
+        hand_over(out, sink);
     }
     return out;
+}
+
+PanelAnswer parse_panel_answer(std::string body) { return PanelParser::read(std::move(body), false, nullptr); }
+
+PanelAnswer parse_clipped_panel_answer(std::string body) { return PanelParser::read(std::move(body), true, nullptr); }
+
+PanelAnswer parse_clipped_panel_answer(std::string body, PanelRecordSink& sink) {
+    return PanelParser::read(std::move(body), true, &sink);
 }
 
 }  // namespace orvu

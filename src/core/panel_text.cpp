@@ -2,6 +2,7 @@
 
 #include "core/json_limits.h"
 #include "core/json_text_rewrite.h"
+#include "core/panel_records.h"
 
 #include <QByteArray>
 
@@ -9,6 +10,10 @@
 #include <cctype>
 #include <cstring>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace orvu {
 
@@ -81,20 +86,14 @@ bool read_reference(std::string_view s, size_t i, char32_t* code, size_t* len) {
     return false;
 }
 
-// Appends |c| as UTF-8, or, when |json|, as it may stand inside a JSON string.
-void append_char(char32_t c, std::string& out, bool json) {
+// Appends |c| as UTF-8.
+void append_char(char32_t c, std::string& out) {
     if (c < 0x20) {
-        if (c == U'\n') out += json ? "\\n" : "\n";
-        else if (c == U'\t') out += json ? "\\t" : "\t";
-        else if (c == U'\r') out += json ? "\\n" : "\n";
+        if (c == U'\n' || c == U'\r') out += '\n';
+        else if (c == U'\t') out += '\t';
         return;  // other control characters are dropped
     }
     if (c == 0x7F) return;
-    if (json && (c == U'"' || c == U'\\')) {
-        out.push_back('\\');
-        out.push_back(char(c));
-        return;
-    }
     if (c < 0x80) {
         out.push_back(char(c));
     } else if (c < 0x800) {
@@ -112,7 +111,7 @@ void append_char(char32_t c, std::string& out, bool json) {
     }
 }
 
-void decode_entities(std::string_view in, std::string& out, bool json) {
+void decode_entities(std::string_view in, std::string& out) {
     size_t from = 0;
     for (;;) {
         const size_t amp = in.find('&', from);
@@ -125,10 +124,32 @@ void decode_entities(std::string_view in, std::string& out, bool json) {
             continue;
         }
         out.append(in.substr(from, amp - from));
-        append_char(code, out, json);
+        append_char(code, out);
         from = amp + len;
     }
     out.append(in.substr(from));
+}
+
+// The elements of HTML, by name: only a bracket around one of them is
+// markup ("<b>", "</p>", "<br />", "<a href=...>"); "<yok>", "<3" and
+// "a < b > c" are text.
+bool is_html_element(std::string_view name) {
+    static const char* const names[] = {
+        "a", "abbr", "acronym", "address", "article", "aside", "audio", "b", "bdi", "bdo", "big", "blink",
+        "blockquote", "body", "br", "button", "caption", "center", "cite", "code", "col", "colgroup", "dd", "del",
+        "details", "dfn", "div", "dl", "dt", "em", "embed", "figcaption", "figure", "font", "footer", "h1", "h2",
+        "h3", "h4", "h5", "h6", "head", "header", "hr", "html", "i", "iframe", "img", "ins", "kbd", "label", "li",
+        "link", "main", "mark", "marquee", "meta", "nav", "nobr", "noscript", "ol", "p", "picture", "pre", "q",
+        "s", "samp", "script", "section", "small", "source", "span", "strike", "strong", "style", "sub", "summary",
+        "sup", "table", "tbody", "td", "tfoot", "th", "thead", "time", "title", "tr", "tt", "u", "ul", "var",
+        "video", "wbr"};
+    if (name.size() > 10) return false;
+    char lower[11] = {};
+    for (size_t k = 0; k < name.size(); ++k) lower[k] = char(std::tolower(static_cast<unsigned char>(name[k])));
+    const std::string_view l(lower, name.size());
+    for (const char* n : names)
+        if (l == n) return true;
+    return false;
 }
 
 // The tag that starts with "<" at |i|: its length, and whether it breaks the
@@ -136,22 +157,27 @@ void decode_entities(std::string_view in, std::string& out, bool json) {
 size_t tag_length(std::string_view s, size_t i, bool* line_break) {
     size_t j = i + 1;
     if (j < s.size() && s[j] == '/') ++j;
-    else if (j + 1 < s.size() && s[j] == '\\' && s[j + 1] == '/') j += 2;  // "<\/b>" as PHP writes it in JSON
     const size_t name_from = j;
     if (j >= s.size() || !is_alpha(s[j])) return 0;
     while (j < s.size() && is_alnum(s[j])) ++j;
-    std::string name(s.substr(name_from, j - name_from));
-    for (char& c : name) c = char(std::tolower(static_cast<unsigned char>(c)));
+    const std::string_view name = s.substr(name_from, j - name_from);
+    if (!is_html_element(name)) return 0;
     // After the name: the end, blanks and attributes, or "/>".
-    if (j < s.size() && s[j] != '>' && s[j] != ' ' && s[j] != '/' && s[j] != '\t' && s[j] != '\\') return 0;
+    if (j < s.size() && s[j] != '>' && s[j] != ' ' && s[j] != '/' && s[j] != '\t' && s[j] != '\n' && s[j] != '\r')
+        return 0;
     const size_t max_len = 512;
     while (j < s.size() && j - i < max_len && s[j] != '>' && s[j] != '<') ++j;
     if (j >= s.size() || s[j] != '>') return 0;
-    *line_break = name == "br" || name == "p" || name == "div" || name == "li";
+    const auto breaks = [&](std::string_view n) {
+        return name.size() == n.size() && std::equal(n.begin(), n.end(), name.begin(), [](char a, char b) {
+                   return a == std::tolower(static_cast<unsigned char>(b));
+               });
+    };
+    *line_break = breaks("br") || breaks("p") || breaks("div") || breaks("li");
     return j + 1 - i;
 }
 
-void strip_tags(std::string_view in, std::string& out, bool json) {
+void strip_tags(std::string_view in, std::string& out) {
     size_t from = 0;
     for (;;) {
         const size_t lt = in.find('<', from);
@@ -166,37 +192,66 @@ void strip_tags(std::string_view in, std::string& out, bool json) {
         out.append(in.substr(from, lt - from));
         // One line break for a run of breaking tags ("</p><p>", "<br /><br />"
         // stay two: a paragraph's gap).
-        if (line_break) out += json ? "\\n" : "\n";
+        if (line_break) out += '\n';
         from = lt + len;
     }
     out.append(in.substr(from));
     // Blank lines the tags left at the start and the end go.
-    const std::string nl = json ? "\\n" : "\n";
-    while (out.size() >= nl.size() && out.compare(out.size() - nl.size(), nl.size(), nl) == 0)
-        out.resize(out.size() - nl.size());
-    size_t lead = 0;
-    while (lead + nl.size() <= out.size() && out.compare(lead, nl.size(), nl) == 0) lead += nl.size();
-    if (lead > 0) out.erase(0, lead);
+    while (!out.empty() && out.back() == '\n') out.pop_back();
+    const size_t lead = out.find_first_not_of('\n');
+    out.erase(0, lead == std::string::npos ? out.size() : lead);
 }
 
-QString via_utf8(const QString& text, void (*step)(std::string_view, std::string&, bool)) {
+QString via_utf8(const QString& text, void (*step)(std::string_view, std::string&)) {
     const QByteArray in = text.toUtf8();
     std::string out;
     out.reserve(size_t(in.size()));
-    step(std::string_view(in.constData(), size_t(in.size())), out, false);
+    step(std::string_view(in.constData(), size_t(in.size())), out);
     return QString::fromUtf8(out.data(), int(out.size()));
 }
 
-// Whether a ";" follows the "&" at |i| of |s| close enough to end a reference.
+// The most bytes a reference's characters take in JSON text: each one may
+// be written as a \u escape.
+constexpr size_t kEscapedReferenceReach = 6 * kReferenceReach;
+
+// Whether a ";" follows the "&" at |i| of |s| close enough to end a
+// reference, before the string's end.
 bool semicolon_within_reach(std::string_view s, size_t i) {
-    const size_t reach = std::min(kReferenceReach, s.size() - i - 1);
-    return std::memchr(s.data() + i + 1, ';', reach) != nullptr;
+    const size_t reach = std::min(kEscapedReferenceReach, s.size() - i - 1);
+    for (size_t k = i + 1; k <= i + reach; ++k) {
+        if (s[k] == ';') return true;
+        if (s[k] == '"' && s[k - 1] != '\\') return false;
+    }
+    return false;
+}
+
+// Whether |s| holds a \u escape of a character from U+0020 to U+003F: the
+// escaped form of "&", ";" and "<" (which PHP writes with JSON_HEX_AMP and
+// JSON_HEX_TAG) and of nothing else a panel escapes.
+bool holds_escaped_punctuation(std::string_view s) {
+    size_t i = 0;
+    const char* p = s.data();
+    const size_t n = s.size();
+#if defined(__SSE2__)
+    const __m128i u = _mm_set1_epi8('u'), zero = _mm_set1_epi8('0'), two = _mm_set1_epi8('2'), three = _mm_set1_epi8('3');
+    for (; i + 19 <= n; i += 16) {
+        auto at = [&](size_t k) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + k)); };
+        const __m128i d = at(3);
+        const __m128i hit = _mm_and_si128(_mm_and_si128(_mm_cmpeq_epi8(at(0), u), _mm_cmpeq_epi8(at(1), zero)),
+                                          _mm_and_si128(_mm_cmpeq_epi8(at(2), zero),
+                                                        _mm_or_si128(_mm_cmpeq_epi8(d, two), _mm_cmpeq_epi8(d, three))));
+        if (_mm_movemask_epi8(hit) != 0) return true;  // (a "u002" that is no escape only costs the walk)
+    }
+#endif
+    for (; i + 4 <= n; ++i)
+        if (p[i] == 'u' && p[i + 1] == '0' && p[i + 2] == '0' && (p[i + 3] == '2' || p[i + 3] == '3')) return true;
+    return false;
 }
 
 // Whether |s| holds a "<" (a tag may stand there, or a text that loses its
-// blank lines with its tags) or a "&" with a ";" within a reference's reach:
-// decode_panel_json_text changes no text without one. The ";" is looked for
-// only after each "&".
+// blank lines with its tags), a "&" with a ";" within a reference's reach,
+// or either written as an escape: decode_panel_json_text changes no text
+// without one. The ";" is looked for only after each "&".
 bool may_need_decoding(std::string_view s) {
     const char* const end = s.data() + s.size();
     for (const char* a = s.data(); a < end; ++a) {
@@ -204,7 +259,32 @@ bool may_need_decoding(std::string_view s) {
         if (!a) break;
         if (semicolon_within_reach(s, size_t(a - s.data()))) return true;
     }
-    return std::memchr(s.data(), '<', s.size()) != nullptr;
+    return std::memchr(s.data(), '<', s.size()) != nullptr || holds_escaped_punctuation(s);
+}
+
+// Appends |text| as the content of a JSON string: the quote, the backslash
+// and control characters escaped (in their shortest form), the rest as it is.
+void append_json_escaped(std::string_view text, std::string& out) {
+    static const char hex[] = "0123456789abcdef";
+    for (const char c : text) {
+        switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\n': out += "\\n"; break;
+        case '\t': out += "\\t"; break;
+        case '\r': out += "\\r"; break;
+        case '\b': out += "\\b"; break;
+        case '\f': out += "\\f"; break;
+        default:
+            if (static_cast<unsigned char>(c) < 0x20) {
+                out += "\\u00";
+                out.push_back(hex[(c >> 4) & 0xF]);
+                out.push_back(hex[c & 0xF]);
+            } else {
+                out.push_back(c);
+            }
+        }
+    }
 }
 
 bool contains(std::string_view hay, std::string_view needle) { return hay.find(needle) != std::string_view::npos; }
@@ -246,30 +326,48 @@ void decode_panel_json_text(std::string& text) {
     // Most answers hold no reference and no tag (a "&" of an address's query
     // ends none): one look is enough.
     if (!may_need_decoding(text)) return;
-    // Each container keeps the key its strings stand under (a copy: the text moves).
+    // Each string is read as the JSON text means it (escapes resolved), made
+    // plain as plain_panel_text makes it, and written back in its shortest
+    // escaped form, which is never longer: so the structure around it stays
+    // as it is, whatever escapes its text ends or begins with. A string
+    // that is not JSON is left for the parser to refuse. Each container
+    // keeps the key its strings stand under (a copy: the text moves).
     struct Decoder {
-        std::string decoded, stripped;
-        std::string key(std::string_view raw) { return std::string(raw); }
+        std::string value_text, decoded, stripped, written;
+        static bool holds(std::string_view raw, char c) {
+            if (std::memchr(raw.data(), c, raw.size())) return true;
+            if (!std::memchr(raw.data(), '\\', raw.size())) return false;
+            const std::string_view escape = c == '&' ? "\\u0026" : "\\u003";
+            return raw.find(escape) != std::string_view::npos;
+        }
+        std::string key(std::string_view raw) {
+            if (!std::memchr(raw.data(), '\\', raw.size())) return std::string(raw);
+            return json_string_content_ok(raw) ? json_unescape(raw) : std::string(raw);
+        }
         bool value(std::string_view raw, const std::string* enclosing, std::string_view* replacement) {
             const std::string_view key = enclosing ? std::string_view(*enclosing) : std::string_view();
             const bool markup = is_markup_text_key(key);
-            const bool has_amp = std::memchr(raw.data(), '&', raw.size()) != nullptr;
-            const bool has_lt = markup && std::memchr(raw.data(), '<', raw.size()) != nullptr;
-            if (!(has_amp || has_lt) || is_verbatim_text_key(key)) return false;
+            if (!(holds(raw, '&') || (markup && holds(raw, '<'))) || is_verbatim_text_key(key)) return false;
+            if (!json_string_content_ok(raw)) return false;
+            value_text.clear();
+            json_unescape_append(raw, value_text);
             decoded.clear();
-            decode_entities(raw, decoded, true);
+            decode_entities(value_text, decoded);
             std::string_view result = decoded;
             if (markup && decoded.find('<') != std::string::npos) {
                 stripped.clear();
-                strip_tags(decoded, stripped, true);
+                strip_tags(decoded, stripped);
                 result = stripped;
             }
-            if (result == raw) return false;
-            *replacement = result;
+            if (result == value_text) return false;
+            written.clear();
+            append_json_escaped(result, written);
+            if (written.size() > raw.size()) return false;  // never: each step only shortens
+            *replacement = written;
             return true;
         }
     } decoder;
-    // Too deep for the parser's limits: the rest is left for it to refuse, untouched.
+    // A container too deep for the parser's limits is passed over untouched.
     json_text::rewrite_strings<std::string>(text, decoder, size_t(JSON_MAX_DEPTH));
 }
 

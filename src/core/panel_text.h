@@ -28,11 +28,15 @@ namespace orvu {
 // control characters other than tab and line breaks are dropped. One pass:
 // "&amp;amp;" gives "&amp;".
 QString decode_html_entities(const QString& text);
-// |text| without markup tags ("<b>", "</i>", "<a href=...>"): line break and
-// paragraph tags become a line break; other tags are dropped. A "<" that does
-// not open a tag ("a < b", "<3") stays.
+// |text| without HTML markup tags ("<b>", "</i>", "<a href=...>", "<br />"):
+// line break and paragraph tags become a line break; other tags are dropped.
+// Only a bracket that opens a tag of an HTML element is markup: "a < b",
+// "<3" and "<yok>" stay as they are. Line breaks left at the start and the
+// end go.
 QString strip_html_tags(const QString& text);
-// Both, tags first (so that an escaped "&lt;b&gt;" reads as text).
+// Both, references first: markup that the panel escaped ("&lt;br&gt;",
+// "&lt;b&gt;...&lt;/b&gt;") goes as the markup it is, while brackets it
+// escaped around no markup ("&lt;yok&gt;", "a &lt; b &gt; c") stay as text.
 QString plain_panel_text(const QString& text);
 
 // Whether a record key names a text whose markup is dropped (plots and
@@ -43,12 +47,15 @@ bool is_markup_text_key(std::string_view key);
 bool is_verbatim_text_key(std::string_view key);
 
 // The same on a panel's JSON answer, in place, before it is parsed: every
-// string value is decoded, except those of address and credential keys;
-// plot-like values also lose their tags. Keys, numbers and the structure are
-// left as they are; the text only gets shorter. Nothing is moved when no
-// string holds a "&" or, in a plot, a tag; the text is not walked at all
-// when it holds no "<" and no "&" followed closely enough by a ";" to end a
-// reference. Text that is not JSON is left for the parser to refuse.
+// string value is decoded as decode_html_entities decodes its text, except
+// those of address and credential keys; plot-like values are made plain as
+// plain_panel_text makes them. Keys, numbers and the structure are left as
+// they are, so a valid answer stays valid with the same records; the text
+// only gets shorter. Nothing is moved when no string holds a "&" or, in a
+// plot, a "<" (written as they are or as escapes); the text is not walked
+// at all when it holds no "<", no "&" followed closely enough by a ";" to
+// end a reference and no escape of either. A string that is not JSON, and a
+// container nested too deep, are left for the parser to refuse.
 void decode_panel_json_text(std::string& text);
 
 // Drops a block of PHP notices/warnings ("Notice", "Warning", "Deprecated",

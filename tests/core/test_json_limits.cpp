@@ -65,9 +65,14 @@ TEST(JsonLimits, ParsersRefuseDeepNestingAsMalformed) {
     const std::string deep = nested(100000);
     EXPECT_THROW(parse_json_limited(std::string_view(deep)), std::exception);
     EXPECT_FALSE(parse_json(QByteArray::fromStdString(deep)).has_value());
-    const PanelAnswer a = parse_panel_answer("[" + nested(100000) + "]");
-    EXPECT_EQ(a.kind, PanelAnswer::Kind::NotJson);
-    EXPECT_FALSE(a.error.empty());
+    // A list reads without its record nested too deep: nothing of it is kept.
+    const PanelAnswer a = parse_panel_answer("[" + nested(100000) + ",{\"a\":1}]");
+    ASSERT_EQ(a.kind, PanelAnswer::Kind::Array);
+    EXPECT_EQ(a.list->array_text(), "[{\"a\":1}]");
+    // A deep text that is no list is refused.
+    const PanelAnswer b = parse_panel_answer("{\"a\":" + nested(100000) + "}");
+    EXPECT_EQ(b.kind, PanelAnswer::Kind::NotJson);
+    EXPECT_EQ(b.error, json_too_deep_error());
     // Shallow texts still parse.
     EXPECT_EQ(parse_json_limited(std::string_view(R"({"a":[1,2]})")).at("a").size(), 2u);
 }

@@ -95,6 +95,14 @@ TEST(PanelText, TagsDroppedNotRendered) {
         {"<a href=\"http://x\">bağlantı</a> ve <i>eğik</i>", "bağlantı ve eğik"},
         {"a < b ve <3 kalp", "a < b ve <3 kalp"},
         {"&lt;b&gt;kaçışlı&lt;/b&gt; yazı", "kaçışlı yazı"},  // escaped markup is markup too
+        {"Bir&lt;br&gt;İki&lt;BR /&gt;", "Bir\nİki"},
+        // Brackets around no HTML markup are text, escaped or not.
+        {"İkinci satır &lt;yok&gt;.", "İkinci satır <yok>."},
+        {"İkinci satır <yok>.", "İkinci satır <yok>."},
+        {"a &lt; b &gt; c", "a < b > c"},
+        {"&lt;Bölüm 2&gt; ve <Sezon3> <b2b>", "<Bölüm 2> ve <Sezon3> <b2b>"},
+        {"<span class=\"x\">Ad</span> <brx> <bold>", "Ad <brx> <bold>"},
+        {"<div\n>Yeni</div >", "Yeni"},
     };
     for (const Case& c : cases) EXPECT_EQ(plain_panel_text(u(c.in)), u(c.out)) << c.in;
 }
@@ -112,6 +120,13 @@ TEST(PanelText, JsonAnswerDecodedInPlace) {
     EXPECT_EQ(v[0]["cast"], "O'Neil");
     EXPECT_EQ(v[0]["nested"]["title"], "T&T");
     EXPECT_EQ(v[0]["n"], 5);
+
+    // Escaped brackets around no markup stay in a plot; escaped markup goes.
+    std::string brackets = R"([{"plot":"İkinci satır &lt;yok&gt;.","description":"&lt;b&gt;Kalın&lt;/b&gt; a &lt; b &gt; c"}])";
+    decode_panel_json_text(brackets);
+    const ordered_json b = ordered_json::parse(brackets);
+    EXPECT_EQ(b[0]["plot"], "İkinci satır <yok>.");
+    EXPECT_EQ(b[0]["description"], "Kalın a < b > c");
 
     std::string plain = R"([{"name":"Nothing to do","n":1}])";
     const std::string before = plain;
@@ -219,6 +234,72 @@ TEST_F(PanelForms, ListTextsReadTheSameEverywhere) {
     // Guide titles come in Base64: decoded after it.
     const ordered_json epg = api->get_short_epg(QStringLiteral("1001"));
     EXPECT_EQ(_decode_epg_title(epg["epg_listings"][0]["title"]), u("Haber & Spor"));
+}
+
+TEST_F(PanelForms, ARecordTooDeepCostsOnlyItself) {
+    // 24 good films and one record nested 300 levels deep (the limit is 256),
+    // with texts to decode after it: the category and the whole list read
+    // the 24, decoded.
+    std::string body = "[";
+    for (int i = 0; i < 24; ++i) {
+        if (i == 7) body += R"({"stream_id":1,"name":"Derin","info":)" + std::string(300, '[') + std::string(300, ']') + "},";
+        body += R"({"stream_id":)" + std::to_string(200000 + i) + R"(,"name":"Film &amp; )" + std::to_string(i) +
+                R"(","category_id":"12","container_extension":"mp4","plot":"<b>Konu</b> &lt;yok&gt;"})" +
+                (i < 23 ? "," : "");
+    }
+    body += "]";
+    panel.fail_action("get_vod_streams", test::PanelFailure::body_text(body, 200, "application/json"));
+    auto api = make();
+    class Count final : public PanelRecordSink {
+    public:
+        void take(const PanelList& list, size_t first, size_t end) override {
+            for (size_t i = first; i < end; ++i) names.push_back(list[i].qtext("name"));
+        }
+        void restart() override { names.clear(); }
+        QStringList names;
+    };
+    Count whole;
+    const ItemFetch all = api->fetch_all_items("vod", whole);
+    ASSERT_TRUE(all.ok);
+    EXPECT_EQ(whole.names.size(), 24);
+    const ItemFetch one = api->fetch_vod_streams(QStringLiteral("12"));
+    ASSERT_TRUE(one.ok) << api->last_error_detail().toStdString();
+    ASSERT_EQ(one.items->size(), 24u);
+    EXPECT_EQ(whole.names, [&] {
+        QStringList names;
+        for (const PanelRecord r : *one.items) names << r.qtext("name");
+        return names;
+    }());
+    EXPECT_EQ((*one.items)[23].qtext("name"), u("Film & 23"));
+    EXPECT_EQ((*one.items)[23].qtext("plot"), u("Konu <yok>"));
+
+    // A category list read as every other answer is leaves such a record out too.
+    panel.fail_action("get_vod_categories", test::PanelFailure::body_text(
+        R"([{"category_id":"12","category_name":"A &amp; B"},{"category_id":"13","x":)" + std::string(300, '[') +
+            std::string(300, ']') + R"(},{"category_id":"14","category_name":"C"}])", 200, "application/json"));
+    const CategoryFetch cats = api->fetch_vod_categories();
+    ASSERT_TRUE(cats.ok) << api->last_error_detail().toStdString();
+    ASSERT_EQ(cats.items.size(), 2u);
+    EXPECT_EQ(cats.items[0]["category_name"], "A & B");
+    EXPECT_EQ(cats.items[1]["category_id"], "14");
+}
+
+TEST_F(PanelForms, ListsAndDetailsRefuseTheSameTextAlike) {
+    // What is no JSON gives the same message whichever reader met it.
+    const char* const bodies[] = {"[4\\]", R"([{"name":"L\'amour"}])", "[{\"name\":\"zil\\a\"}]",
+                                  "[{\"name\":\"a\x01\"}]", R"([{"stream_id":1,"rating":1e400}])"};
+    for (const char* body : bodies) {
+        SCOPED_TRACE(body);
+        panel.fail_action("get_vod_streams", test::PanelFailure::body_text(body, 200, "application/json"));
+        panel.fail_action("get_vod_info", test::PanelFailure::body_text(body, 200, "application/json"));
+        auto api = make();
+        const ItemFetch list = api->fetch_vod_streams(QStringLiteral("12"));
+        EXPECT_FALSE(list.ok);
+        const QString list_error = api->last_error_detail();
+        EXPECT_TRUE(api->get_vod_info(QStringLiteral("1")).empty());
+        EXPECT_FALSE(list_error.isEmpty());
+        EXPECT_EQ(api->last_error_detail(), list_error);
+    }
 }
 
 TEST_F(PanelForms, NoticeBeforeJsonIsRead) {
