@@ -1,6 +1,7 @@
 #include "catalogue/item_details.h"
 
 #include "catalogue/episode_model.h"
+#include "core/api.h"
 #include "core/id_form.h"
 #include "core/item_text.h"
 
@@ -98,6 +99,17 @@ ordered_json series_info_or_list(const ordered_json& info, const ordered_json& i
     return out;
 }
 
+// The texts a series' details show, under each name a panel gives them.
+const char* const kSeriesTextKeys[] = {"plot",     "description", "overview",     "summary",     "genre",
+                                       "cast",     "actors",      "starring",     "director",    "directors",
+                                       "creator",  "writer",      "releaseDate",  "release_date", "releasedate"};
+
+bool gives_text(const ordered_json& value) {
+    if (value.is_null()) return false;
+    if (value.is_string()) return !QString::fromStdString(value.get<std::string>()).trimmed().isEmpty();
+    return !(value.is_array() || value.is_object()) || !value.empty();
+}
+
 }  // namespace
 
 bool details_answer_worth_keeping(const ordered_json& reply) {
@@ -193,6 +205,30 @@ ItemDetails series_details(const ordered_json& item, const ordered_json& reply, 
 }
 
 QString item_type_of(const ordered_json& item) { return text_of(item, "type"); }
+
+bool complete_series_answer(XtreamAPI& api, const ordered_json& series, ordered_json& reply) {
+    if (!reply.is_object() || reply.empty()) return false;  // failed: asked again next time
+    const ordered_json& info = object_of(reply, "info");
+    // The answer or the record in hand gives a text: nothing to ask.
+    for (const char* key : kSeriesTextKeys)
+        if (gives_text(member(info, key)) || gives_text(member(series, key))) return false;
+    const QString category = text_of(series, "category_id").trimmed();
+    const QString id = series_ref(series).key_id;
+    if (category.isEmpty() || id.isEmpty()) return false;
+    const ItemFetch fetch = api.fetch_series(category);
+    if (!fetch.items) return true;
+    for (const PanelRecord record : *fetch.items) {
+        if (!record.is_object() || id_normal_form(record.value("series_id")) != id) continue;
+        ordered_json texts = ordered_json::object();
+        for (const char* key : kSeriesTextKeys) {
+            ordered_json value = record.value(key);
+            if (gives_text(value)) texts[key] = std::move(value);
+        }
+        reply["info"] = series_info_or_list(info, texts, ordered_json());
+        break;
+    }
+    return true;
+}
 
 SeriesRef series_ref(const ordered_json& series) {
     SeriesRef r;

@@ -12,6 +12,8 @@
 
 namespace orvu {
 
+class XtreamAPI;
+
 struct ItemDetails {
     QString type;       // "vod", "series", "episode", "live", or what the record says
     QString id;         // normal form of `id` (the key of the kept details answers)
@@ -69,6 +71,16 @@ ItemDetails series_details(const ordered_json& item, const ordered_json& reply, 
 
 // The `type` of an item record as text.
 QString item_type_of(const ordered_json& item);
+
+// A series answer that gives no text for the details (no `info`, or none of
+// its plot, genre, cast, director and release date) takes them from the
+// record the panel's series list gives for the series: the list of
+// |series|' category is asked of |api| (the list record the card came from
+// keeps only what a card shows). A failed answer, a record that gives a
+// text itself (the home page's), a series without a category (a search
+// result) or a list without the series change nothing.
+// Returns whether the list was asked for.
+bool complete_series_answer(XtreamAPI& api, const ordered_json& series, ordered_json& reply);
 
 // The id and title of a series record.
 struct SeriesRef {

@@ -524,6 +524,8 @@ void DetailsPane::request_item_details(const ordered_json& item) {
         if (vod) return QVariant::fromValue(client->get_vod_info(id));
         SeriesAnswer answer;
         auto reply = std::make_shared<ordered_json>(client->get_series_info(id));
+        // An answer without its texts takes what the series' list gives.
+        complete_series_answer(*client, series, *reply);
         answer.lists = std::make_shared<const ordered_json>(build_episode_lists(*reply, series));
         answer.reply = std::move(reply);
         return QVariant::fromValue(answer);

@@ -1,6 +1,10 @@
 // The details record of films, series, episodes and channels: made from the
-// list's record and the details answer.
+// list's record and the details answer, and a series answer without texts
+// completed from the series' list.
 #include "catalogue/item_details.h"
+#include "core/api.h"
+#include "support/fake_panel.h"
+#include "support/temp_app_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -178,6 +182,63 @@ TEST(ItemDetails, PicturesOfTheAnswerAndOfTheList) {
         EXPECT_EQ(d.poster, u(c.poster)) << c.reply;
         EXPECT_EQ(d.list_backdrop, u("http://img/own.jpg"));
         EXPECT_EQ(d.list_poster, u("http://img/poster.jpg"));
+    }
+}
+
+TEST(ItemDetails, SeriesAnswerWithoutTextsTakesThemFromTheSeriesList) {
+    // The series list as real panels send it: the texts under one name or
+    // another, some of them empty.
+    test::PanelCatalogue cat = test::small_catalogue();
+    cat.series.push_back(test::panel_json::parse(R"J({"name":"Uzak Şehir 2","series_id":"7003","category_id":"30",
+        "plot":"Bir aile \"dramı\".","cast":"","actors":"Ayşe Yılmaz","director":"Can Demir","genre":"Dram",
+        "releaseDate":"","release_date":"2019-04-01"})J"));
+    test::FakePanel panel;
+    panel.set_catalogue(cat);
+    test::ScopedAppDir dir;
+    XtreamAPI api(QString::fromStdString(panel.base_url()), QStringLiteral("demo"), QStringLiteral("secret"),
+                  ProviderCache::Paths{{dir.file_path("cache.json")}, dir.file_path("cache.json")});
+    api.set_timeouts_for_tests({5000, 5000, 5000});
+
+    const ordered_json card = J(R"({"type":"series","id":7003,"name":"Uzak Şehir 2","category_id":"30"})");
+    struct Case {
+        const char* series;
+        const char* reply;
+        bool asks;
+        const char* plot;
+        const char* cast;
+        const char* year;
+    } cases[] = {
+        {nullptr, R"({"episodes":{}})", true, "Bir aile \"dramı\".", "Ayşe Yılmaz", "2019"},
+        {nullptr, R"({"info":[],"episodes":{}})", true, "Bir aile \"dramı\".", "Ayşe Yılmaz", "2019"},
+        {nullptr, R"({"info":{"plot":" ","genre":"","cast":null,"director":[],"name":"x"}})", true,
+         "Bir aile \"dramı\".", "Ayşe Yılmaz", "2019"},
+        // An answer with a text of its own is taken as it is.
+        {nullptr, R"({"info":{"genre":"Gerilim"}})", false, "Konu bilgisi bulunmuyor.", "", ""},
+        // A failed answer is asked again next time; a search result has no category.
+        {nullptr, R"({})", false, "Konu bilgisi bulunmuyor.", "", ""},
+        {R"({"type":"series","id":7003})", R"({"episodes":{}})", false, "Konu bilgisi bulunmuyor.", "", ""},
+        // The record in hand gives a text itself (the home page's records do).
+        {R"({"type":"series","id":7003,"category_id":"30","plot":"Kendi konusu."})", R"({"episodes":{}})", false,
+         "Kendi konusu.", "", ""},
+        // The list does not hold the series.
+        {R"({"type":"series","id":7999,"category_id":"30"})", R"({"episodes":{}})", true, "Konu bilgisi bulunmuyor.",
+         "", ""},
+    };
+    for (const auto& c : cases) {
+        const ordered_json series = c.series ? J(c.series) : card;
+        ordered_json reply = J(c.reply);
+        const int before = panel.action_count("get_series");
+        EXPECT_EQ(complete_series_answer(api, series, reply), c.asks) << c.reply;
+        EXPECT_EQ(panel.action_count("get_series") - before, c.asks ? 1 : 0) << c.reply;
+        const ItemDetails d = series_details(series, reply, ordered_json());
+        EXPECT_EQ(d.plot, u(c.plot)) << c.reply;
+        EXPECT_EQ(d.cast, u(c.cast)) << c.reply;
+        EXPECT_EQ(d.year, u(c.year)) << c.reply;
+        if (c.asks && c.cast[0]) {
+            EXPECT_EQ(d.director, u("Can Demir"));
+            EXPECT_EQ(d.genre, u("Dram"));
+            EXPECT_EQ(reply.contains("episodes"), J(c.reply).contains("episodes"));  // the rest stays
+        }
     }
 }
 
