@@ -1,10 +1,10 @@
 #include "mainwindow/details_pane.h"
 
 #include "catalogue/episode_model.h"
+#include "catalogue/item_details.h"
 #include "core/api.h"
 #include "core/background_task.h"
 #include "core/i18n.h"
-#include "core/id_form.h"
 #include "core/item_text.h"
 #include "core/stores.h"
 #include "mainwindow/details_text.h"
@@ -55,15 +55,6 @@ QLabel* make_live_badge(const QString& text, const QString& background, const QS
 constexpr int GRACE_POSTER_MS = 240;
 
 bool anim_running(const QVariantAnimation* a) { return a && a->state() == QAbstractAnimation::Running; }
-
-// The identity of an item for the stores: `id`, else `stream_id`, else `series_id`.
-QString item_identity(const ordered_json& item) {
-    for (const char* key : {"id", "stream_id", "series_id"}) {
-        const QString v = id_normal_form(json_member(item, key));
-        if (!v.isEmpty()) return v;
-    }
-    return QString();
-}
 
 void set_visible(std::initializer_list<QWidget*> widgets, bool on) {
     for (QWidget* widget : widgets)
@@ -237,19 +228,12 @@ void DetailsPane::set_meta(const QString& text) {
     _hero_meta->setText(text);  // an empty text hides the chips
 }
 
-QString DetailsPane::series_plot_of() const { return _first_text({json_member(_host.shown_series(), "plot")}); }
-
 // The live category of a channel (see the channel fill).
-QString DetailsPane::live_category_for(const ordered_json& item) {
-    QString category = json_text(item, "category_name").trimmed();
+QString DetailsPane::live_category_for(const ItemDetails& channel) {
+    QString category = channel.category_name;
     if (category.isEmpty()) {
-        const QString id = json_text(item, "category_id").trimmed();
-        auto find_in = [&id](const ordered_json& list) -> QString {
-            if (!list.is_array()) return QString();
-            for (const auto& cat : list)
-                if (json_text(cat, "category_id").trimmed() == id) return json_text(cat, "category_name");
-            return QString();
-        };
+        const QString& id = channel.category_id;
+        auto find_in = [&id](const ordered_json& list) { return category_name_in(list, id); };
         if (!id.isEmpty()) {
             if (_parts.catalogue) {
                 for (const char* m : {"live", "vod", "series"}) {
@@ -272,23 +256,23 @@ QString DetailsPane::live_category_for(const ordered_json& item) {
     return clean_live_category(category);
 }
 
-void DetailsPane::update_heart(const ordered_json& item) {
+void DetailsPane::update_heart(const ItemDetails& item) {
     if (!_fav_btn) return;
     if (_host.episode_view_active()) {
         _fav_btn->hide();
         return;
     }
-    const QString type = json_text(item, "type");
+    const QString& type = item.type;
     const QString bucket = (type == QLatin1String("vod") || type == QLatin1String("series") ||
                             type == QLatin1String("live"))
                                ? type
                                : _host.browse_mode();
-    const bool fav = _host.is_favorite(bucket, item_identity(item));
+    const bool fav = _host.is_favorite(bucket, item.identity);
     _fav_btn->set_favorite(fav);
     _fav_btn->show();
 }
 
-void DetailsPane::fill_channel(const ordered_json& item, const ChannelNameParts& parts) {
+void DetailsPane::fill_channel(const ItemDetails& item, const ChannelNameParts& parts) {
     set_meta(QString());
     if (_hero_progress_badge) _hero_progress_badge->set_progress(QString());
     set_visible({_hero_meta, _hero_progress_badge, _hero_cast, _hero_director, _hero_plot}, false);
@@ -311,38 +295,41 @@ void DetailsPane::fill_channel(const ordered_json& item, const ChannelNameParts&
     // Nothing of a film or series still under way may land on the channel.
     ++_detail_request_token;
     _pending_poster_token = 0;
-    load_picture(json_text(item, "artwork_url").trimmed(), QString(), true);
-    if (_epg_card) _epg_card->fetch_live_epg(json_text(item, "id").trimmed());
+    load_picture(item.list_poster, QString(), true);
+    if (_epg_card) _epg_card->fetch_live_epg(item.id_text);
 }
 
-void DetailsPane::fill_episode(const ordered_json& item) {
+void DetailsPane::fill_episode(const ordered_json& item, const ItemDetails& details) {
     set_visible({_live_indicator_badge, _live_quality_badge, _live_category_badge, _hero_cast, _hero_director,
                  _epg_card},
                 false);
     if (_hero_plot) _hero_plot->show();
-    set_meta(episode_meta_text(item));
+    set_meta(hero_meta_text(details));
     set_progress_pill(item);
-    set_plot(episode_plot_text(item, series_plot_of()));
+    set_plot(details.plot);
     _pending_poster_token = 0;
-    load_picture(json_text(item, "artwork_url").trimmed(), QString(), false);
+    load_picture(details.list_poster, QString(), false);
 }
 
-void DetailsPane::fill_film_or_series(const ordered_json& item, const QString& type) {
+void DetailsPane::fill_film_or_series(const ordered_json& item, const ItemDetails& details) {
     set_visible({_live_indicator_badge, _live_quality_badge, _live_category_badge, _epg_card}, false);
     if (_hero_progress_badge) _hero_progress_badge->set_progress(QString());
     if (_hero_plot) _hero_plot->show();
 
-    const std::pair<QString, QString> key{type, id_normal_form(json_member(item, "id"))};
+    const std::pair<QString, QString> key{details.type, details.id};
     const auto cached_it = _details_cache.find(key);
     const std::shared_ptr<const ordered_json> reply = cached_it != _details_cache.end() ? cached_it->second : nullptr;
     const bool cached = reply != nullptr;
     if (!cached) {
         set_visible({_hero_cast, _hero_director}, false);
-        set_meta(item_meta_text(item));
-        set_plot(_first_text({json_member(item, "plot"), json_member(item, "description")}));
+        set_meta(hero_meta_text(details));
+        set_plot(details.plot);
     }
 
-    const HeroArtwork art = fill_artwork(type, item, cached ? reply.get() : nullptr);
+    // With a kept answer the pictures are the details' (a series' come from its answer alone).
+    const HeroArtwork art = fill_artwork(!cached                                    ? details
+                                         : details.type == QLatin1String("vod") ? film_details(item, *reply)
+                                                                                 : series_details(item, *reply, item));
     if (!art.main.isEmpty()) {
         _pending_poster_token = 0;
         load_picture(art.main, art.fallback, false);
@@ -355,7 +342,7 @@ void DetailsPane::fill_film_or_series(const ordered_json& item, const QString& t
         show_no_picture(false);
         const int token = _detail_request_token + 1;
         _pending_poster_token = token;
-        const QString poster = item_artwork(item);
+        const QString poster = details.list_poster;
         QPointer<DetailsPane> self(this);
         QTimer::singleShot(GRACE_POSTER_MS, this, [self, token, poster] {
             if (!self || self->_pending_poster_token != token || !is_web_address(poster)) return;
@@ -376,7 +363,7 @@ void DetailsPane::late_details_fade_in() {
 // Whether the block shows the kind of item whose details arrived: details of
 // a film or series never go onto an episode or channel shown meanwhile.
 bool DetailsPane::hero_shows(const char* type) const {
-    return json_text(_current_item, "type") == QLatin1String(type);
+    return _current_type == QLatin1String(type);
 }
 
 // ---- cross-fade ------------------------------------------------------------------------------
@@ -461,9 +448,10 @@ void DetailsPane::_set_hero_title_text(const QString& text, bool is_live) {
 }
 
 void DetailsPane::_do_update_hero_details(const ordered_json& item) {
-    QString name = json_text(item, "name").trimmed();
-    if (name.isEmpty()) name = QStringLiteral("İçerik");
-    const QString type = json_text(item, "type");
+    // An episode's plot falls back to its series'.
+    const ItemDetails details = item_details(item, _host.shown_series());
+    const QString& name = details.title;
+    const QString& type = details.type;
     const bool live = type == QLatin1String("live");
 
     ChannelNameParts parts;
@@ -473,25 +461,36 @@ void DetailsPane::_do_update_hero_details(const ordered_json& item) {
     } else {
         _set_hero_title_text(name, false);
     }
-    format_hero_rating_badge(_rating_badge, json_text(item, "rating"));
+    format_hero_rating_badge(_rating_badge, details.rating);
     if (_play_btn) _play_btn->show();
 
     if (live)
-        fill_channel(item, parts);
+        fill_channel(details, parts);
     else if (type == QLatin1String("episode"))
-        fill_episode(item);
+        fill_episode(item, details);
     else
-        fill_film_or_series(item, type);
+        fill_film_or_series(item, details);
 
-    update_heart(item);
+    update_heart(details);
+}
+
+void DetailsPane::set_current_item(const ordered_json& item) {
+    _current_item = item;
+    _current_type = item_type_of(item);
+}
+
+void DetailsPane::forget_current_item() {
+    _current_item = nullptr;
+    _current_type.clear();
 }
 
 // ---- details requests --------------------------------------------------------------------------
 
 void DetailsPane::request_item_details(const ordered_json& item) {
     const int token = ++_detail_request_token;
-    const QString type = json_text(item, "type");
-    const QString id = id_normal_form(json_member(item, "id"));
+    const ItemDetails details = item_details(item);
+    const QString& type = details.type;
+    const QString& id = details.id;
     const std::pair<QString, QString> key{type, id};
 
     const auto cached = _details_cache.find(key);
@@ -525,6 +524,8 @@ void DetailsPane::request_item_details(const ordered_json& item) {
         if (vod) return QVariant::fromValue(client->get_vod_info(id));
         SeriesAnswer answer;
         auto reply = std::make_shared<ordered_json>(client->get_series_info(id));
+        // An answer without its texts takes what the series' list gives.
+        complete_series_answer(*client, series, *reply);
         answer.lists = std::make_shared<const ordered_json>(build_episode_lists(*reply, series));
         answer.reply = std::move(reply);
         return QVariant::fromValue(answer);
@@ -568,18 +569,17 @@ void DetailsPane::_apply_vod_details(const ordered_json& reply, int token) {
     if (token != _detail_request_token || _current_item.is_null()) return;
     _pending_poster_token = 0;
     if (!hero_shows("vod")) return;
-    const ordered_json& info = json_object(reply, "info");
-    const ordered_json& movie_data = json_object(reply, "movie_data");
+    const ItemDetails details = film_details(_current_item, reply);
 
-    set_meta(vod_meta_text(info, movie_data));
+    set_meta(hero_meta_text(details));
     set_progress_pill(_current_item);
-    set_credit(_hero_cast, "hero_cast_label", vod_cast_names(info, movie_data));
-    set_credit(_hero_director, "hero_director_label", vod_director_names(info, movie_data));
-    set_plot(vod_plot_text(info, movie_data));
+    set_credit(_hero_cast, "hero_cast_label", details.cast);
+    set_credit(_hero_director, "hero_director_label", details.director);
+    set_plot(details.plot);
     if (_hero_container) _on_hero_resized(_hero_container->width(), _hero_container->height());
     late_details_fade_in();
 
-    const HeroArtwork art = applied_artwork(QStringLiteral("vod"), reply, _current_item);
+    const HeroArtwork art = applied_artwork(details);
     load_picture(art.main, art.fallback, false);
 }
 
@@ -589,15 +589,15 @@ void DetailsPane::_apply_series_details(const std::shared_ptr<const ordered_json
     _pending_poster_token = 0;
     if (hero_shows("series")) {
         // An answer without `info` (or with empty texts) keeps what the list gave.
-        const ordered_json info = series_info_or_list(json_object(reply, "info"), _current_item, _host.shown_series());
-        set_meta(series_meta_text(info, series_season_count(reply)));
+        const ItemDetails details = series_details(_current_item, reply, _host.shown_series());
+        set_meta(hero_meta_text(details));
         if (_hero_progress_badge) _hero_progress_badge->set_progress(QString());
-        set_credit(_hero_cast, "hero_cast_label", series_cast_names(info));
-        set_credit(_hero_director, "hero_director_label", series_director_names(info));
-        set_plot(series_plot_text(info, series_plot_of()));
+        set_credit(_hero_cast, "hero_cast_label", details.cast);
+        set_credit(_hero_director, "hero_director_label", details.director);
+        set_plot(details.plot);
         if (_hero_container) _on_hero_resized(_hero_container->width(), _hero_container->height());
         late_details_fade_in();
-        const HeroArtwork art = applied_artwork(QStringLiteral("series"), reply, _current_item);
+        const HeroArtwork art = applied_artwork(details);
         load_picture(art.main, art.fallback, false);
     }
     Q_EMIT series_details_applied(answer);
@@ -640,7 +640,7 @@ void DetailsPane::_clear_hero_for_text() {
 void DetailsPane::show_message(const QString& title, const QString& plot) {
     // A message in place of the details: nothing to play or to like here, and
     // late details of the item before are dropped.
-    _current_item = nullptr;
+    forget_current_item();
     ++_detail_request_token;
     _pending_poster_token = 0;
     _pending_hero_swap_fn = nullptr;  // a fill under way would bring the item back
@@ -658,7 +658,7 @@ void DetailsPane::show_message(const QString& title, const QString& plot) {
 
 void DetailsPane::show_nothing_found(const QString& query) {
     // Late details are dropped and the pane says why.
-    _current_item = nullptr;
+    forget_current_item();
     ++_detail_request_token;
     if (_hero_title)
         _hero_title->setText(query.isEmpty() ? QString::fromUtf8("Bu kategoride içerik bulunamadı")
@@ -670,7 +670,7 @@ void DetailsPane::show_nothing_found(const QString& query) {
 }
 
 void DetailsPane::reset_search_hero() {
-    _current_item = nullptr;
+    forget_current_item();
     if (_hero_container) _hero_container->set_artwork(QPixmap(), false);
     if (_hero_title) _hero_title->setText(QString::fromUtf8("Hızlı Evrensel Arama"));
     if (_hero_plot) {
@@ -688,7 +688,7 @@ void DetailsPane::reset_for_mode() {
     if (_epg_card) _epg_card->drop_pending_replies();
     _pending_poster_token = 0;
     if (_hero_container) _hero_container->set_artwork(QPixmap(), false);
-    _current_item = nullptr;
+    forget_current_item();
     for (QWidget* w : std::initializer_list<QWidget*>{_hero_cast, _hero_director, _epg_card, _live_indicator_badge,
                                                       _live_quality_badge, _live_category_badge, _hero_progress_badge})
         if (w) w->hide();

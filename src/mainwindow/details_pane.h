@@ -35,6 +35,7 @@ class LiveGuideCard;
 class TaskRunner;
 class XtreamAPI;
 struct ChannelNameParts;
+struct ItemDetails;
 
 // A series' details answer with its episode lists, both built on the pool.
 struct SeriesAnswer {
@@ -80,7 +81,7 @@ public:
 
     // ---- the item shown ----
     const ordered_json& current_item() const { return _current_item; }
-    void set_current_item(const ordered_json& item) { _current_item = item; }
+    void set_current_item(const ordered_json& item);
     // Cross-fades to |item| (the fill runs once the old text has faded out).
     void update_hero_details_instant(const ordered_json& item);
     // Film or series details: a kept answer at once, else asked for.
@@ -167,18 +168,19 @@ private:
     void set_plot(const QString& plot);
     void set_progress_pill(const ordered_json& item);
     void set_meta(const QString& text);
-    QString series_plot_of() const;
-    QString live_category_for(const ordered_json& item);
-    void update_heart(const ordered_json& item);
-    void fill_channel(const ordered_json& item, const ChannelNameParts& parts);
-    void fill_episode(const ordered_json& item);
-    void fill_film_or_series(const ordered_json& item, const QString& type);
+    QString live_category_for(const ItemDetails& channel);
+    void update_heart(const ItemDetails& item);
+    void fill_channel(const ItemDetails& channel, const ChannelNameParts& parts);
+    void fill_episode(const ordered_json& item, const ItemDetails& details);
+    void fill_film_or_series(const ordered_json& item, const ItemDetails& details);
+    void forget_current_item();
     void late_details_fade_in();
     bool hero_shows(const char* type) const;
 
     Parts _parts;
     DetailsHost& _host;
     ordered_json _current_item;  // null: none
+    QString _current_type;       // its type
     int _detail_request_token = 0;
     int _pending_poster_token = 0;
     // Film and series answers, (type, id) -> answer, shared read-only.

@@ -3,10 +3,10 @@
 // the window as the details pane's and the grid's host.
 #include "mainwindow/main_window.h"
 
+#include "catalogue/item_details.h"
 #include "core/item_text.h"
 #include "core/stores.h"
 #include "mainwindow/details_pane.h"
-#include "mainwindow/details_text.h"
 #include "mainwindow/search_panel.h"
 #include "mainwindow/season_view.h"
 #include "mainwindow/watch_sync.h"
@@ -118,8 +118,8 @@ void MainWindow::_build_browse_page() {
             _details->hide_heart();
         };
         season_hooks.list_shown = [this](const ordered_json& series) {
-            QString id = json_text(series, "id").trimmed();
-            if (id.isEmpty()) id = json_text(series, "series_id").trimmed();
+            // The series' identity: its `id`, else `series_id`.
+            const QString id = series_ref(series).id_text.trimmed();
             _details->show_heart(_favorites_manager && _favorites_manager->is_favorite(QStringLiteral("series"), id));
         };
         season_hooks.lists_changed = [this] {

@@ -3,12 +3,13 @@
 // (player/playback_controller.h), which runs the playback itself.
 #include "mainwindow/player_page.h"
 
+#include "catalogue/item_details.h"
+
 #include "core/api.h"
 #include "core/i18n.h"
 #include "core/settings_manager.h"
 #include "core/stores.h"
 #include "mainwindow/details_pane.h"
-#include "mainwindow/details_text.h"
 #include "mainwindow/navigation_logic.h"
 #include "mainwindow/player_page_host.h"
 #include "mainwindow/season_view.h"
@@ -238,10 +239,7 @@ bool PlayerPage::play_prev_episode() { return _playback && _playback->play_prev_
 void PlayerPage::offer_episodes_to_player(const QString& series_id, const ordered_json& reply) {
     if (!_playback || !_playback->awaits_episodes_of(series_id)) return;
     const ordered_json& playing = _playback->playing().item;
-    ordered_json series = ordered_json::object();
-    series["type"] = "series";
-    series["id"] = series_id.toStdString();
-    series["name"] = json_text(playing, "series_name").toStdString();
+    const ordered_json series = series_of_episode(playing, series_id);
     _playback->offer_series_episodes(series_id, _shell.seasons()->episode_lists_of(reply, series));
 }
 

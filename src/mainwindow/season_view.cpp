@@ -2,12 +2,10 @@
 
 #include "catalogue/content_item.h"
 #include "catalogue/episode_model.h"
+#include "catalogue/item_details.h"
 #include "core/background_task.h"
 #include "core/i18n.h"
-#include "core/id_form.h"
-#include "core/item_text.h"
 #include "core/text_case.h"
-#include "mainwindow/details_text.h"
 #include "ui/artwork_loader.h"
 #include "ui/card_batch.h"
 #include "ui/combo_delegate.h"
@@ -29,9 +27,8 @@ namespace {
 
 // (series id, series name): the key of a series' kept episode lists.
 std::pair<QString, QString> episode_lists_key(const ordered_json& series) {
-    QString id = id_normal_form(json_member(series, "id"));
-    if (id.isEmpty()) id = id_normal_form(json_member(series, "series_id"));
-    return {id, json_text(series, "name")};
+    const SeriesRef ref = series_ref(series);
+    return {ref.key_id, ref.name};
 }
 
 // Whether one season of |lists| holds at least one episode.
@@ -127,9 +124,7 @@ void SeasonView::apply_series_episode_lists(const ordered_json& reply) {
     if (_series.is_null()) {
         _current_series_id = nullptr;
     } else {
-        QString series_id = json_text(_series, "id");
-        if (series_id.isEmpty()) series_id = json_text(_series, "series_id");
-        _current_series_id = series_id.toStdString();
+        _current_series_id = series_ref(_series).id_text.toStdString();
     }
 
     if (_drill_down_on_load) {
@@ -209,7 +204,7 @@ void SeasonView::select_season(const QString& season_key) {
 
     QString title;
     if (!_series.is_null()) {
-        title = json_text(_series, "name").trimmed();
+        title = series_ref(_series).name.trimmed();
         if (title.isEmpty()) title = QStringLiteral("Dizi");
     }
     _grid.set_row_title(display_upper(title));
@@ -257,9 +252,8 @@ void SeasonView::_request_episode_cards(int generation, int from) {
     const QSize icon(252, 142);
     for (int i = from; i < end; ++i) {
         QListWidgetItem* row = cards->item(i);
-        const ordered_json ep = card_record(row);
-        _artwork->load_item_card(row, json_text(ep, "artwork_url"), icon, json_text(ep, "name"), QString(),
-                                 QStringLiteral("episode"));
+        const CardTexts ep = card_texts(card_record(row));
+        _artwork->load_item_card(row, ep.artwork_url, icon, ep.name, QString(), QStringLiteral("episode"));
     }
     if (end < cards->count())
         QTimer::singleShot(0, this, [this, generation, end] { _request_episode_cards(generation, end); });

@@ -30,6 +30,20 @@ namespace {
 
 ordered_json J(const char* text) { return ordered_json::parse(text); }
 
+// The record of |record| shown as |type| (its details answer |reply| for a film or series).
+ItemDetails shown_as(const char* type, ordered_json record) {
+    record["type"] = type;
+    return item_details(record);
+}
+ItemDetails film(const ordered_json& item, const ordered_json& info, const ordered_json& movie_data) {
+    return film_details(item, {{"info", info}, {"movie_data", movie_data}});
+}
+ordered_json seasons(int n) {
+    ordered_json episodes = ordered_json::object();
+    for (int i = 1; i <= n; ++i) episodes[std::to_string(i)] = ordered_json::array({{{"id", i}, {"episode_num", 1}}});
+    return episodes;
+}
+
 }  // namespace
 
 TEST(DetailsText, TitleSizeByKindAndLength) {
@@ -64,21 +78,29 @@ TEST(DetailsText, MetaLinesPerKind) {
         {R"({"series_name":"Dizi","duration_secs":0})", ""},
         {R"({"duration_secs":125})", "2 dk"},
     };
-    for (const auto& c : episodes) EXPECT_EQ(episode_meta_text(J(c.record)), QString::fromUtf8(c.meta)) << c.record;
+    for (const auto& c : episodes)
+        EXPECT_EQ(hero_meta_text(shown_as("episode", J(c.record))), QString::fromUtf8(c.meta)) << c.record;
 
-    EXPECT_EQ(item_meta_text(J(R"({"releasedate":"2019-05-01","genre":"Dram"})")), QStringLiteral("2019 • Dram"));
-    EXPECT_EQ(item_meta_text(J(R"({"year":"","genre":null})")), QString());
+    EXPECT_EQ(hero_meta_text(shown_as("vod", J(R"({"releasedate":"2019-05-01","genre":"Dram"})"))),
+              QStringLiteral("2019 • Dram"));
+    EXPECT_EQ(hero_meta_text(shown_as("series", J(R"({"year":"","genre":null})"))), QString());
 
-    EXPECT_EQ(vod_meta_text(J(R"({"releasedate":"2008-07-18","duration_secs":6420,"genre":"Aksiyon"})"), J("{}")),
+    const ordered_json a_film = J(R"({"type":"vod"})");
+    EXPECT_EQ(hero_meta_text(film(a_film, J(R"({"releasedate":"2008-07-18","duration_secs":6420,"genre":"Aksiyon"})"),
+                                  J("{}"))),
               QStringLiteral("2008 • 1sa 47dk • Aksiyon"));
-    // A Unix time in movie_data `added` gives its year, not its first four digits.
-    EXPECT_EQ(vod_meta_text(J("{}"), J(R"({"added":"1700000000","genre":"Komedi"})")),
-              QString::number(QDateTime::fromSecsSinceEpoch(1700000000).date().year()) + QStringLiteral(" • Komedi"));
-    EXPECT_EQ(vod_meta_text(J("{}"), J(R"({"added":"2021-03-04"})")), QStringLiteral("2021"));
+    // The day the provider added the film (movie_data `added`) gives no year.
+    EXPECT_EQ(hero_meta_text(film(a_film, J("{}"), J(R"({"added":"1700000000","genre":"Komedi"})"))),
+              QStringLiteral("Komedi"));
+    EXPECT_EQ(hero_meta_text(film(a_film, J("{}"), J(R"({"added":"2021-03-04"})"))), QString());
 
-    EXPECT_EQ(series_meta_text(J(R"({"releaseDate":"2020-01-01","genre":"Dram"})"), 3),
+    const ordered_json a_series = J(R"({"type":"series"})");
+    EXPECT_EQ(hero_meta_text(series_details(
+                  a_series, {{"info", J(R"({"releaseDate":"2020-01-01","genre":"Dram"})")}, {"episodes", seasons(3)}},
+                  a_series)),
               QStringLiteral("2020 • 3 Sezon • Dram"));
-    EXPECT_EQ(series_meta_text(J(R"({"genre":"Dram"})"), 0), QStringLiteral("Dram"));
+    EXPECT_EQ(hero_meta_text(series_details(a_series, {{"info", J(R"({"genre":"Dram"})")}}, a_series)),
+              QStringLiteral("Dram"));
 }
 
 TEST(DetailsText, ProgressPill) {
@@ -113,10 +135,12 @@ TEST(DetailsText, CreditLinesAreEscapedAndCut) {
 
     const ordered_json info = J(R"({"cast":"A1 A, B2 B, C3 C, D4 D, E5 E, F6 F, G7 G, H8 H, I9 I","actors":"x y",
                                     "directors":"D1 D / D2 D / D3 D / D4 D / D5 D"})");
-    EXPECT_TRUE(vod_cast_names(info, J("{}")).endsWith(QStringLiteral("H8 H...")));
-    EXPECT_EQ(vod_director_names(info, J("{}")), QStringLiteral("D1 D, D2 D, D3 D, D4 D..."));
-    EXPECT_EQ(vod_cast_names(J("{}"), J(R"({"actors":"M1 M"})")), QStringLiteral("M1 M"));
-    EXPECT_EQ(series_director_names(J(R"({"creator":"K1 K"})")), QStringLiteral("K1 K"));
+    const ordered_json item = J(R"({"type":"vod"})");
+    EXPECT_TRUE(film(item, info, J("{}")).cast.endsWith(QStringLiteral("H8 H...")));
+    EXPECT_EQ(film(item, info, J("{}")).director, QStringLiteral("D1 D, D2 D, D3 D, D4 D..."));
+    EXPECT_EQ(film(item, J("{}"), J(R"({"actors":"M1 M"})")).cast, QStringLiteral("M1 M"));
+    EXPECT_EQ(series_details(J(R"({"type":"series"})"), {{"info", J(R"({"creator":"K1 K"})")}}, ordered_json()).director,
+              QStringLiteral("K1 K"));
 }
 
 TEST(DetailsText, LiveCategoryBadge) {
@@ -141,23 +165,24 @@ TEST(DetailsText, ArtworkChoices) {
     const ordered_json reply = J(R"({"info":{"backdrop_path":["http://img/bd.jpg"],"cover_big":"http://img/cover.jpg"},"movie_data":{}})");
     const ordered_json md_only = J(R"({"info":{},"movie_data":{"backdrop":"http://img/md-bd.jpg","cover":"http://img/md-cover.jpg"}})");
     const ordered_json empty = J("{}");
+    const ordered_json null_series;
 
     struct Case {
         HeroArtwork got;
         const char* main;
         const char* fallback;
     } cases[] = {
-        {fill_artwork("vod", item, &reply), "http://img/bd.jpg", "http://img/cover.jpg"},
-        {fill_artwork("vod", with_backdrop, &empty), "http://img/own-bd.jpg", "http://img/poster.jpg"},
-        {fill_artwork("vod", item, &empty), "http://img/poster.jpg", ""},  // no backdrop: the poster itself
-        {fill_artwork("vod", bare, &empty), "", ""},
-        {fill_artwork("vod", item, nullptr), "", ""},                        // grace poster case
-        {fill_artwork("vod", with_backdrop, nullptr), "http://img/own-bd.jpg", "http://img/poster.jpg"},
-        {fill_artwork("vod", item, &md_only), "http://img/md-bd.jpg", "http://img/md-cover.jpg"},
-        {fill_artwork("series", item, &md_only), "http://img/poster.jpg", ""},  // series read info only
-        {applied_artwork("vod", reply, with_backdrop), "http://img/bd.jpg", "http://img/cover.jpg"},
-        {applied_artwork("vod", empty, with_backdrop), "http://img/poster.jpg", ""},  // failed reply: own poster
-        {applied_artwork("vod", empty, bare), "", ""},
+        {fill_artwork(film_details(item, reply)), "http://img/bd.jpg", "http://img/cover.jpg"},
+        {fill_artwork(film_details(with_backdrop, empty)), "http://img/own-bd.jpg", "http://img/poster.jpg"},
+        {fill_artwork(film_details(item, empty)), "http://img/poster.jpg", ""},  // no backdrop: the poster itself
+        {fill_artwork(film_details(bare, empty)), "", ""},
+        {fill_artwork(item_details(item)), "", ""},                        // grace poster case
+        {fill_artwork(item_details(with_backdrop)), "http://img/own-bd.jpg", "http://img/poster.jpg"},
+        {fill_artwork(film_details(item, md_only)), "http://img/md-bd.jpg", "http://img/md-cover.jpg"},
+        {fill_artwork(series_details(item, md_only, null_series)), "http://img/poster.jpg", ""},  // series read info only
+        {applied_artwork(film_details(with_backdrop, reply)), "http://img/bd.jpg", "http://img/cover.jpg"},
+        {applied_artwork(film_details(with_backdrop, empty)), "http://img/poster.jpg", ""},  // failed reply: own poster
+        {applied_artwork(film_details(bare, empty)), "", ""},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(c.got.main, QString::fromUtf8(c.main));

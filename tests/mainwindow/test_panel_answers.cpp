@@ -244,6 +244,48 @@ TEST_F(PanelAnswersWindow, SeriesAnswerWithoutInfoKeepsWhatTheListGave) {
     EXPECT_TRUE(win->details()->hero_meta()->text().contains(u("Dram")));
 }
 
+// The same answer for a series clicked in its category: what the panel's
+// series list sent reaches the details through the card's own record.
+TEST_F(PanelAnswersWindow, SeriesAnswerWithoutInfoShowsWhatTheSeriesListSent) {
+    test::PanelCatalogue cat = test::small_catalogue();
+    ASSERT_EQ(cat.series[0]["series_id"], 7001);
+    cat.series[0]["genre"] = "Dram";
+    cat.series[0]["cast"] = "";  // the other name of the cast is read
+    cat.series[0]["actors"] = "Ayşe Yılmaz, Mert Kaya";
+    cat.series[0]["director"] = "Can Demir";
+    cat.series[0]["releaseDate"] = "2019-04-01";
+    cat.series_info["7001"] = {{"seasons", panel_json::array()},
+                               {"episodes", {{"1", {{{"id", "9001"}, {"episode_num", 1}, {"title", "Bir"},
+                                                      {"container_extension", "mp4"}}}}}}};
+    panel.set_catalogue(cat);
+    build_shown();
+    win->resize(1420, 880);
+    win->switch_mode("series");
+    ASSERT_TRUE(categories_loaded());
+    ASSERT_TRUE(wait_until([&] { return !win->browser()->is_preloading(QStringLiteral("series")); }));
+    ASSERT_TRUE(home_settled());
+    select(QStringLiteral("30"));
+    ASSERT_TRUE(wait_until([&] { return !win->grid()->filter_pending() && card_names() == QStringList{u("Uzak Şehir")}; }));
+    QListWidget* cards = win->grid()->card_list();
+    QListWidgetItem* card = cards->item(0);
+    cards->scrollToItem(card);
+    // The list's first card may have been shown already: the pane says
+    // something else first, so that what follows is the click's.
+    ASSERT_TRUE(wait_until([&] { return win->active_task_count() == 0; }));
+    win->details()->show_message(u("Bekleniyor"), QString());
+    QTest::mouseClick(cards->viewport(), Qt::LeftButton, Qt::NoModifier, cards->visualItemRect(card).center());
+    ASSERT_TRUE(wait_until([&] { return panel.action_count("get_series_info") >= 1; }));
+    ASSERT_TRUE(wait_until([&] {
+        return win->details()->hero_title()->text() == u("Uzak Şehir") &&
+               win->details()->hero_meta()->text().contains(u("Sezon")) &&
+               win->details()->hero_cast()->text().contains(u("Ayşe Yılmaz"));
+    })) << win->details()->hero_meta()->text().toStdString();
+    EXPECT_EQ(win->details()->raw_plot(), u("Bir aile dramı."));
+    EXPECT_TRUE(win->details()->hero_director()->text().contains(u("Can Demir")));
+    EXPECT_EQ(win->details()->hero_meta()->text(), u("2019 • 1 Sezon • Dram"));
+    save_shot(win.get(), "series_without_info.png");
+}
+
 TEST_F(PanelAnswersWindow, UnplayableItemSaysSo) {
     test::PanelCatalogue cat = test::small_catalogue();
     cat.vod_streams.push_back({{"stream_id", 209901}, {"name", "Bozuk Film"}, {"category_id", "7"},
