@@ -10,6 +10,7 @@
 // The implementation is split by role:
 //   player_page.cpp         the engine, the page and its bars, the entry points to the controller
 //   player_page_host.cpp    the page as the controller's and the video page's host
+//   player_page_view.cpp    the bars bound to the controller's state
 //   player_page_keys.cpp    the player's keys, double clicks and full screen
 //   player_page_tracks.cpp  the track menus and the subtitle calls
 #include "core/json_io.h"
@@ -43,6 +44,7 @@ class PagesHost;
 class PlaybackController;
 class PlaybackHost;
 class PlayerOsdToast;
+class PlayerState;
 class SeasonView;
 class VideoPlayerContainer;
 class VlcEngine;
@@ -130,8 +132,10 @@ public:
     FullscreenSwitch* fullscreen_switch() const { return _fullscreen.get(); }
     QTimer* seek_timer() const { return _seek_timer; }
     QTimer* mouse_poll_timer() const { return _mouse_poll_timer; }
-    bool is_muted() const { return _is_muted; }
-    int pre_mute_volume() const { return _pre_mute_volume; }
+    // What the player shows (the controller's state the bars bind to).
+    PlayerState* player_state() const;
+    bool is_muted() const;
+    int pre_mute_volume() const;
 
     // ---- the controller's entry points ---------------------------------------
     void play_current_item();
@@ -215,6 +219,8 @@ private:
     class StreamHost;
 
     void _init_engine();
+    // The bars follow the controller's state (player_page_view.cpp).
+    void _bind_player_state();
     QWidget* _build_player_controls();
     bool _run_player_key(int action);
     // A modal dialog, a pop-up menu or the film pop-up holds the keyboard.
@@ -239,8 +245,6 @@ private:
 
     QTimer* _seek_timer = nullptr;        // the controller's 500 ms tick
     QTimer* _mouse_poll_timer = nullptr;  // the controller's 100 ms pointer poll
-    bool _is_muted = false;
-    int _pre_mute_volume = 80;
     // The bars' fading (pointer poll, wake, fade-out; holds _is_controls_visible
     // and the last pointer activity) and the full-screen switch (holds
     // _fullscreen_active and _was_maximized_before_fs).
