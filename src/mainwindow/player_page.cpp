@@ -9,11 +9,8 @@
 #include "core/i18n.h"
 #include "core/settings_manager.h"
 #include "core/stores.h"
-#include "mainwindow/details_pane.h"
 #include "mainwindow/navigation_logic.h"
 #include "mainwindow/player_page_host.h"
-#include "mainwindow/season_view.h"
-#include "mainwindow/watch_sync.h"
 #include "player/controls_autohide.h"
 #include "player/fullscreen_switch.h"
 #include "player/playback_controller.h"
@@ -184,14 +181,14 @@ void PlayerPage::start_playback(const QString& url, const QString& title) {
 void PlayerPage::say_unplayable() {
     const QString text = t(QStringLiteral("play_err_no_address"));
     if (_shell.player_page_current()) show_toast(text);
-    else if (DetailsPane* details = _shell.details()) details->show_message(t(QStringLiteral("play_err_title")), text);
+    else _shell.show_browse_message(t(QStringLiteral("play_err_title")), text);
 }
 
 void PlayerPage::stop_playback() {
     if (_playback)
         _playback->stop_playback();
-    else if (WatchSync* watch = _shell.watch())
-        watch->save_records();
+    else
+        _shell.save_records(true);
 }
 
 void PlayerPage::exit_player_to_browse() {
@@ -249,7 +246,7 @@ void PlayerPage::offer_episodes_to_player(const QString& series_id, const ordere
     if (!_playback || !_playback->awaits_episodes_of(series_id)) return;
     const ordered_json& playing = _playback->playing().item;
     const ordered_json series = series_of_episode(playing, series_id);
-    _playback->offer_series_episodes(series_id, _shell.seasons()->episode_lists_of(reply, series));
+    _playback->offer_series_episodes(series_id, _shell.episode_lists_of(reply, series));
 }
 
 bool PlayerPage::stream_loaded() const { return _playback && _playback->stream_loaded(); }

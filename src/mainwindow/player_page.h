@@ -14,6 +14,7 @@
 //   player_page_keys.cpp    the player's keys, double clicks and full screen
 //   player_page_tracks.cpp  the track menus and the subtitle calls
 #include "core/json_io.h"
+#include "core/watch_records.h"
 #include "player/control_bar.h"
 
 #include <QObject>
@@ -21,11 +22,10 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QEvent;
 class QKeyEvent;
-class QLineEdit;
-class QListWidget;
 class QPropertyAnimation;
 class QTimer;
 class QWidget;
@@ -37,19 +37,13 @@ namespace orvu {
 
 class BackgroundTask;
 class ControlsAutoHide;
-class DetailsPane;
 class FullscreenSwitch;
-class HistoryManager;
-class PagesHost;
 class PlaybackController;
 class PlaybackHost;
 class PlayerOsdToast;
 class PlayerState;
-class SeasonView;
 class VideoPlayerContainer;
 class VlcEngine;
-class WatchSync;
-class WindowDialogs;
 class XtreamAPI;
 
 class PlayerPage final : public QObject {
@@ -63,39 +57,92 @@ public:
         // its keys are the player's while it has the keyboard.
         QWidget* window = nullptr;
     };
-    // What the player asks of the window around it. The window's parts are
-    // built after the player: each is null until then.
-    class Shell {
+    // What the player asks of the window around it, in four narrow parts;
+    // none hands over another part of the window or its widgets. Before the
+    // window's parts are built each answers as an empty window would.
+    //
+    // What plays comes from: the browse page's current item, the series
+    // view's season and episode lists.
+    class Browse {
     public:
-        virtual ~Shell() = default;
-        virtual DetailsPane* details() const = 0;
-        virtual SeasonView* seasons() const = 0;
-        virtual PagesHost* pages() const = 0;
-        virtual WatchSync* watch() const = 0;
-        virtual WindowDialogs* dialogs() const = 0;
-        virtual HistoryManager* history_manager() const = 0;
+        virtual ~Browse() = default;
+        virtual ordered_json current_item() const = 0;
+        virtual void set_current_item(const ordered_json& item) = 0;
+        // The details pane shows |item| at once.
+        virtual void show_item_details(const ordered_json& item) = 0;
+        // A series without its lists: its details are asked for and the
+        // season view opens its first season when they arrive.
+        virtual void open_series_details(const ordered_json& series) = 0;
+        // A message in the details pane (the browse page's own place).
+        virtual void show_browse_message(const QString& title, const QString& text) = 0;
         // The browse mode, and the dispatcher that changes it.
         virtual QString mode() const = 0;
         virtual void switch_mode(const QString& key) = 0;
+        // ---- the episodes ----
+        virtual bool series_view_active() const = 0;
+        virtual QString active_season() const = 0;
+        virtual QString card_list_season() const = 0;
+        virtual std::shared_ptr<const ordered_json> episode_lists() const = 0;
+        virtual QString episode_series_id() const = 0;
+        virtual void build_season_dropdown() = 0;
+        virtual void select_season(const QString& season_key) = 0;
+        virtual void set_active_season_quietly(const QString& season_key) = 0;
+        // The episode lists (season -> episodes) of |series| in its details
+        // answer |reply|.
+        virtual std::shared_ptr<const ordered_json> episode_lists_of(const ordered_json& reply,
+                                                                     const ordered_json& series) = 0;
+        // The card list exists, and repaints.
+        virtual bool has_card_list() const = 0;
+        virtual void repaint_card_list() = 0;
+    };
+    // The watch records (the window keeps the table and its lock), the
+    // history and the open routing's return target.
+    class Records {
+    public:
+        virtual ~Records() = default;
+        virtual QString record_key_for(const QString& url, const ordered_json& item) const = 0;
+        virtual std::optional<ordered_json> watch_record(const QString& key) const = 0;
+        virtual void touch_record(const QString& key, const ordered_json& item, qint64 now_s) = 0;
+        virtual void store_record(const QString& key, const ordered_json& record) = 0;
+        virtual void rewind_record(const QString& key, qint64 now_s) = 0;
+        virtual void save_records(bool sync) = 0;
+        virtual WatchProgress watch_progress(const ordered_json& item) const = 0;
+        // |item| enters the history as |mode| and the library pages follow;
+        // nothing without a history store.
+        virtual void add_to_history(const QString& mode, const ordered_json& item) = 0;
+        // Read and cleared: home (true) or a library page key.
+        virtual void take_pending_return(bool* home, QString* library) = 0;
+    };
+    // The window's text boxes whose Esc the player's keys serve.
+    enum class TextBox { CategorySearch, CategoryFilter, GlobalSearch };
+    class TextBoxes {
+    public:
+        virtual ~TextBoxes() = default;
+        // |box| exists and is |target| (the receiver of a key: it has the keyboard).
+        virtual bool text_box_is(TextBox box, const QObject* target) const = 0;
+        // |box| emptied and the keyboard taken from it.
+        virtual void clear_text_box(TextBox box) = 0;
+    };
+    // The page to show, the window's questions and its task runner.
+    class Window {
+    public:
+        virtual ~Window() = default;
         // The page stack shows the player page.
         virtual bool player_page_current() const = 0;
-        // |page| becomes the stack's current page, popovers closed and the
-        // chrome (top bar, sidebar, category panel) following.
+        // |page| (the player's own) becomes the stack's current page, popovers
+        // closed and the chrome (top bar, sidebar, category panel) following.
         virtual void show_stack_page(QWidget* page) = 0;
         // The same with the browse page.
         virtual void show_browse_page() = 0;
-        // The browse page's card grid (null before it is built).
-        virtual QListWidget* browse_grid() const = 0;
         virtual void open_settings(int page) = 0;
+        // The modal resume question; true resumes.
+        virtual bool ask_resume(const QString& time_text) = 0;
         // Runs |task| on the window's task runner.
         virtual void start_task(BackgroundTask* task) = 0;
         // The connection badge follows the client's state.
         virtual void sync_network_status() = 0;
-        // The text boxes whose Esc the player's keys serve (null when absent).
-        virtual QLineEdit* category_search_input() const = 0;
-        virtual QLineEdit* category_filter_input() const = 0;
-        virtual QLineEdit* global_search_input() const = 0;
     };
+    class Shell : public Browse, public Records, public TextBoxes, public Window {};
 
     // Starts libVLC with the settings' arguments (and the test seam's), sets
     // the saved volume and mute state, makes the controller. Throws when

@@ -1,64 +1,41 @@
 // The player page as the playback controller's and the video page's host: the
-// page's own bars and video surface, and through its Shell the window's
-// browse state, stores, pages and chrome.
+// page's video surface, and through its Shell the window's browse state,
+// records, pages and questions.
 #include "mainwindow/player_page_host.h"
 
-#include "catalogue/content_item.h"
 #include "core/api.h"
 #include "core/background_task.h"
-#include "core/i18n.h"
-#include "core/stores.h"
-#include "mainwindow/details_pane.h"
-#include "mainwindow/watch_sync.h"
-#include "mainwindow/window_dialogs.h"
-#include "mainwindow/pages_host.h"
-#include "mainwindow/season_view.h"
-#include "ui/smooth_list.h"
 #include "player/controls_autohide.h"
 #include "player/player_widgets.h"
 #include "player/playback_controller.h"
 
-#include <QDateTime>
-#include <QComboBox>
-#include <QDialog>
 #include <QFileDialog>
-#include <QSignalBlocker>
-#include <QLabel>
-#include <QListWidget>
-#include <QPropertyAnimation>
 #include <QTimer>
 
 namespace orvu {
 
 // ---- browse state ---------------------------------------------------------------------
 
-ordered_json PlayerPage::StreamHost::current_active_item() const { return _p._shell.details()->current_item(); }
-void PlayerPage::StreamHost::set_current_active_item(const ordered_json& item) {
-    _p._shell.details()->set_current_item(item);
-}
-bool PlayerPage::StreamHost::series_view_active() const { return _p._shell.seasons()->series_view_active(); }
-QString PlayerPage::StreamHost::active_season() const { return _p._shell.seasons()->active_season(); }
-QString PlayerPage::StreamHost::card_list_season() const { return _p._shell.seasons()->card_list_season(); }
+ordered_json PlayerPage::StreamHost::current_active_item() const { return _p._shell.current_item(); }
+void PlayerPage::StreamHost::set_current_active_item(const ordered_json& item) { _p._shell.set_current_item(item); }
+bool PlayerPage::StreamHost::series_view_active() const { return _p._shell.series_view_active(); }
+QString PlayerPage::StreamHost::active_season() const { return _p._shell.active_season(); }
+QString PlayerPage::StreamHost::card_list_season() const { return _p._shell.card_list_season(); }
 std::shared_ptr<const ordered_json> PlayerPage::StreamHost::current_episodes_data() const {
-    return _p._shell.seasons()->lists();
+    return _p._shell.episode_lists();
 }
-QString PlayerPage::StreamHost::current_series_id() const { return _p._shell.seasons()->series_id(); }
+QString PlayerPage::StreamHost::current_series_id() const { return _p._shell.episode_series_id(); }
 QString PlayerPage::StreamHost::browse_mode() const { return _p._shell.mode(); }
-void PlayerPage::StreamHost::build_season_dropdown() { _p._shell.seasons()->build_season_dropdown(); }
-void PlayerPage::StreamHost::select_season(const QString& season_key) {
-    _p._shell.seasons()->select_season(season_key);
-}
-void PlayerPage::StreamHost::open_series_details(const ordered_json& series) {
-    _p._shell.seasons()->set_drill_down_on_load(true);
-    _p._shell.details()->request_item_details(series);
-}
+void PlayerPage::StreamHost::build_season_dropdown() { _p._shell.build_season_dropdown(); }
+void PlayerPage::StreamHost::select_season(const QString& season_key) { _p._shell.select_season(season_key); }
+void PlayerPage::StreamHost::open_series_details(const ordered_json& series) { _p._shell.open_series_details(series); }
 void PlayerPage::StreamHost::set_active_season_quietly(const QString& season_key) {
-    _p._shell.seasons()->set_active_season_quietly(season_key);
+    _p._shell.set_active_season_quietly(season_key);
 }
 
 PlaybackHost::PendingReturn PlayerPage::StreamHost::take_pending_return() {
     PendingReturn pending;
-    if (PagesHost* pages = _p._shell.pages()) pages->take_pending_return(&pending.home, &pending.library);
+    _p._shell.take_pending_return(&pending.home, &pending.library);
     return pending;
 }
 
@@ -66,29 +43,24 @@ PlaybackHost::PendingReturn PlayerPage::StreamHost::take_pending_return() {
 
 const XtreamAPI* PlayerPage::StreamHost::api() const { return _p._parts.api.get(); }
 void PlayerPage::StreamHost::add_to_history(const QString& mode, const ordered_json& item) {
-    HistoryManager* history = _p._shell.history_manager();
-    if (!history) return;
-    history->add_to_history(mode, item);
-    if (PagesHost* pages = _p._shell.pages()) pages->on_library_data_changed(QStringLiteral("history"));
+    _p._shell.add_to_history(mode, item);
 }
 QString PlayerPage::StreamHost::record_key_for(const QString& url, const ordered_json& item) const {
-    return _p._shell.watch()->record_key_for_stream(url, item);
+    return _p._shell.record_key_for(url, item);
 }
 std::optional<ordered_json> PlayerPage::StreamHost::watch_record(const QString& key) const {
-    return _p._shell.watch()->watch_record(key);
+    return _p._shell.watch_record(key);
 }
 void PlayerPage::StreamHost::touch_record(const QString& key, const ordered_json& item, qint64 now_s) {
-    _p._shell.watch()->touch_record(key, item, now_s);
+    _p._shell.touch_record(key, item, now_s);
 }
 void PlayerPage::StreamHost::store_record(const QString& key, const ordered_json& record) {
-    _p._shell.watch()->store_record(key, record);
+    _p._shell.store_record(key, record);
 }
-void PlayerPage::StreamHost::rewind_record(const QString& key, qint64 now_s) {
-    _p._shell.watch()->rewind_record(key, now_s);
-}
-void PlayerPage::StreamHost::save_resume_state(bool sync) { _p._shell.watch()->save_records(sync); }
+void PlayerPage::StreamHost::rewind_record(const QString& key, qint64 now_s) { _p._shell.rewind_record(key, now_s); }
+void PlayerPage::StreamHost::save_resume_state(bool sync) { _p._shell.save_records(sync); }
 WatchProgress PlayerPage::StreamHost::get_watch_progress(const ordered_json& item) const {
-    return _p._shell.watch()->get_watch_progress(item);
+    return _p._shell.watch_progress(item);
 }
 
 // ---- pages ----------------------------------------------------------------------------------
@@ -106,13 +78,9 @@ void PlayerPage::StreamHost::show_browse_page() {
 }
 
 void PlayerPage::StreamHost::switch_mode(const QString& key) { _p._shell.switch_mode(key); }
-bool PlayerPage::StreamHost::has_card_list() const { return _p._shell.browse_grid() != nullptr; }
-void PlayerPage::StreamHost::repaint_card_list() {
-    if (QListWidget* grid = _p._shell.browse_grid()) grid->viewport()->update();
-}
-void PlayerPage::StreamHost::update_hero_details(const ordered_json& item) {
-    _p._shell.details()->update_hero_details_instant(item);
-}
+bool PlayerPage::StreamHost::has_card_list() const { return _p._shell.has_card_list(); }
+void PlayerPage::StreamHost::repaint_card_list() { _p._shell.repaint_card_list(); }
+void PlayerPage::StreamHost::update_hero_details(const ordered_json& item) { _p._shell.show_item_details(item); }
 
 void PlayerPage::StreamHost::leave_fullscreen() {
     if (_p.is_fullscreen()) _p.exit_fullscreen();
@@ -129,7 +97,7 @@ bool PlayerPage::StreamHost::seek_bar_held() const {
     return _p._controls.seek_bar && _p._controls.seek_bar->is_dragging();
 }
 
-bool PlayerPage::StreamHost::ask_resume(const QString& time_text) { return _p._shell.dialogs()->ask_resume(time_text); }
+bool PlayerPage::StreamHost::ask_resume(const QString& time_text) { return _p._shell.ask_resume(time_text); }
 
 void PlayerPage::StreamHost::show_unplayable() { _p.say_unplayable(); }
 
