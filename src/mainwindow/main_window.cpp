@@ -78,9 +78,9 @@ public:
     explicit WindowPlayerShell(MainWindow& w) : _w(w) {}
 
     // ---- Browse ----
-    ordered_json current_item() const override { return _w.details()->current_item(); }
-    void set_current_item(const ordered_json& item) override { _w.details()->set_current_item(item); }
-    void show_item_details(const ordered_json& item) override { _w.details()->update_hero_details_instant(item); }
+    ordered_json current_active_item() const override { return _w.details()->current_item(); }
+    void set_current_active_item(const ordered_json& item) override { _w.details()->set_current_item(item); }
+    void update_hero_details(const ordered_json& item) override { _w.details()->update_hero_details_instant(item); }
     void open_series_details(const ordered_json& series) override {
         _w.seasons()->set_drill_down_on_load(true);
         _w.details()->request_item_details(series);
@@ -88,13 +88,13 @@ public:
     void show_browse_message(const QString& title, const QString& text) override {
         if (DetailsPane* details = _w.details()) details->show_message(title, text);
     }
-    QString mode() const override { return _w._mode; }
+    QString browse_mode() const override { return _w._mode; }
     void switch_mode(const QString& key) override { _w.switch_mode(key); }
     bool series_view_active() const override { return _w.seasons()->series_view_active(); }
     QString active_season() const override { return _w.seasons()->active_season(); }
     QString card_list_season() const override { return _w.seasons()->card_list_season(); }
-    std::shared_ptr<const ordered_json> episode_lists() const override { return _w.seasons()->lists(); }
-    QString episode_series_id() const override { return _w.seasons()->series_id(); }
+    std::shared_ptr<const ordered_json> current_episodes_data() const override { return _w.seasons()->lists(); }
+    QString current_series_id() const override { return _w.seasons()->series_id(); }
     void build_season_dropdown() override { _w.seasons()->build_season_dropdown(); }
     void select_season(const QString& season_key) override { _w.seasons()->select_season(season_key); }
     void set_active_season_quietly(const QString& season_key) override {
@@ -119,10 +119,10 @@ public:
     }
     void store_record(const QString& key, const ordered_json& record) override { _w.watch()->store_record(key, record); }
     void rewind_record(const QString& key, qint64 now_s) override { _w.watch()->rewind_record(key, now_s); }
-    void save_records(bool sync) override {
+    void save_resume_state(bool sync) override {
         if (WatchSync* watch = _w.watch()) watch->save_records(sync);
     }
-    WatchProgress watch_progress(const ordered_json& item) const override {
+    WatchProgress get_watch_progress(const ordered_json& item) const override {
         return _w.watch()->get_watch_progress(item);
     }
     void add_to_history(const QString& mode, const ordered_json& item) override {
@@ -131,8 +131,10 @@ public:
         history->add_to_history(mode, item);
         if (PagesHost* pages = _w.pages()) pages->on_library_data_changed(QStringLiteral("history"));
     }
-    void take_pending_return(bool* home, QString* library) override {
-        if (PagesHost* pages = _w.pages()) pages->take_pending_return(home, library);
+    PendingReturn take_pending_return() override {
+        PendingReturn pending;
+        if (PagesHost* pages = _w.pages()) pages->take_pending_return(&pending.home, &pending.library);
+        return pending;
     }
 
     // ---- TextBoxes ----

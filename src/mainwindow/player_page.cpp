@@ -188,7 +188,7 @@ void PlayerPage::stop_playback() {
     if (_playback)
         _playback->stop_playback();
     else
-        _shell.save_records(true);
+        _shell.save_resume_state(true);
 }
 
 void PlayerPage::exit_player_to_browse() {

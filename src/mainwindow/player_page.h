@@ -14,7 +14,7 @@
 //   player_page_keys.cpp    the player's keys, double clicks and full screen
 //   player_page_tracks.cpp  the track menus and the subtitle calls
 #include "core/json_io.h"
-#include "core/watch_records.h"
+#include "player/playback_host.h"
 #include "player/control_bar.h"
 
 #include <QObject>
@@ -39,7 +39,6 @@ class BackgroundTask;
 class ControlsAutoHide;
 class FullscreenSwitch;
 class PlaybackController;
-class PlaybackHost;
 class PlayerOsdToast;
 class PlayerState;
 class VideoPlayerContainer;
@@ -58,61 +57,22 @@ public:
         QWidget* window = nullptr;
     };
     // What the player asks of the window around it, in four narrow parts;
-    // none hands over another part of the window or its widgets. Before the
-    // window's parts are built each answers as an empty window would.
+    // none hands over another part of the window or its widgets. The window
+    // builds its parts after the player; the player asks once they exist.
     //
     // What plays comes from: the browse page's current item, the series
-    // view's season and episode lists.
-    class Browse {
+    // view's season and episode lists (as the controller asks for them).
+    class Browse : public PlaybackBrowse {
     public:
-        virtual ~Browse() = default;
-        virtual ordered_json current_item() const = 0;
-        virtual void set_current_item(const ordered_json& item) = 0;
-        // The details pane shows |item| at once.
-        virtual void show_item_details(const ordered_json& item) = 0;
-        // A series without its lists: its details are asked for and the
-        // season view opens its first season when they arrive.
-        virtual void open_series_details(const ordered_json& series) = 0;
         // A message in the details pane (the browse page's own place).
         virtual void show_browse_message(const QString& title, const QString& text) = 0;
-        // The browse mode, and the dispatcher that changes it.
-        virtual QString mode() const = 0;
-        virtual void switch_mode(const QString& key) = 0;
-        // ---- the episodes ----
-        virtual bool series_view_active() const = 0;
-        virtual QString active_season() const = 0;
-        virtual QString card_list_season() const = 0;
-        virtual std::shared_ptr<const ordered_json> episode_lists() const = 0;
-        virtual QString episode_series_id() const = 0;
-        virtual void build_season_dropdown() = 0;
-        virtual void select_season(const QString& season_key) = 0;
-        virtual void set_active_season_quietly(const QString& season_key) = 0;
         // The episode lists (season -> episodes) of |series| in its details
         // answer |reply|.
         virtual std::shared_ptr<const ordered_json> episode_lists_of(const ordered_json& reply,
                                                                      const ordered_json& series) = 0;
-        // The card list exists, and repaints.
-        virtual bool has_card_list() const = 0;
-        virtual void repaint_card_list() = 0;
     };
-    // The watch records (the window keeps the table and its lock), the
-    // history and the open routing's return target.
-    class Records {
-    public:
-        virtual ~Records() = default;
-        virtual QString record_key_for(const QString& url, const ordered_json& item) const = 0;
-        virtual std::optional<ordered_json> watch_record(const QString& key) const = 0;
-        virtual void touch_record(const QString& key, const ordered_json& item, qint64 now_s) = 0;
-        virtual void store_record(const QString& key, const ordered_json& record) = 0;
-        virtual void rewind_record(const QString& key, qint64 now_s) = 0;
-        virtual void save_records(bool sync) = 0;
-        virtual WatchProgress watch_progress(const ordered_json& item) const = 0;
-        // |item| enters the history as |mode| and the library pages follow;
-        // nothing without a history store.
-        virtual void add_to_history(const QString& mode, const ordered_json& item) = 0;
-        // Read and cleared: home (true) or a library page key.
-        virtual void take_pending_return(bool* home, QString* library) = 0;
-    };
+    // The watch records and the history, as the controller asks for them.
+    using Records = PlaybackRecords;
     // The window's text boxes whose Esc the player's keys serve.
     enum class TextBox { CategorySearch, CategoryFilter, GlobalSearch };
     class TextBoxes {

@@ -16,28 +16,29 @@ namespace orvu {
 
 // ---- browse state ---------------------------------------------------------------------
 
-ordered_json PlayerPage::StreamHost::current_active_item() const { return _p._shell.current_item(); }
-void PlayerPage::StreamHost::set_current_active_item(const ordered_json& item) { _p._shell.set_current_item(item); }
+ordered_json PlayerPage::StreamHost::current_active_item() const { return _p._shell.current_active_item(); }
+void PlayerPage::StreamHost::set_current_active_item(const ordered_json& item) {
+    _p._shell.set_current_active_item(item);
+}
 bool PlayerPage::StreamHost::series_view_active() const { return _p._shell.series_view_active(); }
 QString PlayerPage::StreamHost::active_season() const { return _p._shell.active_season(); }
 QString PlayerPage::StreamHost::card_list_season() const { return _p._shell.card_list_season(); }
 std::shared_ptr<const ordered_json> PlayerPage::StreamHost::current_episodes_data() const {
-    return _p._shell.episode_lists();
+    return _p._shell.current_episodes_data();
 }
-QString PlayerPage::StreamHost::current_series_id() const { return _p._shell.episode_series_id(); }
-QString PlayerPage::StreamHost::browse_mode() const { return _p._shell.mode(); }
+QString PlayerPage::StreamHost::current_series_id() const { return _p._shell.current_series_id(); }
+QString PlayerPage::StreamHost::browse_mode() const { return _p._shell.browse_mode(); }
 void PlayerPage::StreamHost::build_season_dropdown() { _p._shell.build_season_dropdown(); }
 void PlayerPage::StreamHost::select_season(const QString& season_key) { _p._shell.select_season(season_key); }
 void PlayerPage::StreamHost::open_series_details(const ordered_json& series) { _p._shell.open_series_details(series); }
 void PlayerPage::StreamHost::set_active_season_quietly(const QString& season_key) {
     _p._shell.set_active_season_quietly(season_key);
 }
-
-PlaybackHost::PendingReturn PlayerPage::StreamHost::take_pending_return() {
-    PendingReturn pending;
-    _p._shell.take_pending_return(&pending.home, &pending.library);
-    return pending;
-}
+PlaybackHost::PendingReturn PlayerPage::StreamHost::take_pending_return() { return _p._shell.take_pending_return(); }
+void PlayerPage::StreamHost::switch_mode(const QString& key) { _p._shell.switch_mode(key); }
+bool PlayerPage::StreamHost::has_card_list() const { return _p._shell.has_card_list(); }
+void PlayerPage::StreamHost::repaint_card_list() { _p._shell.repaint_card_list(); }
+void PlayerPage::StreamHost::update_hero_details(const ordered_json& item) { _p._shell.update_hero_details(item); }
 
 // ---- services and records ---------------------------------------------------------------
 
@@ -58,9 +59,9 @@ void PlayerPage::StreamHost::store_record(const QString& key, const ordered_json
     _p._shell.store_record(key, record);
 }
 void PlayerPage::StreamHost::rewind_record(const QString& key, qint64 now_s) { _p._shell.rewind_record(key, now_s); }
-void PlayerPage::StreamHost::save_resume_state(bool sync) { _p._shell.save_records(sync); }
+void PlayerPage::StreamHost::save_resume_state(bool sync) { _p._shell.save_resume_state(sync); }
 WatchProgress PlayerPage::StreamHost::get_watch_progress(const ordered_json& item) const {
-    return _p._shell.watch_progress(item);
+    return _p._shell.get_watch_progress(item);
 }
 
 // ---- pages ----------------------------------------------------------------------------------
@@ -77,10 +78,6 @@ void PlayerPage::StreamHost::show_browse_page() {
     _p._shell.show_browse_page();
 }
 
-void PlayerPage::StreamHost::switch_mode(const QString& key) { _p._shell.switch_mode(key); }
-bool PlayerPage::StreamHost::has_card_list() const { return _p._shell.has_card_list(); }
-void PlayerPage::StreamHost::repaint_card_list() { _p._shell.repaint_card_list(); }
-void PlayerPage::StreamHost::update_hero_details(const ordered_json& item) { _p._shell.show_item_details(item); }
 
 void PlayerPage::StreamHost::leave_fullscreen() {
     if (_p.is_fullscreen()) _p.exit_fullscreen();

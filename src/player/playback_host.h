@@ -22,11 +22,12 @@ namespace orvu {
 class XtreamAPI;
 struct ConnectionState;
 
-class PlaybackHost {
+// The browse state a stream is chosen from and the browse page it returns
+// to: the current item, the series view's season and episode lists, the
+// card list, the mode.
+class PlaybackBrowse {
 public:
-    virtual ~PlaybackHost() = default;
-
-    // ---- browse state -------------------------------------------------------
+    virtual ~PlaybackBrowse() = default;
     virtual ordered_json current_active_item() const = 0;
     virtual void set_current_active_item(const ordered_json& item) = 0;
     virtual bool series_view_active() const = 0;
@@ -55,9 +56,19 @@ public:
         QString library;
     };
     virtual PendingReturn take_pending_return() = 0;
+    // The browse mode's dispatcher (the home page, a library page, ...).
+    virtual void switch_mode(const QString& key) = 0;
+    // The card list exists; it repaints; the details pane shows |item| at once.
+    virtual bool has_card_list() const = 0;
+    virtual void repaint_card_list() = 0;
+    virtual void update_hero_details(const ordered_json& item) = 0;
+};
 
-    // ---- services and records ---------------------------------------------------
-    virtual const XtreamAPI* api() const = 0;
+// The watch records and the history as the player reaches them (the window
+// keeps the table and its lock).
+class PlaybackRecords {
+public:
+    virtual ~PlaybackRecords() = default;
     // |item| enters the watch history as |mode| (the library pages follow);
     // nothing without a history store.
     virtual void add_to_history(const QString& mode, const ordered_json& item) = 0;
@@ -78,6 +89,14 @@ public:
     // The item's progress by the product's one lookup (core/watch_records.h)
     // over the host's table and provider client.
     virtual WatchProgress get_watch_progress(const ordered_json& item) const = 0;
+};
+
+class PlaybackHost : public PlaybackBrowse, public PlaybackRecords {
+public:
+    ~PlaybackHost() override = default;
+
+    // ---- services -------------------------------------------------------------------
+    virtual const XtreamAPI* api() const = 0;
 
     // ---- pages ------------------------------------------------------------------
     virtual bool player_page_current() const = 0;
@@ -86,10 +105,6 @@ public:
     virtual void show_player_page() = 0;
     // The arrow cursor, the browse page current, the window chrome re-applied.
     virtual void show_browse_page() = 0;
-    virtual void switch_mode(const QString& key) = 0;
-    virtual bool has_card_list() const = 0;
-    virtual void repaint_card_list() = 0;
-    virtual void update_hero_details(const ordered_json& item) = 0;
     // Full screen ends when it is on.
     virtual void leave_fullscreen() = 0;
 
