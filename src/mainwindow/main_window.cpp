@@ -69,19 +69,87 @@ private:
     MainWindow& _w;
 };
 
-// The window as the player page's shell: the browse parts, the stack and its
-// chrome, the task runner, the settings window and the connection badge.
+// The window as the player page's shell: it answers from its browse parts
+// (details pane, season view, card grid), its records and stores, its stack
+// and chrome, its questions and task runner, and hands none of them over.
 class MainWindow::WindowPlayerShell final : public PlayerPage::Shell {
 public:
+    using TextBox = PlayerPage::TextBox;
     explicit WindowPlayerShell(MainWindow& w) : _w(w) {}
-    DetailsPane* details() const override { return _w.details(); }
-    SeasonView* seasons() const override { return _w.seasons(); }
-    PagesHost* pages() const override { return _w.pages(); }
-    WatchSync* watch() const override { return _w.watch(); }
-    WindowDialogs* dialogs() const override { return _w._dialogs.get(); }
-    HistoryManager* history_manager() const override { return _w._history_manager.get(); }
-    QString mode() const override { return _w._mode; }
+
+    // ---- Browse ----
+    ordered_json current_active_item() const override { return _w.details()->current_item(); }
+    void set_current_active_item(const ordered_json& item) override { _w.details()->set_current_item(item); }
+    void update_hero_details(const ordered_json& item) override { _w.details()->update_hero_details_instant(item); }
+    void open_series_details(const ordered_json& series) override {
+        _w.seasons()->set_drill_down_on_load(true);
+        _w.details()->request_item_details(series);
+    }
+    void show_browse_message(const QString& title, const QString& text) override {
+        if (DetailsPane* details = _w.details()) details->show_message(title, text);
+    }
+    QString browse_mode() const override { return _w._mode; }
     void switch_mode(const QString& key) override { _w.switch_mode(key); }
+    bool series_view_active() const override { return _w.seasons()->series_view_active(); }
+    QString active_season() const override { return _w.seasons()->active_season(); }
+    QString card_list_season() const override { return _w.seasons()->card_list_season(); }
+    std::shared_ptr<const ordered_json> current_episodes_data() const override { return _w.seasons()->lists(); }
+    QString current_series_id() const override { return _w.seasons()->series_id(); }
+    void build_season_dropdown() override { _w.seasons()->build_season_dropdown(); }
+    void select_season(const QString& season_key) override { _w.seasons()->select_season(season_key); }
+    void set_active_season_quietly(const QString& season_key) override {
+        _w.seasons()->set_active_season_quietly(season_key);
+    }
+    std::shared_ptr<const ordered_json> episode_lists_of(const ordered_json& reply,
+                                                         const ordered_json& series) override {
+        return _w.seasons()->episode_lists_of(reply, series);
+    }
+    bool has_card_list() const override { return _w.grid() && _w.grid()->card_list(); }
+    void repaint_card_list() override {
+        if (QListWidget* list = _w.grid() ? _w.grid()->card_list() : nullptr) list->viewport()->update();
+    }
+
+    // ---- Records ----
+    QString record_key_for(const QString& url, const ordered_json& item) const override {
+        return _w.watch()->record_key_for_stream(url, item);
+    }
+    std::optional<ordered_json> watch_record(const QString& key) const override { return _w.watch()->watch_record(key); }
+    void touch_record(const QString& key, const ordered_json& item, qint64 now_s) override {
+        _w.watch()->touch_record(key, item, now_s);
+    }
+    void store_record(const QString& key, const ordered_json& record) override { _w.watch()->store_record(key, record); }
+    void rewind_record(const QString& key, qint64 now_s) override { _w.watch()->rewind_record(key, now_s); }
+    void save_resume_state(bool sync) override {
+        if (WatchSync* watch = _w.watch()) watch->save_records(sync);
+    }
+    WatchProgress get_watch_progress(const ordered_json& item) const override {
+        return _w.watch()->get_watch_progress(item);
+    }
+    void add_to_history(const QString& mode, const ordered_json& item) override {
+        HistoryManager* history = _w._history_manager.get();
+        if (!history) return;
+        history->add_to_history(mode, item);
+        if (PagesHost* pages = _w.pages()) pages->on_library_data_changed(QStringLiteral("history"));
+    }
+    PendingReturn take_pending_return() override {
+        PendingReturn pending;
+        if (PagesHost* pages = _w.pages()) pages->take_pending_return(&pending.home, &pending.library);
+        return pending;
+    }
+
+    // ---- TextBoxes ----
+    bool text_box_is(TextBox box, const QObject* target) const override {
+        const QLineEdit* input = text_box(box);
+        return input && target == input;
+    }
+    void clear_text_box(TextBox box) override {
+        if (QLineEdit* input = text_box(box)) {
+            input->clear();
+            input->clearFocus();
+        }
+    }
+
+    // ---- Window ----
     bool player_page_current() const override { return _w._player_page_active(); }
     void show_stack_page(QWidget* page) override {
         if (_w.main_stack && page) _w.main_stack->setCurrentWidget(page);
@@ -92,15 +160,21 @@ public:
         if (_w.main_stack && _w.browse_page) _w.main_stack->setCurrentWidget(_w.browse_page);
         _w._apply_window_chrome();
     }
-    QListWidget* browse_grid() const override { return _w.grid() ? _w.grid()->card_list() : nullptr; }
     void open_settings(int page) override { _w.open_settings_dialog(page); }
+    bool ask_resume(const QString& time_text) override { return _w._dialogs->ask_resume(time_text); }
     void start_task(BackgroundTask* task) override { _w._start_task(task); }
     void sync_network_status() override { _w._sync_network_status(); }
-    QLineEdit* category_search_input() const override { return _w.grid() ? _w.grid()->search_input() : nullptr; }
-    QLineEdit* category_filter_input() const override { return _w.browser() ? _w.browser()->filter_input() : nullptr; }
-    QLineEdit* global_search_input() const override { return _w.search() ? _w.search()->search_input() : nullptr; }
 
 private:
+    QLineEdit* text_box(TextBox box) const {
+        switch (box) {
+            case TextBox::CategorySearch: return _w.grid() ? _w.grid()->search_input() : nullptr;
+            case TextBox::CategoryFilter: return _w.browser() ? _w.browser()->filter_input() : nullptr;
+            case TextBox::GlobalSearch: return _w.search() ? _w.search()->search_input() : nullptr;
+        }
+        return nullptr;
+    }
+
     MainWindow& _w;
 };
 

@@ -9,11 +9,8 @@
 #include "core/i18n.h"
 #include "core/settings_manager.h"
 #include "core/stores.h"
-#include "mainwindow/details_pane.h"
 #include "mainwindow/navigation_logic.h"
 #include "mainwindow/player_page_host.h"
-#include "mainwindow/season_view.h"
-#include "mainwindow/watch_sync.h"
 #include "player/controls_autohide.h"
 #include "player/fullscreen_switch.h"
 #include "player/playback_controller.h"
@@ -72,13 +69,19 @@ void PlayerPage::_init_engine() {
     _media_player = _vlc_engine->native_player();
 
     const int volume = std::clamp(settings.get_int(QStringLiteral("audio.volume"), 80), 0, 100);
-    _is_muted = settings.get_bool(QStringLiteral("audio.muted"), false);
-    _vlc_engine->set_volume(_is_muted ? 0 : volume);
-    if (_is_muted) _vlc_engine->set_mute(true);
+    const bool muted = settings.get_bool(QStringLiteral("audio.muted"), false);
+    _vlc_engine->set_volume(muted ? 0 : volume);
+    if (muted) _vlc_engine->set_mute(true);
 
     _playback_host = std::make_unique<StreamHost>(*this);
     _playback = new PlaybackController(*_playback_host, _vlc_engine, this);
+    _playback->player_state()->set_muted(muted);
+    _bind_player_state();
 }
+
+PlayerState* PlayerPage::player_state() const { return _playback->player_state(); }
+bool PlayerPage::is_muted() const { return _playback->player_state()->muted(); }
+int PlayerPage::pre_mute_volume() const { return _playback->player_state()->pre_mute_volume(); }
 
 void PlayerPage::release_engine() {
     // The controller silences and stops the player; the engine then releases
@@ -135,8 +138,10 @@ QWidget* PlayerPage::build_page(QWidget* stack) {
 QWidget* PlayerPage::_build_player_controls() {
     SettingsManager& settings = SettingsManager::instance();
     const double volume = std::clamp(settings.get_int(QStringLiteral("audio.volume"), 80), 0, 100) / 100.0;
-    _controls = build_player_control_bar(_parts.window, volume, _is_muted);
+    _controls = build_player_control_bar(_parts.window, volume, is_muted());
     const PlayerControlWidgets& c = _controls;
+    // The bar shows the volume the player starts with.
+    _playback->player_state()->set_volume(volume);
 
     connect(c.seek_bar, &ModernProgressBar::valueChanged, this, [this](float r) { seek_bar_changed(r); });
     connect(c.seek_bar, &ModernProgressBar::sliderMoved, this, [this](float r) { seek_bar_moved(r); });
@@ -176,14 +181,14 @@ void PlayerPage::start_playback(const QString& url, const QString& title) {
 void PlayerPage::say_unplayable() {
     const QString text = t(QStringLiteral("play_err_no_address"));
     if (_shell.player_page_current()) show_toast(text);
-    else if (DetailsPane* details = _shell.details()) details->show_message(t(QStringLiteral("play_err_title")), text);
+    else _shell.show_browse_message(t(QStringLiteral("play_err_title")), text);
 }
 
 void PlayerPage::stop_playback() {
     if (_playback)
         _playback->stop_playback();
-    else if (WatchSync* watch = _shell.watch())
-        watch->save_records();
+    else
+        _shell.save_resume_state(true);
 }
 
 void PlayerPage::exit_player_to_browse() {
@@ -211,7 +216,8 @@ void PlayerPage::seek_relative(qint64 delta_ms) {
 }
 
 void PlayerPage::volume_bar_changed(double ratio) {
-    if (_playback) _playback->volume_bar_changed(ratio);
+    // A drag's changes are one gesture until the bar is released.
+    if (_playback) _playback->volume_bar_changed(ratio, _controls.volume_bar && _controls.volume_bar->is_dragging());
 }
 
 void PlayerPage::toggle_mute() {
@@ -240,7 +246,7 @@ void PlayerPage::offer_episodes_to_player(const QString& series_id, const ordere
     if (!_playback || !_playback->awaits_episodes_of(series_id)) return;
     const ordered_json& playing = _playback->playing().item;
     const ordered_json series = series_of_episode(playing, series_id);
-    _playback->offer_series_episodes(series_id, _shell.seasons()->episode_lists_of(reply, series));
+    _playback->offer_series_episodes(series_id, _shell.episode_lists_of(reply, series));
 }
 
 bool PlayerPage::stream_loaded() const { return _playback && _playback->stream_loaded(); }
@@ -279,9 +285,10 @@ void PlayerPage::retranslate() { retranslate_player_controls(_controls, is_fulls
 void PlayerPage::apply_volume_at_close() {
     if (!_controls.controls_widget || !_controls.volume_bar) return;
     SettingsManager& settings = SettingsManager::instance();
-    const std::optional<int> volume = volume_to_store(_controls.volume_bar->value(), _is_muted);
+    const bool muted = is_muted();
+    const std::optional<int> volume = volume_to_store(_controls.volume_bar->value(), muted);
     if (volume) settings.set_unsaved(QStringLiteral("audio.volume"), *volume);
-    settings.set_unsaved(QStringLiteral("audio.muted"), _is_muted);
+    settings.set_unsaved(QStringLiteral("audio.muted"), muted);
     // A change still waiting for its write (the volume of the last gesture)
     // goes with these; the close's flush of the writer puts it on disk.
     settings.save_in_background();

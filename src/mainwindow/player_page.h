@@ -10,9 +10,11 @@
 // The implementation is split by role:
 //   player_page.cpp         the engine, the page and its bars, the entry points to the controller
 //   player_page_host.cpp    the page as the controller's and the video page's host
+//   player_page_view.cpp    the bars bound to the controller's state
 //   player_page_keys.cpp    the player's keys, double clicks and full screen
 //   player_page_tracks.cpp  the track menus and the subtitle calls
 #include "core/json_io.h"
+#include "player/playback_host.h"
 #include "player/control_bar.h"
 
 #include <QObject>
@@ -20,11 +22,10 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QEvent;
 class QKeyEvent;
-class QLineEdit;
-class QListWidget;
 class QPropertyAnimation;
 class QTimer;
 class QWidget;
@@ -36,18 +37,12 @@ namespace orvu {
 
 class BackgroundTask;
 class ControlsAutoHide;
-class DetailsPane;
 class FullscreenSwitch;
-class HistoryManager;
-class PagesHost;
 class PlaybackController;
-class PlaybackHost;
 class PlayerOsdToast;
-class SeasonView;
+class PlayerState;
 class VideoPlayerContainer;
 class VlcEngine;
-class WatchSync;
-class WindowDialogs;
 class XtreamAPI;
 
 class PlayerPage final : public QObject {
@@ -61,39 +56,53 @@ public:
         // its keys are the player's while it has the keyboard.
         QWidget* window = nullptr;
     };
-    // What the player asks of the window around it. The window's parts are
-    // built after the player: each is null until then.
-    class Shell {
+    // What the player asks of the window around it, in four narrow parts;
+    // none hands over another part of the window or its widgets. The window
+    // builds its parts after the player; the player asks once they exist.
+    //
+    // What plays comes from: the browse page's current item, the series
+    // view's season and episode lists (as the controller asks for them).
+    class Browse : public PlaybackBrowse {
     public:
-        virtual ~Shell() = default;
-        virtual DetailsPane* details() const = 0;
-        virtual SeasonView* seasons() const = 0;
-        virtual PagesHost* pages() const = 0;
-        virtual WatchSync* watch() const = 0;
-        virtual WindowDialogs* dialogs() const = 0;
-        virtual HistoryManager* history_manager() const = 0;
-        // The browse mode, and the dispatcher that changes it.
-        virtual QString mode() const = 0;
-        virtual void switch_mode(const QString& key) = 0;
+        // A message in the details pane (the browse page's own place).
+        virtual void show_browse_message(const QString& title, const QString& text) = 0;
+        // The episode lists (season -> episodes) of |series| in its details
+        // answer |reply|.
+        virtual std::shared_ptr<const ordered_json> episode_lists_of(const ordered_json& reply,
+                                                                     const ordered_json& series) = 0;
+    };
+    // The watch records and the history, as the controller asks for them.
+    using Records = PlaybackRecords;
+    // The window's text boxes whose Esc the player's keys serve.
+    enum class TextBox { CategorySearch, CategoryFilter, GlobalSearch };
+    class TextBoxes {
+    public:
+        virtual ~TextBoxes() = default;
+        // |box| exists and is |target| (the receiver of a key: it has the keyboard).
+        virtual bool text_box_is(TextBox box, const QObject* target) const = 0;
+        // |box| emptied and the keyboard taken from it.
+        virtual void clear_text_box(TextBox box) = 0;
+    };
+    // The page to show, the window's questions and its task runner.
+    class Window {
+    public:
+        virtual ~Window() = default;
         // The page stack shows the player page.
         virtual bool player_page_current() const = 0;
-        // |page| becomes the stack's current page, popovers closed and the
-        // chrome (top bar, sidebar, category panel) following.
+        // |page| (the player's own) becomes the stack's current page, popovers
+        // closed and the chrome (top bar, sidebar, category panel) following.
         virtual void show_stack_page(QWidget* page) = 0;
         // The same with the browse page.
         virtual void show_browse_page() = 0;
-        // The browse page's card grid (null before it is built).
-        virtual QListWidget* browse_grid() const = 0;
         virtual void open_settings(int page) = 0;
+        // The modal resume question; true resumes.
+        virtual bool ask_resume(const QString& time_text) = 0;
         // Runs |task| on the window's task runner.
         virtual void start_task(BackgroundTask* task) = 0;
         // The connection badge follows the client's state.
         virtual void sync_network_status() = 0;
-        // The text boxes whose Esc the player's keys serve (null when absent).
-        virtual QLineEdit* category_search_input() const = 0;
-        virtual QLineEdit* category_filter_input() const = 0;
-        virtual QLineEdit* global_search_input() const = 0;
     };
+    class Shell : public Browse, public Records, public TextBoxes, public Window {};
 
     // Starts libVLC with the settings' arguments (and the test seam's), sets
     // the saved volume and mute state, makes the controller. Throws when
@@ -130,8 +139,10 @@ public:
     FullscreenSwitch* fullscreen_switch() const { return _fullscreen.get(); }
     QTimer* seek_timer() const { return _seek_timer; }
     QTimer* mouse_poll_timer() const { return _mouse_poll_timer; }
-    bool is_muted() const { return _is_muted; }
-    int pre_mute_volume() const { return _pre_mute_volume; }
+    // What the player shows (the controller's state the bars bind to).
+    PlayerState* player_state() const;
+    bool is_muted() const;
+    int pre_mute_volume() const;
 
     // ---- the controller's entry points ---------------------------------------
     void play_current_item();
@@ -215,6 +226,8 @@ private:
     class StreamHost;
 
     void _init_engine();
+    // The bars follow the controller's state (player_page_view.cpp).
+    void _bind_player_state();
     QWidget* _build_player_controls();
     bool _run_player_key(int action);
     // A modal dialog, a pop-up menu or the film pop-up holds the keyboard.
@@ -239,8 +252,6 @@ private:
 
     QTimer* _seek_timer = nullptr;        // the controller's 500 ms tick
     QTimer* _mouse_poll_timer = nullptr;  // the controller's 100 ms pointer poll
-    bool _is_muted = false;
-    int _pre_mute_volume = 80;
     // The bars' fading (pointer poll, wake, fade-out; holds _is_controls_visible
     // and the last pointer activity) and the full-screen switch (holds
     // _fullscreen_active and _was_maximized_before_fs).

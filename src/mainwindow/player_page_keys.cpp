@@ -77,15 +77,11 @@ void PlayerPage::exit_fullscreen() {
 
 bool PlayerPage::_run_player_key(int action) {
     using A = PlayerKeyAction;
-    auto clear = [](QLineEdit* input) {
-        input->clear();
-        input->clearFocus();
-    };
     switch (static_cast<A>(action)) {
         case A::None: return false;
-        case A::ClearCategorySearch: clear(_shell.category_search_input()); return true;
-        case A::ClearCategoryFilter: clear(_shell.category_filter_input()); return true;
-        case A::ClearGlobalSearch: clear(_shell.global_search_input()); return true;
+        case A::ClearCategorySearch: _shell.clear_text_box(TextBox::CategorySearch); return true;
+        case A::ClearCategoryFilter: _shell.clear_text_box(TextBox::CategoryFilter); return true;
+        case A::ClearGlobalSearch: _shell.clear_text_box(TextBox::GlobalSearch); return true;
         case A::ExitFullscreen: exit_fullscreen(); return true;
         case A::ExitPlayer: exit_player_to_browse(); return true;
         case A::ToggleFullscreen: toggle_fullscreen(); return true;
@@ -122,13 +118,10 @@ bool PlayerPage::_run_player_key(int action) {
 
 bool PlayerPage::filter_key(QObject* receiver, QKeyEvent* event) {
     QObject* target = key_target(receiver);
-    QLineEdit* category_search = _shell.category_search_input();
-    QLineEdit* category_filter = _shell.category_filter_input();
-    QLineEdit* global_search = _shell.global_search_input();
     PlayerKeyContext c;
-    c.category_search_focused = category_search && target == category_search;
-    c.category_filter_focused = category_filter && target == category_filter;
-    c.global_search_focused = global_search && target == global_search;
+    c.category_search_focused = _shell.text_box_is(TextBox::CategorySearch, target);
+    c.category_filter_focused = _shell.text_box_is(TextBox::CategoryFilter, target);
+    c.global_search_focused = _shell.text_box_is(TextBox::GlobalSearch, target);
     c.text_field_focused = focus_in_line_edit(receiver);
     c.fullscreen = is_fullscreen();
     c.player_page = _shell.player_page_current();

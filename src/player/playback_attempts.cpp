@@ -313,7 +313,7 @@ void PlaybackController::_reopen(AttemptKind kind) {
 
 void PlaybackController::_retry_failed_stream() {
     if (_state != AttemptState::Failed && _state != AttemptState::BackingOff) return;
-    _host.clear_stream_failure();
+    _player_state->set_failure_text(QString());
     _reconnects_used = 0;
     _recover_at_ms = 0;
     _refusal_retries_used = 0;
@@ -338,20 +338,20 @@ bool PlaybackController::_ended_early() const {
 }
 
 void PlaybackController::_show_ended_state() {
-    _host.set_play_button_playing(false);
+    _player_state->set_playing(false);
     const qint64 d = _film_length_ms();
     if (d > 0) {
-        _host.set_seek_duration(d);
-        _host.set_seek_value(1.0);
-        _host.set_current_time_text(_format_time_ms(d));
-        _host.set_duration_text(_format_time_ms(d));
+        _player_state->set_length_ms(d);
+        _player_state->set_position(1.0);
+        _player_state->set_time_text(_format_time_ms(d));
+        _player_state->set_length_text(_format_time_ms(d));
         const QString& key = _playing.record_key;
         if (!key.isEmpty() && !is_live())
             _host.store_record(key,
                                tick_watch_record(d, d, _playing.item, static_cast<qint64>(std::floor(now())), _host.api()));
         guarded([this] { _host.save_resume_state(true); });
     }
-    _host.wake_player_controls();
+    _player_state->wake_controls();
     Q_EMIT stream_ended();
 }
 
@@ -396,9 +396,9 @@ void PlaybackController::_update_waiting() {
     if (text == _waiting_text) return;
     _waiting_text = text;
     if (text.isEmpty())
-        _host.clear_stream_waiting();
+        _player_state->set_waiting_text(QString());
     else
-        _host.show_stream_waiting(text);
+        _player_state->set_waiting_text(text);
 }
 
 // ---- the failure message ---------------------------------------------------------------------------
@@ -413,9 +413,9 @@ void PlaybackController::_report_stream_failure(bool stop_engine, AttemptEnd how
             if (e) e->stop();
         });
     _enter(AttemptState::Failed);
-    _host.set_play_button_playing(false);
+    _player_state->set_playing(false);
     // The message points at the play button: the controls show it.
-    _host.wake_player_controls();
+    _player_state->wake_controls();
     // What arrived was no media only when the server did answer.
     const bool answered = !fault.connect_failed;
     const StreamTrouble trouble =
@@ -426,11 +426,11 @@ void PlaybackController::_report_stream_failure(bool stop_engine, AttemptEnd how
     if (trouble == StreamTrouble::Refused && own_connection) {
         // The connection the provider still counts is this program's own
         // stream before: no other device to close.
-        _host.show_stream_failure(t(QStringLiteral("osd_stream_refused_own"), {{QStringLiteral("code"), status}}));
+        _player_state->set_failure_text(t(QStringLiteral("osd_stream_refused_own"), {{QStringLiteral("code"), status}}));
         Q_EMIT stream_failed();
         return;
     }
-    _host.show_stream_failure(stream_trouble_text(trouble, status, nullptr));
+    _player_state->set_failure_text(stream_trouble_text(trouble, status, nullptr));
     if (stream_trouble_needs_panel_state(trouble)) {
         // The state of the panel's last answer may be long gone (a panel that
         // went down since): the message names the state a fresh check gives.
@@ -438,7 +438,7 @@ void PlaybackController::_report_stream_failure(bool stop_engine, AttemptEnd how
         QPointer<PlaybackController> self(this);
         _host.check_connection([self, attempt, trouble, status](const ConnectionState& fresh) {
             if (!self || self->_state != AttemptState::Failed || attempt != self->_attempt) return;
-            self->_host.show_stream_failure(stream_trouble_text(trouble, status, &fresh));
+            self->_player_state->set_failure_text(stream_trouble_text(trouble, status, &fresh));
         });
     }
     Q_EMIT stream_failed();

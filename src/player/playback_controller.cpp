@@ -32,12 +32,13 @@ double steady_seconds() { return monotonic_ms() / 1000.0; }
 
 PlaybackController::PlaybackController(PlaybackHost& host, std::shared_ptr<PlaybackEngine> engine, QObject* parent)
     : QObject(parent), _host(host), _engine(std::move(engine)), _now(&wall_clock_seconds), _steady(&steady_seconds) {
+    _player_state = new PlayerState(this);
     _seek_timer = new QTimer(this);
     _seek_timer->setInterval(_timings.tick_ms);
     connect(_seek_timer, &QTimer::timeout, this, &PlaybackController::_update_seek_slider);
     _mouse_poll_timer = new QTimer(this);
     _mouse_poll_timer->setInterval(_timings.poll_ms);
-    connect(_mouse_poll_timer, &QTimer::timeout, this, [this] { _host.poll_global_mouse(); });
+    // The page's bars poll the pointer on its beat.
     _volume_store_timer = new QTimer(this);
     _volume_store_timer->setSingleShot(true);
     connect(_volume_store_timer, &QTimer::timeout, this, &PlaybackController::store_volume_now);
@@ -130,8 +131,7 @@ void PlaybackController::play_current_item() {
             return;
         }
         case PlayChoice::Action::RequestSeriesDetails:
-            _host.set_drill_down_on_load(true);
-            _host.request_item_details(item);
+            _host.open_series_details(item);
             return;
         case PlayChoice::Action::Play:
             if (choice.episode.is_object()) _host.set_current_active_item(choice.episode);
@@ -144,10 +144,8 @@ void PlaybackController::play_current_item() {
 
 void PlaybackController::_record_watch_history() {
     const ordered_json& item = _playing.item;
-    HistoryManager* history = _host.history_manager();
-    if (!item.is_object() || !history) return;
-    history->add_to_history(_resolve_history_mode(item, _playing.mode), item);
-    _host.on_library_data_changed(QStringLiteral("history"));
+    if (!item.is_object()) return;
+    _host.add_to_history(_resolve_history_mode(item, _playing.mode), item);
 }
 
 QString PlaybackController::_record_key_for(const QString& url, const ordered_json& item) const {
@@ -220,10 +218,10 @@ void PlaybackController::_start_stream(PlayingStream stream, const QString& titl
     _refusal_window = steady_now() - _last_stop_steady <= _timings.refusal_window_s &&
                       _last_stop_account == stream_account(url);
     _current_play_url = url;
-    _host.set_header_title(title);
+    _player_state->set_title(title);
     // The time labels start over with the bar, not at the stream before's time.
-    _host.set_current_time_text(_format_time_ms(0));
-    _host.set_duration_text(_format_time_ms(0));
+    _player_state->set_time_text(_format_time_ms(0));
+    _player_state->set_length_text(_format_time_ms(0));
 
     PlaybackEngine* e = engine();
     // 6-8. Media, options, video window; mouse and keys stay with the window.
@@ -249,15 +247,14 @@ void PlaybackController::_start_stream(PlayingStream stream, const QString& titl
     // rate itself is set by the first playing tick).
     _apply_input_settings();
     const bool live = is_live();
-    _host.set_speed_button_rate(live ? 1.0 : s.get_double(QStringLiteral("player.playback_speed"), 1.0));
+    _player_state->set_rate(live ? 1.0 : s.get_double(QStringLiteral("player.playback_speed"), 1.0));
     // 17-20.
-    _host.set_play_button_playing(true);
+    _player_state->set_playing(true);
     _host.show_player_page();
     _seek_timer->start(_timings.tick_ms);
     _mouse_poll_timer->start(_timings.poll_ms);
-    _host.show_controls_at_full_opacity();
-    // 21-22.
-    _host.apply_control_set(live);
+    // 21-22. The bars at full opacity with the controls of a live channel or a film.
+    _player_state->begin_stream(live);
     if (!live) {
         _update_player_episode_nav();  // an episode's buttons; a film hides them
         _schedule_resume_offer();
@@ -268,7 +265,7 @@ void PlaybackController::_start_stream(PlayingStream stream, const QString& titl
 
 void PlaybackController::_apply_aspect_ratio() {
     const QString mode = settings().get_string(QStringLiteral("player.aspect_ratio"), QStringLiteral("default"));
-    _host.set_aspect_ratio_mode(mode);
+    _player_state->set_aspect_mode(mode);
     PlaybackEngine* e = engine();
     if (!e) return;
     QString value;
@@ -361,12 +358,12 @@ void PlaybackController::_apply_resume_point(qint64 point_ms, bool ask) {
             if (pause && now->state() == EngineState::Paused) now->set_pause(false);
         }
         _progress_steady = steady_now();  // the wait was no stall
-        _host.set_current_time_text(_format_time_ms(target));
+        _player_state->set_time_text(_format_time_ms(target));
         return;
     }
     if (PlaybackEngine* e = engine()) e->set_time(point_ms);
-    _host.set_current_time_text(text);
-    _host.show_toast(t(QStringLiteral("osd_resumed"), {{QStringLiteral("val"), text}}));
+    _player_state->set_time_text(text);
+    _player_state->toast(t(QStringLiteral("osd_resumed"), {{QStringLiteral("val"), text}}));
 }
 
 // ---- the tick ---------------------------------------------------------------------------------
@@ -408,10 +405,10 @@ void PlaybackController::_update_seek_slider() {
         }
     }
     // 5. Early volume enforcement.
-    if (!_host.is_muted()) {
+    if (!_player_state->muted()) {
         const qint64 t = e->time();
         if (t < 3500 || !_initial_vol_synced) {
-            const double slider = _host.volume_slider_value();
+            const double slider = _player_state->volume();
             const int target =
                 slider >= 0 ? volume_from_ratio(slider) : s.get_int(QStringLiteral("audio.volume"), DEFAULT_VOLUME);
             if (target > 0) {
@@ -426,7 +423,7 @@ void PlaybackController::_update_seek_slider() {
     if (_watch_progress(e->time())) return;
     // 6. Live: no position, no record.
     if (is_live_item(item)) {
-        _host.show_live_state();
+        _player_state->show_live_timeline();
         return;
     }
     // 7. A seek still settling.
@@ -437,17 +434,17 @@ void PlaybackController::_update_seek_slider() {
     const qint64 t = e->time();
     const qint64 d = e->length();
     if (d > 0) {
-        _host.set_seek_duration(d);
+        _player_state->set_length_ms(d);
         _known_length_ms = d;
     }
-    if (!_host.seek_bar_dragging()) {
+    if (!_host.seek_bar_held()) {
         const double pos = e->position();
-        if (pos >= 0.0) _host.set_seek_value(pos);
+        if (pos >= 0.0) _player_state->set_position(pos);
     }
     // 9. The record: in memory every tick from the fourth second, on disk at
     // most once per flush interval; only for a stream that shows its picture.
     if (t > 0) {
-        _host.set_current_time_text(_format_time_ms(t));
+        _player_state->set_time_text(_format_time_ms(t));
         if (_state == AttemptState::Playing || _state == AttemptState::Reopened) _last_good_time_ms = t;
         const QString& key = _playing.record_key;
         if (!key.isEmpty() && t > RECORD_AFTER_MS && !_resume_question_open && _attempt_open()) {
@@ -461,8 +458,8 @@ void PlaybackController::_update_seek_slider() {
         }
     }
     // 10-11.
-    if (d > 0) _host.set_duration_text(_format_time_ms(d));
-    if (!_host.resolution_badge_visible()) _update_video_resolution();
+    if (d > 0) _player_state->set_length_text(_format_time_ms(d));
+    if (!_player_state->resolution_shown()) _update_video_resolution();
 }
 
 bool PlaybackController::stream_loaded() const {
@@ -485,7 +482,7 @@ void PlaybackController::_apply_initial_stream_preferences() {
     const bool live = is_live();
     const double rate = live ? 1.0 : s.get_double(QStringLiteral("player.playback_speed"), 1.0);
     if (PlaybackEngine* e = engine()) e->set_rate(static_cast<float>(rate > 0.0 ? rate : 1.0));
-    _host.set_speed_button_rate(rate > 0.0 ? rate : 1.0);
+    _player_state->set_rate(rate > 0.0 ? rate : 1.0);
     if (!s.get_bool(QStringLiteral("subtitles.enabled"), true)) {
         if (PlaybackEngine* e = engine()) e->set_spu(-1);
     } else {
@@ -503,29 +500,29 @@ void PlaybackController::toggle_play() {
     if (_state == AttemptState::BackingOff && !_current_play_url.isEmpty()) {
         // Waiting for the next try: the click tries now.
         _reopen(_kind);
-        _host.set_play_button_playing(true);
-        _host.wake_player_controls();
+        _player_state->set_playing(true);
+        _player_state->wake_controls();
         return;
     }
     const EngineState state = e->state();
     if (e->is_playing() || state == EngineState::Playing) {
         e->set_pause(true);
-        _host.set_play_button_playing(false);
+        _player_state->set_playing(false);
     } else if ((state == EngineState::Ended || state == EngineState::Stopped || state == EngineState::Error ||
                 state == EngineState::Idle) &&
                !_current_play_url.isEmpty()) {
         // Unpausing an ended or stopped stream does nothing: start it again.
         if (_state == AttemptState::Ended) {
             // The film again from its start.
-            _host.set_seek_value(0.0);
-            _host.set_current_time_text(_format_time_ms(0));
+            _player_state->set_position(0.0);
+            _player_state->set_time_text(_format_time_ms(0));
         }
         _play_again();
     } else {
         e->set_pause(false);
-        _host.set_play_button_playing(true);
+        _player_state->set_playing(true);
     }
-    _host.wake_player_controls();
+    _player_state->wake_controls();
 }
 
 void PlaybackController::restart_playback() {
@@ -533,21 +530,21 @@ void PlaybackController::restart_playback() {
     if (!e) return;
     if (is_live()) {
         // A fresh connection, not a seek.
-        if (!_current_play_url.isEmpty()) _start_stream(_playing, _host.header_title());
+        if (!_current_play_url.isEmpty()) _start_stream(_playing, _player_state->title());
         return;
     }
     _seek_lock_until = steady_now() + _timings.restart_seek_lock_s;
     _pending_seek_target_ms = 0;
     e->set_time(0);
     e->set_position(0.0);
-    _host.set_seek_value(0.0);
-    _host.set_current_time_text(QStringLiteral("00:00"));
+    _player_state->set_position(0.0);
+    _player_state->set_time_text(QStringLiteral("00:00"));
     if (!_current_play_url.isEmpty())
         _host.rewind_record(_playing.record_key, static_cast<qint64>(std::floor(now())));
     _reopen_at_ms = 0;
     _last_good_time_ms = 0;
     if (!e->is_playing()) _play_again();
-    _host.wake_player_controls();
+    _player_state->wake_controls();
 }
 
 void PlaybackController::_play_again() {
@@ -557,7 +554,7 @@ void PlaybackController::_play_again() {
         if (PlaybackEngine* e = engine()) e->play();
         if (_seek_timer->isActive()) _begin_attempt(AttemptKind::Start);
     }
-    _host.set_play_button_playing(true);
+    _player_state->set_playing(true);
 }
 
 void PlaybackController::_stop_playback() {
@@ -575,7 +572,7 @@ void PlaybackController::_stop_playback() {
         _last_stop_steady = steady_now();
         _last_stop_account = stream_account(_current_play_url);
     }
-    if (_state == AttemptState::Failed) guarded([this] { _host.clear_stream_failure(); });
+    if (_state == AttemptState::Failed) guarded([this] { _player_state->set_failure_text(QString()); });
     _state = AttemptState::Idle;
     _kind = AttemptKind::Start;
     _motion_timer->stop();
@@ -584,7 +581,7 @@ void PlaybackController::_stop_playback() {
     _resume_question_open = false;  // a question still open belongs to the stream that ends here
     if (!_waiting_text.isEmpty()) {
         _waiting_text.clear();
-        guarded([this] { _host.clear_stream_waiting(); });
+        guarded([this] { _player_state->set_waiting_text(QString()); });
     }
     // A seek in flight belongs to the stream that ends here.
     _pending_seek_target_ms.reset();
@@ -593,7 +590,7 @@ void PlaybackController::_stop_playback() {
     guarded([this] {
         if (PlaybackEngine* e = engine()) e->stop();
     });
-    guarded([this] { _host.reset_seek_bar(); });
+    guarded([this] { _player_state->set_length_ms(0); });
 }
 
 std::optional<qint64> PlaybackController::_place_now() const {
@@ -622,9 +619,8 @@ void PlaybackController::_record_place_left() {
 }
 
 void PlaybackController::_exit_player_to_browse() {
-    if (_host.is_fullscreen()) _host.exit_fullscreen();
-    _host.reset_fullscreen_button();
-    _host.hide_player_overlays();
+    _host.leave_fullscreen();
+    _player_state->leave();
     _stop_playback();
     _host.show_browse_page();
 

@@ -3,10 +3,13 @@
 // on the engine, drives the 500 ms playback tick and the 100 ms pointer poll,
 // pauses, restarts, stops, and leaves the player for the page that started
 // it. It works on a PlaybackEngine and a PlaybackHost (the main window), so
-// it also runs on a fake engine without any window. GUI thread only.
+// it also runs on a fake engine without any window; what it knows of the
+// stream it publishes as its PlayerState, which the page's widgets render.
+// GUI thread only.
 // No widget headers.
 #include "player/engine.h"
 #include "player/playback_host.h"
+#include "player/player_state.h"
 
 #include <QObject>
 #include <QString>
@@ -104,6 +107,9 @@ public:
 
     PlaybackEngine* engine() const { return _engine.get(); }
     PlaybackHost& host() const { return _host; }
+    // What the player shows: the state the page's widgets bind to (a child
+    // of the controller; the controller is its only writer).
+    PlayerState* player_state() const { return _player_state; }
     // The track menus and their operations, the automatic subtitle choice and
     // the live subtitle restyle (player/track_actions.h).
     TrackActions* tracks() const { return _tracks; }
@@ -135,7 +141,9 @@ public:
     void seek_bar_changed(double ratio) { _on_seek_bar_changed(ratio); }
     // Skip buttons and arrow keys; quick steps add up while the lock holds.
     void seek_relative(qint64 delta_ms) { _seek_relative(delta_ms); }
-    void volume_bar_changed(double ratio) { _on_volume_bar_changed(ratio); }
+    // The volume bar moved to |ratio|; |held|: the user still drags it (its
+    // changes are one gesture until released).
+    void volume_bar_changed(double ratio, bool held = false) { _on_volume_bar_changed(ratio, held); }
     void toggle_mute();
     // Up (+5) and Down (-5).
     void volume_step(int step) { _volume_step(step); }
@@ -176,7 +184,9 @@ public:
     // The target of a seek still settling.
     const std::optional<qint64>& pending_seek_target_ms() const { return _pending_seek_target_ms; }
     QTimer* seek_timer() const { return _seek_timer; }              // the 500 ms tick
-    QTimer* mouse_poll_timer() const { return _mouse_poll_timer; }  // the 100 ms pointer poll
+    // The 100 ms pointer poll: runs while a stream plays; the page's bars
+    // poll the pointer on it (their auto-hide).
+    QTimer* mouse_poll_timer() const { return _mouse_poll_timer; }
     // The early volume enforcement runs again, as at a start.
     void resync_initial_volume_for_tests() { _initial_vol_synced = false; }
 
@@ -215,7 +225,7 @@ private:
     void _on_seek_bar_moved(double ratio);
     void _on_seek_bar_changed(double ratio);
     void _seek_relative(qint64 delta_ms);
-    void _on_volume_bar_changed(double ratio);
+    void _on_volume_bar_changed(double ratio, bool held);
     void _volume_step(int step);
     void _update_video_resolution();
     // The episode |offset| places from the current one across all seasons;
@@ -237,6 +247,7 @@ private:
     bool _resume_question_open = false;
     QTimer* _seek_timer = nullptr;        // the 500 ms tick
     QTimer* _mouse_poll_timer = nullptr;  // the 100 ms pointer poll
+    PlayerState* _player_state = nullptr;  // child object
 
     void _on_engine_event(const EngineEvent& event);
     // The stream a start from the browse page plays: the host's current item

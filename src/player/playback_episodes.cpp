@@ -52,7 +52,7 @@ void PlaybackController::offer_series_episodes(const QString& series_id,
 
 void PlaybackController::_update_player_episode_nav() {
     _adopt_host_episodes();
-    _host.show_episode_buttons(episode_nav_state(_playing.item, lists_of(_playing)));
+    _player_state->set_episode_nav(episode_nav_state(_playing.item, lists_of(_playing)));
 }
 
 bool PlaybackController::play_next_episode() {
@@ -90,7 +90,7 @@ void PlaybackController::_play_adjacent_episode(const ordered_json& episode) {
     next.url = url;
     next.record_key = _record_key_for(url, item);
     _start_stream(std::move(next), adjacent_episode_title(item));
-    _host.wake_player_controls();
+    _player_state->wake_controls();
 }
 
 }  // namespace orvu

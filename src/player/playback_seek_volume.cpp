@@ -27,9 +27,9 @@ bool PlaybackController::_seek_unavailable() {
     PlaybackEngine* e = engine();
     if (!e || _state == AttemptState::Ended || e->can_seek()) return false;
     if (_attempt_open()) {
-        _host.show_toast(t(QStringLiteral("osd_seek_unavailable")));
+        _player_state->toast(t(QStringLiteral("osd_seek_unavailable")));
         const double pos = e->position();
-        if (pos >= 0.0) _host.set_seek_value(pos);
+        if (pos >= 0.0) _player_state->set_position(pos);
     }
     return true;
 }
@@ -38,21 +38,23 @@ bool PlaybackController::_seek_unavailable() {
 void PlaybackController::_seek_after_end(qint64 target_ms) {
     _reopen_at_ms = std::max<qint64>(0, target_ms);
     _last_good_time_ms = _reopen_at_ms;
-    _host.set_play_button_playing(true);
+    _player_state->set_playing(true);
     _reopen(AttemptKind::Retry);
 }
 
 void PlaybackController::_on_seek_bar_moved(double ratio) {
+    _player_state->note_user_position(ratio);
     PlaybackEngine* e = engine();
     if (!e || _seeking_refused()) return;
     if (_state != AttemptState::Ended && !e->can_seek()) return;
     const qint64 length = e->length();
     if (length <= 0) return;
-    _host.set_seek_duration(length);
-    _host.set_current_time_text(_format_time_ms(timeline_target_ms(ratio, length)));
+    _player_state->set_length_ms(length);
+    _player_state->set_time_text(_format_time_ms(timeline_target_ms(ratio, length)));
 }
 
 void PlaybackController::_on_seek_bar_changed(double ratio) {
+    _player_state->note_user_position(ratio);
     PlaybackEngine* e = engine();
     if (!e || _seeking_refused() || _seek_unavailable()) return;
     if (_state == AttemptState::Ended) {
@@ -66,11 +68,11 @@ void PlaybackController::_on_seek_bar_changed(double ratio) {
         _pending_seek_target_ms = target;
         e->set_time(target);
         e->set_position(ratio);
-        _host.set_current_time_text(_format_time_ms(target));
+        _player_state->set_time_text(_format_time_ms(target));
     } else {
         e->set_position(ratio);
     }
-    _host.wake_player_controls();
+    _player_state->wake_controls();
 }
 
 void PlaybackController::_seek_relative(qint64 delta_ms) {
@@ -87,29 +89,29 @@ void PlaybackController::_seek_relative(qint64 delta_ms) {
     if (length <= 0) return;
     const double t = steady_now();
     const qint64 base =
-        relative_seek_base(t < _seek_lock_until, _pending_seek_target_ms, e->time(), _host.seek_bar_value(), length);
+        relative_seek_base(t < _seek_lock_until, _pending_seek_target_ms, e->time(), _player_state->position(), length);
     const qint64 target = relative_seek_target(base, delta_ms, length);
     _pending_seek_target_ms = target;
     _seek_lock_until = t + SEEK_LOCK_S;
     const double fraction = static_cast<double>(target) / static_cast<double>(length);
-    _host.set_seek_value(fraction);
-    _host.set_current_time_text(_format_time_ms(target));
+    _player_state->set_position(fraction);
+    _player_state->set_time_text(_format_time_ms(target));
     e->set_time(target);
     e->set_position(fraction);
-    _host.wake_player_controls();
+    _player_state->wake_controls();
 }
 
 // ---- volume ------------------------------------------------------------------------------
 
 void PlaybackController::_apply_volume(const VolumeOutcome& o) {
-    _host.set_muted(o.muted);
-    if (o.pre_mute_volume) _host.set_pre_mute_volume(*o.pre_mute_volume);
+    _player_state->set_muted(o.muted);
+    if (o.pre_mute_volume) _player_state->set_pre_mute_volume(*o.pre_mute_volume);
     if (PlaybackEngine* e = engine()) {
         e->set_mute(o.engine_mute);
         e->set_volume(o.engine_volume);
     }
-    if (o.slider) _host.set_volume_slider_value(*o.slider);
-    _host.show_volume_state(o.button_muted, o.button_level ? *o.button_level : -1.0);
+    if (o.slider) _player_state->set_volume(*o.slider);
+    _player_state->set_volume_button(o.button_muted, o.button_level ? *o.button_level : -1.0);
     _store_volume(o);
 }
 
@@ -136,44 +138,45 @@ int PlaybackController::_engine_volume() const {
 }
 
 double PlaybackController::_slider_value() const {
-    const double slider = _host.volume_slider_value();
+    const double slider = _player_state->volume();
     return slider >= 0.0 ? slider : settings().get_int(QStringLiteral("audio.volume"), DEFAULT_VOLUME) / 100.0;
 }
 
-void PlaybackController::_on_volume_bar_changed(double ratio) {
+void PlaybackController::_on_volume_bar_changed(double ratio, bool held) {
+    _player_state->note_user_volume(ratio);
     if (!engine()) return;
     _apply_volume(volume_from_slider(ratio));
-    if (!_host.volume_slider_dragging()) store_volume_now();  // released, clicked or a wheel step
+    if (!held) store_volume_now();  // released, clicked or a wheel step
 }
 
 void PlaybackController::toggle_mute() {
     if (!engine()) return;
     const VolumeOutcome o =
-        _host.is_muted()
-            ? volume_unmute(_host.pre_mute_volume(), settings().get_int(QStringLiteral("audio.volume"), DEFAULT_VOLUME))
+        _player_state->muted()
+            ? volume_unmute(_player_state->pre_mute_volume(), settings().get_int(QStringLiteral("audio.volume"), DEFAULT_VOLUME))
             : volume_mute(_engine_volume(), _slider_value());
     _apply_volume(o);
     store_volume_now();
-    _host.show_volume_bubble();
+    _player_state->flash_volume();
 }
 
 void PlaybackController::_volume_step(int step) {
     if (!engine()) return;
     _apply_volume(::orvu::volume_step(_engine_volume(), _slider_value(), step));
-    _host.wake_player_controls();
-    _host.show_volume_bubble();
+    _player_state->wake_controls();
+    _player_state->flash_volume();
 }
 
 void PlaybackController::_sync_player_audio_volume() {
     PlaybackEngine* e = engine();
     if (!e) return;
-    const double slider = _host.volume_slider_value();
+    const double slider = _player_state->volume();
     const int v = slider >= 0.0 ? volume_from_ratio(slider)
                                 : settings().get_int(QStringLiteral("audio.volume"), DEFAULT_VOLUME);
-    const VolumeSync sync = volume_sync(_host.is_muted(), v);
+    const VolumeSync sync = volume_sync(_player_state->muted(), v);
     e->set_mute(sync.engine_mute);
     e->set_volume(sync.engine_volume);
-    _host.show_volume_state(sync.button_muted, sync.button_level);
+    _player_state->set_volume_button(sync.button_muted, sync.button_level);
 }
 
 // ---- resolution badge -----------------------------------------------------------------------
@@ -182,12 +185,12 @@ void PlaybackController::_update_video_resolution() {
     PlaybackEngine* e = engine();
     if (!e || !e->is_playing()) return;
     if (is_live()) {
-        _host.hide_resolution_badge();
+        _player_state->set_picture_size(QSize());
         return;
     }
     const QSize size = e->video_size();
     const std::optional<ResolutionBadge> badge = resolution_badge_for(size.width(), size.height());
-    if (badge) _host.show_resolution_badge(badge->text, badge->style_sheet);
+    if (badge) _player_state->set_picture_size(size);
 }
 
 }  // namespace orvu

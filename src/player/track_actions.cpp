@@ -32,7 +32,7 @@ TrackActions::TrackActions(PlaybackController& controller) : QObject(&controller
 
 PlaybackEngine* TrackActions::engine() const { return _pc.engine(); }
 
-void TrackActions::toast(const QString& text) { _pc.host().show_toast(text); }
+void TrackActions::toast(const QString& text) { _pc.player_state()->toast(text); }
 
 // ---- menus -------------------------------------------------------------------------------------
 
@@ -296,7 +296,7 @@ void TrackActions::_set_playback_speed(double rate) {
     }
     if (PlaybackEngine* e = engine()) e->set_rate(static_cast<float>(rate));
     settings().set(QStringLiteral("player.playback_speed"), rate);
-    _pc.host().set_speed_button_rate(rate);
+    _pc.player_state()->set_rate(rate);
     toast(t(QStringLiteral("osd_speed"), {{QStringLiteral("val"), speed_osd_value(rate)}}));
 }
 

@@ -1,4 +1,5 @@
 // The main window's side windows, language switch, logout and closing.
+#include "player/player_state.h"
 #include "main_window_fixture.h"
 
 #include "core/file_writer.h"
@@ -82,7 +83,7 @@ TEST_F(MainWindowTest, ClosingSavesVolumeAndMuteToTheSettingsFile) {
         settings().set(QStringLiteral("audio.muted"), false);
         MainWindow* w = build();
         w->player()->controls().volume_bar->setValue(c.bar);
-        w->player()->host()->set_muted(c.muted);
+        w->player()->player_state()->set_muted(c.muted);
         w->close();
         const ordered_json file = settings_file(dir);
         EXPECT_EQ(file["audio"]["volume"], c.stored_volume) << c.bar;

@@ -13,6 +13,7 @@
 #include "player/controls_autohide.h"
 #include "player/playback_controller.h"
 #include "player/player_buttons.h"
+#include "player/player_state.h"
 #include "player/player_widgets.h"
 #include "player/vlc_engine.h"
 #include "settings/settings_controls.h"
@@ -65,6 +66,56 @@ protected:
 
 
 }  // namespace
+
+// The page renders what the controller publishes: each change of the
+// player's state reaches the widget that shows it, and a message cleared in
+// the state leaves the video.
+TEST_F(PlayerControlsTest, TheBarsShowWhatThePlayerStatePublishes) {
+    MainWindow* w = build_shown();
+    PlayerState* state = w->player()->player_state();
+    const PlayerControlWidgets& c = w->player()->controls();
+    PlayerOsdToast* osd = w->player()->osd_toast();
+
+    state->set_title(QStringLiteral("Kuzey Rüzgarı"));
+    EXPECT_EQ(w->player()->header().header_title_label->text(), QStringLiteral("Kuzey Rüzgarı"));
+    state->set_playing(true);
+    EXPECT_TRUE(c.vector_play_btn->is_playing());
+    state->set_time_text(QStringLiteral("12:34"));
+    state->set_length_text(QStringLiteral("40:00"));
+    EXPECT_EQ(c.time_label_cur->text(), QStringLiteral("12:34"));
+    EXPECT_EQ(c.time_label_dur->text(), QStringLiteral("40:00"));
+    state->set_position(0.25);
+    EXPECT_DOUBLE_EQ(c.seek_bar->value(), 0.25);
+    state->set_volume(0.3);
+    EXPECT_DOUBLE_EQ(c.volume_bar->value(), 0.3);
+
+    state->set_picture_size(QSize(1920, 800));
+    EXPECT_FALSE(c.res_badge->isHidden());
+    EXPECT_EQ(c.res_badge->text(), QStringLiteral("1080p FHD"));
+    state->set_picture_size(QSize());
+    EXPECT_TRUE(c.res_badge->isHidden());
+
+    EpisodeNavState nav;
+    nav.shown = true;
+    nav.next_enabled = true;
+    nav.next_tip = QStringLiteral("2. Bölüm");
+    state->set_episode_nav(nav);
+    EXPECT_FALSE(c.next_ep_btn->isHidden());
+    EXPECT_TRUE(c.next_ep_btn->isEnabled());
+    EXPECT_FALSE(c.prev_ep_btn->isEnabled());
+    EXPECT_EQ(c.next_ep_btn->tip_text(), QStringLiteral("2. Bölüm"));
+    state->set_episode_nav(EpisodeNavState{});
+    EXPECT_TRUE(c.next_ep_btn->isHidden());
+
+    state->set_failure_text(QStringLiteral("Yayın açılamadı"));
+    EXPECT_EQ(osd->notice(), QStringLiteral("Yayın açılamadı"));
+    state->set_failure_text(QString());
+    EXPECT_TRUE(osd->notice().isEmpty());
+    state->set_waiting_text(QStringLiteral("Arabelleğe alınıyor..."));
+    EXPECT_TRUE(osd->waiting());
+    state->set_waiting_text(QString());
+    EXPECT_FALSE(osd->waiting());
+}
 
 TEST_F(PlayerControlsTest, ControlBarAsBuilt) {
     settings().set(QStringLiteral("audio.volume"), 57);

@@ -1,6 +1,7 @@
 // The main window against hostile panels and broken files: nested event loops
 // that outlive list rows, markup in panel names, deep nesting, oversized
 // texts, search results during an episode view, unreadable store files.
+#include "player/player_state.h"
 #include "core/file_writer.h"
 #include "main_window_fixture.h"
 
@@ -125,7 +126,7 @@ TEST_F(WindowFaultsTest, MarkupInPanelAndUserTextIsShownAsPlainText) {
     seen.push_back({"row title", win->grid()->row_title()});
 
     // Player header (film, series and episode names).
-    win->player()->host()->set_header_title(markup);
+    win->player()->player_state()->set_title(markup);
     seen.push_back({"player header", win->player()->header().header_title_label});
 
     // Series name in the episode view.

@@ -542,6 +542,7 @@ TEST_F(ControllerTest, AKeyThatWouldHoldTheUserNameFallsBackToTheItem) {
                                               dir.file_path("history2.json"));
     engine = std::make_shared<FakeEngine>();
     controller = std::make_unique<PlaybackController>(*host, engine);
+    host->watch(*controller->player_state());
     controller->set_clock([this] { return clock; });
     start(film());
     settle();
@@ -616,11 +617,11 @@ TEST_F(ControllerTest, AnEpisodeThatNeverPlayedDoesNotMoveOn) {
 }
 
 TEST_F(ControllerTest, VolumeFollowsTheBarAndTheMuteFlag) {
-    host->slider = 0.5;
+    controller->player_state()->set_volume(0.5);
     start(film());
     EXPECT_EQ(engine->volume(), 50);
     EXPECT_FALSE(engine->is_muted());
-    host->muted = true;
+    controller->player_state()->set_muted(true);
     controller->sync_player_audio_volume();
     EXPECT_EQ(engine->volume(), 0);
     EXPECT_TRUE(engine->is_muted());

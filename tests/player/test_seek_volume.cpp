@@ -268,8 +268,9 @@ TEST_F(SeekVolumeTest, SliderVolumesAreRoundedOnTheirWay) {
         EXPECT_EQ(engine->volume(), volume) << ratio;
         EXPECT_EQ(settings().get_int(QStringLiteral("audio.volume")), volume);
         EXPECT_FALSE(settings().get_bool(QStringLiteral("audio.muted"), true));
-        // The re-sync and the tick's early enforcement agree with the slider.
-        host->slider = ratio;
+        // The re-sync and the tick's early enforcement agree with the slider,
+        // whose move the player's state took.
+        ASSERT_DOUBLE_EQ(controller->player_state()->volume(), ratio);
         engine->set_volume(100);
         controller->sync_player_audio_volume();
         EXPECT_EQ(engine->volume(), volume);
@@ -288,13 +289,13 @@ TEST_F(SeekVolumeTest, SliderVolumesAreRoundedOnTheirWay) {
 
 TEST_F(SeekVolumeTest, MuteAndUnmuteReturnToTheLevelInUse) {
     play(film());
-    host->slider = 0.57;
+    controller->player_state()->set_volume(0.57);
     controller->volume_bar_changed(0.57);
     controller->toggle_mute();
     EXPECT_TRUE(host->muted);
     EXPECT_TRUE(engine->is_muted());
     EXPECT_EQ(engine->volume(), 0);
-    EXPECT_EQ(host->pre_mute, 57);
+    EXPECT_EQ(controller->player_state()->pre_mute_volume(), 57);
     EXPECT_DOUBLE_EQ(host->slider, 0.0);
     EXPECT_EQ(settings().get_int(QStringLiteral("audio.volume")), 57);  // the last audible level stays
     EXPECT_TRUE(settings().get_bool(QStringLiteral("audio.muted")));
@@ -309,8 +310,8 @@ TEST_F(SeekVolumeTest, MuteAndUnmuteReturnToTheLevelInUse) {
 }
 
 TEST_F(SeekVolumeTest, UnmuteAfterAMutedStartGivesEighty) {
-    host->muted = true;
-    host->slider = 0.0;
+    controller->player_state()->set_muted(true);
+    controller->player_state()->set_volume(0.0);
     play(film());
     controller->sync_player_audio_volume();
     EXPECT_TRUE(engine->is_muted());
@@ -324,7 +325,7 @@ TEST_F(SeekVolumeTest, UnmuteAfterAMutedStartGivesEighty) {
 TEST_F(SeekVolumeTest, VolumeKeysStepByFive) {
     play(film());
     controller->volume_bar_changed(0.05);
-    host->slider = 0.05;
+    controller->player_state()->set_volume(0.05);
     controller->volume_step(-5);
     EXPECT_TRUE(host->muted);
     EXPECT_TRUE(engine->is_muted());
@@ -338,7 +339,7 @@ TEST_F(SeekVolumeTest, VolumeKeysStepByFive) {
 
 TEST_F(SeekVolumeTest, ResolutionBadgeIsDecidedOnceTheSizeIsKnown) {
     play(film());
-    host->badge_visible = false;
+    controller->player_state()->set_picture_size(QSize());
     engine->video_size_override = QSize(1920, 800);
     controller->playback_tick();
     EXPECT_EQ(host->badge_text, QStringLiteral("1080p FHD"));
@@ -348,7 +349,7 @@ TEST_F(SeekVolumeTest, ResolutionBadgeIsDecidedOnceTheSizeIsKnown) {
     controller->playback_tick();
     EXPECT_EQ(host->badge_text, QStringLiteral("1080p FHD"));
     // Unknown size leaves it hidden; a live item hides it.
-    host->badge_visible = false;
+    controller->player_state()->set_picture_size(QSize());
     host->badge_text.clear();
     engine->video_size_override = QSize(0, 0);
     controller->update_video_resolution();

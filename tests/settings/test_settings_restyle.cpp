@@ -29,6 +29,7 @@ public:
         : player_host(QStringLiteral("http://127.0.0.1:9"), QStringLiteral("u"), QStringLiteral("p"), history_file),
           engine(std::make_shared<FakeEngine>()),
           controller(player_host, engine) {
+        player_host.watch(*controller.player_state());
         TrackActions::Timings t;
         t.subtitle_retry_ms = 20;
         t.restore_spu_ms = 35;

@@ -2,10 +2,15 @@
 // A PlaybackHost for the player tests and benchmarks (header only; link
 // orvu_player): plain members for the browse state,
 // a real provider client (addresses only) and history store, the watch
-// records in memory, and a log of the page and control calls it received.
+// records in memory, and a log of the page calls it received. Once it
+// watches the controller's PlayerState (watch()), it keeps what the state
+// publishes as a page would show it (the time texts, the messages, the
+// buttons) and logs the bars' moments in the same log.
 #include "core/api.h"
 #include "core/stores.h"
 #include "player/playback_host.h"
+#include "player/player_state.h"
+#include "player/resolution_badge.h"
 #include "core/watch_records.h"
 
 #include <QStringList>
@@ -35,16 +40,16 @@ public:
     ordered_json records = ordered_json::object();  // the watch records (the fake's own table, no lock)
     bool answer_resume = true;
     std::function<void()> while_asking;  // runs while the resume question is open
-    bool muted = false;
-    double slider = 0.8;
-    bool slider_dragging = false;
+    bool seek_held = false;  // the user holds the time line
     bool fullscreen = false;
     bool card_list = true;
     QString picked_file;  // what the subtitle file dialog answers
     QSize page_size{1280, 720};
     quintptr window = 0;
 
-    // ---- what happened ----
+    // ---- what happened (the state's part once watch() ran) ----
+    bool muted = false;
+    double slider = -1.0;
     QStringList log;  // one line per call, e.g. "switch_mode home"
     int saves = 0;
     QString page = QStringLiteral("browse");
@@ -61,14 +66,73 @@ public:
     qint64 seek_duration = -1;
     double seek_value = -1.0;
     EpisodeNavState episode_buttons;
-    bool badge_visible = true;
+    bool badge_visible = false;
     QString badge_text;
-    int pre_mute = 80;
     bool volume_button_muted = false;
     double volume_button_level = -1.0;
     int volume_bubbles = 0;
+    int unplayable = 0;  // plays whose address could not be built
 
     int count(const QString& line) const { return log.count(line); }
+
+    // Keeps what |state| publishes from now on, and puts the page's volume
+    // bar at 0.8 as a built page has it.
+    void watch(PlayerState& state) {
+        QObject::connect(&state, &PlayerState::title_changed, [this](const QString& t) {
+            title = t;
+            log << QStringLiteral("set_header_title");
+        });
+        QObject::connect(&state, &PlayerState::playing_changed, [this](bool p) { play_button_playing = p; });
+        QObject::connect(&state, &PlayerState::rate_changed, [this](double r) { speed_rate = r; });
+        QObject::connect(&state, &PlayerState::stream_began, [this](bool live) {
+            badge_visible = false;
+            log << QStringLiteral("show_controls");
+            log << QStringLiteral("control_set %1").arg(live ? "live" : "vod");
+        });
+        QObject::connect(&state, &PlayerState::live_timeline_shown, [this] {
+            seek_value = 1.0;
+            seek_duration = 0;
+            log << QStringLiteral("live_state");
+        });
+        QObject::connect(&state, &PlayerState::position_changed, [this](double v) { seek_value = v; });
+        QObject::connect(&state, &PlayerState::length_changed, [this](qint64 ms) {
+            seek_duration = ms;
+            if (ms == 0) log << QStringLiteral("reset_seek_bar");
+        });
+        QObject::connect(&state, &PlayerState::time_text_changed, [this](const QString& t) { current_time_text = t; });
+        QObject::connect(&state, &PlayerState::length_text_changed, [this](const QString& t) { duration_text = t; });
+        QObject::connect(&state, &PlayerState::picture_size_changed, [this](const QSize& size) {
+            badge_visible = !size.isEmpty();
+            if (const std::optional<ResolutionBadge> badge = resolution_badge_for(size.width(), size.height()))
+                badge_text = badge->text;
+        });
+        QObject::connect(&state, &PlayerState::volume_changed, [this](double v) { slider = v; });
+        QObject::connect(&state, &PlayerState::muted_changed, [this](bool m) { muted = m; });
+        QObject::connect(&state, &PlayerState::volume_button_changed, [this](bool m, double level) {
+            volume_button_muted = m;
+            if (level >= 0) volume_button_level = level;
+        });
+        QObject::connect(&state, &PlayerState::volume_flashed, [this] { ++volume_bubbles; });
+        QObject::connect(&state, &PlayerState::failure_changed, [this](const QString& text) {
+            failure_text = text;
+            if (!text.isEmpty()) log << QStringLiteral("stream_failure");
+        });
+        QObject::connect(&state, &PlayerState::waiting_changed, [this](const QString& text) {
+            waiting_text = text;
+            waiting_log << text;
+        });
+        QObject::connect(&state, &PlayerState::toasted, [this](const QString& text) { toasts << text; });
+        QObject::connect(&state, &PlayerState::episode_nav_changed,
+                         [this](const EpisodeNavState& b) { episode_buttons = b; });
+        QObject::connect(&state, &PlayerState::aspect_mode_changed,
+                         [this](const QString& m) { log << QStringLiteral("aspect_mode ") + m; });
+        QObject::connect(&state, &PlayerState::controls_woken, [this] { log << QStringLiteral("wake"); });
+        QObject::connect(&state, &PlayerState::left, [this] {
+            log << QStringLiteral("reset_fullscreen_button");
+            log << QStringLiteral("hide_overlays");
+        });
+        state.set_volume(0.8);
+    }
 
     // ---- PlaybackHost ----
     ordered_json current_active_item() const override { return item; }
@@ -81,22 +145,30 @@ public:
     }
     QString current_series_id() const override { return series_id; }
     QString browse_mode() const override { return mode; }
-    void set_drill_down_on_load(bool on) override { log << QStringLiteral("drill_down %1").arg(on); }
+    void open_series_details(const ordered_json&) override {
+        log << QStringLiteral("drill_down 1");
+        log << QStringLiteral("request_item_details");
+    }
     void build_season_dropdown() override { log << QStringLiteral("build_season_dropdown"); }
     void select_season(const QString& key) override {
         season = key;
         cards_season = key;
         log << QStringLiteral("select_season ") + key;
     }
-    void request_item_details(const ordered_json&) override { log << QStringLiteral("request_item_details"); }
+    void set_active_season_quietly(const QString& key) override {
+        season = key;
+        log << QStringLiteral("active_season ") + key;
+    }
     PendingReturn take_pending_return() override {
         PendingReturn p = pending;
         pending = {};
         return p;
     }
     const XtreamAPI* api() const override { return client.get(); }
-    HistoryManager* history_manager() const override { return history.get(); }
-    void on_library_data_changed(const QString& kind) override { log << QStringLiteral("library_changed ") + kind; }
+    void add_to_history(const QString& history_mode, const ordered_json& i) override {
+        history->add_to_history(history_mode, i);
+        log << QStringLiteral("library_changed history");
+    }
     QString record_key_for(const QString& url, const ordered_json& i) const override {
         return record_key_for_stream(url, client.get(), i, records);
     }
@@ -115,7 +187,7 @@ public:
     WatchProgress get_watch_progress(const ordered_json& i) const override {
         return compute_watch_progress(records, client.get(), i);
     }
-    void save_resume_state(bool sync) override {
+    void save_resume_state(bool) override {
         ++saves;
         log << QStringLiteral("save_resume_state");
     }
@@ -135,73 +207,20 @@ public:
     bool has_card_list() const override { return card_list; }
     void repaint_card_list() override { log << QStringLiteral("repaint_card_list"); }
     void update_hero_details(const ordered_json&) override { log << QStringLiteral("update_hero_details"); }
-    bool is_fullscreen() const override { return fullscreen; }
-    void exit_fullscreen() override {
+    void leave_fullscreen() override {
+        if (!fullscreen) return;
         fullscreen = false;
         log << QStringLiteral("exit_fullscreen");
     }
-    void reset_fullscreen_button() override { log << QStringLiteral("reset_fullscreen_button"); }
     quintptr video_window_id() override { return window; }
     QSize video_page_size() const override { return page_size; }
-    void set_aspect_ratio_mode(const QString& m) override { log << QStringLiteral("aspect_mode ") + m; }
-    void set_header_title(const QString& t) override {
-        title = t;
-        log << QStringLiteral("set_header_title");
-    }
-    QString header_title() const override { return title; }
-    void show_controls_at_full_opacity() override { log << QStringLiteral("show_controls"); }
-    void hide_player_overlays() override { log << QStringLiteral("hide_overlays"); }
-    void wake_player_controls() override { log << QStringLiteral("wake"); }
-    void set_play_button_playing(bool p) override { play_button_playing = p; }
-    void set_speed_button_rate(double r) override { speed_rate = r; }
-    void apply_control_set(bool live) override { log << QStringLiteral("control_set %1").arg(live ? "live" : "vod"); }
-    void reset_seek_bar() override {
-        seek_duration = 0;
-        log << QStringLiteral("reset_seek_bar");
-    }
-    void set_seek_duration(qint64 ms) override { seek_duration = ms; }
-    void set_seek_value(double v) override { seek_value = v; }
-    void set_current_time_text(const QString& text) override { current_time_text = text; }
-    void set_duration_text(const QString& text) override { duration_text = text; }
-    void show_live_state() override { log << QStringLiteral("live_state"); }
-    double seek_bar_value() const override { return seek_value < 0 ? 0.0 : seek_value; }
-    bool resolution_badge_visible() const override { return badge_visible; }
-    void show_resolution_badge(const QString& text, const QString&) override {
-        badge_text = text;
-        badge_visible = true;
-    }
-    void hide_resolution_badge() override { badge_visible = false; }
-    double volume_slider_value() const override { return slider; }
-    bool volume_slider_dragging() const override { return slider_dragging; }
-    void set_volume_slider_value(double v) override { slider = v; }
-    bool is_muted() const override { return muted; }
-    void set_muted(bool m) override { muted = m; }
-    int pre_mute_volume() const override { return pre_mute; }
-    void set_pre_mute_volume(int v) override { pre_mute = v; }
-    void show_volume_state(bool m, double level) override {
-        volume_button_muted = m;
-        if (level >= 0) volume_button_level = level;
-    }
-    void show_volume_bubble() override { ++volume_bubbles; }
+    bool seek_bar_held() const override { return seek_held; }
     bool ask_resume(const QString& time_text) override {
         resume_questions << time_text;
         if (while_asking) while_asking();
         return answer_resume;
     }
-    void show_toast(const QString& text) override { toasts << text; }
-    void show_stream_failure(const QString& text) override {
-        failure_text = text;
-        log << QStringLiteral("stream_failure");
-    }
-    void clear_stream_failure() override { failure_text.clear(); }
-    void show_stream_waiting(const QString& text) override {
-        waiting_text = text;
-        waiting_log << text;
-    }
-    void clear_stream_waiting() override {
-        waiting_text.clear();
-        waiting_log << QString();
-    }
+    void show_unplayable() override { ++unplayable; }
     // Asks the panel at once (the tests' panels answer on loopback).
     bool checks_connection = false;
     void check_connection(std::function<void(const ConnectionState&)> done) override {
@@ -214,11 +233,6 @@ public:
         log << QStringLiteral("pick_subtitle_file ") + caption;
         return picked_file;
     }
-    void set_active_season_quietly(const QString& key) override {
-        season = key;
-        log << QStringLiteral("active_season ") + key;
-    }
-    void show_episode_buttons(const EpisodeNavState& b) override { episode_buttons = b; }
 };
 
 }  // namespace orvu::test

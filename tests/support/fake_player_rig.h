@@ -29,6 +29,7 @@ struct FakePlayerRig {
         host = std::make_unique<FakePlaybackHost>(base, user, pass, dir.file_path("history.json"));
         engine = std::make_shared<FakeEngine>();
         controller = std::make_unique<PlaybackController>(*host, engine);
+        host->watch(*controller->player_state());
         PlaybackController::Timings timings;
         timings.resume_delay_ms = resume_delay_ms;
         timings.volume_resync_ms = {};

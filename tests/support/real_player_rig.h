@@ -60,6 +60,7 @@ struct RealPlayerRig {
                                                   QString::fromStdString(pass), history_file);
         host->window = page->video_window_id();
         controller = std::make_unique<PlaybackController>(*host, engine);
+        host->watch(*controller->player_state());
         return true;
     }
 
