@@ -131,7 +131,6 @@ public:
     void keep_details_for_tests(const std::pair<QString, QString>& key, ordered_json reply) {
         _details_cache[key] = std::make_shared<const ordered_json>(std::move(reply));
     }
-    void forget_details_for_tests(const std::pair<QString, QString>& key) { _details_cache.erase(key); }
     void set_pending_poster_token_for_tests(int token) { _pending_poster_token = token; }
 
 Q_SIGNALS:
