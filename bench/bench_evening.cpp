@@ -25,7 +25,6 @@
 #include "mainwindow/search_panel.h"
 #include "mainwindow/season_view.h"
 #include "mainwindow/details_pane.h"
-#include "mainwindow/pages_host.h"
 #include "home/home_page.h"
 #include "player/playback_controller.h"
 #include "player/player_widgets.h"
@@ -88,7 +87,7 @@ struct Evening {
             panel.add_stream_file("movie", id, "mkv", f, "video/mp4");
             panel.add_stream_file("movie", id, "mp4", f, "video/mp4");
         }
-        for (const char* id : {"1000101", "1000102", "1000103"}) {
+        for (const char* id : {"1000101", "1000102", "1000103", "1000201", "1000202", "1000203"}) {
             panel.add_stream_file("series", id, "mkv", f, "video/mp4");
             panel.add_stream_file("series", id, "mp4", f, "video/mp4");
         }
@@ -183,17 +182,14 @@ struct Evening {
         fine = measure("details", [&] { double_click({{"type", "series"}, {"id", 7001}, {"name", "Uzak Şehir"}}); },
                        [&] { return win->seasons()->series_view_active() && !win->seasons()->episodes().empty(); }) &&
                fine;
-        fine = play("play", [&] {
-                   win->pages()->open_item_from_home({{"type", "episode"},
-                                                      {"id", "1000101"},
-                                                      {"name", "Bölüm 1"},
-                                                      {"series_id", 7001},
-                                                      {"series_name", "Uzak Şehir"},
-                                                      {"season", "1"},
-                                                      {"episode_num", "1"},
-                                                      {"ext", "mkv"}},
-                                                     false);
-               }) && fine;
+        // The first season's last episode from the season view: the next
+        // one is the second season's first, and leaving the player then
+        // brings the second season's cards.
+        ordered_json last_of_first;
+        const ordered_json& lists = win->seasons()->episodes();
+        if (lists.is_object() && !lists.empty() && lists.begin()->is_array() && !lists.begin()->empty())
+            last_of_first = lists.begin()->back();
+        fine = play("play", [&] { double_click(last_of_first); }) && fine;
         bench::pump_until([&] { return win->player()->controls().next_ep_btn->isEnabled(); }, kTimeoutMs);
         bench::dwell(1000);
         fine = play("next episode", [&] { win->player()->play_next_episode(); }) && fine;
