@@ -17,6 +17,7 @@
 // (allocator set up first). Needs an X server (DISPLAY) and ffmpeg.
 //
 // Flags after Google Benchmark's: --rounds=N (20).
+#include "bench_flags.h"
 #include "panel_process.h"
 #include "window_bench_main.h"
 
@@ -277,17 +278,11 @@ void BM_Evening(benchmark::State& state) {
 }
 BENCHMARK(BM_Evening)->Iterations(1)->Unit(benchmark::kSecond);
 
-void read_flag(int argc, char** argv, const char* name, int* value) {
-    const std::string prefix = std::string("--") + name + "=";
-    for (int i = 1; i < argc; ++i)
-        if (std::strncmp(argv[i], prefix.c_str(), prefix.size()) == 0) *value = std::atoi(argv[i] + prefix.size());
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
     test::keep_off_the_network();
-    read_flag(argc, argv, "rounds", &g_rounds);
+    bench::read_flag(argc, argv, "rounds", &g_rounds);
     return bench::run_window_benchmarks(argc, argv, g_app, [] {
         if (g_ratio > 0) std::printf("resident after the last round/after the tenth: %.2f\n", g_ratio);
     });
