@@ -120,7 +120,9 @@ struct Evening {
         QElapsedTimer t;
         t.start();
         const double cpu_start = bench::TimingApp::thread_cpu_ms();
+        const double delay_start = bench::TimingApp::thread_run_delay_ms();
         act();
+        const double call_delay_ms = bench::TimingApp::thread_run_delay_ms() - delay_start;
         const double call_ms = modal_open_ms ? *modal_open_ms : t.nsecsElapsed() / 1e6;
         const double call_cpu_ms = bench::TimingApp::thread_cpu_ms() - cpu_start;
         const bool reached = bench::pump_until(done, kTimeoutMs);
@@ -136,7 +138,10 @@ struct Evening {
         }
         ++k.count;
         if (ms > kFrames2Ms)
-            std::printf("  %s: %.1f ms (%.1f ms of it on the CPU) in %s\n", kind, ms, cpu,
+            std::printf("  %s: %.1f ms (%.1f ms of it on the CPU%s) in %s\n", kind, ms, cpu,
+                        in_call ? (", " + std::to_string(int(call_delay_ms + 0.5)) + " ms kept off it by the scheduler")
+                                      .c_str()
+                                : "",
                         in_call ? "the call" : g_app->longest_receiver);
         if (!reached) std::printf("  %s: its effect did not come within %d s\n", kind, kTimeoutMs / 1000);
         return reached;

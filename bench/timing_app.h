@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QEvent>
 
+#include <cstdio>
 #include <ctime>
 
 namespace orvu::bench {
@@ -38,6 +39,18 @@ public:
     double longest_cpu_ms = 0.0;        // of it, the GUI thread's own CPU time (the rest it waited or was kept off)
     int longest_event = 0;              // QEvent::Type of the longest
     const char* longest_receiver = "";  // its receiver's class
+
+    // Time the calling thread has spent ready to run but kept waiting for a
+    // core by the scheduler (the kernel's schedstat), in ms; 0 when unknown.
+    static double thread_run_delay_ms() {
+        double delay_ns = 0;
+        if (FILE* f = std::fopen("/proc/thread-self/schedstat", "r")) {
+            unsigned long long on_cpu = 0, waiting = 0;
+            if (std::fscanf(f, "%llu %llu", &on_cpu, &waiting) == 2) delay_ns = double(waiting);
+            std::fclose(f);
+        }
+        return delay_ns / 1e6;
+    }
 
     // CPU time of the calling thread.
     static double thread_cpu_ms() {
