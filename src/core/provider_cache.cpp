@@ -330,6 +330,10 @@ void ProviderCache::_schedule_save() {
     std::shared_ptr<ProviderCache> self = shared_from_this();
     start_background_write([self] {
         {
+            std::unique_lock<std::mutex> g(self->_pending_mutex);
+            self->_pending_cv.wait(g, [&] { return !self->_saves_held; });
+        }
+        {
             std::lock_guard<std::mutex> save(self->_save_lock);
             {
                 // From here on a store needs a save of its own: this one may
@@ -442,6 +446,14 @@ bool ProviderCache::_save_locked_out() {
     _saved_generation = generation;
     ++_writes;
     return true;
+}
+
+void ProviderCache::hold_saves_for_tests(bool held) {
+    {
+        std::lock_guard<std::mutex> g(_pending_mutex);
+        _saves_held = held;
+    }
+    _pending_cv.notify_all();
 }
 
 int ProviderCache::writes_for_tests() const {

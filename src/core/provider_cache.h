@@ -132,6 +132,9 @@ public:
 
     // Files written so far (each save that reached the disk).
     int writes_for_tests() const;
+    // While held, a background save waits before it takes its copy of the
+    // tree (as one queued behind other work would).
+    void hold_saves_for_tests(bool held);
 
 private:
     struct StreamEntry {
@@ -191,6 +194,7 @@ private:
     mutable std::condition_variable _pending_cv;
     int _pending = 0;
     bool _save_queued = false;  // a save is queued that has not taken its copy yet
+    bool _saves_held = false;
     int _writes = 0;
 };
 

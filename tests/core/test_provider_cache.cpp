@@ -1,5 +1,4 @@
 #include "core/provider_cache.h"
-#include "core/background_run.h"
 #include "core/json_limits.h"
 #include "support/pipe_guard.h"
 #include "support/temp_app_dir.h"
@@ -12,7 +11,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <future>
 #include <thread>
 
 using namespace orvu;
@@ -310,16 +308,13 @@ TEST_F(ProviderCacheTest, OwnedFileKeepsTheOlderShape) {
 
 TEST_F(ProviderCacheTest, ABurstOfStoresGivesOneWrite) {
     auto cache = ProviderCache::load(paths());
-    // Every thread of the background pool held, so the burst's first save
-    // stays queued while the rest of the burst is stored.
-    std::promise<void> release;
-    std::shared_future<void> released = release.get_future().share();
-    const int threads = background_pool()->maxThreadCount();
-    for (int i = 0; i < threads; ++i) start_background([released] { released.wait(); });
+    // The burst's first save stays queued while the rest of the burst is
+    // stored, as it does behind other work on the background pool.
+    cache->hold_saves_for_tests(true);
     for (int i = 0; i < 20; ++i)
         cache->store_streams("vod_" + std::to_string(i), list_of("[{\"stream_id\":" + std::to_string(i) + "}]"));
     cache->store_categories("vod", ordered_json::parse(R"([{"category_id":"1"}])"));
-    release.set_value();
+    cache->hold_saves_for_tests(false);
     cache->wait_for_saves();
     EXPECT_EQ(cache->writes_for_tests(), 1);
     auto reloaded = ProviderCache::load(paths());
