@@ -13,6 +13,7 @@
 //
 // Flags after Google Benchmark's: --switches=N (1000), --apart-ms=N (175),
 // --settle-ms=N (10000), for quick looks.
+#include "bench_flags.h"
 #include "panel_process.h"
 #include "player_bench_rig.h"
 
@@ -159,13 +160,6 @@ void BM_ZapMemory(benchmark::State& state) {
 }
 BENCHMARK(BM_ZapMemory)->Iterations(1)->Unit(benchmark::kSecond);
 
-// Reads --name=N from what Google Benchmark left of the command line.
-void read_flag(int argc, char** argv, const char* name, int* value) {
-    const std::string prefix = std::string("--") + name + "=";
-    for (int i = 1; i < argc; ++i)
-        if (std::strncmp(argv[i], prefix.c_str(), prefix.size()) == 0) *value = std::atoi(argv[i] + prefix.size());
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -173,9 +167,9 @@ int main(int argc, char** argv) {
     qputenv("QT_LOGGING_RULES", "*.warning=false");
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    read_flag(argc, argv, "switches", &g_switches);
-    read_flag(argc, argv, "apart-ms", &g_apart_ms);
-    read_flag(argc, argv, "settle-ms", &g_settle_ms);
+    bench::read_flag(argc, argv, "switches", &g_switches);
+    bench::read_flag(argc, argv, "apart-ms", &g_apart_ms);
+    bench::read_flag(argc, argv, "settle-ms", &g_settle_ms);
     {
         Rig rig;
         g_rig = &rig;

@@ -178,12 +178,12 @@ QString XtreamAPI::_redact(const QString& text) const { return redact(text, QStr
 
 CacheInfo XtreamAPI::get_cache_info() const {
     CacheInfo info;
-    const QString path = _cache->file_path();
-    info.path = path.isEmpty() ? QString::fromUtf8(CACHE_FILE_NAME) : path;
-    const QString ts = _cache->timestamp();
-    info.updated_at = ts.isEmpty() ? QString::fromUtf8(CACHE_TIME_UNKNOWN) : ts;
-    info.stream_count = _cache->stream_count();
-    info.category_count = _cache->category_count();
+    // One read of the cache: path, time and counts of the same state.
+    const CacheSummary cache = _cache->summary();
+    info.path = cache.path.isEmpty() ? QString::fromUtf8(CACHE_FILE_NAME) : cache.path;
+    info.updated_at = cache.timestamp.isEmpty() ? QString::fromUtf8(CACHE_TIME_UNKNOWN) : cache.timestamp;
+    info.stream_count = cache.stream_count;
+    info.category_count = cache.category_count;
     const ConnectionState s = connection_state();
     info.is_cache_active = s.is_cache_mode;
     info.is_ip_banned = s.is_ip_banned;

@@ -128,7 +128,8 @@ std::shared_ptr<ProviderCache> ProviderCache::load(const Paths& paths, const Cac
                 c->_has_categories = true;
                 ordered_json v = ordered_json::parse(m.raw.begin(), m.raw.end(), nullptr, false);
                 if (!v.is_discarded()) clip_panel_json_texts(v);
-                c->_categories = v.is_discarded() ? ordered_json::object() : std::move(v);
+                c->_categories = std::make_shared<const ordered_json>(v.is_discarded() ? ordered_json::object()
+                                                                                        : std::move(v));
             } else if (m.key == "streams") {
                 c->_has_streams = true;
                 c->_streams.clear();
@@ -214,18 +215,40 @@ QString ProviderCache::_timestamp_of(const QString& path) const {
     return fi.lastModified().toLocalTime().toString(QStringLiteral("dd.MM.yyyy HH:mm"));
 }
 
+namespace {
+
+long long count_categories(const ordered_json& tree) {
+    if (!tree.is_object()) return 0;
+    long long n = 0;
+    for (const auto& v : tree)
+        if (v.is_array()) n += static_cast<long long>(v.size());
+    return n;
+}
+
+}  // namespace
+
 ordered_json ProviderCache::categories(const std::string& kind) const {
-    std::lock_guard<std::mutex> g(_cache_lock);
-    if (_present_locked() && _categories.is_object()) {
-        auto it = _categories.find(kind);
-        if (it != _categories.end() && it->is_array()) return *it;
+    std::shared_ptr<const ordered_json> tree;
+    {
+        std::lock_guard<std::mutex> g(_cache_lock);
+        if (!_present_locked()) return ordered_json::array();
+        tree = _categories;
+    }
+    // The copy is made without the lock: the tree is never changed in place.
+    if (tree->is_object()) {
+        auto it = tree->find(kind);
+        if (it != tree->end() && it->is_array()) return *it;
     }
     return ordered_json::array();
 }
 
 ordered_json ProviderCache::categories_tree() const {
-    std::lock_guard<std::mutex> g(_cache_lock);
-    return _categories.is_object() ? _categories : ordered_json::object();
+    std::shared_ptr<const ordered_json> tree;
+    {
+        std::lock_guard<std::mutex> g(_cache_lock);
+        tree = _categories;
+    }
+    return tree->is_object() ? *tree : ordered_json::object();
 }
 
 void ProviderCache::_make_tree_locked() {
@@ -236,12 +259,11 @@ void ProviderCache::_make_tree_locked() {
         _streams.clear();
         _has_categories = _has_streams = false;
     }
-    if (!_has_categories) {
+    if (!_has_categories || !_categories->is_object()) {
+        if (!_has_categories) _order.push_back("categories");
         _has_categories = true;
-        _order.push_back("categories");
-        _categories = ordered_json::object();
+        _categories = std::make_shared<const ordered_json>(ordered_json::object());
     }
-    if (!_categories.is_object()) _categories = ordered_json::object();
     if (!_has_streams) {
         _has_streams = true;
         _order.push_back("streams");
@@ -259,9 +281,20 @@ void ProviderCache::_make_tree_locked() {
 void ProviderCache::store_categories(const std::string& kind, const ordered_json& array) {
     if (!array.is_array() || array.empty()) return;
     {
+        // Stores are serialised among themselves, so the tree copied here is
+        // still the current one when its successor replaces it; readers and
+        // saves only wait for the two short steps under _cache_lock.
+        std::lock_guard<std::mutex> store(_store_lock);
+        std::shared_ptr<const ordered_json> base;
+        {
+            std::lock_guard<std::mutex> g(_cache_lock);
+            _make_tree_locked();
+            base = _categories;
+        }
+        auto next = std::make_shared<ordered_json>(*base);
+        (*next)[kind] = array;
         std::lock_guard<std::mutex> g(_cache_lock);
-        _make_tree_locked();
-        _categories[kind] = array;
+        _categories = std::move(next);
         ++_generation;
     }
     _schedule_save();
@@ -270,6 +303,7 @@ void ProviderCache::store_categories(const std::string& kind, const ordered_json
 void ProviderCache::store_streams(const std::string& key, std::shared_ptr<const PanelList> records) {
     if (!records || records->size() == 0) return;
     {
+        std::lock_guard<std::mutex> store(_store_lock);
         std::lock_guard<std::mutex> g(_cache_lock);
         _make_tree_locked();
         auto it = std::find_if(_streams.begin(), _streams.end(), [&](const StreamEntry& e) { return e.key == key; });
@@ -287,12 +321,28 @@ void ProviderCache::store_streams(const std::string& key, std::shared_ptr<const 
 void ProviderCache::_schedule_save() {
     {
         std::lock_guard<std::mutex> g(_pending_mutex);
+        // A save still queued will write this store too.
+        if (_save_queued) return;
+        _save_queued = true;
         ++_pending;
     }
     // On the background pool, even when queued at quit: the quit waits for it.
     std::shared_ptr<ProviderCache> self = shared_from_this();
     start_background_write([self] {
-        self->save_now();
+        {
+            std::unique_lock<std::mutex> g(self->_pending_mutex);
+            self->_pending_cv.wait(g, [&] { return !self->_saves_held; });
+        }
+        {
+            std::lock_guard<std::mutex> save(self->_save_lock);
+            {
+                // From here on a store needs a save of its own: this one may
+                // already have taken its copy.
+                std::lock_guard<std::mutex> g(self->_pending_mutex);
+                self->_save_queued = false;
+            }
+            self->_save_locked_out();
+        }
         std::lock_guard<std::mutex> g(self->_pending_mutex);
         --self->_pending;
         self->_pending_cv.notify_all();
@@ -304,32 +354,47 @@ void ProviderCache::wait_for_saves() const {
     _pending_cv.wait(g, [this] { return _pending == 0; });
 }
 
-std::string ProviderCache::_serialize_locked() const {
-    std::string out = "{";
+ProviderCache::Snapshot ProviderCache::_snapshot_locked() const {
+    Snapshot s;
+    s.order = _order;
+    s.categories = _categories;
+    s.streams_is_object = _streams_is_object;
+    s.streams_other = _streams_other;
+    s.streams = _streams;
+    s.others = _others;
+    return s;
+}
+
+std::string ProviderCache::_serialize(const Snapshot& s) {
+    size_t size = 2 + s.streams_other.size();
+    for (const StreamEntry& e : s.streams) size += e.key.size() + 4 + (e.list ? e.list->array_text().size() : e.other.size());
+    std::string out;
+    out.reserve(size);
+    out.push_back('{');
     bool first = true;
-    for (const std::string& key : _order) {
+    for (const std::string& key : s.order) {
         if (!first) out.push_back(',');
         first = false;
         out += json_key(key);
         out.push_back(':');
         if (key == "categories") {
-            out += _categories.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+            out += s.categories->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
         } else if (key == "streams") {
-            if (!_streams_is_object) {
-                out += _streams_other;
+            if (!s.streams_is_object) {
+                out += s.streams_other;
                 continue;
             }
             out.push_back('{');
-            for (size_t i = 0; i < _streams.size(); ++i) {
+            for (size_t i = 0; i < s.streams.size(); ++i) {
                 if (i) out.push_back(',');
-                out += json_key(_streams[i].key);
+                out += json_key(s.streams[i].key);
                 out.push_back(':');
-                out += _streams[i].list ? _streams[i].list->array_text() : _streams[i].other;
+                out += s.streams[i].list ? s.streams[i].list->array_text() : s.streams[i].other;
             }
             out.push_back('}');
         } else {
-            auto it = std::find_if(_others.begin(), _others.end(), [&](const Member& m) { return m.key == key; });
-            out += it != _others.end() ? it->raw : std::string("null");
+            auto it = std::find_if(s.others.begin(), s.others.end(), [&](const Member& m) { return m.key == key; });
+            out += it != s.others.end() ? it->raw : std::string("null");
         }
     }
     out.push_back('}');
@@ -337,43 +402,83 @@ std::string ProviderCache::_serialize_locked() const {
 }
 
 std::string ProviderCache::serialize() const {
-    std::lock_guard<std::mutex> g(_cache_lock);
-    return _serialize_locked();
+    Snapshot s;
+    {
+        std::lock_guard<std::mutex> g(_cache_lock);
+        s = _snapshot_locked();
+    }
+    return _serialize(s);
 }
 
 bool ProviderCache::save_now() {
-    std::lock_guard<std::mutex> g(_cache_lock);
-    if (!_present_locked()) return false;
-    const QString target = _cache_file_path.isEmpty() ? _default_path : _cache_file_path;
-    if (target.isEmpty()) return false;
+    std::lock_guard<std::mutex> save(_save_lock);
+    return _save_locked_out();
+}
+
+bool ProviderCache::_save_locked_out() {
+    // _save_lock is held: no other save changes the file, the path or the
+    // saved generation meanwhile; stores and readers go on.
+    Snapshot snap;
+    QString target;
+    bool same_file = false;
+    bool written = false;
+    unsigned long long generation = 0;
+    {
+        std::lock_guard<std::mutex> g(_cache_lock);
+        if (!_present_locked()) return false;
+        target = _cache_file_path.isEmpty() ? _default_path : _cache_file_path;
+        if (target.isEmpty()) return false;
+        same_file = target == _cache_file_path;
+        written = same_file && _saved_generation == _generation;
+        generation = _generation;
+        snap = _snapshot_locked();  // the shape and shared pointers: a copy in microseconds
+    }
     // Another save already wrote this state of the tree.
-    if (_saved_generation == _generation && target == _cache_file_path && QFileInfo::exists(target)) return true;
-    const std::string text = _serialize_locked();
-    if (target == _cache_file_path) _file_guard.before_write(target, "provider cache: ");
-    const SaveResult r = save_file_atomic(target, QByteArray(text.data(), static_cast<int>(text.size())));
+    if (written && QFileInfo::exists(target)) return true;
+    const std::string text = _serialize(snap);
+    if (same_file) _file_guard.before_write(target, "provider cache: ");
+    const SaveResult r = save_file_atomic(target, QByteArray::fromRawData(text.data(), static_cast<int>(text.size())));
     if (!r.ok) return false;
+    const QString stamp = _timestamp_of(target);
+    std::lock_guard<std::mutex> g(_cache_lock);
     _cache_file_path = target;
-    _cache_timestamp = _timestamp_of(target);
-    _saved_generation = _generation;
+    _cache_timestamp = stamp;
+    _saved_generation = generation;
+    ++_writes;
     return true;
 }
 
-long long ProviderCache::stream_count() const {
-    std::lock_guard<std::mutex> g(_cache_lock);
-    if (!_present_locked()) return 0;
-    long long n = 0;
-    for (const StreamEntry& e : _streams)
-        if (e.list) n += static_cast<long long>(e.list->size());
-    return n;
+void ProviderCache::hold_saves_for_tests(bool held) {
+    {
+        std::lock_guard<std::mutex> g(_pending_mutex);
+        _saves_held = held;
+    }
+    _pending_cv.notify_all();
 }
 
-long long ProviderCache::category_count() const {
+int ProviderCache::writes_for_tests() const {
     std::lock_guard<std::mutex> g(_cache_lock);
-    if (!_present_locked() || !_categories.is_object()) return 0;
-    long long n = 0;
-    for (const auto& v : _categories)
-        if (v.is_array()) n += static_cast<long long>(v.size());
-    return n;
+    return _writes;
+}
+
+long long ProviderCache::stream_count() const { return summary().stream_count; }
+
+long long ProviderCache::category_count() const { return summary().category_count; }
+
+CacheSummary ProviderCache::summary() const {
+    CacheSummary out;
+    std::shared_ptr<const ordered_json> tree;
+    {
+        std::lock_guard<std::mutex> g(_cache_lock);
+        out.path = _cache_file_path;
+        out.timestamp = _cache_timestamp;
+        if (!_present_locked()) return out;
+        for (const StreamEntry& e : _streams)
+            if (e.list) out.stream_count += static_cast<long long>(e.list->size());
+        tree = _categories;
+    }
+    out.category_count = count_categories(*tree);
+    return out;
 }
 
 namespace {

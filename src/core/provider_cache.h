@@ -12,8 +12,14 @@
 // against); code that predates it keeps it as an unknown key, and a file
 // without it (written by that code) serves only the profile that was active.
 //
-// Thread-safe: one lock (_cache_lock) serialises every change and every save.
-// Stores hand the save to a short-lived detached thread and return at once.
+// Thread-safe. One lock (_cache_lock) guards the tree, and is held only to
+// change it or to take a copy of it: the lists are immutable and shared, so a
+// copy is the tree's shape and a pointer per list. A save takes such a copy
+// and makes the text and writes the file without it, so a reader (the GUI
+// thread's summary) never waits for a disk. Stores hand the save to the
+// background pool and return at once; stores made while a save is still
+// queued, or while one is written, fold into one following save, so a burst
+// of lists gives one write, not one per list.
 #include "core/json_io.h"
 #include "core/panel_records.h"
 #include "core/store_file.h"
@@ -49,6 +55,15 @@ struct CacheInfo {
 
 // "vod" + "12" -> "vod_12"; an id that already starts with "vod_" is kept.
 std::string category_key(const std::string& kind, const std::string& category_id);
+
+// The cache's file and size in one consistent read (what the connection
+// popover shows).
+struct CacheSummary {
+    QString path;       // _cache_file_path, "" when none
+    QString timestamp;  // "dd.MM.yyyy HH:mm" or "Bilinmiyor"
+    long long stream_count = 0;
+    long long category_count = 0;
+};
 
 // Whose catalogue a client may read from the file.
 struct CacheOwner {
@@ -102,15 +117,24 @@ public:
 
     long long stream_count() const;
     long long category_count() const;
+    // Path, time stamp and both counts under one lock; no I/O.
+    CacheSummary summary() const;
 
-    // Writes the tree now (_save_cache); what the background thread runs.
-    // False when there was nothing to write or the write failed.
+    // Writes the tree now (_save_cache); what the background save runs.
+    // False when there was nothing to write or the write failed. Saves run
+    // one at a time, each writing the tree as it was when it began writing.
     bool save_now();
     // Blocks until every background save started so far has finished.
     void wait_for_saves() const;
 
     // The whole cache as one JSON text, as the file holds it.
     std::string serialize() const;
+
+    // Files written so far (each save that reached the disk).
+    int writes_for_tests() const;
+    // While held, a background save waits before it takes its copy of the
+    // tree (as one queued behind other work would).
+    void hold_saves_for_tests(bool held);
 
 private:
     struct StreamEntry {
@@ -123,21 +147,36 @@ private:
         std::string raw;  // JSON text of a top-level value other than categories/streams
     };
 
+    // What a save writes: the tree's shape and its shared, immutable parts.
+    struct Snapshot {
+        std::vector<std::string> order;
+        std::shared_ptr<const ordered_json> categories;
+        bool streams_is_object = true;
+        std::string streams_other;
+        std::vector<StreamEntry> streams;
+        std::vector<Member> others;
+    };
+
     ProviderCache() = default;
     void _set_owner_member_locked();
     bool _present_locked() const;
     void _make_tree_locked();
     void _schedule_save();
-    std::string _serialize_locked() const;
+    bool _save_locked_out();  // with _save_lock held
+    Snapshot _snapshot_locked() const;
+    static std::string _serialize(const Snapshot& s);
     QString _timestamp_of(const QString& path) const;
     static std::shared_ptr<const PanelList> _rebuild(const std::string& kind, const PanelList& list,
                                                      const std::string& category_id);
 
+    std::mutex _save_lock;   // one save at a time, taken before _cache_lock
+    std::mutex _store_lock;  // one store at a time, taken before _cache_lock
     mutable std::mutex _cache_lock;
     bool _is_object = false;        // the tree is a JSON object
     std::vector<std::string> _order;  // top-level keys in file order
     bool _has_categories = false;
-    ordered_json _categories = ordered_json::object();
+    // Replaced whole by a store, never changed in place (a save may hold it).
+    std::shared_ptr<const ordered_json> _categories = std::make_shared<const ordered_json>(ordered_json::object());
     bool _has_streams = false;
     bool _streams_is_object = true;
     std::string _streams_other;     // JSON text when "streams" is not an object
@@ -154,6 +193,9 @@ private:
     mutable std::mutex _pending_mutex;
     mutable std::condition_variable _pending_cv;
     int _pending = 0;
+    bool _save_queued = false;  // a save is queued that has not taken its copy yet
+    bool _saves_held = false;
+    int _writes = 0;
 };
 
 }  // namespace orvu

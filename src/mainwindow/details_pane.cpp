@@ -552,13 +552,13 @@ void DetailsPane::request_item_details(const ordered_json& item) {
 
 void DetailsPane::_on_vod_details_fetched(std::shared_ptr<const ordered_json> reply, int token,
                                           const std::pair<QString, QString>& key) {
-    if (details_answer_worth_keeping(*reply)) _details_cache[key] = reply;
+    if (details_answer_worth_keeping(*reply)) _details_cache.put(key, reply);
     _apply_vod_details(*reply, token);
 }
 
 void DetailsPane::_on_series_details_fetched(std::shared_ptr<const ordered_json> reply, int token,
                                              const std::pair<QString, QString>& key) {
-    if (details_answer_worth_keeping(*reply)) _details_cache[key] = reply;
+    if (details_answer_worth_keeping(*reply)) _details_cache.put(key, reply);
     // The playing episode's series answered: its lists reach the player even
     // when the details pane has moved on to another item and drops the answer.
     Q_EMIT series_answer(key.second, reply);

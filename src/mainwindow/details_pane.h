@@ -5,6 +5,7 @@
 // answers kept (and shared read-only) as long as the window; the live guide
 // card of a channel; the play button and the heart.
 #include "catalogue/catalogue_index.h"
+#include "core/bounded_map.h"
 #include "core/json_io.h"
 #include "core/watch_records.h"
 
@@ -66,6 +67,8 @@ class DetailsPane final : public QObject {
     Q_DISABLE_COPY_MOVE(DetailsPane)
 
 public:
+    // Details answers kept at most (a series' answer holds all its episodes).
+    static constexpr size_t DETAILS_CACHE_MAX = 200;
     struct Parts {
         std::shared_ptr<XtreamAPI> api;
         TaskRunner* tasks = nullptr;
@@ -129,9 +132,8 @@ public:
     size_t details_cached(const std::pair<QString, QString>& key) const { return _details_cache.count(key); }
     size_t details_cache_size() const { return _details_cache.size(); }
     void keep_details_for_tests(const std::pair<QString, QString>& key, ordered_json reply) {
-        _details_cache[key] = std::make_shared<const ordered_json>(std::move(reply));
+        _details_cache.put(key, std::make_shared<const ordered_json>(std::move(reply)));
     }
-    void forget_details_for_tests(const std::pair<QString, QString>& key) { _details_cache.erase(key); }
     void set_pending_poster_token_for_tests(int token) { _pending_poster_token = token; }
 
 Q_SIGNALS:
@@ -184,7 +186,8 @@ private:
     int _detail_request_token = 0;
     int _pending_poster_token = 0;
     // Film and series answers, (type, id) -> answer, shared read-only.
-    std::map<std::pair<QString, QString>, std::shared_ptr<const ordered_json>> _details_cache;
+    // Details answers kept, the oldest dropped past DETAILS_CACHE_MAX.
+    BoundedMap<std::pair<QString, QString>, std::shared_ptr<const ordered_json>> _details_cache{DETAILS_CACHE_MAX};
     QString _current_hero_raw_plot;
     std::function<void()> _pending_hero_swap_fn;
 

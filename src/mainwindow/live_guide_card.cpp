@@ -190,7 +190,7 @@ void LiveGuideCard::fetch_live_epg(const QString& stream_id) {
 }
 
 void LiveGuideCard::_on_epg_fetched(int token, const QString& stream_id, const ordered_json& reply) {
-    if (epg_reply_storable(reply)) _epg_cache[stream_id] = {epg_now_secs(), reply};
+    if (epg_reply_storable(reply)) _epg_cache.put(stream_id, {epg_now_secs(), reply});
     _apply_epg_data(reply, token);
 }
 

@@ -5,6 +5,7 @@
 // token keeps late replies of channels left behind off the card. While it is
 // shown the card follows the guide's clock from the listing it holds: the
 // progress moves, and when a programme ends the next one is on air.
+#include "core/bounded_map.h"
 #include "core/json_io.h"
 
 #include <QFrame>
@@ -28,6 +29,8 @@ class LiveGuideCard final : public QFrame {
     Q_DISABLE_COPY_MOVE(LiveGuideCard)
 
 public:
+    // Channels whose guide answer is kept at most.
+    static constexpr size_t EPG_CACHE_MAX = 120;
     // Built hidden. Requests start through |tasks| on |api| (none without one).
     LiveGuideCard(TaskRunner& tasks, std::shared_ptr<XtreamAPI> api, QWidget* parent = nullptr);
 
@@ -69,7 +72,8 @@ private:
     TaskRunner& _tasks;
     std::shared_ptr<XtreamAPI> _api;
     int _epg_request_token = 0;
-    std::map<QString, std::pair<double, ordered_json>> _epg_cache;  // channel -> (time, reply)
+    // channel -> (time, reply), the oldest dropped past EPG_CACHE_MAX
+    BoundedMap<QString, std::pair<double, ordered_json>> _epg_cache{EPG_CACHE_MAX};
     ordered_json _shown_reply;  // the listing on the card (null: none)
     QTimer* _clock = nullptr;
 

@@ -143,7 +143,10 @@ void MainWindow::_enter_mode(const QString& key) {
     _details->reset_for_mode();
 
     // 9. The last catalogue mode is remembered.
-    if (is_catalogue_mode(key)) SettingsManager::instance().set(QStringLiteral("playback_ux.last_mode"), key.toStdString());
+    // Written on the file writer's thread: a switch never waits for the disk.
+    if (is_catalogue_mode(key) &&
+        SettingsManager::instance().set_unsaved(QStringLiteral("playback_ux.last_mode"), key.toStdString()))
+        SettingsManager::instance().save_in_background();
 
     // 10-11. Button and browse state.
     select_button(side_buttons, key);

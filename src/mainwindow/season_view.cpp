@@ -93,7 +93,7 @@ std::shared_ptr<const ordered_json> SeasonView::episode_lists_of(const ordered_j
     }
     auto lists = std::make_shared<const ordered_json>(build_episode_lists(reply, series));
     // A kept answer is the one the details cache holds for the series.
-    if (kept) _episode_lists_cache[episode_lists_key(series)] = lists;
+    if (kept) _episode_lists_cache.put(episode_lists_key(series), lists);
     return lists;
 }
 
@@ -101,9 +101,9 @@ void SeasonView::take_answer_lists(const ordered_json& series, std::shared_ptr<c
     const std::pair<QString, QString> key = episode_lists_key(series);
     if (kept && lists) {
         // A new answer for the series: lists built from its older answer go.
-        for (auto it = _episode_lists_cache.begin(); it != _episode_lists_cache.end();)
-            it = it->first.first == key.first ? _episode_lists_cache.erase(it) : std::next(it);
-        _episode_lists_cache[key] = lists;
+        _episode_lists_cache.erase_keys_if(
+            [&](const std::pair<QString, QString>& held) { return held.first == key.first; });
+        _episode_lists_cache.put(key, lists);
     }
     _incoming_episode_lists = {key, std::move(lists)};
 }

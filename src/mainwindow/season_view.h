@@ -4,6 +4,7 @@
 // read-only (the season view, the kept lists and the player hold the same
 // lists, never a copy); the card grid shows one season at a time with the
 // season dropdown, the episode counter and the way back to the list.
+#include "core/bounded_map.h"
 #include "core/json_io.h"
 
 #include <QObject>
@@ -43,6 +44,8 @@ class SeasonView final : public QObject {
     Q_DISABLE_COPY_MOVE(SeasonView)
 
 public:
+    // Series whose built episode lists are kept at most.
+    static constexpr size_t EPISODE_LISTS_CACHE_MAX = 40;
     struct Hooks {
         std::function<void()> episode_view_shown;                      // the hero's heart goes
         std::function<void(const ordered_json& series)> list_shown;    // the series' heart comes back
@@ -134,7 +137,9 @@ private:
     int _episode_cards_generation = 0;
     // The episode lists of the kept series answers, built once per answer:
     // (series id, series name) -> lists.
-    std::map<std::pair<QString, QString>, std::shared_ptr<const ordered_json>> _episode_lists_cache;
+    // Lists built from kept answers, the oldest dropped past EPISODE_LISTS_CACHE_MAX.
+    BoundedMap<std::pair<QString, QString>, std::shared_ptr<const ordered_json>> _episode_lists_cache{
+        EPISODE_LISTS_CACHE_MAX};
     // The lists that came with the answer being applied.
     std::pair<std::pair<QString, QString>, std::shared_ptr<const ordered_json>> _incoming_episode_lists;
 };

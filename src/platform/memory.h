@@ -19,10 +19,15 @@ namespace orvu {
 // allocator's trim). Cheap next to the work that freed them; any thread.
 void release_free_memory();
 
-// Caps the allocator's arenas at a few for the whole process. To be called
-// first thing in main(), before any thread starts. A limit the user set
-// (MALLOC_ARENA_MAX, or glibc.malloc.arena_max in GLIBC_TUNABLES) is left
-// as it is.
+// Caps the allocator's arenas at a few for the whole process, and fixes the
+// size from which a block is mapped on its own (kAllocatorMmapBytes) and how
+// much free memory a pool keeps at its end (kAllocatorTrimBytes). Left to
+// itself the C library raises both after the first large blocks are freed
+// (up to 32 and 64 MB): pictures, answers and file texts then come from the
+// pools, and over an evening every pool keeps tens of MB that no one uses.
+// To be called first thing in main(), before any thread starts. A value the
+// user set (MALLOC_ARENA_MAX, MALLOC_MMAP_THRESHOLD_, MALLOC_TRIM_THRESHOLD_,
+// or the same in GLIBC_TUNABLES) is left as it is.
 void limit_allocator_arenas();
 
 // The cap limit_allocator_arenas() sets: few enough that channel switches
@@ -31,5 +36,11 @@ void limit_allocator_arenas();
 // busy machine keeps from running (with two, a card's free on the GUI
 // thread waited for such a worker for tens of milliseconds).
 constexpr int kAllocatorArenas = 8;
+
+// A block this large or larger is mapped on its own and goes back to the
+// system when freed (a backdrop, an answer's text, a file's bytes).
+constexpr int kAllocatorMmapBytes = 1024 * 1024;
+// Free memory past this at a pool's end goes back to the system at once.
+constexpr int kAllocatorTrimBytes = 4 * 1024 * 1024;
 
 }  // namespace orvu

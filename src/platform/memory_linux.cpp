@@ -22,12 +22,29 @@ void release_free_memory() {
 #endif
 }
 
+#if defined(__GLIBC__)
+namespace {
+
+// The user set |variable| or |tunable| (in GLIBC_TUNABLES).
+bool user_set(const char* variable, const char* tunable) {
+    if (std::getenv(variable)) return true;
+    const char* tunables = std::getenv("GLIBC_TUNABLES");
+    return tunables && std::strstr(tunables, tunable);
+}
+
+}  // namespace
+#endif
+
 void limit_allocator_arenas() {
 #if defined(__GLIBC__)
-    if (std::getenv("MALLOC_ARENA_MAX")) return;
-    const char* tunables = std::getenv("GLIBC_TUNABLES");
-    if (tunables && std::strstr(tunables, "glibc.malloc.arena_max")) return;
-    mallopt(M_ARENA_MAX, kAllocatorArenas);
+    if (!user_set("MALLOC_ARENA_MAX", "glibc.malloc.arena_max")) mallopt(M_ARENA_MAX, kAllocatorArenas);
+#if !defined(ORVU_ASAN)
+    // Setting either also stops the library from raising them on its own.
+    if (!user_set("MALLOC_MMAP_THRESHOLD_", "glibc.malloc.mmap_threshold"))
+        mallopt(M_MMAP_THRESHOLD, kAllocatorMmapBytes);
+    if (!user_set("MALLOC_TRIM_THRESHOLD_", "glibc.malloc.trim_threshold"))
+        mallopt(M_TRIM_THRESHOLD, kAllocatorTrimBytes);
+#endif
 #endif
 }
 

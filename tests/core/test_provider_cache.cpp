@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 
 using namespace orvu;
@@ -303,4 +304,80 @@ TEST_F(ProviderCacheTest, OwnedFileKeepsTheOlderShape) {
     EXPECT_TRUE(unchecked->present());
     EXPECT_EQ(unchecked->offline_category("vod", "12")->size(), 1u);
     EXPECT_EQ(unchecked->serialize(), read(data_path()));
+}
+
+TEST_F(ProviderCacheTest, ABurstOfStoresGivesOneWrite) {
+    auto cache = ProviderCache::load(paths());
+    // The burst's first save stays queued while the rest of the burst is
+    // stored, as it does behind other work on the background pool.
+    cache->hold_saves_for_tests(true);
+    for (int i = 0; i < 20; ++i)
+        cache->store_streams("vod_" + std::to_string(i), list_of("[{\"stream_id\":" + std::to_string(i) + "}]"));
+    cache->store_categories("vod", ordered_json::parse(R"([{"category_id":"1"}])"));
+    cache->hold_saves_for_tests(false);
+    cache->wait_for_saves();
+    EXPECT_EQ(cache->writes_for_tests(), 1);
+    auto reloaded = ProviderCache::load(paths());
+    EXPECT_EQ(reloaded->stream_count(), 20);
+    EXPECT_EQ(reloaded->category_count(), 1);
+    // A store after the burst's save has begun gets a save of its own.
+    cache->store_streams("vod_99", list_of(R"([{"stream_id":99}])"));
+    cache->wait_for_saves();
+    EXPECT_EQ(cache->writes_for_tests(), 2);
+    EXPECT_EQ(ProviderCache::load(paths())->stream_count(), 21);
+}
+
+TEST_F(ProviderCacheTest, ASaveRacingStoresWritesAFileThatReadsBackWhole) {
+    auto cache = ProviderCache::load(paths());
+    // Each round replaces every list with one of a new length whose records
+    // all carry the round: a file holding a list half-replaced, or a tree
+    // caught between two stores of one list, reads back wrong.
+    constexpr int kLists = 8;
+    constexpr int kRounds = 60;
+    auto list_for = [](int round, int n) {
+        std::string text = "[";
+        for (int i = 0; i < n; ++i) text += (i ? ",{\"round\":" : "{\"round\":") + std::to_string(round) + "}";
+        return text + "]";
+    };
+    std::atomic<bool> storing{true};
+    std::thread stores([&] {
+        for (int round = 1; round <= kRounds; ++round)
+            for (int k = 0; k < kLists; ++k) cache->store_streams("vod_" + std::to_string(k), list_of(list_for(round, round)));
+        storing = false;
+    });
+    int checked = 0;
+    while (storing || checked == 0) {
+        cache->save_now();
+        auto reloaded = ProviderCache::load(paths());
+        ++checked;
+        if (!reloaded->present()) continue;  // the first store has not come yet
+        for (int k = 0; k < kLists; ++k) {
+            const ordered_json list = reloaded->offline_category("vod", std::to_string(k))->to_json();
+            if (list.empty()) continue;  // not stored yet at that save
+            const int round = list[0]["round"].get<int>();
+            ASSERT_EQ(static_cast<int>(list.size()), round) << "list " << k;
+            for (const auto& r : list) ASSERT_EQ(r["round"].get<int>(), round) << "list " << k;
+        }
+    }
+    stores.join();
+    cache->wait_for_saves();
+    auto last = ProviderCache::load(paths());
+    EXPECT_EQ(last->stream_count(), kLists * kRounds);
+    EXPECT_GT(checked, 1);
+}
+
+TEST_F(ProviderCacheTest, TheSummaryIsOneReadOfTheCache) {
+    auto cache = ProviderCache::load(paths());
+    CacheSummary empty = cache->summary();
+    EXPECT_TRUE(empty.path.isEmpty());
+    EXPECT_EQ(empty.timestamp, QString::fromUtf8(CACHE_TIME_UNKNOWN));
+    EXPECT_EQ(empty.stream_count, 0);
+    cache->store_categories("live", ordered_json::parse(R"([{"category_id":"1"},{"category_id":"2"}])"));
+    cache->store_streams("live_1", list_of(R"([{"stream_id":1},{"stream_id":2},{"stream_id":3}])"));
+    cache->wait_for_saves();
+    const CacheSummary s = cache->summary();
+    EXPECT_EQ(s.path, data_path());
+    EXPECT_EQ(s.timestamp, QFileInfo(data_path()).lastModified().toString("dd.MM.yyyy HH:mm"));
+    EXPECT_EQ(s.stream_count, 3);
+    EXPECT_EQ(s.category_count, 2);
 }

@@ -12,6 +12,7 @@
 #include "player/vlc_engine.h"
 #include "services/account/orvu_sync.h"
 #include "support/media_fixtures.h"
+#include "support/test_gate.h"
 
 #include <QFile>
 #include <QListWidgetItem>
@@ -244,6 +245,19 @@ TEST_F(PlaybackOwnershipTest, ARestartPutsTheFilmsRecordBackAtTheStart) {
 }
 
 TEST_F(PlaybackOwnershipTest, NextBeforeTheSeriesDetailsArriveNeverTakesAnotherSeries) {
+    // Series 7001's details (its episode lists) are held at the panel from
+    // the start until after the open below: no pane, list or player can know
+    // them by then, whatever the order of work on a loaded machine.
+    auto gate = std::make_shared<test::Gate>();
+    test::PanelFailure held = test::PanelFailure::delayed(0);
+    held.applies_to = [](const test::FakeRequest& r) { return r.param("series_id") == "7001"; };
+    held.before_answer = [gate] { gate->wait(); };
+    panel.fail_action("get_series_info", held);
+    struct Release {
+        std::shared_ptr<test::Gate> gate;
+        ~Release() { gate->release(); }  // never leave the server thread waiting
+    } release{gate};
+
     MainWindow* w = build_shown();
     w->switch_mode(QStringLiteral("series"));
     ASSERT_TRUE(wait_until([&] { return w->grid()->card_list()->count() > 0; }, 8000));
@@ -253,12 +267,7 @@ TEST_F(PlaybackOwnershipTest, NextBeforeTheSeriesDetailsArriveNeverTakesAnotherS
     w->seasons()->back_to_series_list();
     w->switch_mode(QStringLiteral("home"));
 
-    // The first episode of series 7001 from the home page, on a slow panel.
-    panel.fail_action("get_series_info", test::PanelFailure::delayed(2500));
-    // The series list may have fetched 7001's details for its pane already
-    // (on a loaded machine it often has): forget them, so that the open below
-    // starts with nothing known of 7001.
-    w->details()->forget_details_for_tests({QStringLiteral("series"), QStringLiteral("7001")});
+    // The first episode of series 7001 from the home page.
     w->pages()->open_item_from_home(kFirstEpisode, false);
     ASSERT_EQ(w->main_stack_for_tests()->currentWidget(), w->player()->video_page());
     EXPECT_FALSE(w->player()->play_next_episode()) << "next before the series' own episodes are known";
@@ -266,6 +275,7 @@ TEST_F(PlaybackOwnershipTest, NextBeforeTheSeriesDetailsArriveNeverTakesAnotherS
     EXPECT_TRUE(w->player()->controller()->current_play_url().endsWith(QStringLiteral("/1000101.mkv")))
         << w->player()->controller()->current_play_url().toStdString();
 
+    gate->release();
     ASSERT_TRUE(wait_until([&] { return w->player()->controls().next_ep_btn->isEnabled(); }, 10000))
         << "the series' details never arrived";
     EXPECT_TRUE(w->player()->play_next_episode());

@@ -381,6 +381,7 @@ FakeResponse FakePanel::handle(const FakeRequest& req) {
             auto it = _failures.find(key);
             if (it == _failures.end()) continue;
             if (it->second.whole_list_only && one_category) continue;
+            if (it->second.applies_to && !it->second.applies_to(req)) continue;
             failure = it->second;
             if (it->second.times > 0 && --it->second.times == 0) _failures.erase(it);
             break;

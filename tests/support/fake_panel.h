@@ -69,6 +69,9 @@ struct PanelFailure {
     bool drop = false;             // close the connection without an answer
     int times = -1;                // how many requests it applies to; -1: all
     bool whole_list_only = false;  // only requests without a category_id (the whole-catalogue list)
+    // When set, only the requests it accepts (e.g. one series_id); the others
+    // are answered as if this rule were not there.
+    std::function<bool(const FakeRequest&)> applies_to;
     // Runs on the server's thread before the answer is made: a test may hold
     // the answer back there until its client has reached a state.
     std::function<void()> before_answer;

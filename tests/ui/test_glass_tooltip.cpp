@@ -130,8 +130,11 @@ TEST(GlassTooltip, LongTextWrapsBelowTheWidget) {
     ASSERT_TRUE(wait_for([&] { return tip->isVisible() && tip->text() == plot; }));
     EXPECT_TRUE(tip->is_multiline());
     EXPECT_EQ(tip->caret_width(), 0);
-    EXPECT_GE(tip->width(), 280);
-    EXPECT_EQ(tip->y(), n.a->mapToGlobal(QPoint(0, 0)).y() + 56 + 8);
+    // The window system may still answer the previous tip's geometry (its
+    // size, its place) after this one's was set: wait for the long text's.
+    const int below = n.a->mapToGlobal(QPoint(0, 0)).y() + 56 + 8;
+    EXPECT_TRUE(wait_for([&] { return tip->width() >= 280 && tip->y() == below; }))
+        << "width " << tip->width() << ", y " << tip->y() << " (expected >= 280, " << below << ")";
     ModernGlassTooltip::show_tip(n.a, QString());  // an empty text hides
     EXPECT_TRUE(wait_for([&] { return !tip->isVisible(); }));
 }
