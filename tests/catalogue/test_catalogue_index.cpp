@@ -4,6 +4,7 @@
 #include "catalogue/grid_logic.h"
 #include "core/panel_text.h"
 #include "support/fake_panel.h"
+#include "support/panel_client.h"
 #include "support/temp_app_dir.h"
 
 #include <gtest/gtest.h>
@@ -28,10 +29,7 @@ class PanelFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         panel.set_catalogue(test::small_catalogue());
-        api = std::make_unique<XtreamAPI>(QString::fromStdString(panel.base_url()), QStringLiteral("demo"),
-                                          QStringLiteral("secret"),
-                                          ProviderCache::Paths{{dir.file_path("cache.json")}, dir.file_path("cache.json")});
-        api->set_timeouts_for_tests({2000, 2000, 2000});
+        api = test::panel_client(panel, dir, 2000);
     }
     test::ScopedAppDir dir;
     FakePanel panel;
@@ -227,9 +225,8 @@ TEST(ModeIndex, AnAnswerIndexedAsItIsReadIsTheIndexOfItsList) {
     test::FakePanel panel;
     panel.set_catalogue(cat);
     test::ScopedAppDir dir;
-    XtreamAPI api(QString::fromStdString(panel.base_url()), QStringLiteral("demo"), QStringLiteral("secret"),
-                  ProviderCache::Paths{{dir.file_path("cache.json")}, dir.file_path("cache.json")});
-    api.set_timeouts_for_tests({5000, 5000, 5000});
+    const std::unique_ptr<XtreamAPI> client = test::panel_client(panel, dir, 5000);
+    XtreamAPI& api = *client;
 
     auto same = [](const ModeIndex& a, const ModeIndex& b) {
         EXPECT_TRUE(a.ok && b.ok);

@@ -4,6 +4,7 @@
 #include "catalogue/item_details.h"
 #include "core/api.h"
 #include "support/fake_panel.h"
+#include "support/panel_client.h"
 #include "support/temp_app_dir.h"
 
 #include <gtest/gtest.h>
@@ -195,9 +196,8 @@ TEST(ItemDetails, SeriesAnswerWithoutTextsTakesThemFromTheSeriesList) {
     test::FakePanel panel;
     panel.set_catalogue(cat);
     test::ScopedAppDir dir;
-    XtreamAPI api(QString::fromStdString(panel.base_url()), QStringLiteral("demo"), QStringLiteral("secret"),
-                  ProviderCache::Paths{{dir.file_path("cache.json")}, dir.file_path("cache.json")});
-    api.set_timeouts_for_tests({5000, 5000, 5000});
+    const std::unique_ptr<XtreamAPI> client = test::panel_client(panel, dir, 5000);
+    XtreamAPI& api = *client;
 
     const ordered_json card = J(R"({"type":"series","id":7003,"name":"Uzak Şehir 2","category_id":"30"})");
     struct Case {

@@ -61,6 +61,20 @@ protected:
                                       history().get_history(QStringLiteral("series")));
     }
 
+    // A film stopped at 10:00, two hearts, two history entries, as A keeps them.
+    void keep_a_entries() {
+        const QString key = win->watch()->record_key_for_stream(
+            api->get_vod_url(QStringLiteral("5001"), QStringLiteral("mkv")), kFilm);
+        win->watch()->store_record(key, tick_watch_record(600000, 5400000, kFilm, QDateTime::currentSecsSinceEpoch(),
+                                                          api.get()));
+        win->watch()->save_records(false);
+        history().add_to_history(QStringLiteral("vod"), kFilm);
+        history().add_to_history(QStringLiteral("series"), kSeries);
+        favorites().toggle_favorite(QStringLiteral("vod"), kFilm);
+        favorites().toggle_favorite(QStringLiteral("series"), kSeries);
+        expect_a_entries();
+    }
+
     // What A watched, kept and stopped.
     void expect_a_entries() {
         EXPECT_TRUE(favorites().is_favorite(QStringLiteral("vod"), ordered_json(5001)));
@@ -83,18 +97,8 @@ protected:
 }  // namespace
 
 TEST_F(ProviderProfilesTest, NothingOfOneProviderIsOfferedForAnothersItemsOfTheSameIds) {
-    // Provider A: a film stopped at 10:00, two hearts, two history entries.
     sign_in(panel);
-    const QString key =
-        win->watch()->record_key_for_stream(api->get_vod_url(QStringLiteral("5001"), QStringLiteral("mkv")), kFilm);
-    win->watch()->store_record(key, tick_watch_record(600000, 5400000, kFilm, QDateTime::currentSecsSinceEpoch(),
-                                                      api.get()));
-    win->watch()->save_records(false);
-    history().add_to_history(QStringLiteral("vod"), kFilm);
-    history().add_to_history(QStringLiteral("series"), kSeries);
-    favorites().toggle_favorite(QStringLiteral("vod"), kFilm);
-    favorites().toggle_favorite(QStringLiteral("series"), kSeries);
-    expect_a_entries();
+    keep_a_entries();
 
     // Provider B, whose film 5001 and series 7001 are other titles.
     sign_in(other);
@@ -136,16 +140,7 @@ TEST_F(ProviderProfilesTest, AnAccountWhosePanelMovesItsStampAtEveryAnswerKeepsW
     // "now minus a year"), or re-creates the line at its renewal.
     panel.set_user_info({{"created_at", "1702900000"}});
     sign_in(panel);
-    const QString key =
-        win->watch()->record_key_for_stream(api->get_vod_url(QStringLiteral("5001"), QStringLiteral("mkv")), kFilm);
-    win->watch()->store_record(key, tick_watch_record(600000, 5400000, kFilm, QDateTime::currentSecsSinceEpoch(),
-                                                      api.get()));
-    win->watch()->save_records(false);
-    history().add_to_history(QStringLiteral("vod"), kFilm);
-    history().add_to_history(QStringLiteral("series"), kSeries);
-    favorites().toggle_favorite(QStringLiteral("vod"), kFilm);
-    favorites().toggle_favorite(QStringLiteral("series"), kSeries);
-    expect_a_entries();
+    keep_a_entries();
     for (const char* stamp : {"1702900031", "1734500000"}) {
         panel.set_user_info({{"created_at", stamp}});
         sign_in(panel);
