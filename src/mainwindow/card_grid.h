@@ -124,6 +124,9 @@ public:
     void empty_card_grid() { _empty_card_grid(); }
     // The cards go (and their pictures are no longer asked for); the list stays.
     void drop_cards();
+    // The favourite state of the item of |identity| changed: the cards
+    // repaint, and its heart pops when |pop|.
+    void heart_changed(const QString& identity, bool favorite, bool pop);
     // The keyboard goes to the cards: the current card (else the first) is
     // shown as a click shows it. False while no card is shown.
     bool focus_cards();
