@@ -7,7 +7,7 @@
 #include "core/background_task.h"
 #include "core/i18n.h"
 #include "core/text_case.h"
-#include "mainwindow/search_panel.h"
+#include "mainwindow/browse_widgets.h"
 #include "mainwindow/task_runner.h"
 #include "mainwindow/window_dialogs.h"
 #include "ui/artwork_loader.h"
@@ -233,7 +233,7 @@ void CardGrid::_on_category_search_text_changed(const QString& text) {
     if (!_filter_pause) {
         _filter_pause = new QTimer(this);
         _filter_pause->setSingleShot(true);
-        _filter_pause->setInterval(SearchPanel::SEARCH_DEBOUNCE_MS);
+        _filter_pause->setInterval(TYPING_PAUSE_MS);
         connect(_filter_pause, &QTimer::timeout, this, &CardGrid::_filter_in_background);
     }
     _filter_pause->start();

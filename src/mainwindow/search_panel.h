@@ -7,6 +7,7 @@
 // browser's grid.
 #include "catalogue/catalogue_index.h"
 #include "catalogue/search_presets.h"
+#include "mainwindow/browse_widgets.h"
 
 #include <QList>
 #include <QObject>
@@ -35,7 +36,7 @@ class SearchPanel final : public QObject {
     Q_DISABLE_COPY_MOVE(SearchPanel)
 
 public:
-    static constexpr int SEARCH_DEBOUNCE_MS = 180;
+    static constexpr int SEARCH_DEBOUNCE_MS = TYPING_PAUSE_MS;
 
     struct Parts {
         std::shared_ptr<XtreamAPI> api;
