@@ -9,6 +9,10 @@
 
 namespace orvu {
 
+// The pause after the last key in the search box or the in-category box
+// before what was typed runs.
+inline constexpr int TYPING_PAUSE_MS = 180;
+
 // A label drawing the guide's SVG icon |svg| at |px| pixels.
 QLabel* icon_label(const char* svg, int px, QWidget* parent);
 // A label drawing the search glass of |size| pixels in |color|.

@@ -4,10 +4,11 @@
 // as the season view's surface.
 #include "mainwindow/card_grid.h"
 
+#include "catalogue/item_details.h"
 #include "core/background_task.h"
 #include "core/i18n.h"
 #include "core/text_case.h"
-#include "mainwindow/search_panel.h"
+#include "mainwindow/browse_widgets.h"
 #include "mainwindow/task_runner.h"
 #include "mainwindow/window_dialogs.h"
 #include "ui/artwork_loader.h"
@@ -233,7 +234,7 @@ void CardGrid::_on_category_search_text_changed(const QString& text) {
     if (!_filter_pause) {
         _filter_pause = new QTimer(this);
         _filter_pause->setSingleShot(true);
-        _filter_pause->setInterval(SearchPanel::SEARCH_DEBOUNCE_MS);
+        _filter_pause->setInterval(TYPING_PAUSE_MS);
         connect(_filter_pause, &QTimer::timeout, this, &CardGrid::_filter_in_background);
     }
     _filter_pause->start();
@@ -318,7 +319,30 @@ void CardGrid::retranslate_box() {
     }
 }
 
-// ---- the grid as the season view's surface ------------------------------------------------
+// ---- what the season view draws -----------------------------------------------------------
+
+bool CardGrid::show_episode_cards(const ordered_json& season) {
+    if (!_card_list) return false;
+    show_card_page();
+    _card_list->setUpdatesEnabled(false);
+    _card_list->clear();
+    for (const ordered_json& ep : season) {
+        auto* row = new QListWidgetItem(_card_list);
+        row->setData(Qt::UserRole, QVariant::fromValue(ep));
+        row->setSizeHint(QSize(276, 174));
+    }
+    _card_list->setUpdatesEnabled(true);
+    return true;
+}
+
+int CardGrid::card_count() const { return _card_list ? _card_list->count() : 0; }
+
+void CardGrid::load_episode_picture(int row) {
+    QListWidgetItem* card = _card_list ? _card_list->item(row) : nullptr;
+    if (!card || !_parts.artwork) return;
+    const CardTexts ep = card_texts(card_record(card));
+    _parts.artwork->load_item_card(card, ep.artwork_url, QSize(252, 142), ep.name, QString(), QStringLiteral("episode"));
+}
 
 void CardGrid::show_card_page() {
     if (_content_stack && _card_list) _content_stack->setCurrentWidget(_card_list);

@@ -3,12 +3,11 @@
 // tab, the in-category filter (after the box's pause, on the pool) and the
 // sort, cards added 60 at a time as the user scrolls, the row header (title,
 // sort, in-category box), the card shapes and the card menu. The season view
-// draws on it as its GridSurface.
+// draws on it through the window (its GridSurface).
 #include "catalogue/catalogue_index.h"
 #include "catalogue/grid_logic.h"
 #include "core/json_io.h"
 #include "core/watch_records.h"
-#include "mainwindow/season_view.h"
 
 #include <QObject>
 #include <QString>
@@ -36,7 +35,7 @@ class SmoothListWidget;
 class TaskRunner;
 class WindowDialogs;
 
-class CardGrid final : public QObject, public GridSurface {
+class CardGrid final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(CardGrid)
 
@@ -124,6 +123,9 @@ public:
     void empty_card_grid() { _empty_card_grid(); }
     // The cards go (and their pictures are no longer asked for); the list stays.
     void drop_cards();
+    // The favourite state of the item of |identity| changed: the cards
+    // repaint, and its heart pops when |pop|.
+    void heart_changed(const QString& identity, bool favorite, bool pop);
     // The keyboard goes to the cards: the current card (else the first) is
     // shown as a click shows it. False while no card is shown.
     bool focus_cards();
@@ -156,13 +158,15 @@ public:
     // The box's pause is running: a filter is due.
     bool filter_pending() const;
 
-    // ---- the grid as the season view's surface ----
-    SmoothListWidget* card_grid() const override { return _card_list; }
-    void show_card_page() override;
-    void set_row_title(const QString& text) override { _set_row_title(text); }
-    void set_wide_cards(bool wide) override;
-    void set_list_controls_visible(bool visible) override;
-    void show_list_again() override;
+    // ---- what the season view draws (see GridSurface) ----
+    bool show_episode_cards(const ordered_json& season);
+    int card_count() const;
+    void load_episode_picture(int row);
+    void show_card_page();
+    void set_row_title(const QString& text) { _set_row_title(text); }
+    void set_wide_cards(bool wide);
+    void set_list_controls_visible(bool visible);
+    void show_list_again();
 
 private:
     void _on_streams_loaded(int token, ItemList items);

@@ -107,6 +107,14 @@ bool CardGrid::focus_cards() {
     return true;
 }
 
+void CardGrid::heart_changed(const QString& identity, bool favorite, bool pop) {
+    if (!_card_list) return;
+    if (pop)
+        if (auto* delegate = qobject_cast<SmoothCardDelegate*>(_card_list->itemDelegate()))
+            delegate->trigger_fav_anim(identity, favorite);
+    _card_list->viewport()->update();
+}
+
 void CardGrid::_build_card_grid() {
     _card_list = new SmoothListWidget(_content_stack);
     _card_list->set_main_window(_parts.cards);

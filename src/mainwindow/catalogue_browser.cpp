@@ -73,6 +73,37 @@ ShownCategory CatalogueBrowser::shown_category() const {
     return shown;
 }
 
+void CatalogueBrowser::rename_rows(const QString& id, const QString& name) {
+    if (!_list) return;
+    for (int i = 0; i < _list->count(); ++i)
+        if (_list->item(i)->data(Qt::UserRole).toString() == id) _list->item(i)->setText(name);
+    _list->viewport()->update();
+}
+
+void CatalogueBrowser::set_row_count(const QString& id, int count) {
+    if (!_list) return;
+    for (int i = 0; i < _list->count(); ++i)
+        if (_list->item(i)->data(Qt::UserRole).toString() == id) _list->item(i)->setData(Qt::UserRole + 1, count);
+    _list->viewport()->update();
+}
+
+void CatalogueBrowser::reset_row_counts() {
+    if (!_list) return;
+    for (int i = 0; i < _list->count(); ++i) _list->item(i)->setData(Qt::UserRole + 1, 0);
+    _list->viewport()->update();
+}
+
+std::optional<QString> CatalogueBrowser::select_row_quietly(const QString& id) {
+    if (!_list) return std::nullopt;
+    const QSignalBlocker block(_list);
+    for (int i = 0; i < _list->count(); ++i) {
+        if (_list->item(i)->data(Qt::UserRole).toString() != id) continue;
+        _list->setCurrentRow(i);
+        return _list->item(i)->text();
+    }
+    return std::nullopt;
+}
+
 bool CatalogueBrowser::is_preloading(const QString& mode) const {
     const auto it = _is_preloading.find(mode);
     return it != _is_preloading.end() && it->second;

@@ -97,6 +97,13 @@ public:
     QListWidget* category_list() const { return _list; }
     // The list's current row (a category, or a search tab).
     ShownCategory shown_category() const;
+    // The rows of |id| (the search's tabs): named |name|; their count badge
+    // showing |count|; every row's badge back to 0. The row of |id| made
+    // current without a selection run: its name, none when no row has |id|.
+    void rename_rows(const QString& id, const QString& name);
+    void set_row_count(const QString& id, int count);
+    void reset_row_counts();
+    std::optional<QString> select_row_quietly(const QString& id);
 
     // ---- the panel's widgets (null before build_panel) ----
     QFrame* panel() const { return _panel; }

@@ -196,6 +196,7 @@ private:
     class WindowPlayerShell;
     class WindowDetailsHost;
     class WindowGridHost;
+    class WindowGridSurface;
     class WindowPagesShell;
     class WindowSearchHost;
 
@@ -261,6 +262,7 @@ private:
     std::unique_ptr<CardGrid::Host> _grid_host;
     WatchSync* _watch = nullptr;
     SeasonView* _seasons = nullptr;
+    std::unique_ptr<GridSurface> _grid_surface;
     PlayerPage* _player = nullptr;
     std::unique_ptr<PlayerPage::Shell> _player_shell;
     PagesHost* _pages = nullptr;

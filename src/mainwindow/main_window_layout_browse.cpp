@@ -101,6 +101,22 @@ void MainWindow::_build_details_pane() {
             });
 }
 
+// The window as the season view's surface: the card grid's own calls.
+class MainWindow::WindowGridSurface final : public GridSurface {
+public:
+    explicit WindowGridSurface(MainWindow& w) : _w(w) {}
+    bool show_episode_cards(const ordered_json& season) override { return _w._grid->show_episode_cards(season); }
+    int card_count() const override { return _w._grid->card_count(); }
+    void load_episode_picture(int row) override { _w._grid->load_episode_picture(row); }
+    void set_row_title(const QString& text) override { _w._grid->set_row_title(text); }
+    void set_wide_cards(bool wide) override { _w._grid->set_wide_cards(wide); }
+    void set_list_controls_visible(bool visible) override { _w._grid->set_list_controls_visible(visible); }
+    void show_list_again() override { _w._grid->show_list_again(); }
+
+private:
+    MainWindow& _w;
+};
+
 void MainWindow::_build_browse_page() {
     browse_page = new QWidget(main_stack);
     browse_page->setObjectName(QStringLiteral("BrowsePage"));
@@ -128,7 +144,8 @@ void MainWindow::_build_browse_page() {
         season_hooks.no_episodes = [this](const QString& title, const QString& text) {
             _details->show_message(title, text);
         };
-        _seasons = new SeasonView(*_grid, artwork_loader, std::move(season_hooks), row_header);
+        _grid_surface = std::make_unique<WindowGridSurface>(*this);
+        _seasons = new SeasonView(*_grid_surface, std::move(season_hooks), row_header);
         return CardGrid::SeasonControls{_seasons->back_button(), _seasons->season_combo(), _seasons->counter_label()};
     });
 }

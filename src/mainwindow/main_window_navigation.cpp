@@ -7,6 +7,7 @@
 #include "ui/theme.h"
 #include "mainwindow/details_pane.h"
 #include "mainwindow/search_panel.h"
+#include "mainwindow/watch_sync.h"
 #include "ui/hero_backdrop.h"
 #include "mainwindow/navigation_logic.h"
 #include "ui/sidebar_button.h"
@@ -86,8 +87,15 @@ public:
         if (_w.player()->is_fullscreen()) return;
         _w.player()->toggle_fullscreen();
     }
-    QListWidget* browse_grid() const override { return _w.grid()->card_list(); }
+    void grid_heart_changed(const QString& identity, bool favorite, bool pop) override {
+        if (_w._grid) _w._grid->heart_changed(identity, favorite, pop);
+    }
     void heart_follows(const QString& identity, bool favorite) override { _w._details->heart_follows(identity, favorite); }
+    ordered_json provider_watch_records() const override { return _w._watch->provider_records_copy(); }
+    WatchProgress watch_progress(const ordered_json& item) const override { return _w._watch->get_watch_progress(item); }
+    int remove_from_continue_watching(const ordered_json& item) override {
+        return _w._watch->remove_from_continue_watching(item);
+    }
 
 private:
     MainWindow& _w;
@@ -95,7 +103,7 @@ private:
 
 void MainWindow::_build_pages_host() {
     _pages_shell = std::make_unique<WindowPagesShell>(*this);
-    PagesHost::Parts parts{api, artwork_loader, _favorites_manager.get(), _history_manager.get(), _watch};
+    PagesHost::Parts parts{api, artwork_loader, _favorites_manager.get(), _history_manager.get()};
     _pages = new PagesHost(std::move(parts), *_pages_shell, this);
 }
 

@@ -21,12 +21,16 @@
 
 namespace orvu {
 
-// The window as the search's host: the browser's list holds the tabs, the
-// card grid the results.
+// The window as the search's host: the browser's rows are the tabs, the card
+// grid shows the results.
 class MainWindow::WindowSearchHost final : public SearchPanel::Host {
 public:
     explicit WindowSearchHost(MainWindow& w) : _w(w) {}
-    QListWidget* tab_list() const override { return _w.browser()->category_list(); }
+    void rename_tab(const QString& id, const QString& name) override { _w.browser()->rename_rows(id, name); }
+    void set_tab_count(const QString& id, int count) override { _w.browser()->set_row_count(id, count); }
+    void reset_tab_counts() override { _w.browser()->reset_row_counts(); }
+    QString current_tab() const override { return _w.browser()->shown_category().id; }
+    std::optional<QString> select_tab_quietly(const QString& id) override { return _w.browser()->select_row_quietly(id); }
     bool search_shown() const override { return _w._mode == QLatin1String("search"); }
     void show_tab_results(ItemList items, bool wide) override {
         if (_w.seasons()->series_view_active()) _w.seasons()->leave_episode_view();

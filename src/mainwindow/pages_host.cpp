@@ -5,7 +5,6 @@
 #include "core/stores.h"
 #include "home/home_page.h"
 #include "library/library_pages.h"
-#include "mainwindow/watch_sync.h"
 #include "ui/card_delegate.h"
 
 #include <QJsonDocument>
@@ -187,17 +186,16 @@ void PagesHost::toggle_favorite_item(const ordered_json& item, QListWidget* sour
     const bool now_favorite = _parts.favorites->toggle_favorite(bucket, item);
     const QString identity = store_item_key(item);
 
-    // 3. The heart of the grid it was toggled from.
-    QListWidget* grid = _shell.browse_grid();
-    QListWidget* target = source_list ? source_list : grid;
-    if (target)
-        if (auto* delegate = qobject_cast<SmoothCardDelegate*>(target->itemDelegate()))
+    // 3. The heart of the card list it was toggled from pops (without one,
+    // the browse page's, in 5).
+    if (source_list)
+        if (auto* delegate = qobject_cast<SmoothCardDelegate*>(source_list->itemDelegate()))
             delegate->trigger_fav_anim(identity, now_favorite);
     // 4. The hero heart, when it shows the same item.
     _shell.heart_follows(identity, now_favorite);
     // 5. Every grid showing it repaints.
-    if (grid) grid->viewport()->update();
-    if (target && target != grid) target->viewport()->update();
+    _shell.grid_heart_changed(identity, now_favorite, !source_list);
+    if (source_list) source_list->viewport()->update();
     // 6. The library pages follow.
     on_library_data_changed(QStringLiteral("favorites"));
 }
@@ -206,7 +204,7 @@ void PagesHost::toggle_favorite_item(const ordered_json& item, QListWidget* sour
 
 QWidget* PagesHost::host_widget() { return _shell.shell_widget(); }
 
-ordered_json PagesHost::page_watch_history() const { return _parts.watch->provider_records_copy(); }
+ordered_json PagesHost::page_watch_history() const { return _shell.provider_watch_records(); }
 
 QStackedWidget* PagesHost::page_main_stack() const { return _shell.main_stack(); }
 
@@ -222,13 +220,13 @@ QObject* PagesHost::page_task_owner() {
 }
 
 int PagesHost::remove_from_continue_watching(const ordered_json& item) {
-    return _parts.watch->remove_from_continue_watching(item);
+    return _shell.remove_from_continue_watching(item);
 }
 
 // ---- card queries -----------------------------------------------------------------------------
 
 CardProgress PagesHost::card_watch_progress(const QVariant& record) const {
-    const WatchProgress p = _parts.watch->get_watch_progress(record_from_variant(record));
+    const WatchProgress p = _shell.watch_progress(record_from_variant(record));
     return {p.ratio, p.finished};
 }
 

@@ -4,9 +4,10 @@
 // stack and the top bar), the card queries of the library grids, the open
 // router (an item a page asks to open goes to its browse mode, parked there
 // while that mode still loads), the favourite toggle and the return target of
-// a play started from a page. It reaches the rest of the window only through
-// its Shell.
+// a play started from a page. It reaches the rest of the window, its other
+// parts included, only through its Shell.
 #include "core/json_io.h"
+#include "core/watch_records.h"
 #include "mainwindow/pending_open.h"
 #include "ui/card_host.h"
 #include "ui/page_host.h"
@@ -30,7 +31,6 @@ class HistoryManager;
 class HistoryPage;
 class HomePage;
 class LibraryPage;
-class WatchSync;
 class XtreamAPI;
 
 class PagesHost final : public QObject, public PageHost, public CardHost {
@@ -43,7 +43,6 @@ public:
         ArtworkLoader* artwork_loader = nullptr;
         FavoritesManager* favorites = nullptr;
         HistoryManager* history = nullptr;
-        WatchSync* watch = nullptr;
     };
     // What the pages' host asks of the window around it.
     class Shell {
@@ -70,10 +69,18 @@ public:
         virtual void play_current_item() = 0;
         // Full screen, when the player page shows and is not full screen yet.
         virtual void enter_player_fullscreen() = 0;
-        // The browse page's card grid (null before it is built).
-        virtual QListWidget* browse_grid() const = 0;
+        // The favourite state of the item of |identity| changed: the browse
+        // page's cards repaint, and its heart pops there when |pop| (the
+        // toggle came from no other card list).
+        virtual void grid_heart_changed(const QString& identity, bool favorite, bool pop) = 0;
         // The details pane's heart, when it shows the item of |identity|.
         virtual void heart_follows(const QString& identity, bool favorite) = 0;
+        // The watch records: a copy of those this sign-in's provider may see
+        // (the continue-watching rail's), an item's progress, and the
+        // dismissal of |item| from the rail (how many records it hid).
+        virtual ordered_json provider_watch_records() const = 0;
+        virtual WatchProgress watch_progress(const ordered_json& item) const = 0;
+        virtual int remove_from_continue_watching(const ordered_json& item) = 0;
     };
 
     PagesHost(Parts parts, Shell& shell, QObject* parent = nullptr);

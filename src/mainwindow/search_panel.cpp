@@ -18,8 +18,6 @@
 #include <QLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QListWidget>
-#include <QListWidgetItem>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QTimer>
@@ -176,15 +174,7 @@ void SearchPanel::retranslate() {
     if (_search_input) _search_input->setPlaceholderText(t(QStringLiteral("search_placeholder")));
     _retranslate_search_suggestions();
     _reset_tabs();
-    if (QListWidget* tabs = _host.tab_list()) {
-        for (int i = 0; i < tabs->count(); ++i) {
-            QListWidgetItem* item = tabs->item(i);
-            const QString id = item->data(Qt::UserRole).toString();
-            for (const auto& [tab_id, name] : _search_categories)
-                if (id == tab_id) item->setText(name);
-        }
-        tabs->viewport()->update();
-    }
+    for (const auto& [tab_id, name] : _search_categories) _host.rename_tab(tab_id, name);
 }
 
 // ---- typing and chips ----------------------------------------------------------------------
@@ -216,12 +206,7 @@ void SearchPanel::_on_quick_genre_clicked(const QString& label_key) {
     _active_search_preset = genre->preset;
     _set_search_input_silently(t(genre->label_key));
     if (_search_input) _search_input->setFocus();
-    if (QListWidget* tabs = _host.tab_list()) {
-        const QSignalBlocker block(tabs);
-        for (int i = 0; i < tabs->count(); ++i)
-            if (tabs->item(i)->data(Qt::UserRole).toString() == genre->preset.first_tab)
-                tabs->setCurrentRow(i);
-    }
+    _host.select_tab_quietly(genre->preset.first_tab);
     if (_search_debounce_timer) _search_debounce_timer->stop();
     _perform_search();
 }
@@ -237,10 +222,7 @@ void SearchPanel::_perform_search() {
     // 2. Empty query: everything back to the prompt (a preset always searches).
     if (query.isEmpty()) {
         for (const QString& tab : result_tabs()) _search_results_map[tab] = empty_item_list();
-        if (QListWidget* tabs = _host.tab_list()) {
-            for (int i = 0; i < tabs->count(); ++i) tabs->item(i)->setData(Qt::UserRole + 1, 0);
-            tabs->viewport()->update();
-        }
+        _host.reset_tab_counts();
         _host.empty_grid();
         _host.set_row_title(QStringLiteral("ARAMA SONUÇLARI (0)"));
         _active_search_preset.reset();
@@ -295,31 +277,16 @@ void SearchPanel::_on_search_completed(int token, const SearchResults& results) 
     _search_results_map = results;
     for (const QString& tab : result_tabs())
         if (!_search_results_map[tab]) _search_results_map[tab] = empty_item_list();
-    QListWidget* tabs = _host.tab_list();
-    if (tabs) {
-        for (int i = 0; i < tabs->count(); ++i) {
-            QListWidgetItem* row = tabs->item(i);
-            const auto it = results.find(row->data(Qt::UserRole).toString());
-            if (it != results.end() && it->second) row->setData(Qt::UserRole + 1, int(it->second->size()));
-        }
-        tabs->viewport()->update();
-    }
+    for (const auto& [tab, items] : results)
+        if (items) _host.set_tab_count(tab, int(items->size()));
 
     // 3. Target tab: a current tab without results gives way to the first
     // tab that found something, for plain searches and presets alike.
-    QListWidgetItem* current = tabs ? tabs->currentItem() : nullptr;
-    const QString current_tab = current ? current->data(Qt::UserRole).toString() : QString();
+    const QString current_tab = _host.current_tab();
     const QString target = search_target_tab(current_tab, _search_results_map);
-    if (target != current_tab && tabs) {
-        const QSignalBlocker block(tabs);
-        for (int i = 0; i < tabs->count(); ++i) {
-            QListWidgetItem* row = tabs->item(i);
-            if (row->data(Qt::UserRole).toString() != target) continue;
-            tabs->setCurrentRow(i);
-            // An in-tab box already open names the tab it now searches.
-            _host.name_open_tab_box(row->text());
-        }
-    }
+    if (target != current_tab)
+        // An in-tab box already open names the tab it now searches.
+        if (const std::optional<QString> name = _host.select_tab_quietly(target)) _host.name_open_tab_box(*name);
 
     // 4. The target's results in the grid; an episode view opened from the
     // earlier results is left first, so paging reaches every result.

@@ -3,10 +3,11 @@
 // category panel, the pause after typing, the search job over the
 // whole-catalogue lists (an answer or a failure always ends the search), the
 // results per tab, and the empty state with its popular searches and quick
-// genres. It shows its tabs in the browser's tab list and its results in the
-// browser's grid.
+// genres. Its tabs are rows of the browser's list and its results show in the
+// card grid, both through its host.
 #include "catalogue/catalogue_index.h"
 #include "catalogue/search_presets.h"
+#include "mainwindow/browse_widgets.h"
 
 #include <QList>
 #include <QObject>
@@ -20,7 +21,6 @@
 class QFrame;
 class QLabel;
 class QLineEdit;
-class QListWidget;
 class QPushButton;
 class QTimer;
 class QWidget;
@@ -35,7 +35,7 @@ class SearchPanel final : public QObject {
     Q_DISABLE_COPY_MOVE(SearchPanel)
 
 public:
-    static constexpr int SEARCH_DEBOUNCE_MS = 180;
+    static constexpr int SEARCH_DEBOUNCE_MS = TYPING_PAUSE_MS;
 
     struct Parts {
         std::shared_ptr<XtreamAPI> api;
@@ -44,11 +44,19 @@ public:
         // The search job, run on the pool (null: over |catalogue| and the panel of |api|).
         std::function<SearchResults(const SearchRequest&)> job;
     };
-    // The browser's tab list and grid, as the search uses them.
+    // The browser's tabs and the grid, as the search uses them.
     class Host {
     public:
         virtual ~Host() = default;
-        virtual QListWidget* tab_list() const = 0;
+        // The tabs (rows of the browser's list, by id): the name and the
+        // count badge of tab |id|, every count back to 0, the current tab
+        // ("" when none), and tab |id| made current without a selection run
+        // (its name; none when there is no such tab).
+        virtual void rename_tab(const QString& id, const QString& name) = 0;
+        virtual void set_tab_count(const QString& id, int count) = 0;
+        virtual void reset_tab_counts() = 0;
+        virtual QString current_tab() const = 0;
+        virtual std::optional<QString> select_tab_quietly(const QString& id) = 0;
         virtual bool search_shown() const = 0;
         // The grid takes |items| (wide cards for channels); an episode view goes first.
         virtual void show_tab_results(ItemList items, bool wide) = 0;

@@ -6,15 +6,11 @@
 #include "core/background_task.h"
 #include "core/i18n.h"
 #include "core/text_case.h"
-#include "ui/artwork_loader.h"
-#include "ui/card_batch.h"
 #include "ui/combo_delegate.h"
 #include "ui/eliding_combo.h"
-#include "ui/smooth_list.h"
 
 #include <QComboBox>
 #include <QLabel>
-#include <QListWidgetItem>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QTimer>
@@ -42,8 +38,8 @@ bool has_episodes(const ordered_json& lists) {
 }  // namespace
 
 
-SeasonView::SeasonView(GridSurface& grid, ArtworkLoader* artwork, Hooks hooks, QWidget* widget_parent)
-    : QObject(widget_parent), _grid(grid), _artwork(artwork), _hooks(std::move(hooks)) {
+SeasonView::SeasonView(GridSurface& grid, Hooks hooks, QWidget* widget_parent)
+    : QObject(widget_parent), _grid(grid), _hooks(std::move(hooks)) {
     _back_btn = new QPushButton(QString::fromUtf8("‹  Tüm Diziler"), widget_parent);
     _back_btn->setObjectName(QStringLiteral("BackToSeriesBtn"));
     _back_btn->setCursor(Qt::PointingHandCursor);
@@ -226,18 +222,8 @@ void SeasonView::select_season(const QString& season_key) {
     }
 
     _grid.set_wide_cards(true);
-    SmoothListWidget* cards = _grid.card_grid();
-    if (!cards) return;
-    _grid.show_card_page();
+    if (!_grid.show_episode_cards(season)) return;
     _card_list_season = season_key;
-    cards->setUpdatesEnabled(false);
-    cards->clear();
-    for (const ordered_json& ep : season) {
-        auto* row = new QListWidgetItem(cards);
-        row->setData(Qt::UserRole, QVariant::fromValue(ep));
-        row->setSizeHint(QSize(276, 174));
-    }
-    cards->setUpdatesEnabled(true);
     // Every card is in the grid at once; their pictures are asked for a batch
     // per turn of the event loop, so a season of a thousand episodes never
     // holds the window while its cards are drawn.
@@ -245,17 +231,12 @@ void SeasonView::select_season(const QString& season_key) {
 }
 
 void SeasonView::_request_episode_cards(int generation, int from) {
-    SmoothListWidget* cards = _grid.card_grid();
-    if (generation != _episode_cards_generation || !_series_view_active || !cards || !_artwork) return;
+    if (generation != _episode_cards_generation || !_series_view_active) return;
     constexpr int kBatch = 24;
-    const int end = std::min(cards->count(), from + kBatch);
-    const QSize icon(252, 142);
-    for (int i = from; i < end; ++i) {
-        QListWidgetItem* row = cards->item(i);
-        const CardTexts ep = card_texts(card_record(row));
-        _artwork->load_item_card(row, ep.artwork_url, icon, ep.name, QString(), QStringLiteral("episode"));
-    }
-    if (end < cards->count())
+    const int count = _grid.card_count();
+    const int end = std::min(count, from + kBatch);
+    for (int i = from; i < end; ++i) _grid.load_episode_picture(i);
+    if (end < count)
         QTimer::singleShot(0, this, [this, generation, end] { _request_episode_cards(generation, end); });
 }
 

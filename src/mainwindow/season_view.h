@@ -21,16 +21,19 @@ class QWidget;
 
 namespace orvu {
 
-class ArtworkLoader;
-class SmoothListWidget;
-
-// What the season view draws on: the browse page's card grid and its row header.
+// What the season view draws on: the browse page's card grid and its row
+// header, as the window passes them on.
 class GridSurface {
 public:
     virtual ~GridSurface() = default;
-    virtual SmoothListWidget* card_grid() const = 0;
-    // The card grid is the page's current content (not the empty state).
-    virtual void show_card_page() = 0;
+    // The cards become the episodes of |season| (one card per episode, its
+    // record in the card, no picture yet) and the card grid becomes the
+    // page's current content; false, and nothing changes, while the grid has
+    // no card list.
+    virtual bool show_episode_cards(const ordered_json& season) = 0;
+    // How many cards the grid holds; the picture of the episode card |row| asked for.
+    virtual int card_count() const = 0;
+    virtual void load_episode_picture(int row) = 0;
     virtual void set_row_title(const QString& text) = 0;
     virtual void set_wide_cards(bool wide) = 0;
     // The sort and the in-category box of a list (hidden in the episode view).
@@ -57,7 +60,7 @@ public:
 
     // The dropdown, counter and back button are made with |widget_parent|
     // (the row header places them).
-    SeasonView(GridSurface& grid, ArtworkLoader* artwork, Hooks hooks, QWidget* widget_parent);
+    SeasonView(GridSurface& grid, Hooks hooks, QWidget* widget_parent);
 
     QPushButton* back_button() const { return _back_btn; }
     QComboBox* season_combo() const { return _season_combo; }
@@ -121,7 +124,6 @@ private:
     void _request_episode_cards(int generation, int from);
 
     GridSurface& _grid;
-    ArtworkLoader* _artwork;
     Hooks _hooks;
     QPushButton* _back_btn = nullptr;
     QComboBox* _season_combo = nullptr;

@@ -3,7 +3,12 @@
 // from the home and library pages are checked on what the shell was asked.
 #include "mainwindow/pages_host.h"
 
+#include "core/stores.h"
+#include "ui/card_delegate.h"
+#include "ui/smooth_list.h"
+
 #include <QStringList>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace orvu;
@@ -39,8 +44,15 @@ public:
         pages->take_pending_return(&return_home, &return_library);
     }
     void enter_player_fullscreen() override { calls << QStringLiteral("fullscreen"); }
-    QListWidget* browse_grid() const override { return nullptr; }
-    void heart_follows(const QString&, bool) override {}
+    void grid_heart_changed(const QString& identity, bool favorite, bool pop) override {
+        calls << QStringLiteral("grid-heart:%1:%2:%3").arg(identity).arg(favorite).arg(pop);
+    }
+    void heart_follows(const QString& identity, bool favorite) override {
+        calls << QStringLiteral("hero-heart:%1:%2").arg(identity).arg(favorite);
+    }
+    ordered_json provider_watch_records() const override { return ordered_json::object(); }
+    WatchProgress watch_progress(const ordered_json&) const override { return {}; }
+    int remove_from_continue_watching(const ordered_json&) override { return 0; }
 
     PagesHost* pages = nullptr;
     QString current_mode = QStringLiteral("home");
@@ -106,4 +118,30 @@ TEST_F(PagesHostTest, OpenRulesPerPage) {
     pages.open_item_from_library({{"type", "episode"}, {"id", "9001"}, {"series_id", 7001}}, QStringLiteral("elsewhere"));
     EXPECT_EQ(shell.calls, QStringList({"switch:series", "details:9001", "play", "lists:7001"}));
     EXPECT_TRUE(shell.return_home);
+}
+
+TEST(PagesHostHearts, AToggleReachesTheListItCameFromTheBrowseGridAndTheHero) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    FavoritesManager favorites(dir.filePath(QStringLiteral("favorites.json")));
+    FakeShell shell;
+    PagesHost::Parts parts;
+    parts.favorites = &favorites;
+    PagesHost pages{parts, shell};
+    shell.pages = &pages;
+
+    // From no card list (the hero's button): the browse grid's heart pops.
+    pages.toggle_favorite_item(film(5001), nullptr);
+    EXPECT_TRUE(favorites.is_favorite(QStringLiteral("vod"), QStringLiteral("5001")));
+    EXPECT_EQ(shell.calls, QStringList({"hero-heart:5001:1", "grid-heart:5001:1:1"}));
+
+    // From another page's list: that list's heart pops, the browse grid only repaints.
+    shell.calls.clear();
+    SmoothListWidget other;
+    auto* delegate = new SmoothCardDelegate(&other);
+    other.setItemDelegate(delegate);
+    pages.toggle_favorite_item(film(5001), &other);
+    EXPECT_FALSE(favorites.is_favorite(QStringLiteral("vod"), QStringLiteral("5001")));
+    EXPECT_EQ(delegate->heart_anim_count(), 1);
+    EXPECT_EQ(shell.calls, QStringList({"hero-heart:5001:0", "grid-heart:5001:0:0"}));
 }

@@ -8,7 +8,7 @@
 #include "support/wait_until.h"
 
 #include <QLineEdit>
-#include <QListWidget>
+#include <QVector>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -20,15 +20,36 @@ namespace {
 
 class FakeSearchHost final : public SearchPanel::Host {
 public:
+    // A row of the browser's list as a search tab: its id, name and count badge.
+    struct Tab {
+        QString id;
+        QString name;
+        int count = 0;
+    };
     FakeSearchHost() {
-        for (const char* tab : {"vod_res", "series_res", "live_res"}) {
-            auto* row = new QListWidgetItem(QString::fromLatin1(tab), &tabs);
-            row->setData(Qt::UserRole, QString::fromLatin1(tab));
-            row->setData(Qt::UserRole + 1, 7);
-        }
-        tabs.setCurrentRow(0);
+        for (const char* tab : {"vod_res", "series_res", "live_res"})
+            tabs.push_back({QString::fromLatin1(tab), QString::fromLatin1(tab), 7});
     }
-    QListWidget* tab_list() const override { return const_cast<QListWidget*>(&tabs); }
+    void rename_tab(const QString& id, const QString& name) override {
+        for (Tab& tab : tabs)
+            if (tab.id == id) tab.name = name;
+    }
+    void set_tab_count(const QString& id, int count) override {
+        for (Tab& tab : tabs)
+            if (tab.id == id) tab.count = count;
+    }
+    void reset_tab_counts() override {
+        for (Tab& tab : tabs) tab.count = 0;
+    }
+    QString current_tab() const override { return current >= 0 ? tabs.at(current).id : QString(); }
+    std::optional<QString> select_tab_quietly(const QString& id) override {
+        for (int i = 0; i < tabs.size(); ++i)
+            if (tabs.at(i).id == id) {
+                current = i;
+                return tabs.at(i).name;
+            }
+        return std::nullopt;
+    }
     bool search_shown() const override { return true; }
     void show_tab_results(ItemList items, bool wide) override {
         shown = std::move(items);
@@ -46,7 +67,8 @@ public:
         return results_focusable;
     }
 
-    QListWidget tabs;
+    QVector<Tab> tabs;
+    int current = 0;
     QString title;
     ItemList shown;
     bool shown_wide = false;
@@ -84,7 +106,7 @@ TEST_F(SearchPanelTest, AFailedSearchJobEndsTheSearchWithNoResults) {
     ASSERT_TRUE(test::wait_until([&] { return host.results_shown == 1; }, 5000)) << host.title.toStdString();
     EXPECT_TRUE(host.shown && host.shown->empty());
     for (const char* tab : {"vod_res", "series_res", "live_res"}) EXPECT_TRUE(p.results_of(tab)->empty()) << tab;
-    for (int i = 0; i < host.tabs.count(); ++i) EXPECT_EQ(host.tabs.item(i)->data(Qt::UserRole + 1), QVariant(0));
+    for (const FakeSearchHost::Tab& tab : host.tabs) EXPECT_EQ(tab.count, 0) << tab.id.toStdString();
     EXPECT_EQ(tasks.active_count(), 0);
 }
 
@@ -105,8 +127,8 @@ TEST_F(SearchPanelTest, TypingBurstRunsOneSearchAndTheFirstTabWithResultsOpens) 
     EXPECT_EQ(runs, 1);
     EXPECT_EQ(asked, QStringLiteral("ntv"));
     EXPECT_TRUE(host.shown_wide);  // the live tab, the only one with results
-    EXPECT_EQ(host.tabs.currentItem()->data(Qt::UserRole).toString(), QStringLiteral("live_res"));
-    EXPECT_EQ(host.tabs.item(2)->data(Qt::UserRole + 1), QVariant(1));
+    EXPECT_EQ(host.current_tab(), QStringLiteral("live_res"));
+    EXPECT_EQ(host.tabs.at(2).count, 1);
 
     // Emptying the box goes back to the prompt without a search.
     p.search_input()->clear();

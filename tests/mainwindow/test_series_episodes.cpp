@@ -7,6 +7,7 @@
 #include "support/big_series.h"
 
 #include <QComboBox>
+#include <QListWidget>
 #include <QListWidgetItem>
 #include <gtest/gtest.h>
 
@@ -52,6 +53,13 @@ TEST_F(SeriesEpisodesWindow, TenThousandEpisodesOpenWholeWithListsBuiltOnce) {
     ASSERT_TRUE(wait_until([&] { return w->grid()->card_list()->count() == 1000 && w->seasons()->card_list_season() == "1"; }, 60000));
     EXPECT_EQ(w->seasons()->episodes(), build_episode_lists(reply, series));
     EXPECT_EQ(card_ids(), season_ids(1));
+    // Every card of the season gets its picture, a batch per turn.
+    QListWidget* cards = w->grid()->card_list();
+    EXPECT_TRUE(wait_until([&] {
+        for (int i = 0; i < cards->count(); ++i)
+            if (cards->item(i)->icon().isNull()) return false;
+        return true;
+    }, 60000));
     ASSERT_EQ(w->seasons()->season_combo()->count(), 10);
     ASSERT_EQ(w->seasons()->kept_lists_count(), 1u);
     const std::shared_ptr<const ordered_json> built = w->seasons()->kept_lists_of(series);
