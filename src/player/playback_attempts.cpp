@@ -31,6 +31,13 @@ bool has_audio_track(const PlaybackEngine& e) {
 
 StreamFault fault_of(const PlaybackEngine* e) { return e ? e->fault() : StreamFault(); }
 
+// Whether |url| carries an MPEG-TS stream (the live format, or HLS of it).
+bool carries_mpeg_ts(const QString& url, bool live) {
+    if (live) return true;
+    QString path = url.section(QLatin1Char('?'), 0, 0).toLower();
+    return path.endsWith(QLatin1String(".ts")) || path.endsWith(QLatin1String(".m3u8"));
+}
+
 }  // namespace
 
 // ---- the state of an attempt -----------------------------------------------------------------------
@@ -79,6 +86,10 @@ void PlaybackController::_enter(AttemptState state) {
             // and the stall watch runs from here.
             _progress_steady = steady_now();
             _progress_time_ms = e ? e->time() : -1;
+            // Where the time stands under the first picture, and how far it
+            // may run ahead of the picture.
+            _moving_past_ms = std::max<qint64>(0, _progress_time_ms) +
+                              (carries_mpeg_ts(_playing.url, is_live()) ? _timings.ts_picture_lead_ms : 0);
             if (!_stream_opened) {
                 // It plays: now it is in the history, and its record is touched.
                 _stream_opened = true;
@@ -91,7 +102,8 @@ void PlaybackController::_enter(AttemptState state) {
                     _post_resume_point(at, ask);
                 }
             }
-            // The waiting state stays until the picture moves.
+            // The waiting state stays until the picture moves: until the time
+            // has moved on past where the picture begins.
             _motion_timer->start(_timings.motion_poll_ms);
             break;
         }
@@ -133,7 +145,7 @@ void PlaybackController::_attempt_input(AttemptInput input) {
         case AttemptInput::Moved: {
             const qint64 t = e ? e->time() : 0;
             if (_state == AttemptState::Opened) {
-                if (t <= 0) return;
+                if (t <= _moving_past_ms) return;
                 _enter(_kind == AttemptKind::Reconnect ? AttemptState::Reopened : AttemptState::Playing);
                 if (_kind != AttemptKind::Start) Q_EMIT stream_reopened();
             } else if (_state == AttemptState::Waiting) {
@@ -202,6 +214,7 @@ void PlaybackController::_check_audio_only_open() {
     // Its sound plays: open, and already moving.
     _attempt_input(AttemptInput::Picture);
     _progress_time_ms = -1;
+    _moving_past_ms = 0;
     _attempt_input(AttemptInput::Moved);
 }
 

@@ -83,6 +83,14 @@ public:
         // Between its first picture and the picture moving, an attempt's time
         // is looked at this often (the waiting state goes once it moves).
         int motion_poll_ms = 50;
+        // libVLC's time of an MPEG-TS stream (a live channel, a .ts or .m3u8
+        // address) counts from the stream's clock reference, which runs ahead
+        // of the pictures' own times by the stream's mux delay (up to a second
+        // by the format's buffer model): right after its first picture such a
+        // stream's time moves on while the picture still stands. Its picture
+        // counts as moving once the time has gone this far past where it stood
+        // at the first picture; other streams' as soon as their time moves.
+        qint64 ts_picture_lead_ms = 1000;
         int stall_live_ms = 6000;
         int stall_film_ms = 20000;
         // An end more than this before a known length is no end of the film.
@@ -395,6 +403,7 @@ private:
     qint64 _last_good_time_ms = 0;   // the film's last time while it played
     qint64 _known_length_ms = 0;     // the stream's length as last read
     qint64 _progress_time_ms = -1;   // the time as last seen to move
+    qint64 _moving_past_ms = 0;      // an opened attempt's picture moves once the time is past this
     double _progress_steady = 0.0;   // when it last moved (steady clock)
     std::vector<double> _request_steady;  // when this start's stream was asked for (steady clock)
     QTimer* _motion_timer = nullptr;  // looks at the time while the first picture stands

@@ -163,7 +163,7 @@ TEST_F(AttemptTest, ALiveStreamThatEndsIsReconnectedAndPlaysOn) {
     EXPECT_EQ(host->history->get_history_count("live"), 1) << "a reconnect is no new history entry";
     // A later cut is reconnected again: the count starts over once it played
     // on (some seconds of new media).
-    engine->set_time_ms(controller->timings().recover_ms + 1000);
+    engine->set_time_ms(engine->time() + controller->timings().recover_ms + 1000);
     controller->playback_tick();
     engine->end_of_stream();
     ASSERT_TRUE(test::wait_until([&] { return reopened.count() == 2; }));
@@ -669,14 +669,79 @@ TEST_F(AttemptTest, ARefusalAfterTheProgramsOwnSwitchDoesNotBlameAnotherDevice) 
 // ---- the waiting state until the picture moves ----------------------------------------------------
 
 TEST_F(AttemptTest, TheWaitingStateStaysUntilTheFirstPictureMoves) {
-    engine->picture_moves = false;  // a still first frame (chunked TS, after a 302)
+    // Each row is an order of what the engine tells after the start: its
+    // first picture ("picture"), the time it reads ("t=<ms>", seen by the
+    // tick), with whether the waiting state shows after that step. An
+    // MPEG-TS stream's time runs ahead of its pictures by up to a second
+    // (its clock reference leads the pictures' own times): its picture moves
+    // only once the time is that far past where it stood at the first
+    // picture. The live rows are the figures of a real channel: time 181,
+    // 437, 740 over a still first picture, which moves on before 1052.
+    struct Step {
+        const char* what;
+        bool waiting;
+    };
+    struct Case {
+        const char* name;
+        ordered_json item;
+        std::vector<Step> steps;
+    };
+    ordered_json ts_film = film(56);
+    ts_film["ext"] = "ts";
+    const std::vector<Case> cases = {
+        {"a film moves with its time", film(),
+         {{"t=0", true}, {"picture", true}, {"t=0", true}, {"t=40", false}}},
+        {"a live channel's time leads its still first picture", channel(),
+         {{"picture", true}, {"t=181", true}, {"t=437", true}, {"t=740", true}, {"t=1052", false}}},
+        {"a film served as MPEG-TS leads as a channel does", ts_film,
+         {{"picture", true}, {"t=740", true}, {"t=1000", true}, {"t=1001", false}}},
+        {"the lead counts from the time under the first picture", channel(1002),
+         {{"t=600", true}, {"picture", true}, {"t=1500", true}, {"t=1601", false}}},
+        {"a picture that stands while the time goes on (a still with its sound) stops waiting", channel(1003),
+         {{"picture", true}, {"t=500", true}, {"t=2500", false}, {"t=4500", false}}},
+        {"the time before the picture is no motion", film(57),
+         {{"t=300", true}, {"t=600", true}, {"picture", true}, {"t=640", false}}},
+    };
+    engine->picture_on_play = false;
+    engine->picture_moves = false;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        start(c.item);
+        ASSERT_TRUE(test::wait_until([&] { return engine->is_playing(); }));
+        engine->set_time_ms(0);
+        QSignalSpy pictures(controller.get(), &PlaybackController::first_picture);
+        for (const Step& step : c.steps) {
+            SCOPED_TRACE(step.what);
+            const QString what = QString::fromLatin1(step.what);
+            if (what == QLatin1String("picture")) {
+                engine->show_picture();
+                ASSERT_TRUE(test::wait_until([&] { return pictures.count() == 1; }));
+            } else {
+                engine->set_time_ms(what.mid(2).toLongLong());
+                controller->playback_tick();
+            }
+            EXPECT_EQ(!host->waiting_text.isEmpty(), step.waiting) << text(host->waiting_text);
+        }
+        controller->exit_player_to_browse();
+    }
+}
+
+TEST_F(AttemptTest, APictureThatNeverMovesWaitsOnlyUntilTheStreamCountsAsStopped) {
+    // Neither the picture nor the time moves (a frozen stream, or a still
+    // that the engine never clocks): the waiting state stays, and the stall
+    // watch ends it as for any stream that stopped delivering: a reconnect,
+    // then the message. Never a spinner for ever.
+    engine->picture_moves = false;
     QSignalSpy pictures(controller.get(), &PlaybackController::first_picture);
-    start(channel());
+    QSignalSpy reconnecting(controller.get(), &PlaybackController::stream_reconnecting);
+    start(film());
     ASSERT_TRUE(test::wait_until([&] { return pictures.count() == 1; }));
     ASSERT_TRUE(pass_time_of(3 * controller->timings().motion_poll_ms));
     EXPECT_EQ(text(host->waiting_text), text(kBuffering)) << "a picture that stands is still waiting";
-    engine->set_time_ms(120);
-    ASSERT_TRUE(test::wait_until([&] { return host->waiting_text.isEmpty(); }));
+    clock += controller->timings().stall_film_ms / 1000.0;
+    controller->playback_tick();
+    EXPECT_EQ(reconnecting.count(), 1);
+    EXPECT_TRUE(host->waiting_text.startsWith(QString::fromUtf8("Yeniden bağlanılıyor"))) << text(host->waiting_text);
 }
 
 TEST(StreamAccount, NamesServerAndUser) {

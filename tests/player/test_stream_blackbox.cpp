@@ -11,7 +11,8 @@
 // film cut at the same place at every request ends with the message after
 // its few reconnects; a live channel whose provider restarts (a close, 503
 // for 6 s) is reconnected and plays again; a range past the end of a film
-// gets 416, and a 0-byte film answered so is named not playable. Each
+// gets 416, and a 0-byte film answered so is named not playable; the
+// waiting state lasts until the picture moves on screen, and goes. Each
 // case prints its figures ("[figure] ...": time to the message or the
 // reconnect, picture after the reconnect).
 #include "core/settings_manager.h"
@@ -206,6 +207,61 @@ TEST_F(StreamBlackBoxTest, HardErrorsAndFilesThatAreNoMediaAreNamed) {
         EXPECT_FALSE(host->play_button_playing);
         EXPECT_TRUE(host->waiting_text.isEmpty());
         EXPECT_EQ(host->history->get_history_count("vod"), 0) << "nothing that never played is in the history";
+    }
+}
+
+TEST_F(StreamBlackBoxTest, TheWaitingStateGoesOnceThePictureMovesAndNeverStaysForEver) {
+    // The picture is watched on the screen: it moves once grabs of the video
+    // window keep changing (the test card changes with every frame; two
+    // changes in a row, each within 200 ms; the first picture may be drawn
+    // twice, then stand). The waiting state must not go before that by more
+    // than a grab's slack, and it must go: a live TS, whose time runs ahead
+    // of its still first picture, and a film, whose time is late to start.
+    panel->live("2101", media("live.ts"), 30);
+    panel->film("2102", media("film.mp4"), /*ranges*/ true);
+    struct Case {
+        const char* what;
+        ordered_json item;
+    };
+    const Case cases[] = {{"live TS", channel(2101)}, {"film", film(2102)}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QSignalSpy pictures(controller.get(), &PlaybackController::first_picture);
+        const double asked = panel->now_ms();
+        play(c.item);
+        QImage last;
+        std::vector<double> changes;
+        double moved_at = -1;
+        double cleared_at = -1;
+        qint64 time_when_cleared = -1;
+        // Grabs of the front video window, until both the motion and the
+        // waiting state's end are seen.
+        ASSERT_TRUE(test::wait_until(
+            [&] {
+                if (cleared_at < 0 && pictures.count() >= 1 && host->waiting_text.isEmpty()) {
+                    cleared_at = panel->now_ms();
+                    time_when_cleared = engine->time();
+                }
+                if (pictures.count() >= 1 && moved_at < 0 && picture_drawn()) {
+                    const QImage shot = QGuiApplication::primaryScreen()->grabWindow(page->front_video_window()).toImage();
+                    if (!last.isNull() && shot != last) changes.push_back(panel->now_ms());
+                    last = shot;
+                    const size_t n = changes.size();
+                    if (n >= 3 && changes[n - 1] - changes[n - 2] < 200 && changes[n - 2] - changes[n - 3] < 200)
+                        moved_at = changes[n - 3];
+                }
+                return moved_at >= 0 && cleared_at >= 0;
+            },
+            kWait));
+        figure((std::string(c.what) + ": start -> picture moves").c_str(), moved_at - asked);
+        figure((std::string(c.what) + ": start -> waiting state gone").c_str(), cleared_at - asked);
+        std::printf("[figure] %s: engine time when the waiting state went: %lld ms\n", c.what,
+                    static_cast<long long>(time_when_cleared));
+        // A grab takes some milliseconds under load: the motion is seen a
+        // little late, never the waiting state's end.
+        EXPECT_GE(cleared_at + 150, moved_at) << "the waiting state went before the picture moved";
+        EXPECT_TRUE(host->waiting_text.isEmpty());
+        controller->stop_playback();
     }
 }
 

@@ -55,7 +55,7 @@ void FakeEngine::show_picture() {
         QCoreApplication::instance(),
         [this, alive, generation] {
             if (alive.expired() || generation != _generation) return;
-            if (_state == EngineState::Playing && _time <= 0) _time = 40;
+            if (_state == EngineState::Playing && _time <= 0) _time = moved_time_ms;
         },
         Qt::QueuedConnection);
 }

@@ -42,9 +42,11 @@ public:
     // video-output event follows the state's), unless this is false.
     bool picture_on_play = true;
     // A picture shown moves on at once (the stream's time steps from 0 to
-    // 40 ms), unless this is false: the picture then stands until the test
-    // sets the time.
+    // |moved_time_ms|: past the second by which an MPEG-TS stream's time may
+    // run ahead of its pictures), unless this is false: the picture then
+    // stands until the test sets the time.
     bool picture_moves = true;
+    qint64 moved_time_ms = 1040;
     bool seekable = true;      // can_seek() while a stream is loaded
     int video_tracks = 1;      // video_track_count() while playing or paused
     StreamFault scripted_fault;  // fault(); cleared by every set_media
