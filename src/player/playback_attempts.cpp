@@ -310,7 +310,7 @@ void PlaybackController::_schedule_reopen(int delay_ms, AttemptKind kind) {
 void PlaybackController::_reopen(AttemptKind kind) {
     PlaybackEngine* e = engine();
     if (!e || _playing.url.isEmpty()) return;
-    QStringList options = get_stream_media_options(settings());
+    QStringList options = _media_options();
     if (_reopen_at_ms > 0) options << QStringLiteral(":start-time=%1").arg(static_cast<double>(_reopen_at_ms) / 1000.0, 0, 'f', 3);
     e->set_media(_playing.url, options);
     e->set_window(_host.video_window_id());

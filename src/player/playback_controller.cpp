@@ -226,7 +226,7 @@ void PlaybackController::_start_stream(PlayingStream stream, const QString& titl
     PlaybackEngine* e = engine();
     // 6-8. Media, options, video window; mouse and keys stay with the window.
     if (e) {
-        e->set_media(url, get_stream_media_options(s));
+        e->set_media(url, _media_options());
         e->set_window(_host.video_window_id());
         e->set_input_enabled(false, false);
     }

@@ -360,6 +360,8 @@ private:
     // is left at (the finished rule applies to that place).
     void _record_place_left();
     bool _seeking_refused() const;
+    // The media options of the stream about to be opened.
+    QStringList _media_options() const;
     // No seek is possible in this stream: a short notice says so.
     bool _seek_unavailable();
     void _seek_after_end(qint64 target_ms);

@@ -172,6 +172,10 @@ std::function<void(const QString&)> test_sink() {
 // by their format text before anything is formatted.
 bool read_log_fact(int level, const char* fmt, va_list args, VlcLogFact& fact) {
     if (!fmt) return false;
+    if (std::strcmp(fmt, "pausing at EOF (pause after each)") == 0) {
+        fact.paused_at_end = true;
+        return true;
+    }
     if (level >= LIBVLC_ERROR) {
         if (std::strcmp(fmt, "HTTP %d error") == 0) {
             va_list copy;
@@ -420,7 +424,18 @@ void VlcEngine::on_posted_event(quint64 generation, const EngineEvent& event, in
     if (_busy())
         _held.emplace_back(generation, event);
     else
-        deliver(event);
+        deliver(_seen(event));
+}
+
+EngineEvent VlcEngine::_seen(EngineEvent event) {
+    if (event.kind != EngineEvent::Kind::StateChanged) return event;
+    if (event.state == EngineState::Paused && _end_logged && !_pause_asked) {
+        _paused_at_end = true;
+        event.state = EngineState::Ended;
+    } else if (event.state != EngineState::Paused) {
+        _paused_at_end = false;
+    }
+    return event;
 }
 
 void VlcEngine::on_log_fact(quint64 generation, const VlcLogFact& fact) {
@@ -430,6 +445,7 @@ void VlcEngine::on_log_fact(quint64 generation, const VlcLogFact& fact) {
     if (fact.unopenable) _fault.unopenable = true;
     if (fact.read_failed) _fault.read_failed = true;
     if (fact.response_status > 0) _ranges_refused = !fact.ranges;  // the last answer counts (after redirects)
+    if (fact.paused_at_end) _end_logged = true;
 }
 
 quint64 VlcEngine::_next_generation() {
@@ -438,6 +454,9 @@ quint64 VlcEngine::_next_generation() {
     _held.clear();
     _fault = StreamFault();
     _ranges_refused = false;
+    _pause_asked = false;
+    _end_logged = false;
+    _paused_at_end = false;
     return _generation;
 }
 
@@ -455,7 +474,7 @@ void VlcEngine::_flush_held() {
     while (!_held.empty() && !_busy()) {
         const std::pair<quint64, EngineEvent> next = _held.front();
         _held.erase(_held.begin());
-        if (next.first == _generation) deliver(next.second);
+        if (next.first == _generation) deliver(_seen(next.second));
     }
 }
 
@@ -521,6 +540,7 @@ bool VlcEngine::play() {
     const EngineState before = state();
     const bool restart = before == EngineState::Ended || before == EngineState::Error;
     if (restart) _next_generation();
+    _pause_asked = false;
     const quint64 generation = _generation;
     _requested.state = before == EngineState::Playing ? EngineState::Playing : EngineState::Opening;
     libvlc_media_player_t* player = _player;
@@ -564,6 +584,7 @@ void VlcEngine::stop() {
 
 void VlcEngine::set_pause(bool paused) {
     if (!_player) return;
+    _pause_asked = paused;
     if (_busy()) {
         const EngineState s = _requested.state;
         if (paused && (s == EngineState::Playing || s == EngineState::Opening || s == EngineState::Buffering))
@@ -576,6 +597,7 @@ void VlcEngine::set_pause(bool paused) {
 
 void VlcEngine::toggle_pause() {
     if (!_player) return;
+    _pause_asked = state() != EngineState::Paused;
     if (_busy()) {
         if (_requested.state == EngineState::Paused)
             _requested.state = EngineState::Opening;
@@ -588,7 +610,8 @@ void VlcEngine::toggle_pause() {
 EngineState VlcEngine::state() const {
     if (!_player) return EngineState::Idle;
     if (_busy()) return _requested.state;
-    return state_of(libvlc_media_player_get_state(_player));
+    const EngineState s = state_of(libvlc_media_player_get_state(_player));
+    return s == EngineState::Paused && _paused_at_end ? EngineState::Ended : s;
 }
 
 bool VlcEngine::is_playing() const {
@@ -601,6 +624,7 @@ qint64 VlcEngine::time() const {
 }
 
 void VlcEngine::set_time(qint64 ms) {
+    _end_logged = false;  // a seek takes the film from its end
     _call([ms](libvlc_media_player_t* p) { libvlc_media_player_set_time(p, static_cast<libvlc_time_t>(ms)); }, true);
 }
 
@@ -615,6 +639,7 @@ double VlcEngine::position() const {
 }
 
 void VlcEngine::set_position(double pos) {
+    _end_logged = false;
     _call([pos](libvlc_media_player_t* p) { libvlc_media_player_set_position(p, static_cast<float>(pos)); }, true);
 }
 

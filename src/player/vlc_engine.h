@@ -116,6 +116,7 @@ struct VlcLogFact {
     bool read_failed = false;  // a seek or read of the stream failed
     int response_status = 0;  // a 2xx answer's status (0: none in this line)
     bool ranges = false;      // that answer allows byte ranges
+    bool paused_at_end = false;  // a film opened with ":play-and-pause" was paused at its end
 };
 
 // Stops |player| (on its worker). libVLC's stop of a stream that began less
@@ -300,6 +301,8 @@ private:
     // Runs |fn| on the player now when the queue is idle, else queues it.
     void _call(std::function<void(libvlc_media_player_t*)> fn, bool stream_bound);
     void _flush_held();
+    // |event| as the listener sees it: the pause at a film's end is its end.
+    EngineEvent _seen(EngineEvent event);
 
     libvlc_instance_t* _instance = nullptr;
     libvlc_media_player_t* _player = nullptr;  // the current slot's
@@ -318,6 +321,12 @@ private:
     // What the log told about the current stream.
     StreamFault _fault;
     bool _ranges_refused = false;  // its server answered without byte ranges
+    // The end of a film opened with ":play-and-pause": libVLC pauses on its
+    // last picture instead of ending. The log tells that pause; one that
+    // nobody asked for is the end (reported as Ended from then on).
+    bool _pause_asked = false;    // the latest pause request of this stream was a pause
+    bool _end_logged = false;     // libVLC logged the pause at the end, no seek since
+    bool _paused_at_end = false;  // the pause delivered last was that one
     QStringList _one_connection;   // accounts that allow one connection at a time
     int _close_timeout_ms = kDefaultCloseTimeoutMs;
 };

@@ -429,3 +429,21 @@ TEST_F(PlaybackOwnershipTest, EachEpisodesRecordHoldsTheTimeOfItsOwnStream) {
         EXPECT_TRUE(watch.faults.isEmpty()) << watch.faults.join("\n").toStdString();
     }
 }
+
+// An episode played to its end is kept as watched to its end, and the next
+// episode starts by itself, at its start.
+TEST_F(PlaybackOwnershipTest, AnEpisodePlayedToItsEndGoesOnToTheNext) {
+    MainWindow* w = build_shown();
+    w->pages()->open_item_from_home(kFirstEpisode, false);
+    ASSERT_TRUE(wait_until(
+        [&] { return on_player() && w->player()->controls().next_ep_btn->isEnabled(); }, 10000));
+    ASSERT_TRUE(plays("1000101", 500));
+    const qint64 length = controller()->engine()->length();
+    ASSERT_GT(length, 15000);
+    controller()->seek_relative(length);  // as far as it goes: its end
+    ASSERT_TRUE(plays("1000102", 0));
+    EXPECT_LT(engine_time(), 5000);
+    const ordered_json first = record(episode_key("1000101.mkv"));
+    EXPECT_GE(first.value("time", qint64(0)), length - 1000) << first.dump();
+    EXPECT_TRUE(first.value("finished", false)) << first.dump();
+}

@@ -74,7 +74,9 @@ TEST_F(ControllerTest, StartRunsItsStepsInOrder) {
 
     const QString url = host->client->get_vod_url(QStringLiteral("55"), QStringLiteral("mkv"));
     EXPECT_EQ(engine->media_url, url);
-    EXPECT_EQ(engine->media_options, get_stream_media_options(SettingsManager::instance()));
+    // A film keeps its last picture at its end.
+    EXPECT_EQ(engine->media_options,
+              get_stream_media_options(SettingsManager::instance()) << QStringLiteral(":play-and-pause"));
     EXPECT_EQ(engine->window_id, 4242u);
     EXPECT_FALSE(engine->mouse_input);
     EXPECT_FALSE(engine->key_input);
@@ -146,6 +148,10 @@ TEST_F(ControllerTest, AddressesPerItemType) {
         start(row.item);
         EXPECT_EQ(engine->media_url, row.url) << row.item.dump();
         EXPECT_EQ(host->title, row.title) << row.item.dump();
+        // Films and episodes keep their last picture at their end; a
+        // channel that ends is reconnected.
+        EXPECT_EQ(engine->media_options.contains(QStringLiteral(":play-and-pause")), row.item["type"] != "live")
+            << row.item.dump();
     }
     // An id that is no number gives no address: nothing plays.
     engine->media_url.clear();

@@ -20,6 +20,7 @@
 #include "support/wait_until.h"
 
 #include <gtest/gtest.h>
+#include <cmath>
 #include <mutex>
 
 using namespace orvu;
@@ -126,6 +127,73 @@ TEST_F(RealEngineTest, EndedFilmStartsAgainOnPlay) {
     EXPECT_TRUE(test::wait_until([&] { return engine->is_playing(); }, kWait));
     EXPECT_TRUE(host->play_button_playing);
     EXPECT_TRUE(test::wait_until([&] { return engine->time() > 0 && engine->time() < 2000; }, kWait));
+}
+
+namespace {
+
+// The columns of |window| where the picture is drawn: the first and the last
+// with a lit pixel; -1, -1 when none. The test pattern is far from black but
+// for a dark band at its left edge: its right edge is where the picture ends.
+std::pair<int, int> lit_columns(quintptr window) {
+    const QImage shot = QGuiApplication::primaryScreen()->grabWindow(window).toImage();
+    int first = -1;
+    int last = -1;
+    for (int x = 0; x < shot.width(); ++x)
+        for (int y = 0; y < shot.height(); y += 2)
+            if (qGray(shot.pixel(x, y)) > 60) {
+                if (first < 0) first = x;
+                last = x;
+                break;
+            }
+    return {first, last};
+}
+
+}  // namespace
+
+// At a film's end its last picture stays in the window and is fitted again
+// when the window changes size, as the playing picture is; Play and a seek
+// back start it again.
+TEST_F(RealEngineTest, AnEndedFilmKeepsItsLastPictureFittedToTheWindow) {
+    QSignalSpy ended(controller.get(), &PlaybackController::stream_ended);
+    host->item = {{"type", "vod"}, {"id", 55}, {"name", "Test Filmi"}, {"ext", "mp4"}};
+    controller->play_current_item();
+    ASSERT_TRUE(test::wait_until([&] { return engine->is_playing() && engine->length() > 3000; }, kWait));
+    const qint64 length = engine->length();
+    engine->set_time(length - 400);
+    ASSERT_TRUE(test::wait_until([&] { return ended.count() == 1; }, kWait));
+    EXPECT_EQ(engine->state(), EngineState::Ended);
+    EXPECT_FALSE(engine->is_playing());
+    EXPECT_EQ(engine->video_size(), QSize(320, 240)) << "the last picture is kept";
+    EXPECT_FALSE(host->play_button_playing);
+    EXPECT_DOUBLE_EQ(controller->player_state()->position(), 1.0);
+
+    // The 480x270 page shows the 4:3 picture 360 wide; at 480x180, 240 wide.
+    struct Size {
+        int height;
+        int picture_width;
+    };
+    for (const Size size : {Size{180, 240}, Size{270, 360}}) {
+        page->resize(480, size.height);
+        const int margin = (480 - size.picture_width) / 2;
+        std::pair<int, int> lit;
+        EXPECT_TRUE(test::wait_until(
+            [&] {
+                lit = lit_columns(page->front_video_window());
+                return lit.first >= margin - 4 && std::abs(lit.second - (480 - margin - 1)) <= 4;
+            },
+            kWait))
+            << "at 480x" << size.height << " the picture spans columns " << lit.first << " to " << lit.second;
+    }
+    EXPECT_EQ(ended.count(), 1);
+    EXPECT_EQ(engine->state(), EngineState::Ended);
+
+    controller->seek_relative(-2000);
+    EXPECT_TRUE(test::wait_until([&] { return engine->is_playing(); }, kWait));
+    EXPECT_TRUE(test::wait_until([&] { return engine->time() > 0; }, kWait));
+    EXPECT_GE(engine->time(), length - 2500);
+    EXPECT_LT(engine->time(), length);
+    ASSERT_TRUE(test::wait_until([&] { return ended.count() == 2; }, kWait)) << "it plays to its end again";
+    EXPECT_EQ(engine->state(), EngineState::Ended);
 }
 
 TEST_F(RealEngineTest, LiveChannelPlaysAtRateOneAfterAFasterFilm) {
