@@ -597,7 +597,8 @@ void VlcEngine::set_pause(bool paused) {
 
 void VlcEngine::toggle_pause() {
     if (!_player) return;
-    _pause_asked = state() != EngineState::Paused;
+    const EngineState before = state();
+    _pause_asked = before != EngineState::Paused && before != EngineState::Ended;
     if (_busy()) {
         if (_requested.state == EngineState::Paused)
             _requested.state = EngineState::Opening;
