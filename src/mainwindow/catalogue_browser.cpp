@@ -30,6 +30,14 @@ bool parental_enabled() { return SettingsManager::instance().get_bool(QStringLit
 
 bool is_other_row(const QListWidgetItem* row) { return row && row->data(CatalogueBrowser::OTHER_ROW_ROLE).toBool(); }
 
+bool same_items(const ItemList& a, const ItemList& b) {
+    if (a == b) return true;
+    if (!a || !b || a->size() != b->size()) return false;
+    for (size_t i = 0; i < a->size(); ++i)
+        if ((*a)[i].to_json() != (*b)[i].to_json()) return false;
+    return true;
+}
+
 }  // namespace
 
 CatalogueBrowser::CatalogueBrowser(Parts parts, Host& host, QObject* parent)
@@ -403,10 +411,19 @@ void CatalogueBrowser::_on_index_ready(const ModeIndex& index) {
 
 void CatalogueBrowser::_sync_other_row(const ordered_json& categories) {
     if (!_list) return;
+    const ItemList before = _other;
     _other = _parts.catalogue->items_outside(_host.current_mode(), categories);
     QListWidgetItem* row = nullptr;
     for (int i = _list->count() - 1; i >= 0 && !row; --i)
         if (is_other_row(_list->item(i))) row = _list->item(i);
+    // The row shown in the grid shows what the new index knows of it.
+    if (row && row->isSelected() && _list->currentItem() == row && !same_items(before, _other)) {
+        const int n = int(_other->size());
+        row->setData(Qt::UserRole + 1, n);
+        _host.set_row_title(QStringLiteral("%1 (%2)").arg(display_upper(row->text())).arg(n));
+        _streams_pending = false;
+        _host.show_streams(++_request_token, _other);
+    }
     if (_other->empty()) {
         if (row && !row->isSelected()) delete row;
         return;

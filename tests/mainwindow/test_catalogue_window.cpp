@@ -386,6 +386,62 @@ TEST_F(CatalogueWindowTest, ItemsOutsideEveryCategoryHaveTheirOwnRow) {
     EXPECT_EQ(win->browser()->category_list()->count(), 0);
 }
 
+// A new index of the section (after a connection check that succeeded)
+// while "Diğer" is shown: the grid and its header show what the panel lists
+// outside every category now, and the row keeps its place and selection.
+TEST_F(CatalogueWindowTest, ANewIndexRefreshesTheOtherRowsGridWhileItIsShown) {
+    test::PanelCatalogue c = test::small_catalogue();
+    c.vod_streams.push_back({{"name", "Kayıp Film"}, {"stream_id", 5201}, {"category_id", nullptr}});
+    c.vod_streams.push_back({{"name", "Yetim"}, {"stream_id", 5202}});
+    panel.set_catalogue(c);
+    build();
+    QListWidget* list = win->browser()->category_list();
+    auto other_row = [&]() -> QListWidgetItem* {
+        for (int i = 0; i < list->count(); ++i)
+            if (list->item(i)->data(CatalogueBrowser::OTHER_ROW_ROLE).toBool()) return list->item(i);
+        return nullptr;
+    };
+    ASSERT_TRUE(indexed("vod"));
+    ASSERT_TRUE(wait_until([&] { return other_row() != nullptr; }));
+    list->setCurrentItem(other_row());
+    win->browser()->on_category_selected(other_row());
+    ASSERT_TRUE(wait_until([&] { return card_names() == QStringList({QString::fromUtf8("Kayıp Film"), "Yetim"}); }))
+        << card_names().join('|').toStdString();
+
+    struct Step {
+        const char* what;
+        std::function<void(test::PanelCatalogue&)> change;
+        QStringList cards;
+        QString title;
+    };
+    const std::vector<Step> steps{
+        {"one more outside every category",
+         [](test::PanelCatalogue& p) { p.vod_streams.push_back({{"name", "Yeni Yetim"}, {"stream_id", 5203}}); },
+         {QString::fromUtf8("Kayıp Film"), "Yetim", "Yeni Yetim"}, QString::fromUtf8("DİĞER (3)")},
+        {"one given a category",
+         [](test::PanelCatalogue& p) {
+             for (auto& s : p.vod_streams)
+                 if (s.value("name", std::string()) == "Yetim") s["category_id"] = "12";
+         },
+         {QString::fromUtf8("Kayıp Film"), "Yeni Yetim"}, QString::fromUtf8("DİĞER (2)")},
+        {"none left",
+         [](test::PanelCatalogue& p) {
+             for (auto& s : p.vod_streams) s["category_id"] = "12";
+         },
+         {}, QString::fromUtf8("DİĞER (0)")},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change(c);
+        panel.set_catalogue(c);
+        win->browser()->start_background_indexing(QStringLiteral("vod"));
+        EXPECT_TRUE(wait_until([&] { return card_names() == step.cards; })) << card_names().join('|').toStdString();
+        EXPECT_EQ(win->grid()->row_title()->text(), step.title);
+        ASSERT_NE(other_row(), nullptr) << "the shown row stays";
+        EXPECT_EQ(list->currentItem(), other_row());
+    }
+}
+
 namespace {
 void save_shot(QWidget* w, const char* name);
 }  // namespace
