@@ -302,11 +302,7 @@ void CatalogueBrowser::on_category_selected(QListWidgetItem* item) {
     if (is_other_row(item)) held = _other;
     else held = _parts.catalogue->category_items(mode, id);
     if (held) {
-        const int n = int((*held)->size());
-        _host.set_row_title(QStringLiteral("%1 (%2)").arg(title).arg(n));
-        item->setData(Qt::UserRole + 1, n);
-        _streams_pending = false;
-        _host.show_streams(token, *held);
+        _show_held(item, token, *held);
         return;
     }
 
@@ -333,6 +329,16 @@ void CatalogueBrowser::on_category_selected(QListWidgetItem* item) {
         _on_single_category_fetched(token, id, nullptr, for_mode);
     });
     _parts.tasks->start(task);
+}
+
+// The grid shows |items|, held in memory for |row|, at once; the header and
+// the row take its count.
+void CatalogueBrowser::_show_held(QListWidgetItem* row, int token, const ItemList& items) {
+    const int n = int(items->size());
+    _host.set_row_title(QStringLiteral("%1 (%2)").arg(display_upper(row->text())).arg(n));
+    row->setData(Qt::UserRole + 1, n);
+    _streams_pending = false;
+    _host.show_streams(token, items);
 }
 
 void CatalogueBrowser::_on_single_category_fetched(int token, const QString& category_id, ItemList items,
@@ -417,13 +423,8 @@ void CatalogueBrowser::_sync_other_row(const ordered_json& categories) {
     for (int i = _list->count() - 1; i >= 0 && !row; --i)
         if (is_other_row(_list->item(i))) row = _list->item(i);
     // The row shown in the grid shows what the new index knows of it.
-    if (row && row->isSelected() && _list->currentItem() == row && !same_items(before, _other)) {
-        const int n = int(_other->size());
-        row->setData(Qt::UserRole + 1, n);
-        _host.set_row_title(QStringLiteral("%1 (%2)").arg(display_upper(row->text())).arg(n));
-        _streams_pending = false;
-        _host.show_streams(++_request_token, _other);
-    }
+    if (row && row->isSelected() && _list->currentItem() == row && !same_items(before, _other))
+        _show_held(row, ++_request_token, _other);
     if (_other->empty()) {
         if (row && !row->isSelected()) delete row;
         return;

@@ -158,6 +158,7 @@ private:
     // The row of the items outside every category of |categories| ("Diğer",
     // with its count) at the end of the list while there are such items.
     void _sync_other_row(const ordered_json& categories);
+    void _show_held(QListWidgetItem* row, int token, const ItemList& items);
 
     Parts _parts;
     Host& _host;

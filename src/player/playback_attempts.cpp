@@ -307,6 +307,16 @@ void PlaybackController::_schedule_reopen(int delay_ms, AttemptKind kind) {
     });
 }
 
+// A film keeps its last picture at its end (the engine reports the pause
+// there as the end), so the window shows it fitted between the bars as the
+// playing picture was; a stream that ends lets go of its picture, and the
+// window would keep what it showed last at the size it had then.
+QStringList PlaybackController::_media_options() const {
+    QStringList options = get_stream_media_options(settings());
+    if (!_seeking_refused()) options << QStringLiteral(":play-and-pause");
+    return options;
+}
+
 void PlaybackController::_reopen(AttemptKind kind) {
     PlaybackEngine* e = engine();
     if (!e || _playing.url.isEmpty()) return;

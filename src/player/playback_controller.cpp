@@ -10,7 +10,6 @@
 #include "player/playback_steps.h"
 #include "player/track_actions.h"
 #include "core/watch_records.h"
-#include "player/vlc_options.h"
 #include "player/volume_rules.h"
 
 #include <QDateTime>

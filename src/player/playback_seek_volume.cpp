@@ -7,7 +7,6 @@
 #include "player/playback_steps.h"
 #include "player/resolution_badge.h"
 #include "player/seek_rules.h"
-#include "player/vlc_options.h"
 #include "player/volume_rules.h"
 
 #include <algorithm>
@@ -18,16 +17,6 @@ namespace orvu {
 // is a live channel itself (opened from search results, for example).
 bool PlaybackController::_seeking_refused() const {
     return _playing.mode == QLatin1String("live") || is_live();
-}
-
-// A film keeps its last picture at its end (the engine reports the pause
-// there as the end), so the window shows it fitted between the bars as the
-// playing picture was; a stream that ends lets go of its picture, and the
-// window would keep what it showed last at the size it had then.
-QStringList PlaybackController::_media_options() const {
-    QStringList options = get_stream_media_options(settings());
-    if (!_seeking_refused()) options << QStringLiteral(":play-and-pause");
-    return options;
 }
 
 // A stream that says it cannot seek, or whose server ignores byte ranges,
