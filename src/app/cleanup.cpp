@@ -3,7 +3,6 @@
 #include "core/background_run.h"
 #include "core/crash_log.h"
 #include "core/file_writer.h"
-#include "home/home_jobs.h"
 #include "platform/platform.h"
 #include "player/vlc_command_queue.h"
 
@@ -15,6 +14,20 @@
 #include <cstdlib>
 
 namespace orvu {
+
+namespace {
+
+int ms_left(const QDeadlineTimer& t) { return int(std::max<qint64>(0, t.remainingTime())); }
+
+// Every save asked for lands within |t|: the saves' own pool, then what it
+// and the program before it queued on the file writer (the playing film's
+// last position, a save that failed before).
+void land_saves(const QDeadlineTimer& t) {
+    wait_for_background_writes(ms_left(t));
+    shared_file_writer().flush(ms_left(t));
+}
+
+}  // namespace
 
 void Cleanup::run() {
     if (_cleaned_up.exchange(true))
@@ -34,33 +47,22 @@ void Cleanup::run() {
     // pool: the background pool, the home pool, the process-wide pool of the
     // task runner and the image fetches, the artwork loader's).
     stop_background_work(0);
-    stop_home_pool(0);
     stop_quit_pools(0);
     // Every save asked for lands: the saves have their own threads, so none
     // waits behind a request that hangs, and a save is quick; the bound is
     // for a disk that no longer answers (at most QUIT_SAVE_WAIT_MS in all).
-    QDeadlineTimer saves(QUIT_SAVE_WAIT_MS);
-    const auto saves_left = [&saves] { return int(std::max<qint64>(0, saves.remainingTime())); };
-    auto land_saves = [&] {
-        wait_for_background_writes(saves_left());
-        // What the release and the program before it queued on the file
-        // writer (the playing film's last position, a save that failed
-        // before) and what the saves above queued there.
-        shared_file_writer().flush(saves_left());
-    };
-    land_saves();
+    const QDeadlineTimer saves(QUIT_SAVE_WAIT_MS);
+    land_saves(saves);
     // The running work may end before the process does: QUIT_WORK_WAIT_MS
     // in all, however many pools (a request that hangs is not waited for).
-    QDeadlineTimer work(QUIT_WORK_WAIT_MS);
-    const auto work_left = [&work] { return int(std::max<qint64>(0, work.remainingTime())); };
-    stop_background_work(work_left());
-    stop_home_pool(work_left());
-    stop_quit_pools(work_left());
+    const QDeadlineTimer work(QUIT_WORK_WAIT_MS);
+    stop_background_work(ms_left(work));
+    stop_quit_pools(ms_left(work));
     // A libVLC worker that outlived its player (a stop that hung at the close)
     // gets as long to end and be joined; one that still runs ends with the process.
     VlcCommandQueue::join_left_workers(QUIT_WORK_WAIT_MS);
     // What the work that ended meanwhile asked to save lands too.
-    land_saves();
+    land_saves(saves);
     if (_lock) {
         _lock->release();
         _lock = nullptr;
@@ -90,11 +92,7 @@ void install_cleanup_hooks() {
     // A signal the busy GUI thread does not take still lets the writer's
     // queued saves land (bounded) before the process ends.
     install_quit_signal_handlers([](int) { app_cleanup().run(); },  // a failure is ignored
-                                 [] {
-                                     QDeadlineTimer saves(Cleanup::QUIT_SAVE_WAIT_MS);
-                                     wait_for_background_writes(Cleanup::QUIT_SAVE_WAIT_MS);
-                                     shared_file_writer().flush(int(std::max<qint64>(0, saves.remainingTime())));
-                                 });
+                                 [] { land_saves(QDeadlineTimer(Cleanup::QUIT_SAVE_WAIT_MS)); });
 }
 
 }  // namespace orvu

@@ -1,5 +1,7 @@
 #include "home/home_jobs.h"
 
+#include "core/background_run.h"
+
 #include <QCoreApplication>
 
 #include <cstdio>
@@ -20,6 +22,7 @@ QThreadPool* home_pool() {
         p->setMaxThreadCount(HOME_POOL_THREADS);
         p->setObjectName(QStringLiteral("home_pool"));
         qAddPostRoutine(stop_home_pool_at_app_end);
+        register_quit_pool(p);  // the quit drops its queued work with the other pools'
         return p;
     }();
     return pool;

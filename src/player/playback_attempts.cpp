@@ -370,8 +370,7 @@ void PlaybackController::_show_ended_state() {
         _player_state->set_length_text(_format_time_ms(d));
         const QString& key = _playing.record_key;
         if (!key.isEmpty() && !is_live())
-            _host.store_record(key,
-                               tick_watch_record(d, d, _playing.item, static_cast<qint64>(std::floor(now())), _host.api()));
+            _store_place(d, d);
         guarded([this] { _host.save_resume_state(true); });
     }
     _player_state->wake_controls();
@@ -416,12 +415,7 @@ void PlaybackController::_update_waiting() {
             default: break;
         }
     }
-    if (text == _waiting_text) return;
-    _waiting_text = text;
-    if (text.isEmpty())
-        _player_state->set_waiting_text(QString());
-    else
-        _player_state->set_waiting_text(text);
+    if (text != _player_state->waiting_text()) _player_state->set_waiting_text(text);
 }
 
 // ---- the failure message ---------------------------------------------------------------------------

@@ -447,8 +447,7 @@ void PlaybackController::_update_seek_slider() {
         if (_state == AttemptState::Playing || _state == AttemptState::Reopened) _last_good_time_ms = t;
         const QString& key = _playing.record_key;
         if (!key.isEmpty() && t > RECORD_AFTER_MS && !_resume_question_open && _attempt_open()) {
-            _host.store_record(key, tick_watch_record(t, std::max<qint64>(0, d), item,
-                                                      static_cast<qint64>(std::floor(now())), _host.api()));
+            _store_place(t, std::max<qint64>(0, d));
             const double steady = steady_now();
             if (steady - _last_resume_flush >= _timings.flush_interval_s) {
                 _last_resume_flush = steady;
@@ -578,10 +577,7 @@ void PlaybackController::_stop_playback() {
     _reconnect_text.clear();
     _pending_resume.reset();
     _resume_question_open = false;  // a question still open belongs to the stream that ends here
-    if (!_waiting_text.isEmpty()) {
-        _waiting_text.clear();
-        guarded([this] { _player_state->set_waiting_text(QString()); });
-    }
+    if (!_player_state->waiting_text().isEmpty()) guarded([this] { _player_state->set_waiting_text(QString()); });
     // A seek in flight belongs to the stream that ends here.
     _pending_seek_target_ms.reset();
     _seek_lock_until = 0.0;
@@ -613,8 +609,12 @@ void PlaybackController::_record_place_left() {
     const std::optional<qint64> place = _place_now();
     // As the tick: nothing of a stream's first seconds.
     if (!place || *place <= RECORD_AFTER_MS) return;
-    _host.store_record(key, tick_watch_record(*place, std::max<qint64>(0, _film_length_ms()), _playing.item,
-                                              static_cast<qint64>(std::floor(now())), _host.api()));
+    _store_place(*place, std::max<qint64>(0, _film_length_ms()));
+}
+
+void PlaybackController::_store_place(qint64 at_ms, qint64 length_ms) {
+    _host.store_record(_playing.record_key, tick_watch_record(at_ms, length_ms, _playing.item,
+                                                              static_cast<qint64>(std::floor(now())), _host.api()));
 }
 
 void PlaybackController::_exit_player_to_browse() {

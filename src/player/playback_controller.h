@@ -359,6 +359,8 @@ private:
     // At a stop: the record of the opened film or episode takes the place it
     // is left at (the finished rule applies to that place).
     void _record_place_left();
+    // The playing stream's record: at |at_ms| of |length_ms| (0: unknown), now.
+    void _store_place(qint64 at_ms, qint64 length_ms);
     bool _seeking_refused() const;
     // The media options of the stream about to be opened.
     QStringList _media_options() const;
@@ -409,7 +411,6 @@ private:
     double _progress_steady = 0.0;   // when it last moved (steady clock)
     std::vector<double> _request_steady;  // when this start's stream was asked for (steady clock)
     QTimer* _motion_timer = nullptr;  // looks at the time while the first picture stands
-    QString _waiting_text;           // the waiting state shown; "" when none
     QString _reconnect_text;         // "Reconnecting (n/N)" while a reconnect runs
     // The resume point waits for the first picture when it comes earlier.
     std::optional<std::pair<qint64, bool>> _pending_resume;

@@ -5,7 +5,6 @@
 #include "player/playback_controller.h"
 #include "player/playback_items.h"
 #include "player/playback_steps.h"
-#include "player/resolution_badge.h"
 #include "player/seek_rules.h"
 #include "player/volume_rules.h"
 
@@ -188,9 +187,9 @@ void PlaybackController::_update_video_resolution() {
         _player_state->set_picture_size(QSize());
         return;
     }
+    // A measured picture; the page makes its badge.
     const QSize size = e->video_size();
-    const std::optional<ResolutionBadge> badge = resolution_badge_for(size.width(), size.height());
-    if (badge) _player_state->set_picture_size(size);
+    if (!size.isEmpty()) _player_state->set_picture_size(size);
 }
 
 }  // namespace orvu

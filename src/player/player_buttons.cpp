@@ -70,10 +70,13 @@ void PlayerPaintedButton::enterEvent(QEvent* event) {
     QPushButton::enterEvent(event);
     _hovered = true;
     update();
-    if (tip_allowed()) {
-        _tip_shown = true;
-        ModernGlassTooltip::show_tip(this, _tip_text, QStringLiteral("top"));
-    }
+    _show_tip();
+}
+
+void PlayerPaintedButton::_show_tip() {
+    if (!tip_allowed()) return;
+    _tip_shown = true;
+    ModernGlassTooltip::show_tip(this, _tip_text, QStringLiteral("top"));
 }
 
 void PlayerPaintedButton::leaveEvent(QEvent* event) {
@@ -88,13 +91,10 @@ void PlayerPaintedButton::set_keyboard_ring(bool on) {
     if (_ring == on) return;
     _ring = on;
     update();
-    if (on && tip_allowed()) {
-        _tip_shown = true;
-        ModernGlassTooltip::show_tip(this, _tip_text, QStringLiteral("top"));
-    } else if (!on && _tip_shown) {
-        ModernGlassTooltip::hide_tip();
-        _tip_shown = false;
-    }
+    if (on)
+        _show_tip();
+    else
+        hide_tip();
 }
 
 void PlayerPaintedButton::hide_tip() {

@@ -43,6 +43,7 @@ protected:
     void leaveEvent(QEvent* event) override;
 
 private:
+    void _show_tip();  // its tip, where it has one to show
     QString _tip_text;
     bool _hovered = false;
     bool _tip_shown = false;
