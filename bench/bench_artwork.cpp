@@ -11,6 +11,7 @@
 #include "ui/card_art.h"
 #include "ui/image_fetch.h"
 #include "support/fake_http.h"
+#include "timing_app.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -101,11 +102,7 @@ struct Grid {
     long emitted = 0;
 };
 
-double thread_cpu_ms() {
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
-}
+using bench::TimingApp;
 
 // Milliseconds the GUI thread spent busy (wall clock, and its own CPU time:
 // the difference is time lost to other threads on a loaded machine), and
@@ -132,10 +129,10 @@ GuiTime pump_until(Pred done) {
     GuiTime gui;
     QElapsedTimer t;
     while (!done()) {
-        const double cpu0 = thread_cpu_ms();
+        const double cpu0 = TimingApp::thread_cpu_ms();
         t.start();
         QCoreApplication::processEvents(QEventLoop::AllEvents);
-        gui.add(t.nsecsElapsed() / 1e6, thread_cpu_ms() - cpu0);
+        gui.add(t.nsecsElapsed() / 1e6, TimingApp::thread_cpu_ms() - cpu0);
         QThread::usleep(200);
     }
     return gui;
@@ -150,14 +147,14 @@ GuiTime request_batches(Grid& g, int first, int count, Wait wait) {
     QElapsedTimer t;
     auto idle = [&] { return g.loader.pending_card_downloads() == 0; };
     for (int b = 0; b < count; b += BATCH) {
-        const double cpu0 = thread_cpu_ms();
+        const double cpu0 = TimingApp::thread_cpu_ms();
         t.start();
         for (int i = b; i < std::min(count, b + BATCH); ++i) {
             const int n = (first + i) % POSTERS;
             g.loader.load_item_card(g.list.item(n), host().url(n), CARD, QStringLiteral("Film %1").arg(n),
                                     QStringLiteral("7.%1").arg(n % 10), QStringLiteral("vod"));
         }
-        gui.add(t.nsecsElapsed() / 1e6, thread_cpu_ms() - cpu0);
+        gui.add(t.nsecsElapsed() / 1e6, TimingApp::thread_cpu_ms() - cpu0);
         if (wait == Wait::EachBatch) gui.add(pump_until(idle));
     }
     if (wait == Wait::AtEnd) gui.add(pump_until(idle));

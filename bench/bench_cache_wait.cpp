@@ -11,6 +11,7 @@
 // "longest GUI wait on the cache/16 ms: R".
 #include "core/api.h"
 #include "core/panel_records.h"
+#include "panel_process.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -35,8 +36,8 @@ constexpr int kRecordsPerList = 4000;  // ~260 bytes each: ~1 MB a list
 constexpr int kRounds = 8;
 constexpr double kFrameMs = 16.0;
 
-using Clock = std::chrono::steady_clock;
-double ms_since(Clock::time_point t) { return std::chrono::duration<double, std::milli>(Clock::now() - t).count(); }
+using bench::Clock;
+using bench::ms_since;
 
 std::shared_ptr<const PanelList> film_list(int category, int version) {
     std::string text = "[";

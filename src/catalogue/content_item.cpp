@@ -156,13 +156,14 @@ ContentItem ContentItem::from_json(const ordered_json& record) {
     }
     // Records from files and other pages: the same cut as panel records get.
     it.name = clip_panel_text(it.name, PANEL_NAME_MAX_CHARS);
-    it.norm_name = clip_panel_text(it.norm_name, PANEL_NAME_MAX_CHARS);
     // The key is made again from the name: a saved one may come from an
     // older rule (one that dropped every letter outside ASCII). Without a
     // saved key it is computed for filters but not added to the saved record.
     if (it.has(HAS_NAME)) it.norm_name = _normalize_text(it.name);
     else if (!it.has(HAS_NORM_NAME) && it.extra.is_object() && it.extra.contains("name"))
         it.norm_name = _normalize_text(it.extra["name"]);
+    else
+        it.norm_name = clip_panel_text(it.norm_name, PANEL_NAME_MAX_CHARS);
     return it;
 }
 

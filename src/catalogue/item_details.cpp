@@ -20,8 +20,6 @@ const ordered_json& member(const ordered_json& obj, const char* key) {
     return it == obj.end() ? null_value : *it;
 }
 
-QString text_of(const ordered_json& obj, const char* key) { return _value_text(member(obj, key)); }
-
 // The object under |key|, or an empty object; read in place, never copied.
 const ordered_json& object_of(const ordered_json& obj, const char* key) {
     static const ordered_json empty_object = ordered_json::object();
@@ -78,23 +76,22 @@ long long episode_minutes(const ordered_json& episode) {
     return std::max<long long>(1, secs / 60);
 }
 
+bool gives_text(const ordered_json& value) {
+    if (value.is_null()) return false;
+    if (value.is_string()) return !QString::fromStdString(value.get<std::string>()).trimmed().isEmpty();
+    return !(value.is_array() || value.is_object()) || !value.empty();
+}
+
 // A series answer's `info` with what it lacks (none at all, or empty texts)
 // taken from |item| (the series list's record) and then |series|.
 ordered_json series_info_or_list(const ordered_json& info, const ordered_json& item, const ordered_json& series) {
     ordered_json out = info.is_object() ? info : ordered_json::object();
     static const char* const keys[] = {"plot",    "description", "genre",     "cast",     "actors",  "director",
                                        "releaseDate", "releasedate", "release_date", "year", "rating", "rating_5based"};
-    auto has_text = [](const ordered_json& rec, const char* key) {
-        if (!rec.is_object()) return false;
-        const auto it = rec.find(key);
-        if (it == rec.end() || it->is_null()) return false;
-        if (it->is_string()) return !QString::fromStdString(it->get<std::string>()).trimmed().isEmpty();
-        return !(it->is_array() || it->is_object()) || !it->empty();
-    };
     for (const char* key : keys) {
-        if (has_text(out, key)) continue;
-        if (has_text(item, key)) out[key] = item[key];
-        else if (has_text(series, key)) out[key] = series[key];
+        if (gives_text(member(out, key))) continue;
+        if (gives_text(member(item, key))) out[key] = item[key];
+        else if (gives_text(member(series, key))) out[key] = series[key];
     }
     return out;
 }
@@ -103,12 +100,6 @@ ordered_json series_info_or_list(const ordered_json& info, const ordered_json& i
 const char* const kSeriesTextKeys[] = {"plot",     "description", "overview",     "summary",     "genre",
                                        "cast",     "actors",      "starring",     "director",    "directors",
                                        "creator",  "writer",      "releaseDate",  "release_date", "releasedate"};
-
-bool gives_text(const ordered_json& value) {
-    if (value.is_null()) return false;
-    if (value.is_string()) return !QString::fromStdString(value.get<std::string>()).trimmed().isEmpty();
-    return !(value.is_array() || value.is_object()) || !value.empty();
-}
 
 }  // namespace
 
@@ -120,24 +111,24 @@ bool is_web_address(const QString& url) { return url.startsWith(QLatin1String("h
 
 ItemDetails item_details(const ordered_json& item, const ordered_json& series) {
     ItemDetails d;
-    d.type = text_of(item, "type");
-    d.id = id_normal_form(member(item, "id"));
-    d.id_text = text_of(item, "id").trimmed();
+    d.type = item_type_of(item);
+    d.id = details_id_of(item);
+    d.id_text = record_field_text(item, "id").trimmed();
     d.identity = identity_of(item);
-    d.title = text_of(item, "name").trimmed();
+    d.title = record_field_text(item, "name").trimmed();
     if (d.title.isEmpty()) d.title = QStringLiteral("İçerik");
-    d.rating = text_of(item, "rating");
+    d.rating = record_field_text(item, "rating");
 
-    const QString artwork = text_of(item, "artwork_url").trimmed();
+    const QString artwork = record_field_text(item, "artwork_url").trimmed();
     d.list_poster = is_web_address(artwork) ? artwork : QString();
     d.list_backdrop =
         first_web(item, {QStringLiteral("backdrop_url"), QStringLiteral("backdrop_path"), QStringLiteral("backdrop")});
     d.poster = d.list_poster;
 
     if (d.type == QLatin1String("episode")) {
-        d.series_name = text_of(item, "series_name").trimmed();
-        d.season = text_of(item, "season").trimmed();
-        d.episode_num = text_of(item, "episode_num").trimmed();
+        d.series_name = record_field_text(item, "series_name").trimmed();
+        d.season = record_field_text(item, "season").trimmed();
+        d.episode_num = record_field_text(item, "episode_num").trimmed();
         d.minutes = episode_minutes(item);
         const QString series_plot = _first_text({member(series, "plot")});
         d.plot = _first_text({member(item, "plot"), member(item, "sub_title"), series_plot.toStdString()},
@@ -145,8 +136,8 @@ ItemDetails item_details(const ordered_json& item, const ordered_json& series) {
         return d;
     }
     if (d.type == QLatin1String("live")) {
-        d.category_name = text_of(item, "category_name").trimmed();
-        d.category_id = text_of(item, "category_id").trimmed();
+        d.category_name = record_field_text(item, "category_name").trimmed();
+        d.category_id = record_field_text(item, "category_id").trimmed();
         return d;
     }
     d.year = _extract_year({member(item, "year"), member(item, "releasedate")});
@@ -204,7 +195,9 @@ ItemDetails series_details(const ordered_json& item, const ordered_json& reply, 
     return d;
 }
 
-QString item_type_of(const ordered_json& item) { return text_of(item, "type"); }
+QString item_type_of(const ordered_json& item) { return record_field_text(item, "type"); }
+
+QString details_id_of(const ordered_json& item) { return id_normal_form(member(item, "id")); }
 
 bool complete_series_answer(XtreamAPI& api, const ordered_json& series, ordered_json& reply) {
     if (!reply.is_object() || reply.empty()) return false;  // failed: asked again next time
@@ -212,7 +205,7 @@ bool complete_series_answer(XtreamAPI& api, const ordered_json& series, ordered_
     // The answer or the record in hand gives a text: nothing to ask.
     for (const char* key : kSeriesTextKeys)
         if (gives_text(member(info, key)) || gives_text(member(series, key))) return false;
-    const QString category = text_of(series, "category_id").trimmed();
+    const QString category = record_field_text(series, "category_id").trimmed();
     const QString id = series_ref(series).key_id;
     if (category.isEmpty() || id.isEmpty()) return false;
     const ItemFetch fetch = api.fetch_series(category);
@@ -234,9 +227,9 @@ SeriesRef series_ref(const ordered_json& series) {
     SeriesRef r;
     r.key_id = id_normal_form(member(series, "id"));
     if (r.key_id.isEmpty()) r.key_id = id_normal_form(member(series, "series_id"));
-    r.id_text = text_of(series, "id");
-    if (r.id_text.isEmpty()) r.id_text = text_of(series, "series_id");
-    r.name = text_of(series, "name");
+    r.id_text = record_field_text(series, "id");
+    if (r.id_text.isEmpty()) r.id_text = record_field_text(series, "series_id");
+    r.name = record_field_text(series, "name");
     return r;
 }
 
@@ -244,16 +237,16 @@ ordered_json series_of_episode(const ordered_json& episode, const QString& serie
     ordered_json series = ordered_json::object();
     series["type"] = "series";
     series["id"] = series_id.toStdString();
-    series["name"] = text_of(episode, "series_name").toStdString();
+    series["name"] = record_field_text(episode, "series_name").toStdString();
     return series;
 }
 
-CardTexts card_texts(const ordered_json& record) { return {text_of(record, "name"), text_of(record, "artwork_url")}; }
+CardTexts card_texts(const ordered_json& record) { return {record_field_text(record, "name"), record_field_text(record, "artwork_url")}; }
 
 QString category_name_in(const ordered_json& categories, const QString& id) {
     if (!categories.is_array()) return QString();
     for (const auto& cat : categories)
-        if (text_of(cat, "category_id").trimmed() == id) return text_of(cat, "category_name");
+        if (record_field_text(cat, "category_id").trimmed() == id) return record_field_text(cat, "category_name");
     return QString();
 }
 

@@ -71,6 +71,8 @@ ItemDetails series_details(const ordered_json& item, const ordered_json& reply, 
 
 // The `type` of an item record as text.
 QString item_type_of(const ordered_json& item);
+// Its `id` in normal form (as ItemDetails::id).
+QString details_id_of(const ordered_json& item);
 
 // A series answer that gives no text for the details (no `info`, or none of
 // its plot, genre, cast, director and release date) takes them from the

@@ -125,8 +125,8 @@ bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 // From |i| inside a string's content: where its first unescaped quote is (n
 // when the content runs to |n| without one), or kNone at an escape JSON does
-// not have or a raw control character. |unicode| is set at a \u escape.
-size_t string_scan(const char* s, size_t n, size_t i, bool& unicode) {
+// not have or a raw control character.
+size_t string_scan(const char* s, size_t n, size_t i) {
     const std::string_view all(s, n);
     while (i < n) {
         const auto c = static_cast<unsigned char>(s[i]);
@@ -141,7 +141,6 @@ size_t string_scan(const char* s, size_t n, size_t i, bool& unicode) {
         case '"': case '\\': case '/': case 'b': case 'f': case 'n': case 'r': case 't': i += 2; break;
         case 'u':
             if (json_hex4(all, i + 2) < 0) return kNone;
-            unicode = true;
             i += 6;
             break;
         default: return kNone;
@@ -221,8 +220,7 @@ size_t literal_length(const char* s, size_t n, size_t i) {
 }  // namespace
 
 bool json_string_content_ok(std::string_view content) {
-    bool unicode = false;
-    return string_scan(content.data(), content.size(), 0, unicode) == content.size();
+    return string_scan(content.data(), content.size(), 0) == content.size();
 }
 
 bool json_number_ok(std::string_view token) {
@@ -231,18 +229,16 @@ bool json_number_ok(std::string_view token) {
            finite_number(token, exponent);
 }
 
-JsonCheck check_json_value(char* text, size_t n, int max_depth, bool repair) {
+JsonCheck check_json_value(std::string_view text, int max_depth) {
+    const size_t n = text.size();
     std::string open;  // the containers open around |i|: '{' or '['
     size_t i = 0;
     auto skip_blanks = [&] {
         while (i < n && is_blank(text[i])) ++i;
     };
     auto string_at_i = [&] {  // at its opening quote
-        bool unicode = false;
-        const size_t from = i + 1;
-        const size_t end = string_scan(text, n, from, unicode);
+        const size_t end = string_scan(text.data(), n, i + 1);
         if (end == kNone || end >= n) return false;
-        if (unicode && repair) repair_lone_surrogates(text + from, end - from);
         i = end + 1;
         return true;
     };
@@ -276,11 +272,11 @@ JsonCheck check_json_value(char* text, size_t n, int max_depth, bool repair) {
             if (!string_at_i()) return JsonCheck::Malformed;
         } else if (c == '-' || is_digit(c)) {
             bool exponent = false;
-            const size_t len = number_length(text, n, i, exponent);
-            if (len == 0 || !finite_number(std::string_view(text + i, len), exponent)) return JsonCheck::Malformed;
+            const size_t len = number_length(text.data(), n, i, exponent);
+            if (len == 0 || !finite_number(text.substr(i, len), exponent)) return JsonCheck::Malformed;
             i += len;
         } else {
-            const size_t len = literal_length(text, n, i);
+            const size_t len = literal_length(text.data(), n, i);
             if (len == 0) return JsonCheck::Malformed;
             i += len;
         }
@@ -489,7 +485,10 @@ ordered_json parse_json_limited(std::string_view text) {
 }
 
 ordered_json parse_panel_json_limited(std::string& text) {
-    if (json_depth_ok(text) || !drop_too_deep_elements(text)) return parse_json_limited(text);
+    // One pass checks the depth and mends lone surrogates (the mend touches
+    // only hex digits inside strings, never what the drop below looks at).
+    if (scan_json_text(text.data(), text.size(), true).depth_ok) return ordered_json::parse(text);
+    if (!drop_too_deep_elements(text)) throw std::runtime_error(json_too_deep_error());
     try {
         return parse_json_limited(text);
     } catch (const std::exception&) {

@@ -44,11 +44,10 @@ enum class JsonCheck { Ok, Malformed, TooDeep };
 // (blanks around it allowed), nested at most |max_depth| levels: every
 // string's escapes, every number and every literal checked, strings holding
 // no raw control character. TooDeep as soon as the nesting goes past the
-// limit (what lies beyond is not looked at). When |repair| is set, lone
-// surrogate escapes are rewritten as \ufffd. Bytes of 0x80 and above are
+// limit (what lies beyond is not looked at). Bytes of 0x80 and above are
 // not looked into: the parser that read the text around the value checks
 // that they are UTF-8.
-JsonCheck check_json_value(char* text, size_t size, int max_depth, bool repair);
+JsonCheck check_json_value(std::string_view text, int max_depth);
 // Whether the content of a string (between its quotes) holds only escapes
 // JSON has and no raw control character.
 bool json_string_content_ok(std::string_view content);

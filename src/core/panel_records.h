@@ -210,9 +210,6 @@ private:
     friend class PanelRecord;
     friend class PanelRecord::Field;
     friend struct PanelParser;
-    friend PanelAnswer parse_panel_answer(std::string body);
-    friend PanelAnswer parse_clipped_panel_answer(std::string body);
-    friend PanelAnswer parse_clipped_panel_answer(std::string body, PanelRecordSink& sink);
     std::string _body;   // the answer's bytes (records point into it)
     std::vector<PanelField> _fields;
     std::vector<PanelSpan> _spans;

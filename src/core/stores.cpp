@@ -229,10 +229,7 @@ SaveResult save_store_changes(const SaveTarget& t, ItemMap (&maps)[3], std::vect
     const char* who = t.who;
     auto report = [path, who, pending = t.pending](const SaveResult& r) {
         pending->finish_write(r.ok);
-        if (r.ok) {
-            report_save_done(path);  // also the file writer's, for the writes without it
-            return;
-        }
+        if (r.ok) return;  // the file writer tells the save failure notice
         console(who, QStringLiteral("Save error: ") + r.error);
         report_save_failure(path, r.error);
     };
@@ -245,8 +242,10 @@ SaveResult save_store_changes(const SaveTarget& t, ItemMap (&maps)[3], std::vect
             r = save_json_atomic(path, doc, 2);
         }
         report(r);
-        if (r.ok)
+        if (r.ok) {
+            report_save_done(path);  // as the file writer does for its writes
             for (int k = 0; k < 3; ++k) take_kind(doc, k, t.take_list, maps[k]);
+        }
         return r;
     }
     FileWriter::Write w;

@@ -1,5 +1,6 @@
 #include "mainwindow/category_row_delegate.h"
 
+#include "catalogue/grid_logic.h"
 #include "core/i18n.h"
 #include "ui/focus_ring.h"
 #include "ui/svg_pixmap.h"
@@ -17,12 +18,6 @@ namespace orvu {
 // ---- CategoryItemDelegate ------------------------------------------------------------
 
 CategoryItemDelegate::CategoryItemDelegate(QObject* parent) : QStyledItemDelegate(parent) {}
-
-QString CategoryItemDelegate::clean_name(const QString& text) {
-    QString s = text;
-    for (const char* mark : {"🎬", "📺", "📡", "♥"}) s.remove(QString::fromUtf8(mark));
-    return s.trimmed();
-}
 
 QSize CategoryItemDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const {
     return {option.rect.width(), ROW_H};
@@ -72,7 +67,7 @@ void CategoryItemDelegate::paint(QPainter* p, const QStyleOptionViewItem& option
     p->setPen(QColor(selected ? QStringLiteral("#ffffff") : hovered ? QStringLiteral("#f8fafc")
                                                                     : QStringLiteral("#cbd5e1")));
     const int room = std::max(0, static_cast<int>(r.width()) - 16 - (badge_w > 0 ? badge_w + 20 : 12));
-    const QString name = QFontMetrics(nf).elidedText(clean_name(index.data(Qt::DisplayRole).toString()),
+    const QString name = QFontMetrics(nf).elidedText(strip_category_decor(index.data(Qt::DisplayRole).toString()),
                                                      Qt::ElideRight, room);
     p->drawText(QRectF(r.left() + 16, r.top(), room, r.height()), Qt::AlignLeft | Qt::AlignVCenter, name);
     // The row the keys move, while the list has the keyboard.

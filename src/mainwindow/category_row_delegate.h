@@ -13,9 +13,6 @@ public:
     static constexpr int ROW_H = 48;
     explicit CategoryItemDelegate(QObject* parent = nullptr);
 
-    // The display text without the marks "🎬", "📺", "📡", "♥", trimmed.
-    static QString clean_name(const QString& text);
-
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 };

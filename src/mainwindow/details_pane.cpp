@@ -363,7 +363,7 @@ void DetailsPane::late_details_fade_in() {
 // Whether the block shows the kind of item whose details arrived: details of
 // a film or series never go onto an episode or channel shown meanwhile.
 bool DetailsPane::hero_shows(const char* type) const {
-    return _current_type == QLatin1String(type);
+    return item_type_of(_current_item) == QLatin1String(type);
 }
 
 // ---- cross-fade ------------------------------------------------------------------------------
@@ -474,23 +474,16 @@ void DetailsPane::_do_update_hero_details(const ordered_json& item) {
     update_heart(details);
 }
 
-void DetailsPane::set_current_item(const ordered_json& item) {
-    _current_item = item;
-    _current_type = item_type_of(item);
-}
+void DetailsPane::set_current_item(const ordered_json& item) { _current_item = item; }
 
-void DetailsPane::forget_current_item() {
-    _current_item = nullptr;
-    _current_type.clear();
-}
+void DetailsPane::forget_current_item() { _current_item = nullptr; }
 
 // ---- details requests --------------------------------------------------------------------------
 
 void DetailsPane::request_item_details(const ordered_json& item) {
     const int token = ++_detail_request_token;
-    const ItemDetails details = item_details(item);
-    const QString& type = details.type;
-    const QString& id = details.id;
+    const QString type = item_type_of(item);
+    const QString id = details_id_of(item);
     const std::pair<QString, QString> key{type, id};
 
     const auto cached = _details_cache.find(key);

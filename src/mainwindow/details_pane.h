@@ -182,7 +182,6 @@ private:
     Parts _parts;
     DetailsHost& _host;
     ordered_json _current_item;  // null: none
-    QString _current_type;       // its type
     int _detail_request_token = 0;
     int _pending_poster_token = 0;
     // Film and series answers, (type, id) -> answer, shared read-only.

@@ -76,7 +76,7 @@ SearchPanel::SearchPanel(Parts parts, Host& host, QWidget* box_parent, QWidget* 
     // The pause after typing.
     _search_debounce_timer = new QTimer(this);
     _search_debounce_timer->setSingleShot(true);
-    _search_debounce_timer->setInterval(SEARCH_DEBOUNCE_MS);
+    _search_debounce_timer->setInterval(TYPING_PAUSE_MS);
     connect(_search_debounce_timer, &QTimer::timeout, this, &SearchPanel::_perform_search);
     connect(this, &SearchPanel::search_completed, this, &SearchPanel::_on_search_completed, Qt::QueuedConnection);
 

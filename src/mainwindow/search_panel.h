@@ -35,8 +35,6 @@ class SearchPanel final : public QObject {
     Q_DISABLE_COPY_MOVE(SearchPanel)
 
 public:
-    static constexpr int SEARCH_DEBOUNCE_MS = TYPING_PAUSE_MS;
-
     struct Parts {
         std::shared_ptr<XtreamAPI> api;
         TaskRunner* tasks = nullptr;
